@@ -1,0 +1,27 @@
+# Each folder of src/ is one static library named after the folder; its
+# sources are every .cpp in it, so a new file needs no CMake edit.
+function(kelvary_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(kelvary_${name} STATIC ${sources} ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  target_include_directories(kelvary_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(kelvary_${name} PUBLIC ${ARG_DEPS})
+  set_target_properties(kelvary_${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endfunction()
+
+# One test program per tests/ folder, carrying the folder's CTest label.
+function(kelvary_tests name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name}_tests ${sources})
+  target_link_libraries(${name}_tests PRIVATE ${ARG_DEPS} kelvary_testsupport GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name}_tests PRIVATE KELVARY_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  include(GoogleTest)
+  gtest_discover_tests(${name}_tests
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS ${name}
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
+endfunction()

@@ -1,0 +1,7 @@
+#include "device/DeviceState.h"
+
+DeviceState& deviceState()
+{
+    static DeviceState state;
+    return state;
+}

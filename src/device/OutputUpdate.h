@@ -1,0 +1,60 @@
+#pragma once
+
+#include "common/OutputRecords.h"
+#include "device/CommandSender.h"
+
+#include <mutex>
+
+// The newest output blocks and the one-update-in-flight flags, under one
+// lock, so that a module's "send or mark pending" and the reader's echo step
+// each run whole and the reader never sends a block being rewritten.
+// The lock is always taken before the send lock.
+class OutputUpdate {
+public:
+    enum class Result { Sent, Queued, WriteFailed };
+
+    // A module's level change: stores the block as the newest one; when an
+    // update is in flight it only marks the block pending, otherwise it
+    // writes code + block as one command (preceded by the 5-byte update
+    // header when withHeader, also when the block is only queued).
+    Result sendAc(uint8_t code, const TOutputBlock& block, CommandSender& sender, bool withHeader = false);
+    Result sendDc(const TDcBlock& block, CommandSender& sender, bool withHeader = false);
+
+    // The reader's step at the type byte of an echo (0xF6, 0xF7 or 0xFC):
+    // writes the pending block with the echoed code, else ends the flight.
+    // Returns the status of the deferred write (FT_OK when nothing was sent).
+    FtStatus onEcho(uint8_t echoCode, CommandSender& sender);
+
+    // Every start, and the stop handling, clear both flags.
+    void clearFlags();
+    // msgCommandRejected and the re-send timers clear the flight alone.
+    void clearInFlight();
+
+    void setOutputBlock(const TOutputBlock& block);
+    void setDcBlock(const TDcBlock& block);
+    TOutputBlock outputBlock() const;
+    TDcBlock dcBlock() const;
+    bool inFlight() const;
+    bool pending() const;
+
+    // For senders that build the pending block from the one waiting (the
+    // phase increments of manual control): runs fn(block, pending) under the lock.
+    template <typename Fn>
+    void withOutputBlock(Fn fn)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        fn(outputBlock_, updatePending_);
+    }
+
+private:
+    Result send(uint8_t code, const uint8_t* payload, size_t size, CommandSender& sender, bool withHeader);
+
+    mutable std::mutex mutex_;
+    TOutputBlock outputBlock_;
+    TDcBlock dcBlock_;
+    bool updateInFlight_ = false;
+    bool updatePending_ = false;
+};
+
+// The run's one instance.
+OutputUpdate& outputUpdate();
