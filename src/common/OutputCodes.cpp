@@ -39,6 +39,18 @@ uint16_t saturate16(int64_t v)
     return static_cast<uint16_t>(v);
 }
 
+// 32768 - rounded(scaled) in 0..65535. The rounded term is limited first:
+// a huge or infinite value would overflow the subtraction itself.
+uint16_t offsetBinary(double scaled)
+{
+    const int64_t term = roundHalfAway(scaled);
+    if (term >= 32768)
+        return 0;
+    if (term <= -32768)
+        return 0xFFFF;
+    return saturate16(32768 - term);
+}
+
 // Low 32 bits of the two's complement, for codes that wrap by nature.
 uint32_t wrap32(double x)
 {
@@ -52,9 +64,9 @@ uint32_t wrap32(double x)
 
 int64_t roundHalfAway(double x)
 {
-    if (std::isnan(x))
-        return 0;
-    return clampToInt64(x < 0 ? -std::floor(-x + 0.5) : std::floor(x + 0.5));
+    // std::round is exact; floor(x + 0.5) is not: the addition itself rounds,
+    // turning 0.49999999999999994 into 1 and large odd integers into even ones.
+    return clampToInt64(std::round(x));
 }
 
 int64_t truncToward(double x)
@@ -100,12 +112,12 @@ uint32_t frequencyCode(double hz, double timeFactor)
 
 uint16_t dcWord(double value, double peak, double coef)
 {
-    return saturate16(32768 - roundHalfAway(coef * value * 32768.0 / peak));
+    return offsetBinary(coef * value * 32768.0 / peak);
 }
 
 uint16_t sampleCode(double value, double peak, double ratio, double coef)
 {
-    return saturate16(32768 - roundHalfAway(coef * value * 32768.0 / (peak * ratio)));
+    return offsetBinary(coef * value * 32768.0 / (peak * ratio));
 }
 
 double amplitudeValue(uint32_t word, double fullScale, double ratio, double coef)

@@ -1,0 +1,288 @@
+#include "common/IniFile.h"
+
+#include "common/CodePages.h"
+#include "common/Numbers.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+bool sameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool isBlank(const QString& line)
+{
+    return line.trimmed().isEmpty();
+}
+
+// A value is one line of the file: a line break in it would start a new line
+// that reads back as something else.
+QString oneLine(const QString& value)
+{
+    QString v = value;
+    v.replace(u'\r', u' ');
+    v.replace(u'\n', u' ');
+    return v.trimmed();
+}
+
+} // namespace
+
+IniFile::IniFile(const QString& fileName)
+{
+    loadFromFile(fileName);
+}
+
+bool IniFile::loadFromFile(const QString& fileName)
+{
+    fileName_ = fileName;
+    Clear();
+    QFile file(fileName);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    loadFromBytes(bytes);
+    return true;
+}
+
+void IniFile::loadFromBytes(const QByteArray& bytes)
+{
+    loadFromText(decodeFileText(bytes));
+}
+
+void IniFile::loadFromText(const QString& text)
+{
+    Clear();
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    while (start < n) {
+        qsizetype end = start;
+        while (end < n && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        const QString raw = text.mid(start, end - start);
+        start = end;
+        if (start < n)
+            start += (text[start] == u'\r' && start + 1 < n && text[start + 1] == u'\n') ? 2 : 1;
+
+        QList<Line>& lines = sections_.isEmpty() ? preamble_ : sections_.last().lines;
+        const QString trimmed = raw.trimmed();
+        if (trimmed.startsWith(u'[')) {
+            // "[name]" with anything after the ']' ignored; a '[' line without
+            // ']' is kept as it is and means nothing.
+            const qsizetype close = trimmed.indexOf(u']');
+            if (close > 0)
+                sections_.append({trimmed.mid(1, close - 1).trimmed(), raw, {}});
+            else
+                lines.append({raw, {}, {}});
+            continue;
+        }
+        const qsizetype equals = trimmed.startsWith(u';') ? -1 : raw.indexOf(u'=');
+        const QString key = equals > 0 ? raw.left(equals).trimmed() : QString();
+        if (!key.isEmpty())
+            lines.append({raw, key, raw.mid(equals + 1).trimmed()});
+        else
+            lines.append({raw, {}, {}});
+    }
+}
+
+QString IniFile::toText() const
+{
+    const QString crlf = QStringLiteral("\r\n");
+    QString text;
+    for (const Line& line : preamble_)
+        text += line.text + crlf;
+    for (const Section& section : sections_) {
+        text += section.header + crlf;
+        for (const Line& line : section.lines)
+            text += line.text + crlf;
+    }
+    return text;
+}
+
+QByteArray IniFile::toBytes() const
+{
+    return toCp1251(toText());
+}
+
+bool IniFile::saveToFile(const QString& fileName) const
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = toBytes();
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+void IniFile::Clear()
+{
+    preamble_.clear();
+    sections_.clear();
+}
+
+const IniFile::Section* IniFile::findSection(const QString& name) const
+{
+    const QString wanted = name.trimmed();
+    for (const Section& section : sections_) {
+        if (sameName(section.name, wanted))
+            return &section;
+    }
+    return nullptr;
+}
+
+IniFile::Section* IniFile::findSection(const QString& name)
+{
+    return const_cast<Section*>(std::as_const(*this).findSection(name));
+}
+
+IniFile::Section& IniFile::addSection(const QString& name)
+{
+    // A blank line between the last line of the file and the new section.
+    QList<Line>& tail = sections_.isEmpty() ? preamble_ : sections_.last().lines;
+    const bool gap = tail.isEmpty() ? !sections_.isEmpty() : !isBlank(tail.last().text);
+    if (gap)
+        tail.append({QString(), {}, {}});
+    const QString trimmed = name.trimmed();
+    sections_.append({trimmed, u'[' + trimmed + u']', {}});
+    return sections_.last();
+}
+
+const IniFile::Line* IniFile::findKey(const QString& section, const QString& key) const
+{
+    if (const Section* s = findSection(section)) {
+        const QString wanted = key.trimmed();
+        for (const Line& line : s->lines) {
+            if (!line.key.isEmpty() && sameName(line.key, wanted))
+                return &line;
+        }
+    }
+    return nullptr;
+}
+
+QString IniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    const Line* line = findKey(section, key);
+    return line ? line->value : defaultValue;
+}
+
+void IniFile::WriteString(const QString& section, const QString& key, const QString& value)
+{
+    const QString name = key.trimmed();
+    const QString v = oneLine(value);
+    Section* s = findSection(section);
+    if (!s)
+        s = &addSection(section);
+    for (Line& line : s->lines) {
+        if (!line.key.isEmpty() && sameName(line.key, name)) {
+            // An unchanged value keeps its line exactly as it was.
+            if (line.value != v) {
+                line.value = v;
+                line.text = line.key + u'=' + v;
+            }
+            return;
+        }
+    }
+    // A new key goes after the last non-blank line of the section, ahead of
+    // the blank lines that separate it from the next one.
+    qsizetype at = s->lines.size();
+    while (at > 0 && isBlank(s->lines[at - 1].text))
+        --at;
+    s->lines.insert(at, {name + u'=' + v, name, v});
+}
+
+int IniFile::ReadInteger(const QString& section, const QString& key, int defaultValue) const
+{
+    int value = 0;
+    return ReadIntegerOrHex(ReadString(section, key, QString()), &value) ? value : defaultValue;
+}
+
+void IniFile::WriteInteger(const QString& section, const QString& key, int value)
+{
+    WriteString(section, key, QString::number(value));
+}
+
+double IniFile::ReadFloat(const QString& section, const QString& key, double defaultValue) const
+{
+    double value = 0;
+    return ReadNumber(ReadString(section, key, QString()), &value) ? value : defaultValue;
+}
+
+void IniFile::WriteFloat(const QString& section, const QString& key, double value)
+{
+    WriteString(section, key, FormatGeneral(value));
+}
+
+bool IniFile::ReadBool(const QString& section, const QString& key, bool defaultValue) const
+{
+    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+void IniFile::WriteBool(const QString& section, const QString& key, bool value)
+{
+    WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool IniFile::SectionExists(const QString& section) const
+{
+    const Section* s = findSection(section);
+    return s && std::any_of(s->lines.begin(), s->lines.end(), [](const Line& line) { return !line.key.isEmpty(); });
+}
+
+bool IniFile::ValueExists(const QString& section, const QString& key) const
+{
+    return findKey(section, key) != nullptr;
+}
+
+QStringList IniFile::ReadSection(const QString& section) const
+{
+    QStringList keys;
+    QSet<QString> seen;
+    if (const Section* s = findSection(section)) {
+        for (const Line& line : s->lines) {
+            if (!line.key.isEmpty() && !seen.contains(line.key.toCaseFolded())) {
+                seen.insert(line.key.toCaseFolded());
+                keys.append(line.key);
+            }
+        }
+    }
+    return keys;
+}
+
+QStringList IniFile::ReadSections() const
+{
+    QStringList names;
+    QSet<QString> seen;
+    for (const Section& section : sections_) {
+        if (!seen.contains(section.name.toCaseFolded())) {
+            seen.insert(section.name.toCaseFolded());
+            names.append(section.name);
+        }
+    }
+    return names;
+}
+
+void IniFile::EraseSection(const QString& section)
+{
+    const QString wanted = section.trimmed();
+    sections_.removeIf([&](const Section& s) { return sameName(s.name, wanted); });
+}
+
+void IniFile::DeleteKey(const QString& section, const QString& key)
+{
+    if (Section* s = findSection(section)) {
+        const QString wanted = key.trimmed();
+        s->lines.removeIf([&](const Line& line) { return !line.key.isEmpty() && sameName(line.key, wanted); });
+    }
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// A profile (INI) file with the Windows program's semantics, held in memory
+// and written back explicitly, like its in-memory profile class.
+//
+// - Section and key names compare case-insensitively and are trimmed.
+// - A key's value is the text after the first '=' with surrounding white
+//   space trimmed; an existing key with an empty value reads as "".
+// - Lookups use the first section of a name and the first key of a name in
+//   it; lines before the first section are kept but hold no keys.
+// - Everything not touched by a write stays byte for byte: comments (';'),
+//   lines without '=', foreign sections and keys, their order and spacing.
+// - Reading accepts UTF-8 (byte order mark, or valid UTF-8 with non-ASCII
+//   bytes), UTF-16 with a byte order mark, otherwise code page 1251, and
+//   CR LF, LF or CR line ends. Writing is code page 1251 with CR LF, so the
+//   Windows program can read the file; characters outside 1251 become '?'.
+class IniFile {
+public:
+    IniFile() = default;
+    // Loads the file as loadFromFile does; UpdateFile() writes it back.
+    explicit IniFile(const QString& fileName);
+
+    // Replaces the contents with the file's and makes it the file UpdateFile()
+    // writes. A missing file reads as empty (true); false when it exists but
+    // cannot be read, leaving the contents empty.
+    bool loadFromFile(const QString& fileName);
+    void loadFromBytes(const QByteArray& bytes);
+    void loadFromText(const QString& text);
+
+    // The file as it would be written (code page 1251, CR LF) / as text.
+    QByteArray toBytes() const;
+    QString toText() const;
+
+    // Writes a temporary file and renames it over the target, so a failure
+    // (false) leaves any previous file as it was.
+    bool saveToFile(const QString& fileName) const;
+    bool UpdateFile() const { return !fileName_.isEmpty() && saveToFile(fileName_); }
+    const QString& FileName() const { return fileName_; }
+
+    // Empties the contents (the file name stays).
+    void Clear();
+
+    QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
+    // Line breaks in the value become spaces: a value is one line.
+    void WriteString(const QString& section, const QString& key, const QString& value);
+    // Decimal or "0x" hex; anything else, or a missing key, gives the default.
+    int ReadInteger(const QString& section, const QString& key, int defaultValue) const;
+    void WriteInteger(const QString& section, const QString& key, int value);
+    // '.' or ',' as decimal separator; garbage gives the default.
+    double ReadFloat(const QString& section, const QString& key, double defaultValue) const;
+    // 15 significant digits in the user's decimal separator.
+    void WriteFloat(const QString& section, const QString& key, double value);
+    // An integer other than 0 is true.
+    bool ReadBool(const QString& section, const QString& key, bool defaultValue) const;
+    void WriteBool(const QString& section, const QString& key, bool value);
+
+    // As in the original: a section exists when it holds at least one key.
+    bool SectionExists(const QString& section) const;
+    bool ValueExists(const QString& section, const QString& key) const;
+    // Key names of the section, in file order, each once.
+    QStringList ReadSection(const QString& section) const;
+    // Section names in file order, each once (empty sections included).
+    QStringList ReadSections() const;
+    // Removes every section of the name with all its lines.
+    void EraseSection(const QString& section);
+    void DeleteKey(const QString& section, const QString& key);
+
+private:
+    struct Line {
+        QString text;  // the line as read, or "key=value" once written
+        QString key;   // empty unless a key line
+        QString value;
+    };
+    struct Section {
+        QString name;
+        QString header;
+        QList<Line> lines;
+    };
+
+    const Section* findSection(const QString& name) const;
+    Section* findSection(const QString& name);
+    Section& addSection(const QString& name);
+    const Line* findKey(const QString& section, const QString& key) const;
+
+    QList<Line> preamble_;
+    QList<Section> sections_;
+    QString fileName_;
+};
