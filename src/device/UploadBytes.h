@@ -1,0 +1,100 @@
+#pragma once
+
+#include "common/OutputRecords.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// ---- Sampled waveforms (cmdLoadSamples) ----
+
+// Number of sample pairs of a waveform of runTime seconds at a device tick
+// of tick seconds: trunc(runTime / tick - 1), in plain double arithmetic
+// (1 s at 0.0001 s gives 9999). Not a number, a non-positive tick or a run
+// shorter than two ticks give 0 (nothing to send); a count beyond the
+// 32-bit field saturates at 0xFFFFFFFF.
+uint32_t sampleCount(double runTime, double tick);
+
+// What turns a curve value (at the relay, before the transformation ratio)
+// into a sample code, per channel U, I.
+struct SampleScale {
+    double Ratio[2] = {1.0, 1.0};
+    double PeakValue[2] = {0.0, 0.0};
+    double AmplitudeCoef[2] = {1.0, 1.0};
+};
+
+// The 4N bytes of the sample array, built in one allocation: for ticks 1..N
+// the U code then the I code of point i of each curve (0 where a curve is
+// shorter); point 0 is not sent. Values beyond a channel's range saturate
+// at the codes 0 and 65535.
+std::vector<uint8_t> buildSamples(uint32_t count, std::span<const double> curveU, std::span<const double> curveI,
+                                  const SampleScale& scale);
+
+// The 5 bytes before the sample array: the code and the count N.
+std::array<uint8_t, 5> loadSamplesHead(uint32_t count);
+
+// ---- Regime programs (cmdLoadProgram) ----
+
+enum RegimeType : uint8_t {
+    regimeAc = 0x55,
+    regimeDc = 0x5A,
+    regimeAcDc = 0x33,
+    regimeAcRamp = 0xA3,
+    regimeDcRamp = 0x3A,
+    regimeSampled = 0xAA,
+};
+
+// One regime as it goes to the test set: a change of an input whose bit is
+// set in StopMask ends the regime early.
+struct RegimeRecord {
+    uint8_t Type = regimeAc;
+    uint32_t Duration = 0; // device ticks
+    uint8_t StopMask = 0;
+    std::vector<uint8_t> Payload;
+};
+
+// Payload length the test set reads after a regime of this type (a sampled
+// regime carries one sample pair per tick); -1 for an unknown type.
+int64_t regimePayloadSize(uint8_t type, uint32_t duration);
+
+RegimeRecord acRegime(uint32_t duration, uint8_t stopMask, const TOutputBlock& block);
+RegimeRecord dcRegime(uint32_t duration, uint8_t stopMask, const TDcBlock& block);
+RegimeRecord acDcRegime(uint32_t duration, uint8_t stopMask, const TOutputBlock& ac, const TDcBlock& dc);
+// A ramp: its channel mask and three blocks (or DC word pairs) in the
+// complex-mode window's order.
+RegimeRecord acRampRegime(uint32_t duration, uint8_t stopMask, uint8_t channelMask, const TOutputBlock& first,
+                          const TOutputBlock& second, const TOutputBlock& third);
+RegimeRecord dcRampRegime(uint32_t duration, uint8_t stopMask, uint8_t channelMask, const TDcBlock& first,
+                          const TDcBlock& second, const TDcBlock& third);
+// The duration is the number of pairs: one pair per tick.
+RegimeRecord sampledRegime(uint8_t stopMask, std::span<const TSamplePair> samples);
+
+// The writes of a whole program, in order: the code, then per regime its
+// type, duration, stop mask and payload, each a write of its own, then the
+// end code. Payloads go out as stored; nothing in them is checked.
+std::vector<std::vector<uint8_t>> programWrites(std::span<const RegimeRecord> regimes);
+
+// ---- File upload (cmdUploadFile) ----
+
+constexpr int UploadHeaderSize = 15;
+constexpr int UploadNameLength = 8;
+constexpr int UploadExtensionLength = 3;
+constexpr int UploadMaxFileSize = 0xFFFF;
+
+// The two writes of a file upload: the 15-byte header and the file's bytes
+// followed by their 8-bit sum. Error is empty when the file fits the header;
+// otherwise it says why, and nothing may be sent.
+struct UploadFileCommand {
+    QString Error;
+    std::array<uint8_t, UploadHeaderSize> Header{};
+    std::vector<uint8_t> Data;
+    bool ok() const { return Error.isEmpty(); }
+};
+
+// fileName is the name with its extension (a directory part is ignored);
+// its characters go out in the OEM code page.
+UploadFileCommand uploadFileCommand(const QString& fileName, const QByteArray& content);
