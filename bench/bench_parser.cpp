@@ -1,0 +1,109 @@
+// Throughput of the link parser over a stream such as a running test set
+// sends: mostly input events and echoes, with keep-alives, state reports and
+// ramp progress between them, arriving in reads of 64 to 4096 bytes. The
+// link runs at 921600 baud, about 92 kB/s; the parser should keep up with a
+// thousand times that.
+
+#include "device/DeviceState.h"
+#include "device/MessageParser.h"
+#include "device/Protocol.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace {
+
+struct NullSink : ParserSink {
+    void handOver(HandlerId) override {}
+    FtStatus write(const uint8_t*, size_t) override { return FT_OK; }
+    void showBox(const QString&, uint32_t) override {}
+    void wakeWriter() override {}
+    void stopGenerationTimer() override {}
+    void clearUpdateInFlight() override {}
+    void sleep(uint32_t) override {}
+    void echoStep(uint8_t) override {}
+};
+
+void put32(std::vector<uint8_t>& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(v >> (8 * i)));
+}
+
+std::vector<uint8_t> mixedStream(size_t bytes)
+{
+    std::mt19937 random(124);
+    std::vector<uint8_t> out;
+    uint32_t deviceTick = 0;
+    while (out.size() < bytes) {
+        deviceTick += 1 + random() % 5000;
+        const unsigned pick = random() % 100;
+        if (pick < 50) {
+            out.push_back(msgDInEvent);
+            out.push_back(uint8_t(random()));
+            out.push_back(uint8_t(random()));
+            put32(out, deviceTick);
+            for (int i = 0; i < 28; ++i)
+                out.push_back(uint8_t(random()));
+        } else if (pick < 80) {
+            static const uint8_t echoes[] = {msgAcUpdated, msgAcSet, msgDcUpdated};
+            out.push_back(echoes[random() % 3]);
+            put32(out, deviceTick);
+        } else if (pick < 88) {
+            out.push_back(msgKeepAlive);
+        } else if (pick < 93) {
+            out.push_back(msgStatus);
+            out.push_back(uint8_t(random() % 8));
+        } else if (pick < 97) {
+            out.push_back(msgGenerationState);
+            out.push_back(random() % 2 ? uint8_t(genAc) : stateTimingStart);
+        } else {
+            out.push_back(msgRampProgress);
+            out.push_back(0x03);
+            out.push_back(0x01);
+        }
+    }
+    return out;
+}
+
+// Read sizes as the receive queue hands them over, in [minRead, maxRead].
+std::vector<size_t> readSizes(size_t total, size_t minRead, size_t maxRead)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<size_t> size(minRead, maxRead);
+    std::vector<size_t> sizes;
+    for (size_t done = 0; done < total;) {
+        const size_t n = std::min(size(random), total - done);
+        sizes.push_back(n);
+        done += n;
+    }
+    return sizes;
+}
+
+void BM_ParseMixedStream(benchmark::State& bench)
+{
+    const std::vector<uint8_t> stream = mixedStream(4 << 20);
+    const std::vector<size_t> sizes = readSizes(stream.size(), size_t(bench.range(0)), size_t(bench.range(1)));
+    DeviceState state;
+    state.DeviceReady = true;
+    state.GenerationState = genAc;
+    MessageParser parser(state);
+    NullSink sink;
+    uint32_t tick = 0;
+    for (auto _ : bench) {
+        size_t offset = 0;
+        for (size_t n : sizes) {
+            parser.feed(stream.data() + offset, n, ++tick, sink);
+            offset += n;
+        }
+        benchmark::ClobberMemory();
+    }
+    bench.SetBytesProcessed(int64_t(bench.iterations()) * int64_t(stream.size()));
+}
+
+} // namespace
+
+BENCHMARK(BM_ParseMixedStream)->Args({64, 4096})->Args({64, 64})->Args({4096, 4096})->Unit(benchmark::kMillisecond);
