@@ -1,0 +1,66 @@
+#pragma once
+
+#include "simulator/OutputModel.h"
+
+#include <optional>
+#include <string>
+
+// The relays the test set can have wired to its inputs: over and under
+// relays of AC voltage, current and frequency and of DC voltage and current.
+enum class RelayKind {
+    OverVoltage,
+    UnderVoltage,
+    OverCurrent,
+    UnderCurrent,
+    OverFrequency,
+    UnderFrequency,
+    OverVoltageDc,
+    UnderVoltageDc,
+    OverCurrentDc,
+    UnderCurrentDc,
+};
+
+std::optional<RelayKind> relayKindFromName(const std::string& name); // case-insensitive
+const char* relayKindName(RelayKind kind);
+
+struct RelaySettings {
+    RelayKind kind = RelayKind::OverVoltage;
+    int input = 1;              // discrete input 1..8 the contact is wired to
+    double pickUp = 100.0;      // volts, amperes (rms for AC) or hertz
+    double dropOut = 95.0;
+    double operateMs = 0.0;     // the pick-up condition must hold this long
+    double resetMs = 0.0;       // the drop-out condition must hold this long
+    bool normallyOpen = true;   // NO: the input is on while operated; NC: while reset
+    int frequencyChannel = 0;   // 0 U, 1 I: the output a frequency relay measures
+};
+
+// One relay: its state and the rule that moves it. An over relay picks up
+// at or above its pick-up value and drops out below its drop-out value; an
+// under relay picks up at or below pick-up and drops out above drop-out.
+// Timing (the operate and reset delays) is the test set's to schedule.
+class RelayModel {
+public:
+    explicit RelayModel(RelaySettings settings);
+
+    const RelaySettings& settings() const { return settings_; }
+    Quantity quantity() const;
+    bool operated() const { return operated_; }
+    // The state of the contact as the input sees it.
+    bool contactOn() const { return operated_ == settings_.normallyOpen; }
+    uint8_t inputBit() const;
+
+    // True when the value calls for the relay to leave its present state
+    // (pick up while reset, drop out while operated).
+    bool wantsChange(double value) const;
+    double changeDelayMs() const { return operated_ ? settings_.resetMs : settings_.operateMs; }
+    void toggle() { operated_ = !operated_; }
+    // Puts the relay straight into the state the value holds it in, as after
+    // a long time at that value (power-on).
+    void settle(double value);
+
+private:
+    bool over() const;
+
+    RelaySettings settings_;
+    bool operated_ = false;
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "common/DeviceRecords.h"
+#include "simulator/OutputModel.h"
+#include "simulator/RelayModel.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+class IniFile;
+
+// Everything that makes one virtual test set differ from another: its model
+// and options, its calibration, its timing habits and the relays wired to
+// its inputs. Tests fill it in code; the program reads it from an INI file
+// (kelvary --virtual-test-set=FILE).
+struct SimulatorConfig {
+    // [Device]
+    int voltageFullScale = 300;      // Variant: 300V40A (300 V), 150V, 125V
+    int currentFullScale = 40;       // CurrentFullScale: 15 to 50 in steps of 5
+    double currentDcRatio = 1.0;     // CurrentDcRatio: 0.5, 0.8, 1.0 or 1.4
+    bool syncCapable = false;        // SyncCapable
+    bool syncActive = false;         // SyncActive
+    bool soundOn = false;            // Sound
+    bool auxPresent = false;         // AuxPresent
+    uint8_t auxVoltage = 0;          // AuxVoltage
+    bool modelSupported = true;      // ModelSupported=0 answers cmdIdentify with msgModelNotSupported
+    QByteArray identification = "ZEKT-124 SIM 1.0"; // Identification, 16 bytes (space-padded)
+    QString about = "ZEKT-124 virtual test set";    // About, sent in code page 866
+    QStringList passwords;           // Password, Password2 ... Password9
+    double mainsFrequency = 50.0;    // MainsFrequency, Hz
+    uint32_t keepAliveIntervalMs = 1000; // KeepAliveMs: msgKeepAlive period while an output runs
+    uint32_t watchdogMs = 3000;      // WatchdogMs: host silence that stops the output (0 never)
+    uint32_t idleKeepAliveMs = 0;    // IdleKeepAliveMs: msgKeepAlive period while idle (0 never)
+    uint8_t sampleState = 4;         // SampleState: the state reported for a sample upload (4 or 5)
+    uint32_t tickOffset = 0;         // TickOffset: device tick at power-on
+    double rmsWindowMs = 20.0;       // RmsWindowMs: what a relay on sampled output averages over
+
+    // [Calibration]: the record the test set holds and, at the same time,
+    // its true response (amplitude coefficients and time factor), so a host
+    // that applies the record it reads gets exact outputs. Writing a record
+    // later changes what is stored, not how the hardware behaves.
+    TCalibrationRecord calibration;
+    // [FactoryCalibration]: the factory record (keys default to [Calibration]).
+    TCalibrationRecord factoryCalibration;
+
+    // [Relay1], [Relay2] ...: Kind, Input, PickUp, DropOut, OperateMs,
+    // ResetMs, Contact (NO or NC), Channel (U or I, frequency relays).
+    std::vector<RelaySettings> relays;
+
+    DevicePhysics physics() const;
+    // The 4-byte msgConfiguration.
+    std::vector<uint8_t> configurationReply() const;
+};
+
+SimulatorConfig simulatorConfigFromIni(const IniFile& ini);
+// false when the file cannot be read; a missing key keeps its default.
+bool loadSimulatorConfig(const QString& fileName, SimulatorConfig& config);

@@ -1,0 +1,610 @@
+#include "simulator/VirtualTestSet.h"
+
+#include "common/ByteOrder.h"
+#include "device/Protocol.h"
+#include "platform/VirtualClock.h"
+
+#include <algorithm>
+
+VirtualTestSet::VirtualTestSet(VirtualClock& clock, SimulatorConfig config)
+    : VirtualTestSet(virtualClockScheduler(clock), std::move(config))
+{
+}
+
+VirtualTestSet::VirtualTestSet(std::unique_ptr<DeviceScheduler> scheduler, SimulatorConfig config)
+    : scheduler_(std::move(scheduler)),
+      events_(*scheduler_,
+              [this] {
+                  std::lock_guard<std::mutex> lock(mutex_);
+                  events_.runDue(scheduler_->nowUs());
+              }),
+      config_(std::move(config))
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const DevicePhysics physics = config_.physics();
+    time_ = DeviceTime(scheduler_->nowUs(), physics.timeFactor, config_.tickOffset);
+    meter_ = OutputMeter(physics, uint32_t(std::max<uint64_t>(1, time_.ticksForMs(config_.rmsWindowMs))));
+    calibration_ = config_.calibration;
+    factoryCalibration_ = config_.factoryCalibration;
+    segment_ = OutputSegment::off(0);
+    for (const RelaySettings& r : config_.relays)
+        relays_.push_back(RelaySlot{RelayModel(r)});
+    settleRelays(0);
+    inputs_ = contactInputs();
+    armIdleKeepAlive();
+}
+
+std::unique_ptr<VirtualTestSet> VirtualTestSet::onSystemClock(SimulatorConfig config, bool tracing)
+{
+    auto device = std::make_unique<VirtualTestSet>(realTimeScheduler(), std::move(config));
+    device->setTracing(tracing);
+    return device;
+}
+
+VirtualTestSet::~VirtualTestSet()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        events_.clear();
+    }
+    // Joins the real-time worker while every member is still alive.
+    scheduler_.reset();
+}
+
+// ---------------------------------------------------------------- time
+
+uint64_t VirtualTestSet::now() const
+{
+    return scheduler_->nowUs();
+}
+
+uint64_t VirtualTestSet::tickNow() const
+{
+    return time_.tickAt(now());
+}
+
+void VirtualTestSet::catchUp()
+{
+    events_.runDue(now());
+}
+
+DeviceEventQueue::Id VirtualTestSet::atTick(uint64_t tick, std::function<void()> action)
+{
+    return events_.at(time_.usAt(tick), std::move(action));
+}
+
+DeviceEventQueue::Id VirtualTestSet::afterMs(uint32_t ms, std::function<void()> action)
+{
+    return events_.at(now() + uint64_t(ms) * 1000, std::move(action));
+}
+
+std::vector<uint8_t> VirtualTestSet::withTick(uint8_t type, uint64_t tick) const
+{
+    std::vector<uint8_t> m{type, 0, 0, 0, 0};
+    putU32(m.data() + 1, time_.wire(tick));
+    return m;
+}
+
+// ---------------------------------------------------------------- the line
+
+void VirtualTestSet::send(std::vector<uint8_t> message)
+{
+    if (!poweredOn_ || silent_ || message.empty())
+        return;
+    trace_.recordMessage(now(), time_.wire(tickNow()), message);
+    const bool split = splitArmed_ && (splitType_ < 0 || splitType_ == message[0]) && splitAt_ > 0
+                       && splitAt_ < message.size();
+    if (!split) {
+        putOnLine(std::move(message), now());
+        return;
+    }
+    splitArmed_ = false;
+    std::vector<uint8_t> rest(message.begin() + std::ptrdiff_t(splitAt_), message.end());
+    message.resize(splitAt_);
+    putOnLine(std::move(message), now());
+    putOnLine(std::move(rest), now() + uint64_t(splitDelayMs_) * 1000);
+}
+
+void VirtualTestSet::putOnLine(std::vector<uint8_t> bytes, uint64_t dueUs)
+{
+    // A byte cannot overtake the ones before it on the serial line.
+    if (!line_.empty())
+        dueUs = std::max(dueUs, line_.back().dueUs);
+    if (line_.empty() && dueUs <= now()) {
+        deliver(bytes);
+        return;
+    }
+    line_.push_back({dueUs, std::move(bytes)});
+    events_.at(dueUs, [this] { flushLine(); });
+}
+
+void VirtualTestSet::flushLine()
+{
+    while (!line_.empty() && line_.front().dueUs <= now()) {
+        deliver(line_.front().bytes);
+        line_.pop_front();
+    }
+}
+
+void VirtualTestSet::deliver(const std::vector<uint8_t>& bytes)
+{
+    if (!open_ || !plugged_ || handleDead_)
+        return; // nobody listens: the bytes are lost
+    trace_.recordDelivery(now(), time_.wire(tickNow()), bytes);
+    rx_.insert(rx_.end(), bytes.begin(), bytes.end());
+    rxEvent_.set();
+}
+
+// ---------------------------------------------------------------- port
+
+FtStatus VirtualTestSet::open()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!plugged_)
+        return FT_DEVICE_NOT_FOUND;
+    if (open_)
+        return FT_DEVICE_NOT_OPENED; // D2XX refuses a second open of one device
+    catchUp();
+    open_ = true;
+    handleDead_ = false;
+    rx_.clear();
+    return FT_OK;
+}
+
+FtStatus VirtualTestSet::close()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!open_)
+        return FT_INVALID_HANDLE;
+    catchUp();
+    open_ = false;
+    handleDead_ = false;
+    rx_.clear();
+    return FT_OK;
+}
+
+bool VirtualTestSet::isOpen() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return open_;
+}
+
+FtStatus VirtualTestSet::write(const uint8_t* data, size_t size, size_t* written)
+{
+    if (written)
+        *written = 0;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!open_)
+        return FT_INVALID_HANDLE;
+    if (!plugged_ || handleDead_)
+        return FT_IO_ERROR;
+    if (writesFail_ || failNextWrite_) {
+        failNextWrite_ = false;
+        return FT_IO_ERROR;
+    }
+    catchUp();
+    trace_.recordWrite(now(), time_.wire(tickNow()), data, size);
+    if (written)
+        *written = size;
+    if (!poweredOn_)
+        return FT_OK; // the USB side takes the bytes; nobody acts on them
+    lastHostUs_ = now();
+    decoder_.feed(data, size, [this](HostCommand&& command) {
+        trace_.recordCommand(now(), time_.wire(tickNow()), command);
+        handle(command);
+    });
+    return FT_OK;
+}
+
+FtStatus VirtualTestSet::read(uint8_t* data, size_t size, size_t* got)
+{
+    if (got)
+        *got = 0;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!open_)
+        return FT_INVALID_HANDLE;
+    if (!plugged_ || handleDead_)
+        return FT_IO_ERROR;
+    catchUp();
+    const size_t n = std::min(size, rx_.size());
+    std::copy_n(rx_.begin(), n, data);
+    rx_.erase(rx_.begin(), rx_.begin() + std::ptrdiff_t(n));
+    if (got)
+        *got = n;
+    return FT_OK;
+}
+
+FtStatus VirtualTestSet::queueStatus(size_t* rxBytes)
+{
+    if (rxBytes)
+        *rxBytes = 0;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!open_)
+        return FT_INVALID_HANDLE;
+    if (!plugged_ || handleDead_)
+        return FT_IO_ERROR;
+    catchUp();
+    if (rxBytes)
+        *rxBytes = rx_.size();
+    return FT_OK;
+}
+
+bool VirtualTestSet::waitReceive(uint32_t timeoutMs)
+{
+    uint64_t deadline;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!open_ || !plugged_ || handleDead_)
+            return false;
+        catchUp();
+        rxEvent_.tryTake(); // a signal for bytes already read means nothing now
+        if (!rx_.empty())
+            return true;
+        deadline = now() + uint64_t(timeoutMs) * 1000;
+    }
+    for (;;) {
+        const uint64_t t = scheduler_->nowUs();
+        if (t >= deadline)
+            return false;
+        // On the VirtualClock this wait is what runs the device's events.
+        scheduler_->wait(rxEvent_, uint32_t((deadline - t + 999) / 1000));
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!open_ || !plugged_ || handleDead_)
+            return false;
+        catchUp();
+        if (!rx_.empty())
+            return true;
+    }
+}
+
+FtStatus VirtualTestSet::purge()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!open_)
+        return FT_INVALID_HANDLE;
+    if (!plugged_ || handleDead_)
+        return FT_IO_ERROR;
+    rx_.clear();
+    return FT_OK;
+}
+
+FtStatus VirtualTestSet::resetPort()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!open_)
+        return FT_INVALID_HANDLE;
+    return plugged_ && !handleDead_ ? FT_OK : FT_IO_ERROR;
+}
+
+FtStatus VirtualTestSet::cyclePort()
+{
+    return resetPort();
+}
+
+uint32_t VirtualTestSet::libraryVersion() const
+{
+    return 0x00010000;
+}
+
+// ---------------------------------------------------------------- inspection
+
+ByteTrace VirtualTestSet::trace() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return trace_;
+}
+
+std::vector<HostCommand> VirtualTestSet::commandsReceived() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<HostCommand> out;
+    for (const auto& c : trace_.commands())
+        out.push_back(c.command);
+    return out;
+}
+
+void VirtualTestSet::clearTrace()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    trace_.clear();
+}
+
+void VirtualTestSet::setTracing(bool on)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    trace_.setEnabled(on);
+}
+
+uint64_t VirtualTestSet::nowUs() const
+{
+    return scheduler_->nowUs();
+}
+
+uint32_t VirtualTestSet::deviceTick() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return time_.wire(tickNow());
+}
+
+uint64_t VirtualTestSet::hostUsOfTick(uint64_t tick) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return time_.usAt(tick);
+}
+
+uint8_t VirtualTestSet::generationState() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return genState_;
+}
+
+bool VirtualTestSet::outputRunning() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return running();
+}
+
+TOutputSnapshot VirtualTestSet::outputNow() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return segment_.snapshotAt(tickNow());
+}
+
+double VirtualTestSet::measure(Quantity quantity) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return meter_.value(segment_, quantity, tickNow()).value_or(0.0);
+}
+
+uint8_t VirtualTestSet::inputs() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return inputs_;
+}
+
+uint8_t VirtualTestSet::outputs() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return dOut_;
+}
+
+bool VirtualTestSet::relayOperated(size_t index) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return index < relays_.size() && relays_[index].model.operated();
+}
+
+TCalibrationRecord VirtualTestSet::storedCalibration() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return calibration_;
+}
+
+TCalibrationRecord VirtualTestSet::storedFactoryCalibration() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return factoryCalibration_;
+}
+
+TProtectionCommand VirtualTestSet::protections() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return protections_;
+}
+
+TDOutProgram VirtualTestSet::dOutProgram() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return dOutProgram_;
+}
+
+std::array<uint8_t, 4> VirtualTestSet::dOutLinks() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return links_;
+}
+
+uint8_t VirtualTestSet::dInStopMask() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return stopMask_;
+}
+
+uint8_t VirtualTestSet::dInStartMask() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return startMask_;
+}
+
+uint8_t VirtualTestSet::watchedInput() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return watched_;
+}
+
+uint8_t VirtualTestSet::auxVoltage() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return config_.auxVoltage;
+}
+
+bool VirtualTestSet::soundOn() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return config_.soundOn;
+}
+
+bool VirtualTestSet::syncActive() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return config_.syncActive;
+}
+
+uint8_t VirtualTestSet::channelSwitchState() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return channelSwitch_;
+}
+
+size_t VirtualTestSet::loadedSampleCount() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return samples_ ? samples_->size() : 0;
+}
+
+size_t VirtualTestSet::loadedRegimeCount() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return loaded_ == Loaded::Program ? program_.size() : 0;
+}
+
+std::vector<VirtualTestSet::UploadedFile> VirtualTestSet::uploadedFiles() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return files_;
+}
+
+// ---------------------------------------------------------------- the world
+
+void VirtualTestSet::setDiscreteInput(int input, bool on)
+{
+    if (input < 1 || input > 8)
+        return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    catchUp();
+    const uint8_t bit = uint8_t(1u << (input - 1));
+    externalInputs_ = on ? uint8_t(externalInputs_ | bit) : uint8_t(externalInputs_ & ~bit);
+    const uint8_t before = inputs_;
+    inputs_ = contactInputs();
+    inputsChanged(before, tickNow());
+}
+
+void VirtualTestSet::setRelays(std::vector<RelaySettings> relays)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    catchUp();
+    for (RelaySlot& r : relays_) {
+        events_.cancel(r.pending);
+        events_.cancel(r.change);
+    }
+    relays_.clear();
+    for (const RelaySettings& r : relays)
+        relays_.push_back(RelaySlot{RelayModel(r)});
+    const uint64_t tick = tickNow();
+    settleRelays(tick);
+    inputs_ = contactInputs();
+    planRelays(tick);
+}
+
+void VirtualTestSet::injectMessage(std::vector<uint8_t> bytes)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    catchUp();
+    send(std::move(bytes));
+}
+
+// ---------------------------------------------------------------- faults
+
+void VirtualTestSet::withholdEchoes(int count)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    withheldEchoes_ = std::max(0, count);
+}
+
+void VirtualTestSet::setEchoDelayMs(uint32_t ms)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    echoDelayMs_ = ms;
+}
+
+void VirtualTestSet::rejectNextLevelChange()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    rejectNext_ = true;
+}
+
+void VirtualTestSet::setSilent(bool silent)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    catchUp();
+    silent_ = silent;
+}
+
+void VirtualTestSet::splitNextMessage(size_t atByte, uint32_t restDelayMs, int onlyType)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    splitArmed_ = true;
+    splitAt_ = atByte;
+    splitDelayMs_ = restDelayMs;
+    splitType_ = onlyType;
+}
+
+void VirtualTestSet::switchOff()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    catchUp();
+    if (!poweredOn_)
+        return;
+    send({msgDeviceOff});
+    poweredOn_ = false;
+    stopRun(tickNow());
+    events_.cancel(idleKeepAliveEvent_);
+    decoder_.reset();
+}
+
+void VirtualTestSet::switchOn()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    catchUp();
+    if (poweredOn_)
+        return;
+    poweredOn_ = true;
+    decoder_.reset();
+    armIdleKeepAlive();
+}
+
+void VirtualTestSet::failNextWrite()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    failNextWrite_ = true;
+}
+
+void VirtualTestSet::setWritesFail(bool fail)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    writesFail_ = fail;
+}
+
+void VirtualTestSet::setRampReportDelayMs(uint32_t ms)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    rampReportDelayMs_ = ms;
+}
+
+void VirtualTestSet::unplug()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    catchUp();
+    plugged_ = false;
+    handleDead_ = open_;
+    rx_.clear();
+}
+
+void VirtualTestSet::plugIn()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    catchUp();
+    plugged_ = true;
+}
+
+void VirtualTestSet::setCalibrationWriteFails(bool fail)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    calibrationWriteFails_ = fail;
+}
+
+void VirtualTestSet::setUploadResult(int result)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    uploadResult_ = result;
+}

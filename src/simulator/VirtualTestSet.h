@@ -1,0 +1,298 @@
+#pragma once
+
+#include "common/DeviceRecords.h"
+#include "common/OutputRecords.h"
+#include "platform/FtdiPort.h"
+#include "platform/WaitEvent.h"
+#include "simulator/ByteTrace.h"
+#include "simulator/CommandDecoder.h"
+#include "simulator/DeviceEventQueue.h"
+#include "simulator/DeviceScheduler.h"
+#include "simulator/DeviceTime.h"
+#include "simulator/OutputModel.h"
+#include "simulator/RelayModel.h"
+#include "simulator/SimulatorConfig.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class VirtualClock;
+
+// An in-process ZEKT-124. It is the port the link opens, answers every
+// command of the protocol as the test set does, and runs its outputs by
+// its own clock of 100-microsecond ticks: ramps move by themselves, relays
+// wired to its inputs switch on the exact tick their settings give, and it
+// sends keep-alives and stops an output whose host has gone quiet.
+//
+// On a VirtualClock everything is deterministic: each device event is
+// scheduled at its exact time and its message is in the receive queue (and
+// waitReceive() wakes) at that moment. Declare the clock before the test
+// set, so it outlives it.
+//
+// All public calls are thread-safe.
+class VirtualTestSet : public FtdiPort {
+public:
+    explicit VirtualTestSet(VirtualClock& clock, SimulatorConfig config = {});
+    VirtualTestSet(std::unique_ptr<DeviceScheduler> scheduler, SimulatorConfig config);
+    // The program's virtual test set: real time, its own event thread. Its
+    // trace is off unless asked for (it would grow for as long as it runs).
+    static std::unique_ptr<VirtualTestSet> onSystemClock(SimulatorConfig config = {}, bool tracing = false);
+    ~VirtualTestSet() override;
+
+    VirtualTestSet(const VirtualTestSet&) = delete;
+    VirtualTestSet& operator=(const VirtualTestSet&) = delete;
+
+    // --- FtdiPort
+    FtStatus open() override;
+    FtStatus close() override;
+    bool isOpen() const override;
+    FtStatus write(const uint8_t* data, size_t size, size_t* written) override;
+    FtStatus read(uint8_t* data, size_t size, size_t* got) override;
+    FtStatus queueStatus(size_t* rxBytes) override;
+    bool waitReceive(uint32_t timeoutMs) override;
+    FtStatus purge() override;
+    FtStatus resetPort() override;
+    FtStatus cyclePort() override;
+    uint32_t libraryVersion() const override;
+
+    // --- What a test looks at
+    ByteTrace trace() const;
+    std::vector<HostCommand> commandsReceived() const;
+    void clearTrace();
+    void setTracing(bool on);
+    uint64_t nowUs() const;
+    // The device tick now, as the wire carries it.
+    uint32_t deviceTick() const;
+    // Host time at which a tick (counted from power-on, without the offset) begins.
+    uint64_t hostUsOfTick(uint64_t tick) const;
+    uint8_t generationState() const;
+    bool outputRunning() const;
+    TOutputSnapshot outputNow() const;
+    // What a meter on the output reads now (rms for AC, hertz, DC level).
+    double measure(Quantity quantity) const;
+    uint8_t inputs() const;
+    uint8_t outputs() const;
+    bool relayOperated(size_t index) const;
+    TCalibrationRecord storedCalibration() const;
+    TCalibrationRecord storedFactoryCalibration() const;
+    TProtectionCommand protections() const;
+    TDOutProgram dOutProgram() const;
+    std::array<uint8_t, 4> dOutLinks() const;
+    uint8_t dInStopMask() const;
+    uint8_t dInStartMask() const;
+    uint8_t watchedInput() const;
+    uint8_t auxVoltage() const;
+    bool soundOn() const;
+    bool syncActive() const;
+    uint8_t channelSwitchState() const;
+    size_t loadedSampleCount() const;
+    size_t loadedRegimeCount() const;
+    struct UploadedFile {
+        std::string name; // "NAME.EXT" as the header gives it, blanks dropped
+        std::vector<uint8_t> data;
+    };
+    std::vector<UploadedFile> uploadedFiles() const;
+
+    // --- The world around the test set
+    // An external contact on input 1..8 (ORed with the relays wired there).
+    void setDiscreteInput(int input, bool on);
+    // Rewires the relays; each starts in the state the present output holds it in.
+    void setRelays(std::vector<RelaySettings> relays);
+    // Sends bytes now as if the test set had produced them (msgCpuNoise...).
+    void injectMessage(std::vector<uint8_t> bytes);
+
+    // --- Faults
+    // The next count echoes (msgAcUpdated, msgAcSet, msgDcUpdated) are lost;
+    // the changes themselves take effect.
+    void withholdEchoes(int count);
+    // Echoes arrive this much later than the change (0: at once).
+    void setEchoDelayMs(uint32_t ms);
+    // The next level change is refused with msgCommandRejected and not applied.
+    void rejectNextLevelChange();
+    // The test set acts on commands but sends nothing at all.
+    void setSilent(bool silent);
+    // The next message (of that type, or any with -1) goes out cut after
+    // atByte bytes; the rest follows restDelayMs later, and nothing else
+    // can come in between, as on the serial line.
+    void splitNextMessage(size_t atByte, uint32_t restDelayMs, int onlyType = -1);
+    // Power: switchOff sends msgDeviceOff, ends any output and then answers
+    // nothing; switchOn brings it back idle (the tick counter runs on).
+    void switchOff();
+    void switchOn();
+    // write() fails with FT_IO_ERROR once, or until cleared.
+    void failNextWrite();
+    void setWritesFail(bool fail);
+    // Ramp progress reports come this much after the channel's real end.
+    void setRampReportDelayMs(uint32_t ms);
+    // USB: unplugged, open() gives FT_DEVICE_NOT_FOUND and an open handle
+    // fails with FT_IO_ERROR until it is closed and opened again.
+    void unplug();
+    void plugIn();
+    // A calibration write is answered with sub-code 3 (write error).
+    void setCalibrationWriteFails(bool fail);
+    // Forces the msgUploadResult code (-1: by the sum byte, 0 or 1).
+    void setUploadResult(int result);
+
+private:
+    enum class Run { Idle, Output, Loaded, Playing };
+    enum class Loaded { None, Samples, Program };
+    struct RelaySlot {
+        RelayModel model;
+        DeviceEventQueue::Id pending = 0; // the operation or reset in progress
+        DeviceEventQueue::Id change = 0;  // the next tick the condition changes
+    };
+    struct Regime {
+        uint8_t type = 0;
+        uint32_t duration = 0;
+        uint8_t stopMask = 0;
+        std::vector<uint8_t> payload;
+        std::shared_ptr<const std::vector<TSamplePair>> samples;
+    };
+    struct LineChunk {
+        uint64_t dueUs;
+        std::vector<uint8_t> bytes;
+    };
+
+    // Everything below runs with mutex_ held.
+    uint64_t now() const;
+    uint64_t tickNow() const;
+    void catchUp();
+    DeviceEventQueue::Id atTick(uint64_t tick, std::function<void()> action);
+    DeviceEventQueue::Id afterMs(uint32_t ms, std::function<void()> action);
+    std::vector<uint8_t> withTick(uint8_t type, uint64_t tick) const;
+    void send(std::vector<uint8_t> message);
+    void putOnLine(std::vector<uint8_t> bytes, uint64_t dueUs);
+    void flushLine();
+    void deliver(const std::vector<uint8_t>& bytes);
+
+    // Commands.
+    void handle(const HostCommand& command);
+    uint8_t statusMode() const;
+    void identify();
+    void calibrationCommand(const HostCommand& command);
+    void syncCommand(bool on);
+    void aboutReply();
+    void passwordReply(const HostCommand& command);
+    void uploadFile(const HostCommand& command);
+
+    // Outputs and runs.
+    void startOutput(uint8_t state, const uint8_t* acBlock, const uint8_t* dcBlock);
+    void levelChange(const HostCommand& command);
+    void echo(uint8_t type, uint64_t tick);
+    void ramp(const HostCommand& command);
+    void rampReport();
+    void armRampReport();
+    void surgePulse(const HostCommand& command);
+    void channelSwitch(uint8_t state);
+    void stopCommand();
+    void applySegment(const OutputSegment& segment, uint64_t tick, uint64_t until = UINT64_MAX);
+    void beginRun(Run run, uint64_t tick);
+    uint32_t finishRun(uint64_t tick);
+    uint32_t stopRun(uint64_t tick);
+    uint8_t staticState() const;
+    bool running() const { return run_ == Run::Output || run_ == Run::Playing; }
+    void armKeepAlive();
+    void armIdleKeepAlive();
+    void armWatchdog();
+    void watchdogCheck();
+    void armDOutProgram(uint64_t tick);
+    void setOutputBit(int output, bool on);
+
+    // Relays and inputs.
+    void settleRelays(uint64_t tick);
+    void planRelays(uint64_t tick);
+    void planRelay(size_t index, uint64_t tick);
+    void completeRelay(size_t index, uint64_t tick);
+    uint8_t contactInputs() const;
+    void inputsChanged(uint8_t before, uint64_t tick);
+
+    // Waveforms.
+    void loadSamples(const HostCommand& command);
+    void loadProgram(const HostCommand& command);
+    void programEnd();
+    void startPlayback();
+    void enterRegime(size_t index, uint64_t tick);
+    OutputSegment regimeSegment(const Regime& regime, uint64_t tick) const;
+    void endPlayback(uint64_t tick);
+
+    mutable std::mutex mutex_;
+    std::unique_ptr<DeviceScheduler> scheduler_;
+    DeviceEventQueue events_;
+    SimulatorConfig config_;
+    DeviceTime time_;
+    OutputMeter meter_;
+    WaitEvent rxEvent_;
+    std::deque<uint8_t> rx_;
+    std::deque<LineChunk> line_;
+    ByteTrace trace_;
+    CommandDecoder decoder_;
+
+    // Port and power.
+    bool open_ = false;
+    bool plugged_ = true;
+    bool handleDead_ = false;
+    bool poweredOn_ = true;
+
+    // Faults.
+    int withheldEchoes_ = 0;
+    uint32_t echoDelayMs_ = 0;
+    bool rejectNext_ = false;
+    bool silent_ = false;
+    bool splitArmed_ = false;
+    size_t splitAt_ = 0;
+    uint32_t splitDelayMs_ = 0;
+    int splitType_ = -1;
+    bool failNextWrite_ = false;
+    bool writesFail_ = false;
+    uint32_t rampReportDelayMs_ = 0;
+    bool calibrationWriteFails_ = false;
+    int uploadResult_ = -1;
+
+    // Registers.
+    TCalibrationRecord calibration_;
+    TCalibrationRecord factoryCalibration_;
+    TProtectionCommand protections_;
+    uint8_t dOut_ = 0;
+    std::array<uint8_t, 4> links_{};
+    TDOutProgram dOutProgram_;
+    uint8_t stopMask_ = 0;
+    uint8_t startMask_ = 0;
+    uint8_t watched_ = 0;
+    uint8_t channelSwitch_ = 0;
+    std::vector<UploadedFile> files_;
+
+    // Run.
+    Run run_ = Run::Idle;
+    uint8_t genState_ = 0;
+    uint64_t runStartTick_ = 0;
+    uint32_t unreportedRunTicks_ = 0; // a run the test set ended by itself
+    uint64_t lastHostUs_ = 0;
+    OutputSegment segment_;
+    uint64_t segmentEnd_ = UINT64_MAX;
+    uint8_t rampMask_ = 0;
+    DeviceEventQueue::Id rampEvent_ = 0;
+    DeviceEventQueue::Id keepAliveEvent_ = 0;
+    DeviceEventQueue::Id idleKeepAliveEvent_ = 0;
+    DeviceEventQueue::Id watchdogEvent_ = 0;
+    DeviceEventQueue::Id surgeEvent_ = 0;
+    OutputSegment surgeRestore_; // the words a surge pulse returns to
+    DeviceEventQueue::Id playbackEvent_ = 0;
+    std::vector<DeviceEventQueue::Id> dOutEdgeEvents_;
+
+    // Relays and inputs.
+    std::vector<RelaySlot> relays_;
+    uint8_t externalInputs_ = 0;
+    uint8_t inputs_ = 0;
+
+    // Waveforms.
+    Loaded loaded_ = Loaded::None;
+    std::shared_ptr<const std::vector<TSamplePair>> samples_;
+    std::vector<Regime> program_;
+    bool programComplete_ = false;
+    size_t regime_ = 0;
+};

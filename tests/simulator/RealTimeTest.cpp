@@ -1,0 +1,63 @@
+#include "SimulatorFixture.h"
+
+#include <chrono>
+#include <thread>
+
+// The program's virtual test set: real time, its events on its own thread.
+// Short intervals keep the test fast; the bounds are loose for a loaded machine.
+TEST(RealTimeTestSet, AnswersAndSendsKeepAlivesByItself)
+{
+    SimulatorConfig c;
+    c.keepAliveIntervalMs = 20;
+    c.watchdogMs = 0;
+    auto device = VirtualTestSet::onSystemClock(c, true);
+    ASSERT_EQ(device->open(), FT_OK);
+
+    const uint8_t poll = cmdPoll;
+    size_t n = 0;
+    ASSERT_EQ(device->write(&poll, 1, &n), FT_OK);
+    ASSERT_TRUE(device->waitReceive(1000));
+    uint8_t reply[2] = {};
+    ASSERT_EQ(device->read(reply, 2, &n), FT_OK);
+    EXPECT_EQ(n, 2u);
+    EXPECT_EQ(reply[0], msgStatus);
+
+    const Bytes start = cat({{cmdStartAc}, acBlock(0x40000000)});
+    ASSERT_EQ(device->write(start.data(), start.size(), &n), FT_OK);
+    const auto begin = std::chrono::steady_clock::now();
+    while (device->trace().messagesOfType(msgKeepAlive).size() < 3
+           && std::chrono::steady_clock::now() - begin < std::chrono::seconds(5))
+        device->waitReceive(100);
+    EXPECT_GE(device->trace().messagesOfType(msgKeepAlive).size(), 3u);
+    EXPECT_GT(device->deviceTick(), 500u); // at least 60 ms of 100-us ticks
+}
+
+// Host threads write while the event thread ticks; the sanitizers watch.
+TEST(RealTimeTestSet, ConcurrentWritersAndReaderKeepCommandsWhole)
+{
+    SimulatorConfig c;
+    c.keepAliveIntervalMs = 1;
+    auto device = VirtualTestSet::onSystemClock(c, true);
+    ASSERT_EQ(device->open(), FT_OK);
+    const Bytes start = cat({{cmdStartAc}, acBlock(1000)});
+    device->write(start.data(), start.size(), nullptr);
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 3; ++w)
+        writers.emplace_back([&device] {
+            const Bytes set = cat({{cmdSetAc}, acBlock(2000)});
+            for (int i = 0; i < 200; ++i)
+                device->write(set.data(), set.size(), nullptr);
+        });
+    std::thread reader([&device] {
+        uint8_t buffer[256];
+        size_t got = 0;
+        for (int i = 0; i < 200; ++i)
+            if (device->waitReceive(5))
+                device->read(buffer, sizeof buffer, &got);
+    });
+    for (auto& t : writers)
+        t.join();
+    reader.join();
+    EXPECT_EQ(device->trace().commandsWithCode(cmdSetAc).size(), 600u);
+    EXPECT_EQ(device->trace().messagesOfType(msgAcSet).size(), 600u);
+}

@@ -1,0 +1,183 @@
+#include "SimulatorFixture.h"
+
+#include "common/OutputCodes.h"
+
+#include <cmath>
+
+namespace {
+
+Bytes fileUpload(const char* name8, const char* ext3, const Bytes& data, int sumAdjust = 0)
+{
+    Bytes header(15, ' ');
+    header[0] = cmdUploadFile;
+    for (int i = 0; name8[i] && i < 8; ++i)
+        header[1 + i] = uint8_t(name8[i]);
+    header[9] = '.';
+    for (int i = 0; ext3[i] && i < 3; ++i)
+        header[10 + i] = uint8_t(ext3[i]);
+    header[13] = uint8_t(data.size());
+    header[14] = uint8_t(data.size() >> 8);
+    uint8_t sum = 0;
+    for (uint8_t b : data)
+        sum = uint8_t(sum + b);
+    return cat({header, data, {uint8_t(sum + sumAdjust)}});
+}
+
+} // namespace
+
+TEST_F(SimulatorTest, FileUploadIsAcceptedWhenItsSumByteMatches)
+{
+    Bytes data(300);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = uint8_t(i * 7);
+    const Bytes upload = fileUpload("FIRMWARE", "BIN", data);
+    // Header and data go out as two writes.
+    send(Bytes(upload.begin(), upload.begin() + 15));
+    EXPECT_TRUE(received().empty());
+    send(Bytes(upload.begin() + 15, upload.end()));
+    EXPECT_EQ(received(), (Bytes{msgUploadResult, 0x00}));
+    ASSERT_EQ(device->uploadedFiles().size(), 1u);
+    EXPECT_EQ(device->uploadedFiles()[0].name, "FIRMWARE.BIN");
+    EXPECT_EQ(device->uploadedFiles()[0].data, data);
+
+    EXPECT_EQ(ask(fileUpload("A", "", {1, 2, 3}, +1)), (Bytes{msgUploadResult, 0x01}));
+    EXPECT_EQ(device->uploadedFiles().size(), 1u);
+}
+
+TEST_F(SimulatorTest, CalibrationWrittenIsReadBackAndTheFactoryRecordIsSeparate)
+{
+    TCalibrationRecord r;
+    r.DcZeroCode[0] = 0x7F00;
+    r.AmplitudeCoef[0] = 0.93;
+    r.AmplitudeCoef[1] = 0.88;
+    r.TimeFactor = 1.01;
+    r.Date = 45123.25;
+    r.PhaseCorrectionCode[1] = -59652323;
+    r.OperateDelay[2] = 55;
+    r.Executor = "Sidorov";
+    const Bytes record = toBytes(r.bytes());
+
+    EXPECT_EQ(ask(cat({{cmdCalibration, 0x02}, record})), (Bytes{msgCalibration, 0x02}));
+    EXPECT_EQ(ask({cmdCalibration, 0x01}), cat({{msgCalibration, 0x01}, record}));
+    const Bytes factory = ask({cmdFactoryCalibration, 0x01});
+    EXPECT_NE(Bytes(factory.begin() + 2, factory.end()), record);
+
+    // The stored record changed; the hardware did not: a 1.0 code still gives
+    // what the test set's true coefficient says.
+    send(cat({{cmdStartAc}, acBlock(0x80000000)}));
+    EXPECT_NEAR(device->measure(Quantity::VoltageAc), 150.0, 1e-6);
+}
+
+TEST_F(SimulatorTest, ServicePasswordIsAcceptedOnlyWhenItMatches)
+{
+    SimulatorConfig c;
+    c.passwords = {"zekt", "Пароль"};
+    boot(c);
+    EXPECT_EQ(ask({cmdServicePassword, 4, 'z', 'e', 'k', 't'}), (Bytes{msgPasswordReply, 0x55}));
+    // Code page 866, as the service window sends it.
+    EXPECT_EQ(ask({cmdServicePassword, 6, 0x8F, 0xA0, 0xE0, 0xAE, 0xAB, 0xEC}), (Bytes{msgPasswordReply, 0x55}));
+    EXPECT_EQ(ask({cmdServicePassword, 4, 'Z', 'E', 'K', 'T'}), (Bytes{msgPasswordReply, 0x00}));
+    EXPECT_EQ(ask({cmdServicePassword, 0}), (Bytes{msgPasswordReply, 0x00}));
+}
+
+TEST_F(SimulatorTest, AboutTextCountsItsOwnCountByte)
+{
+    SimulatorConfig c;
+    c.about = "V1";
+    boot(c);
+    EXPECT_EQ(ask({cmdQueryAbout}), (Bytes{msgAbout, 3, 'V', '1'}));
+}
+
+TEST_F(SimulatorTest, ServiceRepliesFollowTheirCommands)
+{
+    SimulatorConfig c;
+    c.auxPresent = true;
+    c.syncCapable = true;
+    boot(c);
+    EXPECT_EQ(ask({cmdSetAux, 48}), (Bytes{msgAuxApplied, 1}));
+    EXPECT_EQ(ask({cmdQueryAux}), (Bytes{msgAuxValue, 48}));
+    EXPECT_EQ(ask({cmdSoundOn}), Bytes{msgSoundOn});
+    EXPECT_EQ(ask({cmdSyncOn}), Bytes{msgSyncOn});
+    EXPECT_EQ(ask({cmdQueryMainsFrequency}), cat({{msgMainsFrequency}, u32le(21474836)}));
+    EXPECT_EQ(ask({cmdQueryConfiguration})[2] & 0x07, 0x07); // sync capable, active, sound
+    EXPECT_EQ(ask({cmdSetProtections, 0x10, 0x04, 0x40}), (Bytes{msgProtections, 0x10, 0x04, 0x40}));
+    EXPECT_EQ(ask({cmdQueryProtections}), (Bytes{msgProtections, 0x10, 0x04, 0x40}));
+    EXPECT_EQ(ask(toBytes(amplitudeUpdateHeader())), Bytes{msgUpdateHeaderAck});
+}
+
+// A sampled waveform: uploaded in several writes, reported as loaded, played
+// one sample per tick and reported at its end, after which it can play again.
+TEST_F(SimulatorTest, SamplesPlayForTheirTicksAndStayLoaded)
+{
+    const uint32_t n = 9999; // one second at a time factor of 1
+    Bytes upload = cat({{cmdLoadSamples}, u32le(n)});
+    for (uint32_t i = 1; i <= n; ++i) {
+        const Bytes pair = cat({u16le(uint16_t(32768 - i % 100)), u16le(32768)});
+        upload.insert(upload.end(), pair.begin(), pair.end());
+    }
+    for (size_t at = 0; at < upload.size(); at += 4096)
+        send(Bytes(upload.begin() + at, upload.begin() + std::min(upload.size(), at + 4096)));
+    EXPECT_EQ(received(), (Bytes{msgGenerationState, 4}));
+    EXPECT_EQ(device->loadedSampleCount(), n);
+    EXPECT_EQ(ask({cmdPoll}), (Bytes{msgStatus, 4}));
+
+    for (int run = 0; run < 2; ++run) {
+        const uint64_t start = device->deviceTick();
+        EXPECT_EQ(ask({cmdStartSamples}), Bytes{msgSamplesStarted});
+        advanceToTick(start + 250);
+        EXPECT_EQ(device->outputNow().Dc.Word[0], 32768 - 50); // sample 250
+        const ByteTrace::Message end = waitForMessage(msgRunEnded, 2000);
+        EXPECT_EQ(end.bytes, cat({{msgRunEnded}, u32le(n + 1)}));
+        EXPECT_EQ(end.tick, start + n + 1);
+        EXPECT_EQ(device->generationState(), 4);
+    }
+    // The stop after the run unloads it.
+    EXPECT_EQ(ask({cmdStop}), cat({{msgStopped}, u32le(0)}));
+    EXPECT_EQ(device->loadedSampleCount(), 0u);
+    EXPECT_EQ(ask({cmdStartSamples}), Bytes{msgCommandRejected});
+}
+
+// A complex-mode program: an AC regime of
+// 0.5 s and a DC regime of 1 s that input 1 ends early.
+class ProgramPlayback : public SimulatorTest {
+protected:
+    Bytes program() const
+    {
+        return cat({{cmdLoadProgram, 0x55}, u32le(5000), {0x00}, acBlock(0x40000000), {0x5A}, u32le(10000), {0x01},
+                    u16le(0x6000), u16le(0x8000), {cmdProgramEnd}});
+    }
+};
+
+TEST_F(ProgramPlayback, RunsEachRegimeForItsDurationAndReportsTheEnd)
+{
+    EXPECT_EQ(ask(program()), (Bytes{msgGenerationState, 7}));
+    EXPECT_EQ(device->loadedRegimeCount(), 2u);
+    EXPECT_EQ(ask({cmdStartProgram}), Bytes{msgProgramStarted});
+    advanceMs(100);
+    EXPECT_NEAR(device->measure(Quantity::VoltageAc), 75.0, 1e-6);
+    liveMs(500);
+    EXPECT_EQ(device->measure(Quantity::VoltageAc), 0.0);
+    EXPECT_GT(device->measure(Quantity::VoltageDc), 0.0);
+    const ByteTrace::Message end = waitForMessage(msgRunEnded, 2000);
+    EXPECT_EQ(end.bytes, cat({{msgRunEnded}, u32le(15000)}));
+    EXPECT_EQ(device->generationState(), 7);
+}
+
+TEST_F(ProgramPlayback, InputInTheRegimeStopMaskEndsTheRegime)
+{
+    send(program());
+    send({cmdStartProgram});
+    liveMs(700);
+    device->setDiscreteInput(1, true);
+    EXPECT_EQ(messages(msgRunEnded).back().bytes, cat({{msgRunEnded}, u32le(7000)}));
+    // The input event went first, with the DC regime's output in its snapshot.
+    const auto events = messages(msgDInEvent);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(TDInEvent::decode(events[0].bytes.data()).Snapshot.Dc.Word[0], 0x6000);
+}
+
+TEST_F(ProgramPlayback, StrayEndByteLoadsNothing)
+{
+    EXPECT_TRUE(ask({cmdProgramEnd}).empty());
+    EXPECT_EQ(device->generationState(), 0);
+}
