@@ -16,17 +16,6 @@
 
 namespace {
 
-struct NullSink : ParserSink {
-    void handOver(HandlerId) override {}
-    FtStatus write(const uint8_t*, size_t) override { return FT_OK; }
-    void showBox(const QString&, uint32_t) override {}
-    void wakeWriter() override {}
-    void stopGenerationTimer() override {}
-    void clearUpdateInFlight() override {}
-    void sleep(uint32_t) override {}
-    void echoStep(uint8_t) override {}
-};
-
 void put32(std::vector<uint8_t>& out, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
@@ -91,7 +80,7 @@ void BM_ParseMixedStream(benchmark::State& bench)
     state.DeviceReady = true;
     state.GenerationState = genAc;
     MessageParser parser(state);
-    NullSink sink;
+    NullParserSink sink;
     uint32_t tick = 0;
     for (auto _ : bench) {
         size_t offset = 0;

@@ -140,18 +140,6 @@ struct HashingSink : ParserSink {
     }
 };
 
-struct NullSink : ParserSink {
-    bool failWrites = false;
-    void handOver(HandlerId) override {}
-    FtStatus write(const uint8_t*, size_t) override { return failWrites ? FT_IO_ERROR : FT_OK; }
-    void showBox(const QString&, uint32_t) override {}
-    void wakeWriter() override {}
-    void stopGenerationTimer() override {}
-    void clearUpdateInFlight() override {}
-    void sleep(uint32_t) override {}
-    void echoStep(uint8_t) override {}
-};
-
 uint64_t stateHash(const DeviceState& s)
 {
     HashingSink h;
@@ -195,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         DeviceState state;
         applySetup(state, in.setup);
         MessageParser parser(state);
-        NullSink sink;
+        NullParserSink sink;
         sink.failWrites = in.setup & 0x10;
         for (const Read& r : in.reads) {
             if (r.timeout)

@@ -67,6 +67,21 @@ public:
     virtual void echoStep(uint8_t echoCode) = 0;
 };
 
+// A sink that accepts everything and does nothing: for measuring the parser
+// alone. Writes succeed unless failWrites is set.
+class NullParserSink : public ParserSink {
+public:
+    bool failWrites = false;
+    void handOver(HandlerId) override {}
+    FtStatus write(const uint8_t*, size_t) override { return failWrites ? FT_IO_ERROR : FT_OK; }
+    void showBox(const QString&, uint32_t) override {}
+    void wakeWriter() override {}
+    void stopGenerationTimer() override {}
+    void clearUpdateInFlight() override {}
+    void sleep(uint32_t) override {}
+    void echoStep(uint8_t) override {}
+};
+
 // Cuts the test set's byte stream into messages. Resumable: a message may
 // arrive over any number of reads. It writes the shared flags of the device
 // state itself and passes every other effect to the sink. No I/O, no clock:

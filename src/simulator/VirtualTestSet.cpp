@@ -165,8 +165,7 @@ FtStatus VirtualTestSet::close()
 
 bool VirtualTestSet::isOpen() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return open_;
+    return locked(open_);
 }
 
 FtStatus VirtualTestSet::write(const uint8_t* data, size_t size, size_t* written)
@@ -290,8 +289,7 @@ uint32_t VirtualTestSet::libraryVersion() const
 
 ByteTrace VirtualTestSet::trace() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return trace_;
+    return locked(trace_);
 }
 
 std::vector<HostCommand> VirtualTestSet::commandsReceived() const
@@ -334,8 +332,7 @@ uint64_t VirtualTestSet::hostUsOfTick(uint64_t tick) const
 
 uint8_t VirtualTestSet::generationState() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return genState_;
+    return locked(genState_);
 }
 
 bool VirtualTestSet::outputRunning() const
@@ -358,14 +355,12 @@ double VirtualTestSet::measure(Quantity quantity) const
 
 uint8_t VirtualTestSet::inputs() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return inputs_;
+    return locked(inputs_);
 }
 
 uint8_t VirtualTestSet::outputs() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return dOut_;
+    return locked(dOut_);
 }
 
 bool VirtualTestSet::relayOperated(size_t index) const
@@ -376,50 +371,42 @@ bool VirtualTestSet::relayOperated(size_t index) const
 
 TCalibrationRecord VirtualTestSet::storedCalibration() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return calibration_;
+    return locked(calibration_);
 }
 
 TCalibrationRecord VirtualTestSet::storedFactoryCalibration() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return factoryCalibration_;
+    return locked(factoryCalibration_);
 }
 
 TProtectionCommand VirtualTestSet::protections() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return protections_;
+    return locked(protections_);
 }
 
 TDOutProgram VirtualTestSet::dOutProgram() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return dOutProgram_;
+    return locked(dOutProgram_);
 }
 
 std::array<uint8_t, 4> VirtualTestSet::dOutLinks() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return links_;
+    return locked(links_);
 }
 
 uint8_t VirtualTestSet::dInStopMask() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return stopMask_;
+    return locked(stopMask_);
 }
 
 uint8_t VirtualTestSet::dInStartMask() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return startMask_;
+    return locked(startMask_);
 }
 
 uint8_t VirtualTestSet::watchedInput() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return watched_;
+    return locked(watched_);
 }
 
 uint8_t VirtualTestSet::auxVoltage() const
@@ -442,8 +429,7 @@ bool VirtualTestSet::syncActive() const
 
 uint8_t VirtualTestSet::channelSwitchState() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return channelSwitch_;
+    return locked(channelSwitch_);
 }
 
 size_t VirtualTestSet::loadedSampleCount() const
@@ -460,8 +446,7 @@ size_t VirtualTestSet::loadedRegimeCount() const
 
 std::vector<VirtualTestSet::UploadedFile> VirtualTestSet::uploadedFiles() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return files_;
+    return locked(files_);
 }
 
 // ---------------------------------------------------------------- the world

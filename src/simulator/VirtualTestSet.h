@@ -158,6 +158,14 @@ private:
         std::vector<uint8_t> bytes;
     };
 
+    // A copy of a member, taken under the lock, for the inspection calls.
+    template <typename T>
+    T locked(const T& member) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return member;
+    }
+
     // Everything below runs with mutex_ held.
     uint64_t now() const;
     uint64_t tickNow() const;
