@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Status codes of the link calls, numbered as the FTDI driver numbers them,
 // so that "FT_Write 0x.." texts and the recovery rules read the same values.
@@ -53,4 +54,8 @@ public:
     virtual FtStatus resetPort() = 0;
     virtual FtStatus cyclePort() = 0;
     virtual uint32_t libraryVersion() const = 0;
+
+    // The open device's USB serial number and description strings (the
+    // status bar shows the serial number). Either pointer may be null.
+    virtual FtStatus deviceInfo(std::string* serialNumber, std::string* description) = 0;
 };

@@ -289,3 +289,28 @@ uint32_t LibFtdiPort::libraryVersion() const
     return (static_cast<uint32_t>(version.major) << 16) | (static_cast<uint32_t>(version.minor) << 8)
         | static_cast<uint32_t>(version.micro);
 }
+
+FtStatus LibFtdiPort::deviceInfo(std::string* serialNumber, std::string* description)
+{
+    if (serialNumber)
+        serialNumber->clear();
+    if (description)
+        description->clear();
+    std::shared_lock lock(lifetime_);
+    if (!ftdi_)
+        return FT_DEVICE_NOT_OPENED;
+    libusb_device* device = ftdi_->usb_dev ? libusb_get_device(ftdi_->usb_dev) : nullptr;
+    if (!device)
+        return FT_DEVICE_NOT_OPENED;
+    // The "2" variant reads through the handle we hold; the plain one would
+    // close that handle when it is done.
+    char serial[128] = {};
+    char product[128] = {};
+    if (ftdi_usb_get_strings2(ftdi_, device, nullptr, 0, product, sizeof product, serial, sizeof serial) < 0)
+        return FT_IO_ERROR;
+    if (serialNumber)
+        *serialNumber = serial;
+    if (description)
+        *description = product;
+    return FT_OK;
+}

@@ -54,6 +54,8 @@ public:
     // Closes the device and opens it again by its product string.
     FtStatus cyclePort() override;
     uint32_t libraryVersion() const override;
+    // Reads the strings from the open device; FT_DEVICE_NOT_OPENED when closed.
+    FtStatus deviceInfo(std::string* serialNumber, std::string* description) override;
 
     static constexpr const char* kDescription = "ZEKT-124";
     static constexpr int kBaudRate = 921600;

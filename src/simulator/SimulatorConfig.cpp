@@ -130,6 +130,8 @@ SimulatorConfig simulatorConfigFromIni(const IniFile& ini)
     c.modelSupported = ini.ReadBool(dev, "ModelSupported", c.modelSupported);
     if (ini.ValueExists(dev, "Identification"))
         c.identification = ini.ReadString(dev, "Identification", QString()).toLatin1();
+    if (ini.ValueExists(dev, "SerialNumber"))
+        c.serialNumber = ini.ReadString(dev, "SerialNumber", QString()).toStdString();
     c.about = ini.ReadString(dev, "About", c.about);
     if (ini.ValueExists(dev, "Password"))
         c.passwords << ini.ReadString(dev, "Password", QString());

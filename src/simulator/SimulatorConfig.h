@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class IniFile;
@@ -29,6 +30,7 @@ struct SimulatorConfig {
     uint8_t auxVoltage = 0;          // AuxVoltage
     bool modelSupported = true;      // ModelSupported=0 answers cmdIdentify with msgModelNotSupported
     QByteArray identification = "ZEKT-124 SIM 1.0"; // Identification, 16 bytes (space-padded)
+    std::string serialNumber = "2024001"; // SerialNumber: the USB serial number string
     QString about = "ZEKT-124 virtual test set";    // About, sent in code page 866
     QStringList passwords;           // Password, Password2 ... Password9
     double mainsFrequency = 50.0;    // MainsFrequency, Hz

@@ -181,18 +181,29 @@ FtStatus VirtualTestSet::write(const uint8_t* data, size_t size, size_t* written
         failNextWrite_ = false;
         return FT_IO_ERROR;
     }
+    FtStatus status = FT_OK;
+    if (cutArmed_) {
+        if (size > cutAfter_) {
+            size = cutAfter_;
+            cutArmed_ = false;
+            status = FT_IO_ERROR;
+        } else {
+            cutAfter_ -= size;
+        }
+    }
     catchUp();
-    trace_.recordWrite(now(), time_.wire(tickNow()), data, size);
+    if (size > 0 || status == FT_OK)
+        trace_.recordWrite(now(), time_.wire(tickNow()), data, size);
     if (written)
         *written = size;
     if (!poweredOn_)
-        return FT_OK; // the USB side takes the bytes; nobody acts on them
+        return status; // the USB side takes the bytes; nobody acts on them
     lastHostUs_ = now();
     decoder_.feed(data, size, [this](HostCommand&& command) {
         trace_.recordCommand(now(), time_.wire(tickNow()), command);
         handle(command);
     });
-    return FT_OK;
+    return status;
 }
 
 FtStatus VirtualTestSet::read(uint8_t* data, size_t size, size_t* got)
@@ -272,7 +283,10 @@ FtStatus VirtualTestSet::resetPort()
     std::lock_guard<std::mutex> lock(mutex_);
     if (!open_)
         return FT_INVALID_HANDLE;
-    return plugged_ && !handleDead_ ? FT_OK : FT_IO_ERROR;
+    if (!plugged_ || handleDead_)
+        return FT_IO_ERROR;
+    decoder_.reset();
+    return FT_OK;
 }
 
 FtStatus VirtualTestSet::cyclePort()
@@ -283,6 +297,24 @@ FtStatus VirtualTestSet::cyclePort()
 uint32_t VirtualTestSet::libraryVersion() const
 {
     return 0x00010000;
+}
+
+FtStatus VirtualTestSet::deviceInfo(std::string* serialNumber, std::string* description)
+{
+    if (serialNumber)
+        serialNumber->clear();
+    if (description)
+        description->clear();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!open_)
+        return FT_INVALID_HANDLE;
+    if (!plugged_ || handleDead_)
+        return FT_IO_ERROR;
+    if (serialNumber)
+        *serialNumber = config_.serialNumber;
+    if (description)
+        *description = "ZEKT-124";
+    return FT_OK;
 }
 
 // ---------------------------------------------------------------- inspection
@@ -558,6 +590,13 @@ void VirtualTestSet::setWritesFail(bool fail)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     writesFail_ = fail;
+}
+
+void VirtualTestSet::cutWriteAfter(size_t bytes)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    cutArmed_ = true;
+    cutAfter_ = bytes;
 }
 
 void VirtualTestSet::setRampReportDelayMs(uint32_t ms)

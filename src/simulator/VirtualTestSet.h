@@ -56,9 +56,14 @@ public:
     FtStatus queueStatus(size_t* rxBytes) override;
     bool waitReceive(uint32_t timeoutMs) override;
     FtStatus purge() override;
+    // A reset also makes the test set forget a command it has received only
+    // in part, so the next command after a broken upload is read as a
+    // command and not as the rest of the upload.
     FtStatus resetPort() override;
     FtStatus cyclePort() override;
     uint32_t libraryVersion() const override;
+    // The configured serial number and the description "ZEKT-124".
+    FtStatus deviceInfo(std::string* serialNumber, std::string* description) override;
 
     // --- What a test looks at
     ByteTrace trace() const;
@@ -127,6 +132,10 @@ public:
     // write() fails with FT_IO_ERROR once, or until cleared.
     void failNextWrite();
     void setWritesFail(bool fail);
+    // Once: the write that would carry more than bytes further bytes goes
+    // out only up to there, then fails with FT_IO_ERROR (a transfer broken
+    // off half way); the test set has received those first bytes.
+    void cutWriteAfter(size_t bytes);
     // Ramp progress reports come this much after the channel's real end.
     void setRampReportDelayMs(uint32_t ms);
     // USB: unplugged, open() gives FT_DEVICE_NOT_FOUND and an open handle
@@ -257,6 +266,8 @@ private:
     int splitType_ = -1;
     bool failNextWrite_ = false;
     bool writesFail_ = false;
+    bool cutArmed_ = false;
+    size_t cutAfter_ = 0; // bytes still let through before the cut
     uint32_t rampReportDelayMs_ = 0;
     bool calibrationWriteFails_ = false;
     int uploadResult_ = -1;

@@ -43,6 +43,10 @@ public:
         return inner_.cyclePort();
     }
     uint32_t libraryVersion() const override { return inner_.libraryVersion(); }
+    FtStatus deviceInfo(std::string* serialNumber, std::string* description) override
+    {
+        return inner_.deviceInfo(serialNumber, description);
+    }
 
     int resets = 0;
     int cycles = 0;
@@ -88,6 +92,7 @@ public:
     FtStatus resetPort() override { return FT_OK; }
     FtStatus cyclePort() override { return FT_OK; }
     uint32_t libraryVersion() const override { return 0; }
+    FtStatus deviceInfo(std::string*, std::string*) override { return FT_NOT_SUPPORTED; }
 
     std::mutex mutex;
     Bytes line;

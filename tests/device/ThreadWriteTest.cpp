@@ -59,6 +59,10 @@ public:
     FtStatus resetPort() override { return device_.resetPort(); }
     FtStatus cyclePort() override { return device_.cyclePort(); }
     uint32_t libraryVersion() const override { return device_.libraryVersion(); }
+    FtStatus deviceInfo(std::string* serialNumber, std::string* description) override
+    {
+        return device_.deviceInfo(serialNumber, description);
+    }
 
     bool withholdCalibration = false;
     std::function<void(const uint8_t*, size_t)> afterWrite;
@@ -561,6 +565,7 @@ public:
     FtStatus resetPort() override { return FT_OK; }
     FtStatus cyclePort() override { return FT_OK; }
     uint32_t libraryVersion() const override { return 0; }
+    FtStatus deviceInfo(std::string*, std::string*) override { return FT_NOT_SUPPORTED; }
     std::atomic<int> writes{0};
 };
 

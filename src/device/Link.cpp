@@ -1,0 +1,293 @@
+#include "device/Link.h"
+
+#include "device/CalibrationDecode.h"
+#include "device/DeviceInfo.h"
+#include "device/DeviceLimits.h"
+#include "device/DeviceState.h"
+#include "device/LinkSender.h"
+#include "device/MainThreadCall.h"
+#include "device/OutputUpdate.h"
+#include "device/ThreadLoader.h"
+#include "device/ThreadRead.h"
+#include "device/ThreadWrite.h"
+
+#include <QThread>
+
+#include <string>
+
+// Relays the reader's events to the window after the link has done its own
+// part of them. Runs on the main thread.
+class Link::Events : public LinkEvents {
+public:
+    explicit Events(Link& link) : link_(link) {}
+
+    void onMessage(HandlerId id, const MessageParser& fields) override
+    {
+        DeviceState& state = link_.state_;
+        if (id == HandlerId::ApplyDeviceConfiguration)
+            applyConfigurationLimits(state);
+        if (id == HandlerId::DecodeCalibrationBlock) {
+            const auto record = TCalibrationRecord::decode(fields.CalibrationBuffer.data());
+            const double peak[2] = {state.PeakValue[0], state.PeakValue[1]};
+            applyCalibration(decodeCalibration(record, peak), state);
+            // The record is in: the initialisation is not repeated any more.
+            link_.calibrationArrived_ = true;
+            link_.timerCalibr_.setEnabled(false);
+        }
+        link_.host_.onMessage(id, fields);
+    }
+
+    void onLinkError(FtStatus status) override
+    {
+        if (!link_.isOpen() || !link_.connection_)
+            return;
+        const LinkErrorOutcome outcome = link_.sender().onLinkError(link_.state_);
+        if (!outcome.acted)
+            return;
+        link_.host_.showLinkStatus(outcome.statusText, outcome.repaint);
+        if (!outcome.boxText.isEmpty())
+            link_.host_.showErrorBox(outcome.boxText);
+        link_.host_.onLinkError(status);
+    }
+
+    void showDeviceMessage(const QString& text, uint32_t flags) override { link_.host_.showDeviceMessage(text, flags); }
+    void stopGenerationTimer() override { link_.host_.stopGenerationTimer(); }
+
+private:
+    Link& link_;
+};
+
+// The writer's requests, carried to the main thread without making the
+// writer wait. A request of a connection that has since closed is dropped.
+class WriterRequests : public WriterHost {
+public:
+    WriterRequests(QObject* context, std::function<void()> enableTimer, std::function<void(QString)> showBox)
+        : context_(context), enableTimer_(std::move(enableTimer)), showBox_(std::move(showBox)) {}
+
+    void enableCalibrationTimer() override
+    {
+        QMetaObject::invokeMethod(context_, [alive = alive_, fn = enableTimer_] {
+            if (*alive)
+                fn();
+        }, Qt::QueuedConnection);
+    }
+    void showErrorBox(const QString& text) override
+    {
+        QMetaObject::invokeMethod(context_, [alive = alive_, fn = showBox_, text] {
+            if (*alive)
+                fn(text);
+        }, Qt::QueuedConnection);
+    }
+    // Main thread, at disconnect.
+    void close() { *alive_ = false; }
+
+private:
+    QObject* context_;
+    std::function<void()> enableTimer_;
+    std::function<void(QString)> showBox_;
+    // Only touched on the main thread.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+struct Link::Connection {
+    explicit Connection(Link& link)
+        : caller(&link)
+        , writerRequests(
+              &link, [&link] { link.timerCalibr_.setEnabled(true); },
+              [&link](const QString& text) { link.host_.showErrorBox(text); })
+        , writer(*link.sender_, link.state_, link.discrete_, link.clock_, writerRequests)
+        , readerHost(caller, *link.events_, [this] { writer.wake(); })
+        , reader(link.port_, *link.sender_, link.state_, link.update_, link.clock_, readerHost)
+    {
+    }
+
+    MainThreadCaller caller;
+    WriterRequests writerRequests;
+    ThreadWrite writer;
+    SynchronizedReaderHost readerHost;
+    ThreadRead reader;
+    std::unique_ptr<QThread> writerThread;
+    std::unique_ptr<QThread> readerThread;
+};
+
+// The window steps of an upload, run on the main thread while the loader
+// waits; after a disconnect they are skipped.
+class SynchronizedLoaderHost : public LoaderHost {
+public:
+    SynchronizedLoaderHost(MainThreadCaller& caller, LoaderHost& window) : caller_(caller), window_(window) {}
+    void BeginUpload(uint32_t n) override { caller_.call([this, n] { window_.BeginUpload(n); }); }
+    void EndUpload() override { caller_.call([this] { window_.EndUpload(); }); }
+    void EnableStartControls() override { caller_.call([this] { window_.EnableStartControls(); }); }
+    void ShowWriteError() override { caller_.call([this] { window_.ShowWriteError(); }); }
+
+private:
+    MainThreadCaller& caller_;
+    LoaderHost& window_;
+};
+
+struct Link::Upload {
+    Upload(Link& link, int kind, const LoaderSource& source, LoaderHost& window)
+        : caller(&link), host(caller, window), loader(kind, source, *link.sender_, link.state_, host) {}
+
+    MainThreadCaller caller;
+    SynchronizedLoaderHost host;
+    TThreadLoader loader;
+    std::unique_ptr<QThread> thread;
+};
+
+Link::Link(FtdiPort& port, DeviceState& state, OutputUpdate& update, const DiscreteConfig& discrete, Clock& clock,
+           LinkHost& host, QObject* parent)
+    : QObject(parent)
+    , port_(port)
+    , state_(state)
+    , update_(update)
+    , discrete_(discrete)
+    , clock_(clock)
+    , host_(host)
+    , timerCalibr_(clock, ThreadWrite::CalibrationRetryMs)
+    , sender_(std::make_unique<LinkSender>(port))
+    , events_(std::make_unique<Events>(*this))
+{
+    timerCalibr_.onTimer = [this] { TimerCalibrTimer(); };
+}
+
+Link::~Link()
+{
+    disconnectLink();
+}
+
+bool Link::isOpen() const
+{
+    return state_.LinkOpen;
+}
+
+void Link::wakeWriter()
+{
+    if (connection_)
+        connection_->writer.wake();
+}
+
+bool Link::toggle()
+{
+    if (isOpen())
+        disconnectLink();
+    else
+        connectLink();
+    return isOpen();
+}
+
+bool Link::connectLink()
+{
+    if (isOpen())
+        return true;
+    const FtStatus status = port_.open();
+    if (status != FT_OK) {
+        // A failed connect is silent: the window only shows the link closed.
+        host_.onDisconnected();
+        return false;
+    }
+    state_.LinkOpen = true;
+    state_.DeviceReady = false;
+    calibrationArrived_ = false;
+
+    std::string serial, description;
+    const FtStatus infoStatus = port_.deviceInfo(&serial, &description);
+    if (infoStatus != FT_OK)
+        host_.showErrorBox("Error: GetDeviceInfo!");
+    host_.onConnected(serialNumberPanelText(serialNumberValue(serial)));
+
+    connection_ = std::make_unique<Connection>(*this);
+    connection_->writerThread.reset(QThread::create([c = connection_.get()] { c->writer.run(); }));
+    connection_->writerThread->setObjectName(connection_->writer.threadName());
+    connection_->readerThread.reset(QThread::create([c = connection_.get()] { c->reader.run(); }));
+    connection_->readerThread->setObjectName(connection_->reader.threadName());
+    connection_->writerThread->start(QThread::HighestPriority);
+    connection_->readerThread->start(QThread::TimeCriticalPriority);
+    return true;
+}
+
+void Link::disconnectLink()
+{
+    if (!connection_ && !isOpen())
+        return;
+    state_.LinkOpen = false;
+    state_.DeviceReady = false;
+    timerCalibr_.setEnabled(false);
+    if (upload_) {
+        // Its window steps give up at once; its writes end on the closed
+        // link flags or fail, and the thread is joined before the port goes.
+        upload_->caller.close();
+        upload_->thread->wait();
+        upload_.reset();
+    }
+    if (connection_) {
+        // A reader waiting for the main thread gives up at once; then both
+        // threads are told to end, the writer woken, and both joined before
+        // the port goes away.
+        connection_->caller.close();
+        connection_->writerRequests.close();
+        connection_->writer.terminate();
+        connection_->writer.wake();
+        connection_->reader.terminate();
+        connection_->writerThread->wait();
+        connection_->readerThread->wait();
+        connection_.reset();
+    }
+    port_.close();
+    state_.AuxDcPresent = false;
+    state_.SyncCapable = false;
+    state_.SyncActive = false;
+    host_.onDisconnected();
+}
+
+void Link::TimerCalibrTimer()
+{
+    if (!connection_ || !connection_->writer.onCalibrationTimer(calibrationArrived_))
+        timerCalibr_.setEnabled(false);
+}
+
+void Link::onDeviceArrived()
+{
+    if (isOpen())
+        return;
+    if (connectLink())
+        host_.beep(300, 100);
+}
+
+void Link::onDeviceRemoved()
+{
+    if (!isOpen())
+        return;
+    // The watcher cannot tell which device left; our port can: a removed
+    // test set fails every call on its handle.
+    size_t queued = 0;
+    if (port_.queueStatus(&queued) == FT_OK)
+        return;
+    disconnectLink();
+    host_.beep(300, 100);
+}
+
+void Link::startUpload(int kind, const LoaderSource& source, LoaderHost& windowSteps)
+{
+    // One upload at a time: the windows disable their load buttons while one
+    // runs; a finished one that has not been reaped yet is reaped here.
+    finishUpload();
+    upload_ = std::make_unique<Upload>(*this, kind, source, windowSteps);
+    upload_->thread.reset(QThread::create([u = upload_.get()] { u->loader.run(); }));
+    upload_->thread->setObjectName(TThreadLoader::threadName());
+    connect(upload_->thread.get(), &QThread::finished, this, &Link::finishUpload, Qt::QueuedConnection);
+    upload_->thread->start();
+}
+
+bool Link::uploadRunning() const
+{
+    return upload_ && upload_->thread->isRunning();
+}
+
+void Link::finishUpload()
+{
+    if (!upload_ || !upload_->thread->isFinished())
+        return;
+    upload_->thread->wait();
+    upload_.reset();
+}

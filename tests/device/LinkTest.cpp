@@ -1,0 +1,228 @@
+#include "device/DiscreteCommands.h"
+#include "device/DeviceState.h"
+#include "device/Link.h"
+#include "device/LinkSender.h"
+#include "device/OutputUpdate.h"
+#include "device/Protocol.h"
+#include "device/ThreadLoader.h"
+#include "platform/Clock.h"
+#include "simulator/VirtualTestSet.h"
+#include "support/QtApp.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <algorithm>
+#include <vector>
+
+// The whole link with its real threads on the real clock against the
+// virtual test set: connect, initialisation, runs, device off, unplug,
+// disconnect in the middle of traffic.
+namespace {
+
+class RecordingWindow : public LinkHost {
+public:
+    void onMessage(HandlerId id, const MessageParser&) override
+    {
+        EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+        handled.push_back(id);
+    }
+    void onLinkError(FtStatus status) override { linkErrors.push_back(status); }
+    void showDeviceMessage(const QString& text, uint32_t) override { boxes.push_back(text); }
+    void stopGenerationTimer() override { ++generationTimerStops; }
+    void showErrorBox(const QString& text) override { boxes.push_back(text); }
+    void onConnected(const QString& serialText) override { serialTexts.push_back(serialText); }
+    void onDisconnected() override { ++disconnects; }
+    void showLinkStatus(const QString& text, bool) override { statusTexts.push_back(text); }
+    void beep(int frequency, int durationMs) override { beeps.push_back({frequency, durationMs}); }
+
+    int count(HandlerId id) const { return int(std::count(handled.begin(), handled.end(), id)); }
+
+    std::vector<HandlerId> handled;
+    std::vector<FtStatus> linkErrors;
+    std::vector<QString> boxes;
+    std::vector<QString> serialTexts;
+    std::vector<QString> statusTexts;
+    std::vector<std::pair<int, int>> beeps;
+    int generationTimerStops = 0;
+    int disconnects = 0;
+};
+
+SimulatorConfig testSet()
+{
+    SimulatorConfig config;
+    config.serialNumber = "2024007";
+    config.calibration.AmplitudeCoef[0] = 0.95;
+    config.calibration.TimeFactor = 1.01;
+    return config;
+}
+
+struct LinkOnRealThreads : ::testing::Test {
+    void SetUp() override { testApplication(); }
+
+    bool waitFor(const std::function<bool()>& condition, int ms = 5000) { return processEventsUntil(condition, ms); }
+
+    bool connectAndWaitReady()
+    {
+        return link.connectLink() && waitFor([&] { return state.DeviceReady && link.calibrationArrived(); });
+    }
+
+    std::unique_ptr<VirtualTestSet> device = VirtualTestSet::onSystemClock(testSet(), true);
+    DeviceState state;
+    OutputUpdate update;
+    DiscreteConfig discrete;
+    RecordingWindow window;
+    Link link{*device, state, update, discrete, systemClock(), window};
+};
+
+TEST_F(LinkOnRealThreads, ConnectInitialisesAndLearnsTheCalibration)
+{
+    ASSERT_TRUE(connectAndWaitReady());
+    EXPECT_EQ(window.serialTexts, std::vector<QString>{"S/N: 2024007"});
+    EXPECT_DOUBLE_EQ(state.AmplitudeCoef[0], 0.95);
+    EXPECT_DOUBLE_EQ(state.TimeFactor, 1.01);
+    EXPECT_EQ(window.count(HandlerId::DecodeCalibrationBlock), 1);
+    EXPECT_FALSE(link.calibrationTimer().enabled());
+
+    const auto codes = device->trace().commandCodes();
+    const std::vector<uint8_t> init{cmdQueryConfiguration, cmdPoll, cmdIdentify, cmdQueryProtections, cmdCalibration,
+                                    cmdQueryDIn, cmdSetDOut, cmdSetDOutLinks, cmdSetDOutProgram, cmdSetDInStopMask,
+                                    cmdSetDInStartMask};
+    EXPECT_NE(std::search(codes.begin(), codes.end(), init.begin(), init.end()), codes.end());
+    EXPECT_TRUE(window.boxes.empty());
+}
+
+TEST_F(LinkOnRealThreads, DisconnectInTheMiddleOfTrafficJoinsPromptly)
+{
+    ASSERT_TRUE(connectAndWaitReady());
+    TOutputBlock block;
+    block.Amplitude[ChU] = 0x40000000;
+    std::vector<uint8_t> start{cmdStartAc};
+    block.append(start);
+    ASSERT_EQ(link.sender().send(start), FT_OK);
+    ASSERT_TRUE(waitFor([&] { return state.GenerationState == genAc; }));
+
+    // Main-thread updates race the reader's keep-alive answers and echoes.
+    for (int i = 0; i < 200; ++i) {
+        block.Amplitude[ChU] += 1000;
+        update.sendAc(cmdSetAc, block, link.sender());
+        QCoreApplication::processEvents();
+    }
+    QElapsedTimer timer;
+    timer.start();
+    link.disconnectLink();
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_FALSE(link.isOpen());
+    EXPECT_FALSE(device->isOpen());
+    EXPECT_EQ(window.disconnects, 1);
+    // Nothing queued by the closed connection reaches the window afterwards.
+    const size_t handled = window.handled.size();
+    waitFor([] { return false; }, 200);
+    EXPECT_EQ(window.handled.size(), handled);
+}
+
+TEST_F(LinkOnRealThreads, DeviceSwitchedOffMidRunEndsTheRunAndComesBack)
+{
+    ASSERT_TRUE(connectAndWaitReady());
+    std::vector<uint8_t> start{cmdStartDc, 0x00, 0x70, 0x00, 0x80};
+    ASSERT_EQ(link.sender().send(start), FT_OK);
+    ASSERT_TRUE(waitFor([&] { return state.GenerationState == genDc; }));
+
+    device->switchOff();
+    ASSERT_TRUE(waitFor([&] { return window.count(HandlerId::OnGenerationStopped) > 0; }));
+    EXPECT_FALSE(state.DeviceReady);
+    EXPECT_TRUE(link.isOpen());
+
+    // The writer has gone back to polling; switched on, the test set is
+    // initialised again.
+    const int decodes = window.count(HandlerId::DecodeCalibrationBlock);
+    device->switchOn();
+    ASSERT_TRUE(waitFor([&] { return state.DeviceReady && window.count(HandlerId::DecodeCalibrationBlock) > decodes; }));
+    link.disconnectLink();
+}
+
+TEST_F(LinkOnRealThreads, UnplugMidRunDisconnectsAndPlugInConnectsAgain)
+{
+    ASSERT_TRUE(connectAndWaitReady());
+    std::vector<uint8_t> start{cmdStartDc, 0x00, 0x70, 0x00, 0x80};
+    ASSERT_EQ(link.sender().send(start), FT_OK);
+    ASSERT_TRUE(waitFor([&] { return state.GenerationState == genDc; }));
+
+    device->unplug();
+    link.onDeviceRemoved();
+    EXPECT_FALSE(link.isOpen());
+    EXPECT_FALSE(state.DeviceReady);
+    EXPECT_EQ(window.beeps, (std::vector<std::pair<int, int>>{{300, 100}}));
+
+    device->plugIn();
+    link.onDeviceArrived();
+    EXPECT_TRUE(link.isOpen());
+    EXPECT_EQ(window.beeps.size(), 2u);
+    ASSERT_TRUE(waitFor([&] { return state.DeviceReady && link.calibrationArrived(); }));
+    link.disconnectLink();
+}
+
+TEST_F(LinkOnRealThreads, RemovalOfAnotherDeviceLeavesTheLinkAlone)
+{
+    ASSERT_TRUE(connectAndWaitReady());
+    link.onDeviceRemoved();
+    EXPECT_TRUE(link.isOpen());
+    EXPECT_TRUE(window.beeps.empty());
+    link.disconnectLink();
+}
+
+TEST_F(LinkOnRealThreads, FailedConnectIsSilent)
+{
+    device->unplug();
+    EXPECT_FALSE(link.connectLink());
+    EXPECT_FALSE(link.isOpen());
+    EXPECT_TRUE(window.boxes.empty());
+    EXPECT_EQ(window.disconnects, 1);
+    link.onDeviceArrived();
+    EXPECT_TRUE(window.beeps.empty());
+}
+
+class WindowSteps : public LoaderHost {
+public:
+    void BeginUpload(uint32_t n) override { steps.push_back("begin " + std::to_string(n)); }
+    void EndUpload() override { steps.push_back("end"); }
+    void EnableStartControls() override { steps.push_back("start"); }
+    void ShowWriteError() override { steps.push_back("error"); }
+    std::vector<std::string> steps;
+};
+
+class HalfSecondOfSine : public LoaderSource {
+public:
+    double runTime() const override { return 0.5; }
+    double tick() const override { return 0.0001; }
+    std::array<double, 2> ratios() const override { return {1.0, 1.0}; }
+    std::vector<double> setCurve(int) const override { return std::vector<double>(5000, 10.0); }
+    std::vector<RegimeRecord> regimes() const override { return {}; }
+};
+
+TEST_F(LinkOnRealThreads, DisconnectDuringAnUploadWaitsForItBeforeClosingThePort)
+{
+    ASSERT_TRUE(connectAndWaitReady());
+    WindowSteps steps;
+    HalfSecondOfSine source;
+    link.startUpload(TThreadLoader::KindHarmonics, source, steps);
+    link.disconnectLink();
+    EXPECT_FALSE(link.uploadRunning());
+    EXPECT_FALSE(device->isOpen());
+}
+
+TEST_F(LinkOnRealThreads, UploadRunsItsWindowStepsOnTheMainThread)
+{
+    ASSERT_TRUE(connectAndWaitReady());
+    WindowSteps steps;
+    HalfSecondOfSine source;
+    link.startUpload(TThreadLoader::KindHarmonics, source, steps);
+    ASSERT_TRUE(waitFor([&] { return !link.uploadRunning() && state.GenerationState == genWaveformDigigram; }));
+    EXPECT_EQ(steps.steps, (std::vector<std::string>{"begin 4999", "end"}));
+    EXPECT_EQ(device->loadedSampleCount(), 4999u);
+    link.disconnectLink();
+}
+
+} // namespace

@@ -1,0 +1,511 @@
+#include "device/DeviceState.h"
+#include "device/LinkSender.h"
+#include "device/Protocol.h"
+#include "device/ThreadLoader.h"
+#include "platform/Sound.h"
+#include "platform/VirtualClock.h"
+#include "simulator/VirtualTestSet.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// The waveform and program upload: what reaches the test set byte for byte,
+// what the window is told in which order, the refusals, the upload as one
+// command among other senders, and the recovery after a broken write.
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes le16(uint16_t v)
+{
+    return {uint8_t(v), uint8_t(v >> 8)};
+}
+
+void append(Bytes& to, const Bytes& more)
+{
+    to.insert(to.end(), more.begin(), more.end());
+}
+
+struct Source : LoaderSource {
+    double T = 1.0;
+    double tickSeconds = 0.0001;
+    std::array<double, 2> ratio{1.0, 1.0};
+    std::vector<double> curve[2];
+    std::vector<RegimeRecord> program;
+
+    double runTime() const override { return T; }
+    double tick() const override { return tickSeconds; }
+    std::array<double, 2> ratios() const override { return ratio; }
+    std::vector<double> setCurve(int channel) const override { return curve[channel]; }
+    std::vector<RegimeRecord> regimes() const override { return program; }
+};
+
+// Runs the window steps directly and notes them; a probe may run in each.
+struct Host : LoaderHost {
+    std::vector<std::string> steps;
+    std::function<void(const std::string&)> probe;
+
+    void note(std::string step)
+    {
+        steps.push_back(step);
+        if (probe)
+            probe(step);
+    }
+    void BeginUpload(uint32_t n) override { note("BeginUpload " + std::to_string(n)); }
+    void EndUpload() override { note("EndUpload"); }
+    void EnableStartControls() override { note("EnableStartControls"); }
+    void ShowWriteError() override { note("ShowWriteError"); }
+};
+
+// Passes everything to the test set and notes the calls the recovery makes.
+class CallLogPort : public FtdiPort {
+public:
+    explicit CallLogPort(FtdiPort& inner) : inner_(inner) {}
+    FtStatus open() override { return inner_.open(); }
+    FtStatus close() override { return inner_.close(); }
+    bool isOpen() const override { return inner_.isOpen(); }
+    FtStatus write(const uint8_t* data, size_t size, size_t* written) override
+    {
+        const FtStatus status = inner_.write(data, size, written);
+        calls.push_back("write " + std::to_string(size) + (status == FT_OK ? "" : " failed"));
+        return status;
+    }
+    FtStatus read(uint8_t* data, size_t size, size_t* got) override { return inner_.read(data, size, got); }
+    FtStatus queueStatus(size_t* rxBytes) override { return inner_.queueStatus(rxBytes); }
+    bool waitReceive(uint32_t timeoutMs) override { return inner_.waitReceive(timeoutMs); }
+    FtStatus purge() override
+    {
+        calls.push_back("purge");
+        if (onPurge)
+            onPurge();
+        return inner_.purge();
+    }
+    FtStatus resetPort() override
+    {
+        calls.push_back("resetPort");
+        return inner_.resetPort();
+    }
+    FtStatus cyclePort() override
+    {
+        calls.push_back("cyclePort");
+        return inner_.cyclePort();
+    }
+    uint32_t libraryVersion() const override { return inner_.libraryVersion(); }
+    FtStatus deviceInfo(std::string* serialNumber, std::string* description) override
+    {
+        return inner_.deviceInfo(serialNumber, description);
+    }
+
+    std::vector<std::string> calls;
+    std::function<void()> onPurge;
+
+private:
+    FtdiPort& inner_;
+};
+
+SimulatorConfig harmonicTestSet()
+{
+    SimulatorConfig config;
+    config.sampleState = genWaveformHarmonic;
+    return config;
+}
+
+struct LoaderOnTestSet : ::testing::Test {
+    VirtualClock clock;
+    VirtualTestSet device{clock, harmonicTestSet()};
+    CallLogPort port{device};
+    LinkSender sender{port};
+    DeviceState state;
+    Source source;
+    Host host;
+    SoundRecorder sound;
+
+    void SetUp() override
+    {
+        ASSERT_EQ(device.open(), FT_OK);
+        state.LinkOpen = true;
+        state.DeviceReady = true;
+    }
+
+    TThreadLoader::Result upload(int kind)
+    {
+        TThreadLoader loader(kind, source, sender, state, host);
+        loader.run();
+        lastFailedStatus = loader.failedStatus();
+        return loader.result();
+    }
+
+    std::vector<Bytes> writes() const
+    {
+        std::vector<Bytes> out;
+        const ByteTrace trace = device.trace();
+        for (const auto& chunk : trace.chunks())
+            if (chunk.direction == ByteTrace::Direction::HostToDevice)
+                out.push_back(chunk.bytes);
+        return out;
+    }
+
+    // A value whose sample code is exactly code on channel ch.
+    double valueOfCode(int ch, uint16_t code) const
+    {
+        return (32768.0 - code) * state.PeakValue[ch] * source.ratio[ch] / 32768.0;
+    }
+
+    // A two-regime program: AC for 0.5 s, then DC for 1 s ended early by input 1.
+    void twoRegimeProgram()
+    {
+        RegimeRecord ac;
+        ac.Type = regimeAc;
+        ac.Duration = 5000;
+        ac.StopMask = 0x00;
+        for (uint8_t b = 0; b < 24; ++b)
+            ac.Payload.push_back(uint8_t(0x10 + b));
+        RegimeRecord dc;
+        dc.Type = regimeDc;
+        dc.Duration = 10000;
+        dc.StopMask = 0x01;
+        dc.Payload = {0x00, 0x90, 0x00, 0x70};
+        source.program = {ac, dc};
+    }
+
+    uint32_t lastFailedStatus = 0;
+};
+
+// 1 s at a tick of 100 us: 9999 pairs for ticks 1..9999, point 0 unsent;
+// the current curve ends early and is padded with zero (code 32768).
+TEST_F(LoaderOnTestSet, HarmonicsOfOneSecondGoOutAsHeadAndOneArrayOf39996Bytes)
+{
+    source.ratio = {100.0, 2.0};
+    source.curve[0].resize(10000);
+    source.curve[1].resize(5000);
+    Bytes expected{0x05, 0x0F, 0x27, 0x00, 0x00};
+    const size_t headSize = expected.size();
+    for (size_t i = 0; i < 10000; ++i) {
+        const uint16_t u = uint16_t(1000 + (i * 7) % 30000);
+        const uint16_t c = uint16_t(33000 + (i * 13) % 30000);
+        source.curve[0][i] = valueOfCode(0, u);
+        if (i < source.curve[1].size())
+            source.curve[1][i] = valueOfCode(1, c);
+        if (i == 0)
+            continue;
+        append(expected, le16(u));
+        append(expected, le16(i < 5000 ? c : 0x8000));
+    }
+    source.curve[0][0] = valueOfCode(0, 0x1234); // never sent
+
+    EXPECT_EQ(upload(TThreadLoader::KindHarmonics), TThreadLoader::Result::Sent);
+
+    const std::vector<Bytes> sent = writes();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], Bytes(expected.begin(), expected.begin() + std::ptrdiff_t(headSize)));
+    EXPECT_EQ(sent[1].size(), 39996u);
+    EXPECT_EQ(device.trace().hostBytes(), expected);
+    EXPECT_EQ(device.loadedSampleCount(), 9999u);
+    EXPECT_EQ(device.generationState(), genWaveformHarmonic);
+    EXPECT_EQ(device.trace().messagesOfType(msgGenerationState).size(), 1u);
+    EXPECT_EQ(device.trace().deviceBytes(), (Bytes{msgGenerationState, genWaveformHarmonic}));
+    EXPECT_EQ(state.ActiveTestMode.load(), 10);
+    EXPECT_EQ(host.steps, (std::vector<std::string>{"BeginUpload 9999", "EndUpload"}));
+    EXPECT_TRUE(sound.beeps().empty());
+}
+
+TEST_F(LoaderOnTestSet, DigigramsUploadMarksItsOwnTestMode)
+{
+    source.T = 0.01;
+    source.curve[0] = std::vector<double>(100, valueOfCode(0, 0x4000));
+    source.curve[1] = std::vector<double>(100, valueOfCode(1, 0xC000));
+    EXPECT_EQ(upload(TThreadLoader::KindDigigrams), TThreadLoader::Result::Sent);
+    Bytes expected{0x05, 0x63, 0x00, 0x00, 0x00};
+    for (int i = 0; i < 99; ++i)
+        append(expected, {0x00, 0x40, 0x00, 0xC0});
+    EXPECT_EQ(device.trace().hostBytes(), expected);
+    EXPECT_EQ(state.ActiveTestMode.load(), 12);
+    EXPECT_EQ(host.steps, (std::vector<std::string>{"BeginUpload 99", "EndUpload"}));
+}
+
+TEST_F(LoaderOnTestSet, TwoRegimeProgramGoesOutWriteByWriteAndEndsWithA5)
+{
+    twoRegimeProgram();
+    EXPECT_EQ(upload(TThreadLoader::KindComplex), TThreadLoader::Result::Sent);
+
+    Bytes acPayload;
+    for (uint8_t b = 0; b < 24; ++b)
+        acPayload.push_back(uint8_t(0x10 + b));
+    const std::vector<Bytes> expected{
+        {0x07}, {0x55}, {0x88, 0x13, 0x00, 0x00}, {0x00}, acPayload,
+        {0x5A}, {0x10, 0x27, 0x00, 0x00}, {0x01}, {0x00, 0x90, 0x00, 0x70}, {0xA5},
+    };
+    EXPECT_EQ(writes(), expected);
+    EXPECT_EQ(device.loadedRegimeCount(), 2u);
+    EXPECT_EQ(device.generationState(), genWaveformCompound);
+    EXPECT_EQ(device.trace().deviceBytes(), (Bytes{msgGenerationState, genWaveformCompound}));
+    EXPECT_EQ(state.ActiveTestMode.load(), 14);
+    EXPECT_EQ(host.steps, (std::vector<std::string>{"BeginUpload 9999", "EndUpload"}));
+    EXPECT_TRUE(sound.beeps().empty());
+}
+
+// Without a link or a ready test set nothing is sent: Start comes back at
+// once with one beep, and the test mode is left as it was.
+TEST_F(LoaderOnTestSet, LinkClosedOrTestSetNotReadySendsNothingAndBeepsOnce)
+{
+    source.curve[0] = std::vector<double>(10000, 1.0);
+    twoRegimeProgram();
+    struct Case {
+        bool linkOpen, ready;
+        int kind;
+    };
+    for (const Case c : {Case{false, false, 0}, Case{false, true, 1}, Case{true, false, 0}, Case{false, true, 2},
+                         Case{true, false, 2}}) {
+        SCOPED_TRACE(testing::Message() << "link " << c.linkOpen << " ready " << c.ready << " kind " << c.kind);
+        state.LinkOpen = c.linkOpen;
+        state.DeviceReady = c.ready;
+        state.ActiveTestMode = 3;
+        host.steps.clear();
+        sound.clear();
+        EXPECT_EQ(upload(c.kind), TThreadLoader::Result::Refused);
+        EXPECT_TRUE(device.trace().hostBytes().empty());
+        EXPECT_EQ(state.ActiveTestMode.load(), 3);
+        EXPECT_EQ(host.steps, (std::vector<std::string>{"BeginUpload 9999", "EnableStartControls", "EndUpload"}));
+        EXPECT_EQ(sound.beeps(), (std::vector<BeepRecord>{{100, 100}}));
+    }
+}
+
+TEST_F(LoaderOnTestSet, EmptyWaveformSendsNothingAndBeepsOnce)
+{
+    for (const double T : {0.0, 0.0001, 0.00019}) {
+        SCOPED_TRACE(T);
+        source.T = T;
+        host.steps.clear();
+        sound.clear();
+        EXPECT_EQ(upload(TThreadLoader::KindHarmonics), TThreadLoader::Result::Refused);
+        EXPECT_TRUE(device.trace().hostBytes().empty());
+        EXPECT_EQ(state.ActiveTestMode.load(), 0);
+        EXPECT_EQ(host.steps, (std::vector<std::string>{"BeginUpload 0", "EnableStartControls", "EndUpload"}));
+        EXPECT_EQ(sound.beeps(), (std::vector<BeepRecord>{{100, 100}}));
+    }
+}
+
+// A transfer broken off inside the array leaves the test set counting
+// sample bytes. The loader recovers before any other sender may write:
+// purge, reset (the test set drops the half command), cmdStop. The test set
+// is in standby and answers the next poll as usual.
+TEST_F(LoaderOnTestSet, BrokenWriteInsideTheArrayIsRecoveredAndTheTestSetAnswersAgain)
+{
+    source.curve[0] = std::vector<double>(10000, valueOfCode(0, 0x4000));
+    device.cutWriteAfter(5 + 1000);
+    // Another sender that tries during the recovery waits until it is over.
+    std::future<FtStatus> other;
+    bool otherWaited = false;
+    port.onPurge = [&] {
+        other = std::async(std::launch::async, [&] { return sender.send(Bytes{cmdQueryDIn}); });
+        otherWaited = other.wait_for(std::chrono::milliseconds(50)) == std::future_status::timeout;
+    };
+
+    EXPECT_EQ(upload(TThreadLoader::KindHarmonics), TThreadLoader::Result::Failed);
+    ASSERT_TRUE(other.valid());
+    EXPECT_EQ(other.get(), FT_OK);
+    EXPECT_TRUE(otherWaited);
+    EXPECT_EQ(lastFailedStatus, uint32_t(FT_IO_ERROR));
+    EXPECT_EQ(port.calls, (std::vector<std::string>{"write 5", "write 39996 failed", "purge", "resetPort", "write 1",
+                                                    "write 1"}));
+    EXPECT_EQ(host.steps, (std::vector<std::string>{"BeginUpload 9999", "EndUpload", "ShowWriteError",
+                                                    "EnableStartControls", "EndUpload"}));
+    EXPECT_EQ(state.ActiveTestMode.load(), 10);
+    EXPECT_TRUE(sound.beeps().empty());
+
+    const std::vector<Bytes> sent = writes();
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[1].size(), 1000u);
+    EXPECT_EQ(sent[2], Bytes{cmdStop});
+    EXPECT_EQ(sent[3], Bytes{cmdQueryDIn});
+    EXPECT_EQ(device.trace().commandCodes(), (Bytes{cmdStop, cmdQueryDIn}));
+    EXPECT_EQ(device.loadedSampleCount(), 0u);
+    EXPECT_EQ(device.generationState(), genIdle);
+
+    device.clearTrace();
+    ASSERT_EQ(sender.send(Bytes{cmdPoll}), FT_OK);
+    EXPECT_EQ(device.trace().commandCodes(), Bytes{cmdPoll});
+    EXPECT_EQ(device.trace().deviceBytes(), (Bytes{msgStatus, 0x00}));
+
+    // And a new upload after the failure goes through whole.
+    device.clearTrace();
+    host.steps.clear();
+    EXPECT_EQ(upload(TThreadLoader::KindHarmonics), TThreadLoader::Result::Sent);
+    EXPECT_EQ(device.loadedSampleCount(), 9999u);
+}
+
+// The program stops at its first failed write: nothing of the later regimes
+// and no end code; the recovery leaves the test set idle with no program.
+TEST_F(LoaderOnTestSet, BrokenWriteInsideAProgramStopsThereAndRecovers)
+{
+    twoRegimeProgram();
+    device.cutWriteAfter(1 + 1 + 4 + 1 + 10);
+
+    EXPECT_EQ(upload(TThreadLoader::KindComplex), TThreadLoader::Result::Failed);
+    const std::vector<Bytes> sent = writes();
+    ASSERT_EQ(sent.size(), 6u);
+    EXPECT_EQ(sent[4], (Bytes{0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19}));
+    EXPECT_EQ(sent[5], Bytes{cmdStop});
+    EXPECT_EQ(port.calls.back(), "write 1");
+    EXPECT_EQ(device.trace().commandCodes(), Bytes{cmdStop});
+    EXPECT_EQ(device.loadedRegimeCount(), 0u);
+    EXPECT_EQ(device.generationState(), genIdle);
+    EXPECT_EQ(host.steps, (std::vector<std::string>{"BeginUpload 9999", "EndUpload", "ShowWriteError",
+                                                    "EnableStartControls", "EndUpload"}));
+
+    device.clearTrace();
+    ASSERT_EQ(sender.send(Bytes{cmdPoll}), FT_OK);
+    EXPECT_EQ(device.trace().deviceBytes(), (Bytes{msgStatus, 0x00}));
+}
+
+// The error box is only for a link that is still up: a disconnect during
+// the failed upload ends it without the box.
+TEST_F(LoaderOnTestSet, NoErrorBoxWhenTheLinkWentDownMeanwhile)
+{
+    source.curve[0] = std::vector<double>(100, 0.0);
+    device.cutWriteAfter(100);
+    host.probe = [this](const std::string& step) {
+        if (step == "EndUpload")
+            state.LinkOpen = false;
+    };
+    EXPECT_EQ(upload(TThreadLoader::KindHarmonics), TThreadLoader::Result::Failed);
+    EXPECT_EQ(host.steps, (std::vector<std::string>{"BeginUpload 9999", "EndUpload", "EnableStartControls",
+                                                    "EndUpload"}));
+}
+
+// The window steps wait for the main thread; meanwhile other threads must be
+// able to send, so no step may run under the send lock.
+TEST_F(LoaderOnTestSet, WindowStepsRunWithoutTheSendLock)
+{
+    source.curve[0] = std::vector<double>(10000, 0.0);
+    int probes = 0;
+    host.probe = [&](const std::string&) {
+        auto other = std::async(std::launch::async, [&] { return sender.send(Bytes{cmdQueryDIn}); });
+        ASSERT_EQ(other.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        EXPECT_EQ(other.get(), FT_OK);
+        ++probes;
+    };
+    EXPECT_EQ(upload(TThreadLoader::KindHarmonics), TThreadLoader::Result::Sent);
+    device.cutWriteAfter(3000);
+    EXPECT_EQ(upload(TThreadLoader::KindHarmonics), TThreadLoader::Result::Failed);
+    EXPECT_EQ(probes, 2 + 5);
+}
+
+// Hands every write to the line byte by byte and lets other threads run in
+// between, as a driver may: only the send lock keeps commands apart.
+class TricklePort : public FtdiPort {
+public:
+    FtStatus open() override { return FT_OK; }
+    FtStatus close() override { return FT_OK; }
+    bool isOpen() const override { return true; }
+    FtStatus write(const uint8_t* data, size_t size, size_t* written) override
+    {
+        for (size_t i = 0; i < size; ++i) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                line.push_back(data[i]);
+            }
+            if (i % 64 == 0)
+                std::this_thread::yield();
+        }
+        *written = size;
+        return FT_OK;
+    }
+    FtStatus read(uint8_t*, size_t, size_t* got) override
+    {
+        *got = 0;
+        return FT_OK;
+    }
+    FtStatus queueStatus(size_t* rxBytes) override
+    {
+        *rxBytes = 0;
+        return FT_OK;
+    }
+    bool waitReceive(uint32_t) override { return false; }
+    FtStatus purge() override { return FT_OK; }
+    FtStatus resetPort() override { return FT_OK; }
+    FtStatus cyclePort() override { return FT_OK; }
+    uint32_t libraryVersion() const override { return 0; }
+    FtStatus deviceInfo(std::string*, std::string*) override { return FT_NOT_SUPPORTED; }
+
+    std::mutex mutex;
+    Bytes line;
+};
+
+struct NullHost : LoaderHost {
+    void BeginUpload(uint32_t) override {}
+    void EndUpload() override {}
+    void EnableStartControls() override {}
+    void ShowWriteError() override {}
+};
+
+// Real threads: the reader's keep-alive answers keep coming while uploads
+// run, and not one of them lands between the bytes of an upload.
+TEST(LoaderThreads, KeepAliveAnswersNeverLandInsideAnUpload)
+{
+    TricklePort port;
+    LinkSender sender(port);
+    DeviceState state;
+    state.LinkOpen = true;
+    state.DeviceReady = true;
+    Source source;
+    source.T = 0.01; // 99 pairs
+    source.curve[0] = std::vector<double>(100, state.PeakValue[0] / 2); // code 0x4000
+    NullHost host;
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> keepAlives{0};
+    std::thread reader([&] {
+        while (!stop) {
+            sender.send(Bytes{cmdKeepAlive});
+            ++keepAlives;
+        }
+    });
+    while (keepAlives < 10)
+        std::this_thread::yield();
+    constexpr int Uploads = 300;
+    for (int u = 0; u < Uploads; ++u) {
+        TThreadLoader loader(TThreadLoader::KindHarmonics, source, sender, state, host);
+        loader.run();
+        ASSERT_EQ(loader.result(), TThreadLoader::Result::Sent);
+        const int before = keepAlives;
+        while (keepAlives < before + 3)
+            std::this_thread::yield();
+    }
+    stop = true;
+    reader.join();
+
+    Bytes upload{cmdLoadSamples, 0x63, 0x00, 0x00, 0x00};
+    for (int i = 0; i < 99; ++i)
+        append(upload, {0x00, 0x40, 0x00, 0x80});
+    const Bytes& line = port.line;
+    int found = 0;
+    int keepAlivesBetween = 0;
+    for (size_t at = 0; at < line.size();) {
+        if (line[at] == cmdKeepAlive) {
+            ++at;
+            if (found > 0 && found < Uploads)
+                ++keepAlivesBetween;
+            continue;
+        }
+        ASSERT_EQ(line[at], cmdLoadSamples) << "at byte " << at;
+        ASSERT_LE(at + upload.size(), line.size());
+        ASSERT_TRUE(std::equal(upload.begin(), upload.end(), line.begin() + std::ptrdiff_t(at)))
+            << "upload " << found << " at byte " << at << " is not contiguous";
+        at += upload.size();
+        ++found;
+    }
+    EXPECT_EQ(found, Uploads);
+    EXPECT_GE(keepAlivesBetween, 3 * (Uploads - 1));
+}
+
+} // namespace
