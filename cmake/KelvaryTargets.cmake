@@ -1,8 +1,11 @@
 # Each folder of src/ is one static library named after the folder; its
 # sources are every .cpp in it, so a new file needs no CMake edit.
 function(kelvary_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(excluded ${ARG_EXCLUDE})
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
   add_library(kelvary_${name} STATIC ${sources} ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   target_include_directories(kelvary_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(kelvary_${name} PUBLIC ${ARG_DEPS})
@@ -16,12 +19,12 @@ function(kelvary_tests name)
   if(NOT sources)
     return()
   endif()
-  add_executable(${name}_tests ${sources})
+  add_executable(${name}_tests ${sources} ${PROJECT_SOURCE_DIR}/tests/support/SanitizerDefaults.cpp)
   target_link_libraries(${name}_tests PRIVATE ${ARG_DEPS} kelvary_testsupport GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name}_tests PRIVATE KELVARY_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   include(GoogleTest)
   gtest_discover_tests(${name}_tests
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS ${name}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -14,8 +14,6 @@ echo "== tests (ASan + UBSan)"
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVARY_SANITIZE=ON >/dev/null
 cmake --build build/test -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
-export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 ctest --test-dir build/test --output-on-failure -j "$jobs" | tee build/test/ctest.log
 summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' build/test/ctest.log | tail -n 1)
 total=$(echo "$summary" | sed -E 's/.*out of ([0-9]+).*/\1/')

@@ -86,6 +86,8 @@ TEST_F(LinkOnRealThreads, ConnectInitialisesAndLearnsTheCalibration)
     EXPECT_EQ(window.count(HandlerId::DecodeCalibrationBlock), 1);
     EXPECT_FALSE(link.calibrationTimer().enabled());
 
+    // The calibration reply can overtake the end of the sequence.
+    ASSERT_TRUE(waitFor([&] { return !device->trace().commandsWithCode(cmdSetDInStartMask).empty(); }));
     const auto codes = device->trace().commandCodes();
     const std::vector<uint8_t> init{cmdQueryConfiguration, cmdPoll, cmdIdentify, cmdQueryProtections, cmdCalibration,
                                     cmdQueryDIn, cmdSetDOut, cmdSetDOutLinks, cmdSetDOutProgram, cmdSetDInStopMask,

@@ -1,0 +1,71 @@
+#include "app/DefaultSetups.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QWidget>
+
+QCheckBox* checkBoxDef(ModuleWindow& window)
+{
+    QWidget* widget = window.widget();
+    return widget ? widget->findChild<QCheckBox*>(QStringLiteral("CheckBoxDef")) : nullptr;
+}
+
+void LoadDefaultModuleConfigs(const OptionsFile& options, const ModuleRegistry& registry)
+{
+    const IniFile ini = options.read();
+    auto marked = [&ini](const DefaultSetupModule& module) {
+        return ini.ReadBool(OptionsKeys::Checkmarks, module.key, false);
+    };
+
+    for (const DefaultSetupModule& module : defaultSetupModules()) {
+        if (ModuleWindow* window = registry.byClass(module.className))
+            if (QCheckBox* box = checkBoxDef(*window))
+                box->setChecked(marked(module));
+    }
+
+    for (const DefaultSetupModule& module : defaultSetupModules()) {
+        ModuleWindow* window = registry.byClass(module.className);
+        if (!window)
+            continue;
+        QCheckBox* box = checkBoxDef(*window);
+        if (box ? !box->isChecked() : !marked(module))
+            continue;
+        const QString path = ini.ReadString(OptionsKeys::Paths, module.key, QString());
+        if (path.isEmpty() || !QFileInfo(path).isFile())
+            continue;
+        window->LoadSetupFileFrom(path);
+    }
+}
+
+void LoadDefaultModuleConfigs()
+{
+    LoadDefaultModuleConfigs(OptionsIni(), moduleRegistry());
+}
+
+bool SaveDefaultModuleConfigs(OptionsFile& options, const ModuleRegistry& registry)
+{
+    for (const DefaultSetupModule& module : defaultSetupModules()) {
+        ModuleWindow* window = registry.byClass(module.className);
+        QCheckBox* box = window ? checkBoxDef(*window) : nullptr;
+        if (box && !options.setCheckmark(module.key, box->isChecked()))
+            return false;
+    }
+
+    for (const DefaultSetupModule& module : defaultSetupModules()) {
+        ModuleWindow* window = registry.byClass(module.className);
+        QCheckBox* box = window ? checkBoxDef(*window) : nullptr;
+        if (!box || !box->isChecked())
+            continue;
+        const QString path = window->lastSetupPath();
+        if (path.isEmpty() || !QFileInfo(path).isFile())
+            continue;
+        if (!options.setDefaultPath(module.key, path))
+            return false;
+    }
+    return true;
+}
+
+bool SaveDefaultModuleConfigs()
+{
+    return SaveDefaultModuleConfigs(OptionsIni(), moduleRegistry());
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+// A discrete input/output indicator frame (or a window with such icons)
+// that the main window redraws: every frame registers itself in the main
+// window's FrameDList or DFrameProgramList when it is built and stays there
+// for the whole run. Main thread only.
+class DiscreteFrame {
+public:
+    virtual ~DiscreteFrame() = default;
+    // Redraws the output icons whose DOutState differs from DOutShownState.
+    virtual void RefreshDOutIcons() = 0;
+    virtual void RefreshDInIcons() = 0;
+    virtual void RefreshDInIcon(int input) = 0;
+};

@@ -1,0 +1,165 @@
+#include "app/LanguageFiles.h"
+
+#include "app/MainWindowTexts.h"
+#include "app/ModuleRegistry.h"
+#include "common/IniFile.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QVariant>
+
+namespace {
+
+const QString mainMenu = QStringLiteral("MainMenu");
+const char* const tagProperty = "Tag";
+const char* const appliedProperty = "appliedLanguage";
+const QString groupName = QStringLiteral("LanguageGroup");
+
+QActionGroup* languageGroup(QMenu* menu)
+{
+    return menu->findChild<QActionGroup*>(groupName, Qt::FindDirectChildrenOnly);
+}
+
+// Checks the item of the applied path and no other; the path is kept on the
+// group so that a failed switch can go back to it.
+void showApplied(QActionGroup* group, const QString& path)
+{
+    group->setProperty(appliedProperty, path);
+    for (QAction* a : group->actions())
+        a->setChecked(!path.isEmpty() && hint(a) == path);
+}
+
+} // namespace
+
+LanguageFiles::LanguageFiles(const QString& folder)
+    : folder_(folder)
+{
+}
+
+QString LanguageFiles::pathOf(const QString& fileName) const
+{
+    return QDir::cleanPath(QDir(folder_).absoluteFilePath(fileName));
+}
+
+QList<LanguageItem> LanguageFiles::items(const QString& savedPath) const
+{
+    QList<LanguageItem> result;
+    const QDir dir(folder_);
+    if (folder_.isEmpty() || !dir.exists())
+        return result;
+    const QStringList names = dir.entryList({QStringLiteral("*.ini")}, QDir::Files | QDir::NoDotAndDotDot,
+                                            QDir::Name);
+    for (const QString& name : names) {
+        const QString path = pathOf(name);
+        IniFile language;
+        language.loadFromFile(path);
+        result.append({captionOf(language, name), path, path == savedPath});
+    }
+    return result;
+}
+
+QString LanguageFiles::captionOf(const IniFile& language, const QString& fileName)
+{
+    // "English.v2.ini" without LangName is listed as "English".
+    const QString name = QFileInfo(fileName).fileName();
+    return language.ReadString(mainMenu, QStringLiteral("LangName"), name.left(name.indexOf(u'.')));
+}
+
+const QStringList& LanguageFiles::loadLanguageOrder()
+{
+    static const QStringList order{
+        "TXQ2FormMain",  "TFormAUX",       "TBlockZashitForm",  "TAboutBox",       "TFormPass",
+        "TFormOptions",  "TByHandsMod",    "TFormCalibr",       "TFormSimpleRelays", "TFormPowerRelay",
+        "TFormTimeRelay", "TFormSlowRelays", "TFormHoldRelay",  "TFormCurPro",     "TFormBiRelay",
+        "TFormHarmonic", "TFormComtrade",  "TFormComplexMode",
+    };
+    return order;
+}
+
+QString LanguageFiles::helpPath(const IniFile& language)
+{
+    const QString fromPath = language.ReadString(mainMenu, QStringLiteral("HelpPath"), builtInHelpPath());
+    return language.ReadString(mainMenu, QStringLiteral("HelpMenu_Manual_Hint"), fromPath);
+}
+
+QString applyLanguageFile(const QString& path, IniFile& options, const std::function<void()>& saveOptions,
+                          const std::function<void()>& redrawStatus)
+{
+    // Read first: a file that cannot be read must leave the saved choice and
+    // every text as they were.
+    IniFile language;
+    if (!language.loadFromFile(path))
+        return QStringLiteral("Не удалось прочитать файл языка \"%1\".").arg(QDir::toNativeSeparators(path));
+
+    options.WriteString(QStringLiteral("Options"), QStringLiteral("Language"), path);
+    if (saveOptions)
+        saveOptions();
+
+    moduleRegistry().broadcast(LanguageFiles::loadLanguageOrder(),
+                               [&language](ModuleWindow& window) { window.LoadLanguage(language); });
+
+    if (redrawStatus)
+        redrawStatus();
+    return {};
+}
+
+void buildLanguageMenu(QMenu* menu, const QList<LanguageItem>& items, const std::function<void(QAction*)>& onClick)
+{
+    // A rebuilt menu still shows the language in force.
+    QString applied;
+    if (QActionGroup* old = languageGroup(menu)) {
+        applied = old->property(appliedProperty).toString();
+        for (QAction* a : old->actions())
+            delete a;
+        delete old;
+    }
+    auto* group = new QActionGroup(menu);
+    group->setObjectName(groupName);
+    // Radio items, yet none checked until a file has been applied.
+    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (const LanguageItem& item : items) {
+        auto* action = new QAction(item.caption, menu);
+        action->setCheckable(true);
+        setHint(action, item.path);
+        action->setProperty(tagProperty, item.stored ? 1 : 0);
+        group->addAction(action);
+        menu->addAction(action);
+        if (onClick)
+            QObject::connect(action, &QAction::triggered, menu, [action, onClick] { onClick(action); });
+    }
+    showApplied(group, applied);
+}
+
+QString ActionLangExecute(QAction* item, IniFile& options, const std::function<void()>& saveOptions,
+                          const std::function<void()>& redrawStatus)
+{
+    QActionGroup* group = item->actionGroup();
+    const QString before = group ? group->property(appliedProperty).toString() : QString();
+    const QString path = hint(item);
+    const QString error = applyLanguageFile(path, options, saveOptions, redrawStatus);
+    // Qt has already toggled the clicked item; put the checks where the
+    // outcome says.
+    if (group)
+        showApplied(group, error.isEmpty() ? path : before);
+    else
+        item->setChecked(error.isEmpty());
+    return error;
+}
+
+bool clickStoredLanguage(QMenu* menu)
+{
+    bool clicked = false;
+    const QActionGroup* group = languageGroup(menu);
+    if (!group)
+        return false;
+    for (QAction* a : group->actions()) {
+        if (a->property(tagProperty).toInt() == 1) {
+            a->trigger();
+            clicked = true;
+        }
+    }
+    return clicked;
+}

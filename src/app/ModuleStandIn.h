@@ -1,0 +1,61 @@
+#pragma once
+
+#include "app/ModuleWindow.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+
+// What tells one stand-in from another.
+struct StandInSpec {
+    const char* className;
+    // The window's Tag; 0 for the service windows and dialogs.
+    int moduleNumber;
+    // The ActiveTestMode of the window's own run (the waveform windows run
+    // under their number plus one); 0 for windows that run nothing.
+    int runNumber;
+    const char* caption;
+    // Where a language file keeps the caption; an empty section means the
+    // caption stays the same in every language.
+    const char* section;
+    const char* captionKey;
+};
+
+// The least a module window must be before it is built: a captioned,
+// hidden window that registers under its class and number, keeps its
+// caption in the chosen language, refuses to close while its own run goes
+// on, gives the module menus back when it closes and remembers the setup
+// file it was given. Everything else it is asked does nothing.
+class ModuleStandIn : public QWidget, public ModuleWindow {
+    Q_OBJECT
+public:
+    explicit ModuleStandIn(const StandInSpec& spec, QWidget* parent = nullptr);
+
+    QString className() const override { return QString::fromLatin1(spec_.className); }
+    int moduleNumber() const override { return spec_.moduleNumber; }
+    QWidget* widget() override { return this; }
+
+    void LoadLanguage(const IniFile& language) override;
+    QString lastSetupPath() const override { return setupPath_; }
+    void LoadSetupFileFrom(const QString& path) override { setupPath_ = path; }
+
+    // GenerationState is not 0 and ActiveTestMode is this window's run.
+    bool ownRunActive() const;
+
+    // How a closing module window gives the main window's "Модули" and
+    // "Калибровка" menus back; the program points it at the main window.
+    static void setModuleMenusEnabler(std::function<void()> enabler);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormClose();
+
+    StandInSpec spec_;
+    QString setupPath_;
+    QLabel* notBuilt_ = nullptr;
+};

@@ -1,0 +1,258 @@
+#include "app/ModuleStandIns.h"
+
+namespace {
+
+constexpr StandInSpec kTByHandsMod{"TByHandsMod", 1, 1, "Ручное управление", "ByHandsMode", "ByHandsWin"};
+constexpr StandInSpec kTFormCalibr{"TFormCalibr", 2, 2, "Калибровка", "Calibration", "Calibration"};
+constexpr StandInSpec kTFormAUX{"TFormAUX", 0, 0, "AUX DC", "AUX_DC", "AUX_DC_win"};
+constexpr StandInSpec kTBlockZashitForm{"TBlockZashitForm", 0, 0, "Блокировка защит прибора", "ProtectionsLock", "ProtectionsLockWin"};
+constexpr StandInSpec kTFormPass{"TFormPass", 0, 0, "Kelvary", "", ""};
+constexpr StandInSpec kTFormSimpleRelays{"TFormSimpleRelays", 3, 3, "Простые реле", "SimpleRelays", "SimpleRelaysWin"};
+constexpr StandInSpec kTFormPowerRelay{"TFormPowerRelay", 4, 4, "Реле мощности", "PowerRelay", "PowerRelayWin"};
+constexpr StandInSpec kTFormSlowRelays{"TFormSlowRelays", 6, 6, "Замедленные реле", "SlowRelays", "SlowRelaysWin"};
+constexpr StandInSpec kTFormHoldRelay{"TFormHoldRelay", 7, 7, "Реле с удержанием", "HoldingRelay", "HoldingRelayWin"};
+constexpr StandInSpec kTFormTimeRelay{"TFormTimeRelay", 5, 5, "Реле времени", "TimeRelay", "TimeRelayWin"};
+constexpr StandInSpec kTFormCurPro{"TFormCurPro", 8, 8, "Токовая защита", "CurPro", "CurProWin"};
+constexpr StandInSpec kTFormCurProDlg{"TFormCurProDlg", 0, 0, "Формула", "CurPro", "FormulaWin"};
+constexpr StandInSpec kTCurProPointsDlg{"TCurProPointsDlg", 0, 0, "Точки", "CurPro", "Points"};
+constexpr StandInSpec kTFormBiRelay{"TFormBiRelay", 9, 9, "Двухпозиционные реле", "BistableRelay", "BistableRelayWin"};
+constexpr StandInSpec kTFormHarmonic{"TFormHarmonic", 10, 11, "Гармоники", "Harmonics", "HarmonicsWin"};
+constexpr StandInSpec kTFormComtrade{"TFormComtrade", 12, 13, "Цифрограммы", "Digigrams", "DigigramsWin"};
+constexpr StandInSpec kTFormComplexMode{"TFormComplexMode", 14, 15, "Составной режим", "ComplexMode", "ComplexModeWin"};
+constexpr StandInSpec kTSubModeDlg{"TSubModeDlg", 0, 0, "Kelvary", "", ""};
+
+} // namespace
+
+TByHandsMod* ByHandsMod = nullptr;
+
+TByHandsMod::TByHandsMod(QWidget* parent) : ModuleStandIn(kTByHandsMod, parent)
+{
+    ByHandsMod = this;
+}
+
+TByHandsMod::~TByHandsMod()
+{
+    if (ByHandsMod == this)
+        ByHandsMod = nullptr;
+}
+
+TFormCalibr* FormCalibr = nullptr;
+
+TFormCalibr::TFormCalibr(QWidget* parent) : ModuleStandIn(kTFormCalibr, parent)
+{
+    FormCalibr = this;
+}
+
+TFormCalibr::~TFormCalibr()
+{
+    if (FormCalibr == this)
+        FormCalibr = nullptr;
+}
+
+TFormAUX* FormAUX = nullptr;
+
+TFormAUX::TFormAUX(QWidget* parent) : ModuleStandIn(kTFormAUX, parent)
+{
+    FormAUX = this;
+}
+
+TFormAUX::~TFormAUX()
+{
+    if (FormAUX == this)
+        FormAUX = nullptr;
+}
+
+TBlockZashitForm* BlockZashitForm = nullptr;
+
+TBlockZashitForm::TBlockZashitForm(QWidget* parent) : ModuleStandIn(kTBlockZashitForm, parent)
+{
+    BlockZashitForm = this;
+}
+
+TBlockZashitForm::~TBlockZashitForm()
+{
+    if (BlockZashitForm == this)
+        BlockZashitForm = nullptr;
+}
+
+TFormPass* FormPass = nullptr;
+
+TFormPass::TFormPass(QWidget* parent) : ModuleStandIn(kTFormPass, parent)
+{
+    FormPass = this;
+}
+
+TFormPass::~TFormPass()
+{
+    if (FormPass == this)
+        FormPass = nullptr;
+}
+
+TFormSimpleRelays* FormSimpleRelays = nullptr;
+
+TFormSimpleRelays::TFormSimpleRelays(QWidget* parent) : ModuleStandIn(kTFormSimpleRelays, parent)
+{
+    FormSimpleRelays = this;
+}
+
+TFormSimpleRelays::~TFormSimpleRelays()
+{
+    if (FormSimpleRelays == this)
+        FormSimpleRelays = nullptr;
+}
+
+TFormPowerRelay* FormPowerRelay = nullptr;
+
+TFormPowerRelay::TFormPowerRelay(QWidget* parent) : ModuleStandIn(kTFormPowerRelay, parent)
+{
+    FormPowerRelay = this;
+}
+
+TFormPowerRelay::~TFormPowerRelay()
+{
+    if (FormPowerRelay == this)
+        FormPowerRelay = nullptr;
+}
+
+TFormSlowRelays* FormSlowRelays = nullptr;
+
+TFormSlowRelays::TFormSlowRelays(QWidget* parent) : ModuleStandIn(kTFormSlowRelays, parent)
+{
+    FormSlowRelays = this;
+}
+
+TFormSlowRelays::~TFormSlowRelays()
+{
+    if (FormSlowRelays == this)
+        FormSlowRelays = nullptr;
+}
+
+TFormHoldRelay* FormHoldRelay = nullptr;
+
+TFormHoldRelay::TFormHoldRelay(QWidget* parent) : ModuleStandIn(kTFormHoldRelay, parent)
+{
+    FormHoldRelay = this;
+}
+
+TFormHoldRelay::~TFormHoldRelay()
+{
+    if (FormHoldRelay == this)
+        FormHoldRelay = nullptr;
+}
+
+TFormTimeRelay* FormTimeRelay = nullptr;
+
+TFormTimeRelay::TFormTimeRelay(QWidget* parent) : ModuleStandIn(kTFormTimeRelay, parent)
+{
+    FormTimeRelay = this;
+}
+
+TFormTimeRelay::~TFormTimeRelay()
+{
+    if (FormTimeRelay == this)
+        FormTimeRelay = nullptr;
+}
+
+TFormCurPro* FormCurPro = nullptr;
+
+TFormCurPro::TFormCurPro(QWidget* parent) : ModuleStandIn(kTFormCurPro, parent)
+{
+    FormCurPro = this;
+}
+
+TFormCurPro::~TFormCurPro()
+{
+    if (FormCurPro == this)
+        FormCurPro = nullptr;
+}
+
+TFormCurProDlg* FormCurProDlg = nullptr;
+
+TFormCurProDlg::TFormCurProDlg(QWidget* parent) : ModuleStandIn(kTFormCurProDlg, parent)
+{
+    FormCurProDlg = this;
+}
+
+TFormCurProDlg::~TFormCurProDlg()
+{
+    if (FormCurProDlg == this)
+        FormCurProDlg = nullptr;
+}
+
+TCurProPointsDlg* CurProPointsDlg = nullptr;
+
+TCurProPointsDlg::TCurProPointsDlg(QWidget* parent) : ModuleStandIn(kTCurProPointsDlg, parent)
+{
+    CurProPointsDlg = this;
+}
+
+TCurProPointsDlg::~TCurProPointsDlg()
+{
+    if (CurProPointsDlg == this)
+        CurProPointsDlg = nullptr;
+}
+
+TFormBiRelay* FormBiRelay = nullptr;
+
+TFormBiRelay::TFormBiRelay(QWidget* parent) : ModuleStandIn(kTFormBiRelay, parent)
+{
+    FormBiRelay = this;
+}
+
+TFormBiRelay::~TFormBiRelay()
+{
+    if (FormBiRelay == this)
+        FormBiRelay = nullptr;
+}
+
+TFormHarmonic* FormHarmonic = nullptr;
+
+TFormHarmonic::TFormHarmonic(QWidget* parent) : ModuleStandIn(kTFormHarmonic, parent)
+{
+    FormHarmonic = this;
+}
+
+TFormHarmonic::~TFormHarmonic()
+{
+    if (FormHarmonic == this)
+        FormHarmonic = nullptr;
+}
+
+TFormComtrade* FormComtrade = nullptr;
+
+TFormComtrade::TFormComtrade(QWidget* parent) : ModuleStandIn(kTFormComtrade, parent)
+{
+    FormComtrade = this;
+}
+
+TFormComtrade::~TFormComtrade()
+{
+    if (FormComtrade == this)
+        FormComtrade = nullptr;
+}
+
+TFormComplexMode* FormComplexMode = nullptr;
+
+TFormComplexMode::TFormComplexMode(QWidget* parent) : ModuleStandIn(kTFormComplexMode, parent)
+{
+    FormComplexMode = this;
+}
+
+TFormComplexMode::~TFormComplexMode()
+{
+    if (FormComplexMode == this)
+        FormComplexMode = nullptr;
+}
+
+TSubModeDlg* SubModeDlg = nullptr;
+
+TSubModeDlg::TSubModeDlg(QWidget* parent) : ModuleStandIn(kTSubModeDlg, parent)
+{
+    SubModeDlg = this;
+}
+
+TSubModeDlg::~TSubModeDlg()
+{
+    if (SubModeDlg == this)
+        SubModeDlg = nullptr;
+}

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "app/ModuleStandIn.h"
+#include "app/TXQ2FormMain.h"
+
+#include <QString>
+
+// The module and service windows that are not built yet, each a stand-in
+// under its own class name, module number and global pointer (set while
+// the window exists). A built window replaces its line here.
+
+class TByHandsMod : public ModuleStandIn {
+    Q_OBJECT
+public:
+    explicit TByHandsMod(QWidget* parent = nullptr);
+    ~TByHandsMod() override;
+};
+extern TByHandsMod* ByHandsMod;
+
+class TFormCalibr : public ModuleStandIn {
+    Q_OBJECT
+public:
+    explicit TFormCalibr(QWidget* parent = nullptr);
+    ~TFormCalibr() override;
+};
+extern TFormCalibr* FormCalibr;
+
+class TFormAUX : public ModuleStandIn {
+    Q_OBJECT
+public:
+    explicit TFormAUX(QWidget* parent = nullptr);
+    ~TFormAUX() override;
+};
+extern TFormAUX* FormAUX;
+
+class TBlockZashitForm : public ModuleStandIn {
+    Q_OBJECT
+public:
+    explicit TBlockZashitForm(QWidget* parent = nullptr);
+    ~TBlockZashitForm() override;
+};
+extern TBlockZashitForm* BlockZashitForm;
+
+class TFormPass : public ModuleStandIn {
+    Q_OBJECT
+public:
+    explicit TFormPass(QWidget* parent = nullptr);
+    ~TFormPass() override;
+};
+extern TFormPass* FormPass;
+
+class TFormSimpleRelays : public ModuleStandIn {
+    Q_OBJECT
+public:
+    explicit TFormSimpleRelays(QWidget* parent = nullptr);
+    ~TFormSimpleRelays() override;
+};
+extern TFormSimpleRelays* FormSimpleRelays;
+
+class TFormPowerRelay : public ModuleStandIn {
+    Q_OBJECT
+public:
+    explicit TFormPowerRelay(QWidget* parent = nullptr);
+    ~TFormPowerRelay() override;
+};
+extern TFormPowerRelay* FormPowerRelay;
+
+class TFormSlowRelays : public ModuleStandIn {
+    Q_OBJECT
+public:
+    explicit TFormSlowRelays(QWidget* parent = nullptr);
+    ~TFormSlowRelays() override;
+};
+extern TFormSlowRelays* FormSlowRelays;
+
+class TFormHoldRelay : public ModuleStandIn {
+    Q_OBJECT
+public:
+    explicit TFormHoldRelay(QWidget* parent = nullptr);
+    ~TFormHoldRelay() override;
+};
+extern TFormHoldRelay* FormHoldRelay;
+
+class TFormTimeRelay : public ModuleStandIn {
+    Q_OBJECT
+public:
+    explicit TFormTimeRelay(QWidget* parent = nullptr);
+    ~TFormTimeRelay() override;
+};
+extern TFormTimeRelay* FormTimeRelay;
+
+class TFormCurPro : public ModuleStandIn {
+    Q_OBJECT
+public:
+    explicit TFormCurPro(QWidget* parent = nullptr);
+    ~TFormCurPro() override;
+};
+extern TFormCurPro* FormCurPro;
+
+class TFormCurProDlg : public ModuleStandIn {
+    Q_OBJECT
+public:
+    explicit TFormCurProDlg(QWidget* parent = nullptr);
+    ~TFormCurProDlg() override;
+};
+extern TFormCurProDlg* FormCurProDlg;
+
+class TCurProPointsDlg : public ModuleStandIn {
+    Q_OBJECT
+public:
+    explicit TCurProPointsDlg(QWidget* parent = nullptr);
+    ~TCurProPointsDlg() override;
+};
+extern TCurProPointsDlg* CurProPointsDlg;
+
+class TFormBiRelay : public ModuleStandIn {
+    Q_OBJECT
+public:
+    explicit TFormBiRelay(QWidget* parent = nullptr);
+    ~TFormBiRelay() override;
+};
+extern TFormBiRelay* FormBiRelay;
+
+class TFormHarmonic : public ModuleStandIn {
+    Q_OBJECT
+public:
+    explicit TFormHarmonic(QWidget* parent = nullptr);
+    ~TFormHarmonic() override;
+};
+extern TFormHarmonic* FormHarmonic;
+
+class TFormComtrade : public ModuleStandIn, public ComtradeFileReader {
+    Q_OBJECT
+public:
+    explicit TFormComtrade(QWidget* parent = nullptr);
+    ~TFormComtrade() override;
+    // Opens a COMTRADE configuration; the stand-in only keeps the path.
+    void ReadComtradeFile(const QString& path) override { comtradePath_ = path; }
+    const QString& comtradePath() const { return comtradePath_; }
+
+private:
+    QString comtradePath_;
+};
+extern TFormComtrade* FormComtrade;
+
+class TFormComplexMode : public ModuleStandIn {
+    Q_OBJECT
+public:
+    explicit TFormComplexMode(QWidget* parent = nullptr);
+    ~TFormComplexMode() override;
+};
+extern TFormComplexMode* FormComplexMode;
+
+class TSubModeDlg : public ModuleStandIn {
+    Q_OBJECT
+public:
+    explicit TSubModeDlg(QWidget* parent = nullptr);
+    ~TSubModeDlg() override;
+};
+extern TSubModeDlg* SubModeDlg;

@@ -1,0 +1,187 @@
+#include "app/ProgramStartUp.h"
+
+#include "app/DefaultSetups.h"
+#include "app/LanguageFiles.h"
+#include "app/ModuleRegistry.h"
+#include "app/ModuleStandIns.h"
+#include "app/TAboutBox.h"
+#include "app/TFormOptions.h"
+#include "app/TXQ2FormMain.h"
+#include "platform/HotPlug.h"
+#include "platform/LibFtdiPort.h"
+#include "platform/SingleInstance.h"
+#include "simulator/VirtualTestSet.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+
+ProgramWindows::ProgramWindows(FtdiPort& port, HotPlug* hotPlug) : port_(port), hotPlug_(hotPlug)
+{
+    ModuleStandIn::setModuleMenusEnabler([] {
+        if (XQ2FormMain)
+            XQ2FormMain->enableModuleMenus();
+    });
+}
+
+ProgramWindows::~ProgramWindows()
+{
+    moduleRegistry().clear();
+    ModuleStandIn::setModuleMenusEnabler({});
+    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it)
+        delete it->data();
+}
+
+ModuleWindow* ProgramWindows::createWindow(const QString& className)
+{
+    using Factory = std::function<ModuleWindow*()>;
+    const std::map<QString, Factory> factories{
+        {"TXQ2FormMain",
+         [this]() -> ModuleWindow* {
+             auto* main = new TXQ2FormMain(port_);
+             if (hotPlug_)
+                 main->attachHotPlug(*hotPlug_);
+             return main;
+         }},
+        {"TAboutBox", [this] { return new TAboutBox(port_.libraryVersion()); }},
+        {"TByHandsMod", [] { return new TByHandsMod; }},
+        {"TFormCalibr", [] { return new TFormCalibr; }},
+        {"TFormAUX", [] { return new TFormAUX; }},
+        {"TBlockZashitForm", [] { return new TBlockZashitForm; }},
+        {"TFormPass", [] { return new TFormPass; }},
+        {"TFormSimpleRelays", [] { return new TFormSimpleRelays; }},
+        {"TFormPowerRelay", [] { return new TFormPowerRelay; }},
+        {"TFormSlowRelays", [] { return new TFormSlowRelays; }},
+        {"TFormHoldRelay", [] { return new TFormHoldRelay; }},
+        {"TFormTimeRelay", [] { return new TFormTimeRelay; }},
+        {"TFormCurPro", [] { return new TFormCurPro; }},
+        {"TFormCurProDlg", [] { return new TFormCurProDlg; }},
+        {"TCurProPointsDlg", [] { return new TCurProPointsDlg; }},
+        {"TFormBiRelay", [] { return new TFormBiRelay; }},
+        {"TFormHarmonic", [] { return new TFormHarmonic; }},
+        {"TFormComtrade", [] { return new TFormComtrade; }},
+        {"TFormComplexMode", [] { return new TFormComplexMode; }},
+        {"TSubModeDlg", [] { return new TSubModeDlg; }},
+        {"TFormOptions", [] { return new TFormOptions; }},
+    };
+    const auto found = factories.find(className);
+    if (found == factories.end())
+        return nullptr;
+    ModuleWindow* window = found->second();
+    windows_.emplace_back(window->widget());
+    return window;
+}
+
+void ProgramWindows::raisePriority()
+{
+    raiseProcessPriority();
+}
+
+void ProgramWindows::clickSavedLanguage()
+{
+    if (XQ2FormMain && XQ2FormMain->LangMenu())
+        clickStoredLanguage(XQ2FormMain->LangMenu());
+}
+
+void ProgramWindows::loadDefaultModuleConfigs()
+{
+    LoadDefaultModuleConfigs();
+}
+
+void ProgramWindows::openDocumentFile(const QString& path)
+{
+    if (XQ2FormMain)
+        XQ2FormMain->OpenDocumentFile(path);
+}
+
+void ProgramWindows::connectLink()
+{
+    if (XQ2FormMain)
+        XQ2FormMain->link().connectLink();
+}
+
+void ProgramWindows::showMainWindow()
+{
+    if (XQ2FormMain)
+        XQ2FormMain->showMaximized();
+}
+
+void ProgramWindows::onSecondStart(const QString& path)
+{
+    if (!XQ2FormMain)
+        return;
+    XQ2FormMain->setWindowState((XQ2FormMain->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    XQ2FormMain->show();
+    XQ2FormMain->raise();
+    XQ2FormMain->activateWindow();
+    if (!path.isEmpty())
+        XQ2FormMain->OpenDocumentFile(path);
+}
+
+namespace {
+
+// The virtual test set's settings; a file that cannot be read is reported
+// and the default test set runs.
+SimulatorConfig simulatorConfigFor(const QString& path)
+{
+    SimulatorConfig config;
+    if (path.isEmpty() || loadSimulatorConfig(path, config))
+        return config;
+    const QString text = QStringLiteral("Не удалось прочитать настройки виртуального прибора \"%1\". "
+                                        "Используется прибор по умолчанию.")
+                             .arg(path);
+    std::fprintf(stderr, "kelvary: cannot read the virtual test set file \"%s\"; using the default test set\n",
+                 qPrintable(path));
+    QMessageBox::warning(nullptr, QApplication::applicationName(), text);
+    return SimulatorConfig{};
+}
+
+} // namespace
+
+int runKelvary(QApplication& app, const QElapsedTimer& sinceStart)
+{
+    QApplication::setApplicationName(QStringLiteral("Kelvary"));
+
+    const CommandLine commandLine = parseCommandLine(QApplication::arguments());
+    for (const QString& option : commandLine.unknownOptions)
+        std::fprintf(stderr, "kelvary: unknown option %s ignored\n", qPrintable(option));
+
+    // A measuring run must start its own windows even beside a running program.
+    SingleInstance instance;
+    if (!commandLine.measureStartUp
+        && !instance.startOrHandOver(SingleInstance::messageForArgument(commandLine.file)))
+        return 0;
+
+    std::unique_ptr<FtdiPort> port;
+    std::unique_ptr<HotPlug> hotPlug;
+    if (commandLine.virtualTestSet) {
+        port = VirtualTestSet::onSystemClock(simulatorConfigFor(commandLine.simulatorConfig));
+    } else {
+        port = std::make_unique<LibFtdiPort>();
+        hotPlug = std::make_unique<HotPlug>();
+    }
+
+    int result = 0;
+    {
+        ProgramWindows windows(*port, hotPlug.get());
+        instance.setMessageHandler([&windows](const QString& path) { windows.onSecondStart(path); });
+        runStartUp(windows, moduleRegistry(), commandLine.file);
+        if (commandLine.measureStartUp) {
+            // Once the shown window has been through the event loop.
+            QTimer::singleShot(0, &app, [&sinceStart] {
+                std::printf("startup_ms=%.1f\n", sinceStart.nsecsElapsed() / 1e6);
+                std::fflush(stdout);
+                QApplication::quit();
+            });
+        }
+        result = app.exec();
+        instance.setMessageHandler({});
+    }
+    return result;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/StartUp.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+class FtdiPort;
+class HotPlug;
+class QApplication;
+class QElapsedTimer;
+
+// The program's own windows behind the start-up steps. It owns every window
+// it creates and destroys them in reverse order (the main window, which
+// closes the link, last), so the port must outlive it.
+class ProgramWindows : public StartUpHost {
+public:
+    // hotPlug: the USB arrival watcher, nullptr on the virtual test set.
+    ProgramWindows(FtdiPort& port, HotPlug* hotPlug);
+    ~ProgramWindows() override;
+    ProgramWindows(const ProgramWindows&) = delete;
+    ProgramWindows& operator=(const ProgramWindows&) = delete;
+
+    ModuleWindow* createWindow(const QString& className) override;
+    void raisePriority() override;
+    void clickSavedLanguage() override;
+    void loadDefaultModuleConfigs() override;
+    void openDocumentFile(const QString& path) override;
+    void connectLink() override;
+    void showMainWindow() override;
+
+    // A later start of the program handed over its file (empty: none):
+    // the main window comes to the front and opens it.
+    void onSecondStart(const QString& path);
+
+private:
+    FtdiPort& port_;
+    HotPlug* hotPlug_;
+    std::vector<QPointer<QWidget>> windows_;
+};
+
+// The whole program: command line, single instance, the port, start-up and
+// the event loop. sinceStart runs from the entry of the process; a
+// measuring run prints its reading once the main window is shown. Returns
+// the exit code of the event loop.
+int runKelvary(QApplication& app, const QElapsedTimer& sinceStart);

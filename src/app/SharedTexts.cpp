@@ -1,0 +1,181 @@
+#include "app/SharedTexts.h"
+
+#include "common/IniFile.h"
+#include "device/DeviceState.h"
+
+#include <iterator>
+
+namespace {
+
+// One shared text: where the language file keeps it and which member holds
+// it, either here or in the reader's set. The key is the member's name, so
+// the two cannot drift apart; the built-in text is the member's initialiser.
+struct TextKey {
+    const char* section;
+    const char* key;
+    QString SharedTexts::* own;
+    QString ProtocolTexts::* reader;
+};
+
+#define OWN(section, name) TextKey{section, #name, &SharedTexts::name, nullptr}
+#define READER(section, name) TextKey{section, #name, nullptr, &ProtocolTexts::name}
+
+// In the order the main window reads them. The sign sits between the two
+// blocks (see loadLanguage).
+const TextKey firstTexts[] = {
+    OWN("StatusBar", LinkON),
+    OWN("StatusBar", LinkOff),
+    OWN("StatusBar", SynchOn),
+    OWN("StatusBar", SynchOff),
+    READER("StatusBar", RZAON),
+    READER("StatusBar", DOROff),
+    OWN("StatusBar", TimeForBar),
+    OWN("Protocol", sec),
+    OWN("Strings", Ask_SaveProtocol),
+    OWN("Strings", NotProtocol),
+    OWN("Strings", FileError),
+};
+
+const TextKey laterTexts[] = {
+    OWN("Protocol", DefName),
+    OWN("Protocol", ProtocolTitle),
+    OWN("Protocol", TestTime),
+    OWN("Protocol", V),
+    OWN("Protocol", A),
+    OWN("Protocol", Hz),
+    OWN("Protocol", U),
+    OWN("Protocol", I),
+    OWN("Protocol", f),
+    OWN("Protocol", T),
+    OWN("Protocol", U_V),
+    OWN("Protocol", I_A),
+    OWN("Protocol", f_Hz),
+    OWN("Protocol", Faz_gradus),
+    OWN("Protocol", ini),
+    OWN("Protocol", fin),
+    OWN("Protocol", nom),
+    OWN("Protocol", sr),
+    OWN("Protocol", vz),
+    OWN("Protocol", Nominal),
+    OWN("Protocol", Initial),
+    OWN("Protocol", Final),
+    OWN("SimpleRelays", Diapason),
+    OWN("SimpleRelays", AverageValue),
+    OWN("SimpleRelays", Sets),
+    OWN("SimpleRelays", Pause),
+
+    OWN("Strings", CantClose),
+    OWN("Strings", PointsLoading),
+    READER("Strings", WritingError),
+    READER("Strings", StopByTime),
+    READER("Strings", OldDevice),
+    READER("Strings", CommandFailed),
+    READER("Strings", NotGrounded),
+    READER("Strings", OverheatingOfChannel),
+    READER("Strings", TriggeringOfProtection),
+    READER("Strings", VoltageShorting),
+    READER("Strings", CurrentGap),
+    READER("Strings", VoltageAmplifierFailure),
+    OWN("Strings", RelayDontWork),
+    OWN("Strings", Reminder),
+    OWN("Strings", Reminder_AUXDC),
+    OWN("Strings", CalibrationLoadingSuccess),
+    READER("Strings", ImpulseNoise),
+    READER("Strings", FileLoadingSuccess),
+    READER("Strings", FileTranserError),
+    READER("Strings", FileCreatingError),
+    READER("Strings", FileWrittingError),
+    READER("Strings", FileClosingError),
+    READER("Strings", WrongPassword),
+    READER("StatusBar", Standby),
+    READER("StatusBar", GenerACU),
+    READER("StatusBar", GenerDCU),
+    READER("StatusBar", GenerACDC),
+    READER("StatusBar", DigigramMode),
+    READER("StatusBar", HarmonMode),
+    READER("StatusBar", GenerCalibr),
+    READER("StatusBar", CompoundMode),
+    READER("StatusBar", GenerStarted),
+    OWN("Strings", Start),
+    OWN("Strings", Stop),
+    OWN("Strings", UpLoad),
+    OWN("Strings", Cancel),
+};
+
+#undef OWN
+#undef READER
+
+template <std::size_t N>
+void loadTexts(const TextKey (&table)[N], const IniFile& language, SharedTexts& own, ProtocolTexts& reader)
+{
+    for (const TextKey& t : table) {
+        QString& text = t.own ? own.*(t.own) : reader.*(t.reader);
+        text = language.ReadString(QLatin1String(t.section), QLatin1String(t.key), text);
+    }
+}
+
+} // namespace
+
+bool SharedTexts::sharpSelected(const IniFile& language)
+{
+    // Unlike a text, the sign does not keep its value when the key is
+    // missing: 0, no key or no number all mean "№".
+    return language.ReadInteger(QStringLiteral("Protocol"), QStringLiteral("Sharp"), 0) != 0;
+}
+
+void SharedTexts::loadLanguage(const IniFile& language)
+{
+    // The reader's texts are edited in a private copy of the set in force
+    // (so texts that other windows keep there survive) and installed at the
+    // end in one call.
+    ProtocolTexts reader = *protocolTexts();
+
+    loadTexts(firstTexts, language, *this, reader);
+
+    if (sharpSelected(language)) {
+        Sharp = QStringLiteral("#");
+        NumberSignChar = QLatin1Char('#');
+    } else {
+        Sharp = QString(QChar(0x2116));
+        NumberSignChar = QChar(0x2116);
+    }
+
+    loadTexts(laterTexts, language, *this, reader);
+
+    setProtocolTexts(reader);
+}
+
+void SharedTexts::resetToBuiltIn()
+{
+    // The sign and every text from a fresh set; DeltaSign is const and
+    // never differs.
+    const SharedTexts builtIn;
+    for (const TextKey& t : firstTexts)
+        if (t.own)
+            this->*(t.own) = builtIn.*(t.own);
+    for (const TextKey& t : laterTexts)
+        if (t.own)
+            this->*(t.own) = builtIn.*(t.own);
+    Sharp = builtIn.Sharp;
+    NumberSignChar = builtIn.NumberSignChar;
+    setProtocolTexts(ProtocolTexts{});
+}
+
+SharedTexts& sharedTexts()
+{
+    static SharedTexts texts;
+    return texts;
+}
+
+QString statusLineText(const ProtocolTexts& texts, uint8_t generationState, bool linkOpen, bool deviceReady)
+{
+    if (generationState == 0)
+        return linkOpen && deviceReady ? texts.Standby : QString();
+    return statusTextForGenerationState(texts, generationState);
+}
+
+QString statusLineText()
+{
+    const DeviceState& state = deviceState();
+    return statusLineText(*protocolTexts(), state.GenerationState, state.LinkOpen, state.DeviceReady);
+}

@@ -1,0 +1,66 @@
+#include "app/StartUp.h"
+
+#include "app/ModuleRegistry.h"
+
+#include <QFileInfo>
+
+#include <sys/resource.h>
+
+CommandLine parseCommandLine(const QStringList& arguments)
+{
+    static const QString virtualOption = QStringLiteral("--virtual-test-set");
+    CommandLine result;
+    bool optionsEnded = false;
+    bool fileSeen = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (!optionsEnded && argument == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (!optionsEnded && argument == virtualOption) {
+            result.virtualTestSet = true;
+        } else if (!optionsEnded && argument.startsWith(virtualOption + QLatin1Char('='))) {
+            result.virtualTestSet = true;
+            result.simulatorConfig = argument.mid(virtualOption.size() + 1);
+        } else if (!optionsEnded && argument == QLatin1String("--measure-startup")) {
+            result.measureStartUp = true;
+        } else if (!optionsEnded && argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
+            result.unknownOptions << argument;
+        } else if (!fileSeen) {
+            result.file = argument;
+            fileSeen = true;
+        }
+    }
+    return result;
+}
+
+const QStringList& windowCreationOrder()
+{
+    static const QStringList order{
+        "TXQ2FormMain",   "TAboutBox",       "TByHandsMod",      "TFormCalibr",     "TFormAUX",
+        "TBlockZashitForm", "TFormPass",     "TFormSimpleRelays", "TFormPowerRelay", "TFormSlowRelays",
+        "TFormHoldRelay", "TFormTimeRelay",  "TFormCurPro",      "TFormCurProDlg",  "TCurProPointsDlg",
+        "TFormBiRelay",   "TFormHarmonic",   "TFormComtrade",    "TFormComplexMode", "TSubModeDlg",
+        "TFormOptions"};
+    return order;
+}
+
+void runStartUp(StartUpHost& host, ModuleRegistry& registry, const QString& commandLineFile)
+{
+    for (const QString& className : windowCreationOrder())
+        if (ModuleWindow* window = host.createWindow(className))
+            registry.add(window);
+    host.raisePriority();
+    host.clickSavedLanguage();
+    host.loadDefaultModuleConfigs();
+    if (!commandLineFile.isEmpty() && QFileInfo(commandLineFile).isFile())
+        host.openDocumentFile(commandLineFile);
+    host.connectLink();
+    host.showMainWindow();
+}
+
+void raiseProcessPriority()
+{
+    // Lowering the nice value needs a privilege most users lack; the
+    // program runs the same at normal priority.
+    setpriority(PRIO_PROCESS, 0, -5);
+}

@@ -1,0 +1,865 @@
+#include "app/TXQ2FormMain.h"
+
+#include "app/DefaultSetups.h"
+#include "app/MainWindowRules.h"
+#include "app/MainWindowTexts.h"
+#include "app/ModuleRegistry.h"
+#include "app/SharedTexts.h"
+#include "app/TAboutBox.h"
+#include "device/DeviceState.h"
+#include "device/DiscreteCommands.h"
+#include "device/LinkSender.h"
+#include "device/MessageParser.h"
+#include "device/OutputUpdate.h"
+#include "device/Protocol.h"
+#include "device/ProtocolTexts.h"
+#include "platform/Clock.h"
+#include "platform/FtdiPort.h"
+#include "platform/HotPlug.h"
+#include "platform/Sound.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+
+TXQ2FormMain* XQ2FormMain = nullptr;
+
+namespace {
+
+// The application title: caption of the window and of its message boxes.
+const QString AppTitle = QStringLiteral("Kelvary");
+
+constexpr int PanelWidths[7] = {26, 60, 300, 150, 103, 36, 50};
+
+// The link icon: a plug drawn green while the link is open, grey while not.
+QPixmap linkIcon(bool open)
+{
+    QPixmap pixmap(18, 18);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor colour = open ? QColor(0, 160, 0) : QColor(140, 140, 140);
+    p.setPen(QPen(colour.darker(), 1));
+    p.setBrush(colour);
+    p.drawRoundedRect(QRectF(3, 6, 9, 7), 2, 2);
+    p.drawLine(QPointF(12, 8), QPointF(16, 8));
+    p.drawLine(QPointF(12, 11), QPointF(16, 11));
+    p.drawLine(QPointF(1, 9.5), QPointF(3, 9.5));
+    return pixmap;
+}
+
+// The mains-synchronisation icon: a sine wave, green when synchronised.
+QPixmap syncIcon(bool synchronised)
+{
+    QPixmap pixmap(26, 18);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(synchronised ? QColor(0, 160, 0) : QColor(200, 0, 0), 2));
+    QPainterPath wave;
+    wave.moveTo(2, 9);
+    wave.cubicTo(6, 1, 9, 1, 13, 9);
+    wave.cubicTo(17, 17, 20, 17, 24, 9);
+    p.drawPath(wave);
+    return pixmap;
+}
+
+QMessageBox::Icon boxIcon(uint32_t flags)
+{
+    switch (flags & 0xF0) {
+    case MB_ICONERROR:
+        return QMessageBox::Critical;
+    case MB_ICONEXCLAMATION:
+        return QMessageBox::Warning;
+    case MB_ICONINFORMATION:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+} // namespace
+
+TXQ2FormMain::TXQ2FormMain(FtdiPort& port, QWidget* parent)
+    : QMainWindow(parent), state_(deviceState()), port_(port)
+{
+    if (!XQ2FormMain)
+        XQ2FormMain = this;
+    setObjectName(QStringLiteral("XQ2FormMain"));
+    setWindowTitle(AppTitle);
+    QThread::currentThread()->setObjectName(QStringLiteral("MainThread_XQ"));
+
+    createActions();
+    createMenus();
+    createToolBar();
+    createStatusBar();
+
+    TabSetReport = new QTabWidget(this);
+    TabSetReport->setObjectName(QStringLiteral("TabSetReport"));
+    TabSetReport->setVisible(false);
+    setCentralWidget(TabSetReport);
+
+    link_ = std::make_unique<Link>(port_, state_, outputUpdate(), discreteConfig(), systemClock(), *this, this);
+
+    setAcceptDrops(true);
+    setWindowState(Qt::WindowMaximized);
+
+    // The actions follow the module windows' visibility, which changes
+    // without telling the main window; they are brought up to date while
+    // the program idles, as often as a user could notice.
+    auto* idleUpdate = new QTimer(this);
+    connect(idleUpdate, &QTimer::timeout, this, &TXQ2FormMain::updateActions);
+    idleUpdate->start(200);
+    updateActions();
+    repaintStatusBar();
+}
+
+TXQ2FormMain::~TXQ2FormMain()
+{
+    // The link's threads are joined before the port closes, and before the
+    // windows they report to go away.
+    link_->disconnectLink();
+    link_.reset();
+    if (XQ2FormMain == this)
+        XQ2FormMain = nullptr;
+}
+
+void TXQ2FormMain::createActions()
+{
+    const auto action = [this](const char* name, const QString& caption, const QString& hint,
+                               const QKeySequence& shortcut = {}) {
+        auto* a = new QAction(caption, this);
+        a->setObjectName(QString::fromLatin1(name));
+        setHint(a, hint);
+        if (!shortcut.isEmpty())
+            a->setShortcut(shortcut);
+        return a;
+    };
+    const auto style = this->style();
+
+    ActionOpenIni = action("ActionOpenIni", QStringLiteral("Открыть конфигурацию"),
+                           QStringLiteral("Открыть файл конфигурации модуля."), QKeySequence(QStringLiteral("Ctrl+O")));
+    ActionOpenIni->setIcon(style->standardIcon(QStyle::SP_DialogOpenButton));
+    connect(ActionOpenIni, &QAction::triggered, this, &TXQ2FormMain::ActionOpenIniExecute);
+    ActionSaveIni = action("ActionSaveIni", QStringLiteral("Сохранить конфигурацию"),
+                           QStringLiteral("Сохранить конфигурацию модуля в файл."),
+                           QKeySequence(QStringLiteral("Ctrl+Alt+S")));
+    ActionSaveIni->setIcon(style->standardIcon(QStyle::SP_DialogSaveButton));
+    connect(ActionSaveIni, &QAction::triggered, this, &TXQ2FormMain::ActionSaveIniExecute);
+
+    // The protocol actions; the protocol tabs give them their work.
+    ActionCreateProtocol = action("ActionCreateProtocol", QStringLiteral("Создать протокол"),
+                                  QStringLiteral("Создать протокол."), QKeySequence(QStringLiteral("Ctrl+Ins")));
+    ActionCreateProtocol->setIcon(style->standardIcon(QStyle::SP_FileIcon));
+    connect(ActionCreateProtocol, &QAction::triggered, this, &TXQ2FormMain::ActionCreateProtocolExecute);
+    ActionCloseProtocol = action("ActionCloseProtocol", QStringLiteral("Закрыть протокол"),
+                                 QStringLiteral("Закрыть протокол."), QKeySequence(QStringLiteral("Ctrl+Del")));
+    ActionCloseProtocol->setIcon(style->standardIcon(QStyle::SP_DialogCloseButton));
+    ActionOpenProtocol = action("ActionOpenProtocol", QStringLiteral("Открыть протокол"),
+                                QStringLiteral("Открыть файл протокола."), QKeySequence(QStringLiteral("Ctrl+Alt+O")));
+    ActionOpenProtocol->setIcon(style->standardIcon(QStyle::SP_DirOpenIcon));
+    ActionSaveProtocol = action("ActionSaveProtocol", QStringLiteral("Сохранить протокол"),
+                                QStringLiteral("Сохранить протокол."), QKeySequence(QStringLiteral("Ctrl+S")));
+    ActionSaveProtocol->setIcon(style->standardIcon(QStyle::SP_DriveFDIcon));
+    // Written as text, the way the shortcut parser reads a language's keys.
+    ActionSaveAsOne = action("ActionSaveAsOne", QStringLiteral("Сохранить в один файл"),
+                             QStringLiteral("Сохранить все протоколы в один файл."),
+                             QKeySequence::fromString(QStringLiteral("Shift+Ctrl+S")));
+    ActionSaveAsOne->setIcon(style->standardIcon(QStyle::SP_DialogApplyButton));
+    ActionPrintProtocol = action("ActionPrintProtocol", QStringLiteral("Печать протокола"),
+                                 QStringLiteral("Печать протокола."), QKeySequence(QStringLiteral("Ctrl+P")));
+    ActionPrintProtocol->setIcon(style->standardIcon(QStyle::SP_FileDialogDetailedView));
+    ProtocolPageSetup = action("ProtocolPageSetup", QStringLiteral("Параметры страницы"),
+                               QStringLiteral("Настройка полей страницы протокола."),
+                               QKeySequence::fromString(QStringLiteral("Shift+Ctrl+P")));
+    ProtocolPageSetup->setIcon(style->standardIcon(QStyle::SP_FileDialogListView));
+    EditCopy = action("EditCopy", QStringLiteral("Копировать"), QStringLiteral("Копировать|Копирование выделенного в буфер."));
+    EditSelectAll = action("EditSelectAll", QStringLiteral("Выделить всё"),
+                           QStringLiteral("Выделить всё|Выделение всего текста протокола."));
+
+    ActionExit = action("ActionExit", QStringLiteral("Выход"), QStringLiteral("Выход из программы."));
+    connect(ActionExit, &QAction::triggered, this, &TXQ2FormMain::ActionExitExecute);
+
+    ActionLink = action("ActionLink", QStringLiteral("Cвязь с прибором"),
+                        QStringLiteral("Установить/разорвать связь по USB с прибором."));
+    ActionLink->setCheckable(true);
+    connect(ActionLink, &QAction::triggered, this, &TXQ2FormMain::ActionLinkExecute);
+
+    CalibrationModule = action("CalibrationModule", QStringLiteral("Калибровка"), {}, QKeySequence(Qt::Key_F7));
+    connect(CalibrationModule, &QAction::triggered, this, &TXQ2FormMain::CalibrationModuleClick);
+    AUXDCwin = action("AUXDCwin", QStringLiteral("Источник оперативного питания"), {}, QKeySequence(Qt::Key_F8));
+    AUXDCwin->setEnabled(false);
+    connect(AUXDCwin, &QAction::triggered, this, &TXQ2FormMain::AUXDCwinClick);
+    Synchronizacia = action("Synchronizacia", QStringLiteral("Синхронизация с сетью"), {}, QKeySequence(Qt::Key_F9));
+    Synchronizacia->setCheckable(true);
+    Synchronizacia->setEnabled(false);
+    connect(Synchronizacia, &QAction::triggered, this, &TXQ2FormMain::SynchronizaciaClick);
+    Options = action("Options", QStringLiteral("Настройки программы"), {}, QKeySequence(Qt::Key_F4));
+    connect(Options, &QAction::triggered, this, &TXQ2FormMain::OptionsClick);
+    NoErrorRegim = action("NoErrorRegim", QStringLiteral("Блокировка защит прибора"), {}, QKeySequence(Qt::Key_F5));
+    connect(NoErrorRegim, &QAction::triggered, this, &TXQ2FormMain::NoErrorRegimClick);
+    AdminF = action("AdminF", QStringLiteral("Служебные функции"), {}, QKeySequence(Qt::Key_F6));
+    AdminF->setEnabled(false);
+    connect(AdminF, &QAction::triggered, this, &TXQ2FormMain::AdminFClick);
+    ZvukM = action("ZvukM", QStringLiteral("Звук"), {});
+    ZvukM->setCheckable(true);
+    ZvukM->setEnabled(false);
+    connect(ZvukM, &QAction::triggered, this, &TXQ2FormMain::ZvukMClick);
+
+    HelpManual = action("HelpManual", QStringLiteral("Справка"), QString::fromLatin1(MainWindowRules::DefaultHelpFile),
+                        QKeySequence(Qt::Key_F1));
+    connect(HelpManual, &QAction::triggered, this, &TXQ2FormMain::HelpManualClick);
+    About = action("About", QStringLiteral("&О программе..."), {}, QKeySequence(Qt::Key_F2));
+    connect(About, &QAction::triggered, this, &TXQ2FormMain::AboutClick);
+    AboutDOR = action("AboutDOR", QStringLiteral("О приборе..."), {}, QKeySequence(Qt::Key_F3));
+    AboutDOR->setEnabled(false);
+    connect(AboutDOR, &QAction::triggered, this, &TXQ2FormMain::AboutDORClick);
+}
+
+QAction* TXQ2FormMain::addModuleItem(const char* name, const QString& caption, const QKeySequence& shortcut, int tag)
+{
+    QAction* item = Mods->addAction(caption);
+    item->setObjectName(QString::fromLatin1(name));
+    item->setShortcut(shortcut);
+    item->setData(tag);
+    connect(item, &QAction::triggered, this, [this, tag] { ByHandsClick(tag); });
+    return item;
+}
+
+void TXQ2FormMain::createMenus()
+{
+    File = menuBar()->addMenu(QStringLiteral("&Файл"));
+    File->setObjectName(QStringLiteral("File"));
+    File->addAction(ActionOpenIni);
+    File->addAction(ActionSaveIni);
+    File->addSeparator();
+    File->addAction(ActionCreateProtocol);
+    File->addAction(ActionOpenProtocol);
+    File->addAction(ActionSaveProtocol);
+    File->addAction(ActionSaveAsOne);
+    File->addAction(ActionCloseProtocol);
+    File->addSeparator();
+    File->addAction(ActionPrintProtocol);
+    File->addAction(ProtocolPageSetup);
+    File->addSeparator();
+    File->addAction(ActionExit);
+    connect(File, &QMenu::aboutToShow, this, &TXQ2FormMain::updateActions);
+
+    Mods = menuBar()->addMenu(QStringLiteral("Модули"));
+    Mods->setObjectName(QStringLiteral("Mods"));
+    addModuleItem("ByHands", QStringLiteral("Ручное управление"), QKeySequence(Qt::CTRL | Qt::Key_F1), ModuleManual);
+    addModuleItem("RelayTestMod", QStringLiteral("Простые реле"), QKeySequence(Qt::CTRL | Qt::Key_F2), ModuleSimple);
+    addModuleItem("PowerRelayMod", QStringLiteral("Реле мощности"), QKeySequence(Qt::CTRL | Qt::Key_F3), ModulePower);
+    addModuleItem("CurProMod", QStringLiteral("Токовая защита"), QKeySequence(Qt::CTRL | Qt::Key_F4),
+                  ModuleCurrentProtection);
+    addModuleItem("HarmonicMod", QStringLiteral("Гармоники"), QKeySequence(Qt::CTRL | Qt::Key_F5),
+                  ModuleHarmonicsLoaded);
+    addModuleItem("DigigramsMod", QStringLiteral("Цифрограммы"), QKeySequence(Qt::CTRL | Qt::Key_F6),
+                  ModuleDigigramsLoaded);
+    addModuleItem("ComplexMod", QStringLiteral("Составной режим"), QKeySequence(Qt::CTRL | Qt::Key_F7),
+                  ModuleComplexLoaded);
+    QAction* hidden = Mods->addSeparator();
+    hidden->setVisible(false);
+    addModuleItem("TimeRelayMod", QStringLiteral("Реле времени"), QKeySequence(Qt::ALT | Qt::Key_F1), ModuleTime);
+    addModuleItem("SlowRelaysMod", QStringLiteral("Замедленные реле"), QKeySequence(Qt::ALT | Qt::Key_F2),
+                  ModuleDelayed);
+    addModuleItem("HoldRelayMod", QStringLiteral("Реле с удержанием"), QKeySequence(Qt::ALT | Qt::Key_F3),
+                  ModuleHold);
+    addModuleItem("BiRelayMod", QStringLiteral("Двухпозиционное реле"), QKeySequence(Qt::ALT | Qt::Key_F4),
+                  ModuleBistable);
+
+    ServF = menuBar()->addMenu(QStringLiteral("Вспомогательные функции"));
+    ServF->setObjectName(QStringLiteral("ServF"));
+    ServF->addAction(AUXDCwin);
+    ServF->addAction(Synchronizacia);
+
+    OptionsMenu = menuBar()->addMenu(QStringLiteral("Настройки"));
+    OptionsMenu->setObjectName(QStringLiteral("OptionsMenu"));
+    langMenu_ = OptionsMenu->addMenu(QStringLiteral("Язык"));
+    langMenu_->setObjectName(QStringLiteral("LangMenu"));
+    setHint(langMenu_->menuAction(), QStringLiteral("Выбор языка интерфейса из списка доступных"));
+    OptionsMenu->addAction(Options);
+    OptionsMenu->addAction(NoErrorRegim);
+    OptionsMenu->addAction(AdminF);
+    OptionsMenu->addAction(CalibrationModule);
+    OptionsMenu->addAction(ZvukM);
+    OptionsMenu->addAction(ActionLink);
+
+    HelpMenu = menuBar()->addMenu(QStringLiteral("&Справка"));
+    HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
+    HelpMenu->addAction(HelpManual);
+    HelpMenu->addAction(About);
+    HelpMenu->addAction(AboutDOR);
+}
+
+void TXQ2FormMain::createToolBar()
+{
+    ToolBarMain = addToolBar(QStringLiteral("Kelvary"));
+    ToolBarMain->setObjectName(QStringLiteral("ToolBarMain"));
+    ToolBarMain->setMovable(false);
+    ToolBarMain->addAction(ActionOpenIni);
+    ToolBarMain->addAction(ActionSaveIni);
+    ToolBarMain->addSeparator();
+    ToolBarMain->addAction(ActionCreateProtocol);
+    ToolBarMain->addAction(ActionCloseProtocol);
+    ToolBarMain->addSeparator();
+    ToolBarMain->addAction(ActionOpenProtocol);
+    ToolBarMain->addAction(ActionSaveProtocol);
+    ToolBarMain->addAction(ActionSaveAsOne);
+    ToolBarMain->addSeparator();
+    ToolBarMain->addAction(ActionPrintProtocol);
+    ToolBarMain->addAction(ProtocolPageSetup);
+}
+
+void TXQ2FormMain::createStatusBar()
+{
+    StatusBarMain = new QStatusBar(this);
+    StatusBarMain->setObjectName(QStringLiteral("StatusBarMain"));
+    StatusBarMain->setSizeGripEnabled(false);
+    setStatusBar(StatusBarMain);
+    for (int i = 0; i < int(panels_.size()); ++i) {
+        auto* panel = new QLabel(StatusBarMain);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        panel->setFixedWidth(PanelWidths[i]);
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        if (i == 0 || i == 5)
+            panel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        StatusBarMain->addWidget(panel);
+        panels_[size_t(i)] = panel;
+    }
+
+    // The spin sits at the right end of the auxiliary-supply panel.
+    UpDownAUX = new QSpinBox(panels_[4]);
+    UpDownAUX->setObjectName(QStringLiteral("UpDownAUX"));
+    UpDownAUX->setRange(0, 255);
+    UpDownAUX->setSingleStep(10);
+    UpDownAUX->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    UpDownAUX->setFixedWidth(18);
+    UpDownAUX->setFixedHeight(18);
+    UpDownAUX->move(PanelWidths[4] - UpDownAUX->width() - 1, 1);
+    UpDownAUX->setVisible(false);
+    connect(UpDownAUX, &QSpinBox::valueChanged, this, &TXQ2FormMain::UpDownAUXChangingEx);
+}
+
+// --- What others call
+
+void TXQ2FormMain::enableModuleMenus()
+{
+    Mods->menuAction()->setEnabled(true);
+    CalibrationModule->setEnabled(true);
+}
+
+void TXQ2FormMain::setStatusText(int panel, const QString& text)
+{
+    if (panel < 0 || panel >= int(panels_.size()))
+        return;
+    panels_[size_t(panel)]->setText(text);
+}
+
+QString TXQ2FormMain::statusText(int panel) const
+{
+    if (panel < 0 || panel >= int(panels_.size()))
+        return {};
+    return panels_[size_t(panel)]->text();
+}
+
+void TXQ2FormMain::attachHotPlug(HotPlug& hotPlug)
+{
+    connect(&hotPlug, &HotPlug::arrived, this, [this] { link_->onDeviceArrived(); ActionLink->setChecked(link_->isOpen()); });
+    connect(&hotPlug, &HotPlug::removed, this, [this] { link_->onDeviceRemoved(); ActionLink->setChecked(link_->isOpen()); });
+}
+
+void TXQ2FormMain::RefreshAllDOutIcons()
+{
+    // With the link open the icons follow the test set's own reports.
+    if (state_.LinkOpen)
+        return;
+    for (DiscreteFrame* frame : FrameDList)
+        frame->RefreshDOutIcons();
+    for (DiscreteFrame* frame : DFrameProgramList)
+        frame->RefreshDOutIcons();
+    if (auto* timeRelay = dynamic_cast<DiscreteFrame*>(moduleRegistry().byClass(QStringLiteral("TFormTimeRelay"))))
+        timeRelay->RefreshDOutIcons();
+}
+
+void TXQ2FormMain::SetSyncIndicator(bool on)
+{
+    Synchronizacia->setChecked(on);
+    repaintStatusBar();
+}
+
+QString TXQ2FormMain::helpPath() const
+{
+    return hint(HelpManual);
+}
+
+void TXQ2FormMain::setHelpPath(const QString& path)
+{
+    setHint(HelpManual, path);
+}
+
+void TXQ2FormMain::LoadLanguage(const IniFile& language)
+{
+    MainWindowTexts().LoadLanguage(this, language);
+    repaintStatusBar();
+}
+
+void TXQ2FormMain::repaintStatusBar()
+{
+    const bool open = state_.LinkOpen;
+    panels_[0]->setPixmap(linkIcon(open));
+    const SharedTexts& texts = sharedTexts();
+    panels_[0]->setToolTip(open ? texts.LinkON : texts.LinkOff);
+    if (state_.SyncCapable) {
+        const bool synchronised = state_.SyncActive;
+        panels_[5]->setPixmap(syncIcon(synchronised));
+        panels_[5]->setToolTip(synchronised ? texts.SynchOn : texts.SynchOff);
+    } else {
+        panels_[5]->setPixmap(QPixmap());
+    }
+}
+
+// --- OpenDocumentFile and drops
+
+void TXQ2FormMain::OpenDocumentFile(const QString& path)
+{
+    using MainWindowRules::DocumentDecision;
+    const DocumentDecision decision =
+        MainWindowRules::openDocumentDecision(path, QFileInfo::exists(path), state_.GenerationState, CurrentModule);
+    switch (decision.kind) {
+    case DocumentDecision::Nothing:
+        return;
+    case DocumentDecision::OpenProtocol:
+        OpenProtocolFile(path);
+        return;
+    case DocumentDecision::RefuseComtrade:
+        Beep(100, 100);
+        return;
+    case DocumentDecision::OpenComtrade: {
+        if (decision.closeModule != 0)
+            if (ModuleWindow* current = moduleRegistry().byNumber(decision.closeModule))
+                current->widget()->close();
+        CurrentModule = ModuleDigigramsLoaded;
+        ModuleWindow* digigrams = moduleRegistry().byNumber(ModuleDigigramsLoaded);
+        if (!digigrams)
+            return;
+        digigrams->widget()->show();
+        digigrams->widget()->raise();
+        if (auto* reader = dynamic_cast<ComtradeFileReader*>(digigrams))
+            reader->ReadComtradeFile(path);
+        return;
+    }
+    case DocumentDecision::RejectExtension:
+        showBox(MainWindowRules::notProtocolText(MainWindowRules::fileExtension(path), sharedTexts().NotProtocol),
+                MB_ICONERROR, AppTitle);
+        return;
+    }
+}
+
+void TXQ2FormMain::OpenProtocolFile(const QString& path)
+{
+    protocolFiles_.append(path);
+}
+
+void TXQ2FormMain::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TXQ2FormMain::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    event->acceptProposedAction();
+    for (const QUrl& url : urls)
+        if (url.isLocalFile())
+            OpenDocumentFile(url.toLocalFile());
+}
+
+// --- Closing
+
+bool TXQ2FormMain::FormCloseQuery()
+{
+    return true;
+}
+
+void TXQ2FormMain::FormClose()
+{
+    SaveDefaultModuleConfigs();
+}
+
+void TXQ2FormMain::closeEvent(QCloseEvent* event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+// --- Module menu and windows
+
+bool TXQ2FormMain::moduleWindowVisible(int number) const
+{
+    ModuleWindow* window = moduleRegistry().byNumber(number);
+    return window && window->widget() && window->widget()->isVisible();
+}
+
+void TXQ2FormMain::showWindow(const QString& className)
+{
+    if (ModuleWindow* window = moduleRegistry().byClass(className)) {
+        window->widget()->show();
+        window->widget()->raise();
+        window->widget()->activateWindow();
+    }
+}
+
+void TXQ2FormMain::ByHandsClick(int tag)
+{
+    // One module window at a time: the closing window enables both again.
+    Mods->menuAction()->setEnabled(false);
+    CalibrationModule->setEnabled(false);
+    const bool known = MainWindowRules::hasSetupFile(tag);
+    ModuleWindow* window = known ? moduleRegistry().byNumber(tag) : nullptr;
+    if (!window) {
+        Beep(100, 100);
+    } else {
+        window->widget()->show();
+        window->widget()->raise();
+        window->widget()->activateWindow();
+    }
+    CurrentModule = tag;
+    updateActions();
+}
+
+void TXQ2FormMain::CalibrationModuleClick()
+{
+    Mods->menuAction()->setEnabled(false);
+    if (ModuleWindow* window = moduleRegistry().byNumber(ModuleCalibration)) {
+        window->widget()->show();
+        window->widget()->raise();
+    }
+    CurrentModule = ModuleCalibration;
+    updateActions();
+}
+
+void TXQ2FormMain::AUXDCwinClick()
+{
+    if (state_.AuxDcPresent)
+        showWindow(QStringLiteral("TFormAUX"));
+}
+
+void TXQ2FormMain::NoErrorRegimClick()
+{
+    showWindow(QStringLiteral("TBlockZashitForm"));
+}
+
+void TXQ2FormMain::AdminFClick()
+{
+    showWindow(QStringLiteral("TFormPass"));
+}
+
+void TXQ2FormMain::OptionsClick()
+{
+    showWindow(QStringLiteral("TFormOptions"));
+}
+
+void TXQ2FormMain::AboutClick()
+{
+    if (AboutBox) {
+        AboutBox->exec();
+        return;
+    }
+    TAboutBox box(port_.libraryVersion(), this);
+    box.exec();
+}
+
+void TXQ2FormMain::ActionExitExecute()
+{
+    close();
+}
+
+// --- Commands to the test set
+
+void TXQ2FormMain::AboutDORClick()
+{
+    const uint8_t command = cmdQueryAbout;
+    if (link_->sender().sendIfReady(&command, 1, state_).failed())
+        showErrorBox(QStringLiteral("Error: FT_Write 0xE1"));
+}
+
+void TXQ2FormMain::SynchronizaciaClick()
+{
+    // The check mark follows the test set's answer, not the click.
+    Synchronizacia->setChecked(state_.SyncActive);
+    if (!state_.SyncCapable)
+        return;
+    const uint8_t command = state_.SyncActive ? cmdSyncOff : cmdSyncOn;
+    if (link_->sender().sendIfReady(&command, 1, state_).failed())
+        showErrorBox(QStringLiteral("Error: FT_Write 0x29/0x2A"));
+}
+
+void TXQ2FormMain::ZvukMClick()
+{
+    ZvukM->setChecked(state_.SoundActive);
+    const uint8_t command = state_.SoundActive ? cmdSoundOff : cmdSoundOn;
+    if (link_->sender().sendIfReady(&command, 1, state_).failed())
+        showErrorBox(QStringLiteral("Error: FT_Write 0x26/0x27"));
+}
+
+void TXQ2FormMain::UpDownAUXChangingEx(int newValue)
+{
+    if (!state_.AuxDcPresent)
+        return;
+    const uint8_t voltage = MainWindowRules::auxVoltageByte(newValue);
+    // Kept also while the test set is not ready, so the setting survives.
+    state_.AuxVoltage = voltage;
+    const uint8_t command[2] = {cmdSetAux, voltage};
+    if (link_->sender().sendIfReady(command, 2, state_).failed())
+        showBox(QStringLiteral("Error: FT_Write 0xEF"), 0, AppTitle);
+}
+
+// --- Setup-file and protocol actions
+
+void TXQ2FormMain::updateActions()
+{
+    const auto states = MainWindowRules::actionStates(
+        CurrentModule, [this](int number) { return moduleWindowVisible(number); }, state_.GenerationState);
+    ActionOpenIni->setEnabled(states.openIni);
+    ActionSaveIni->setEnabled(states.saveIni);
+    ActionCreateProtocol->setEnabled(states.createProtocol);
+}
+
+void TXQ2FormMain::ActionOpenIniExecute()
+{
+    updateActions();
+    if (!ActionOpenIni->isEnabled() || state_.GenerationState != 0 || !MainWindowRules::hasSetupFile(CurrentModule))
+        return;
+    if (ModuleWindow* window = moduleRegistry().byNumber(CurrentModule))
+        window->ButtonLoadClick();
+}
+
+void TXQ2FormMain::ActionSaveIniExecute()
+{
+    updateActions();
+    if (!ActionSaveIni->isEnabled() || !MainWindowRules::hasSetupFile(CurrentModule))
+        return;
+    if (ModuleWindow* window = moduleRegistry().byNumber(CurrentModule))
+        window->ButtonSaveClick();
+}
+
+void TXQ2FormMain::ActionCreateProtocolExecute()
+{
+    updateActions();
+    if (!ActionCreateProtocol->isEnabled() || !MainWindowRules::hasProtocolWriter(CurrentModule))
+        return;
+    if (ModuleWindow* window = moduleRegistry().byNumber(CurrentModule))
+        window->CreateProtocol();
+}
+
+void TXQ2FormMain::HelpManualClick()
+{
+    const QString file =
+        MainWindowRules::helpFile(helpPath(), [](const QString& path) { return QFileInfo::exists(path); });
+    if (!file.isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QCoreApplication::applicationDirPath()));
+}
+
+void TXQ2FormMain::ActionLinkExecute()
+{
+    link_->toggle();
+    ActionLink->setChecked(link_->isOpen());
+}
+
+// --- The link's events
+
+void TXQ2FormMain::onMessage(HandlerId id, const MessageParser& fields)
+{
+    onLinkMessage(id, fields);
+}
+
+void TXQ2FormMain::onLinkMessage(HandlerId id, const MessageParser& fields)
+{
+    switch (id) {
+    case HandlerId::ShowStatusText:
+        setStatusText(2, fields.StatusText);
+        break;
+    case HandlerId::ShowSoundState:
+        ZvukM->setChecked(state_.SoundActive);
+        break;
+    case HandlerId::UpdateDeviceMenus:
+        UpdateDeviceMenus();
+        break;
+    case HandlerId::ShowAuxVoltage:
+    case HandlerId::OnAuxApplied:
+        // The auxiliary-supply window's own fields follow it there.
+        ShowAuxVoltage();
+        break;
+    case HandlerId::BroadcastSyncState:
+        BroadcastSyncState();
+        break;
+    case HandlerId::BroadcastMainsFrequency: {
+        const uint32_t code = fields.MainsCode;
+        const bool synchronised = state_.SyncActive;
+        moduleRegistry().broadcast(ModuleRegistry::mainsFrequencyOrder(),
+                                   [&](ModuleWindow& w) { w.OnMainsFrequency(code, synchronised); });
+        break;
+    }
+    case HandlerId::ApplyDeviceConfiguration:
+        // The link has set the limits; the windows clamp their fields to them.
+        moduleRegistry().broadcast(ModuleRegistry::applyDeviceLimitsOrder(),
+                                   [](ModuleWindow& w) { w.ApplyDeviceLimits(); });
+        break;
+    case HandlerId::DecodeCalibrationBlock:
+        // The link has decoded the record; the waveform windows retime.
+        moduleRegistry().broadcast(ModuleRegistry::timeFactorOrder(), [](ModuleWindow& w) { w.OnTimeFactorChanged(); });
+        break;
+    default:
+        // The run supervision (outputs, inputs, generation time, results)
+        // is handed to the module windows here.
+        break;
+    }
+}
+
+void TXQ2FormMain::BroadcastSyncState()
+{
+    const bool synchronised = state_.SyncActive;
+    SetSyncIndicator(synchronised);
+    moduleRegistry().broadcast(ModuleRegistry::mainsFrequencyOrder(),
+                               [&](ModuleWindow& w) { w.OnMainsFrequency(0, synchronised); });
+    if (synchronised) {
+        const uint8_t command = cmdQueryMainsFrequency;
+        link_->sender().sendIfReady(&command, 1, state_);
+    }
+}
+
+void TXQ2FormMain::UpdateDeviceMenus()
+{
+    const bool ready = state_.DeviceReady;
+    AboutDOR->setEnabled(ready);
+    ZvukM->setEnabled(ready);
+    AdminF->setEnabled(ready);
+    if (ready) {
+        const bool aux = state_.AuxDcPresent;
+        AUXDCwin->setEnabled(aux);
+        UpDownAUX->setVisible(aux);
+        if (aux && state_.LinkOpen) {
+            const uint8_t command = cmdQueryAux;
+            if (link_->sender().send(&command, 1) != FT_OK)
+                showBox(QStringLiteral("Error: FT_Write 0xEE"), 0, AppTitle);
+        } else if (!aux) {
+            setStatusText(4, {});
+        }
+        Synchronizacia->setEnabled(state_.SyncCapable);
+        if (!state_.SyncCapable)
+            Synchronizacia->setChecked(false);
+    } else {
+        ZvukM->setChecked(false);
+        AUXDCwin->setEnabled(false);
+        UpDownAUX->setVisible(false);
+        Synchronizacia->setEnabled(false);
+        Synchronizacia->setChecked(false);
+        setStatusText(3, {});
+        setStatusText(4, {});
+        setStatusText(5, {});
+        state_.ServiceAccess = false;
+    }
+    repaintStatusBar();
+}
+
+void TXQ2FormMain::ShowAuxVoltage()
+{
+    const uint8_t voltage = state_.AuxVoltage;
+    {
+        // Showing the test set's value is no request to change it.
+        const QSignalBlocker blocker(UpDownAUX);
+        UpDownAUX->setValue(voltage);
+    }
+    setStatusText(4, MainWindowRules::auxVoltagePanelText(voltage, QStringLiteral("AUX DC:"), sharedTexts().V));
+}
+
+void TXQ2FormMain::onLinkError(FtStatus)
+{
+    // The link has already named the failure in the status bar and tried
+    // to recover the port.
+}
+
+void TXQ2FormMain::showDeviceMessage(const QString& text, uint32_t flags)
+{
+    showBox(text, flags, AppTitle);
+}
+
+void TXQ2FormMain::stopGenerationTimer()
+{
+    // The generation timer arrives with the run supervision.
+}
+
+void TXQ2FormMain::showErrorBox(const QString& text)
+{
+    showBox(text, MB_ICONERROR, QString());
+}
+
+void TXQ2FormMain::onConnected(const QString& serialText)
+{
+    setStatusText(1, serialText);
+    setStatusText(2, {});
+    ActionLink->setChecked(true);
+    repaintStatusBar();
+}
+
+void TXQ2FormMain::onDisconnected()
+{
+    for (int panel = 1; panel < int(panels_.size()); ++panel)
+        setStatusText(panel, {});
+    AboutDOR->setEnabled(false);
+    AUXDCwin->setEnabled(false);
+    // A run on the program's side ends with the run supervision; then the
+    // windows and menus go to the unsynchronised, not-ready state.
+    BroadcastSyncState();
+    UpdateDeviceMenus();
+    ActionLink->setChecked(false);
+    repaintStatusBar();
+}
+
+void TXQ2FormMain::showLinkStatus(const QString& text, bool repaint)
+{
+    setStatusText(2, text);
+    if (repaint)
+        repaintStatusBar();
+}
+
+void TXQ2FormMain::beep(int frequency, int durationMs)
+{
+    Beep(frequency, durationMs);
+}
+
+void TXQ2FormMain::showBox(const QString& text, uint32_t flags, const QString& caption)
+{
+    // Never blocks: the asking code, and a reader thread behind it, go on
+    // while the box is open.
+    auto* box = new QMessageBox(boxIcon(flags), caption, text, QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("KelvaryMessageBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}

@@ -1,0 +1,183 @@
+#pragma once
+
+#include "app/DiscreteFrame.h"
+#include "app/ModuleWindow.h"
+#include "device/Link.h"
+
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class FtdiPort;
+class HotPlug;
+class QAction;
+class QLabel;
+class QMenu;
+class QSpinBox;
+class QStatusBar;
+class QTabWidget;
+class QToolBar;
+struct DeviceState;
+
+// What the digigrams window offers for a COMTRADE configuration handed to
+// the program (command line, second start, drop).
+class ComtradeFileReader {
+public:
+    virtual ~ComtradeFileReader() = default;
+    virtual void ReadComtradeFile(const QString& path) = 0;
+};
+
+// The main window: menus, toolbar, status bar, the module menu and
+// CurrentModule, the commands sent from the menu, and the link to the test
+// set, whose events it hands to the module windows.
+class TXQ2FormMain : public QMainWindow, public ModuleWindow, public LinkHost {
+    Q_OBJECT
+public:
+    // The link opens port; the window owns the link, not the port.
+    explicit TXQ2FormMain(FtdiPort& port, QWidget* parent = nullptr);
+    ~TXQ2FormMain() override;
+
+    // --- ModuleWindow
+    QString className() const override { return QStringLiteral("TXQ2FormMain"); }
+    QWidget* widget() override { return this; }
+    // The menu and action texts, the shared texts, the dialog texts.
+    void LoadLanguage(const IniFile& language) override;
+
+    // --- What the other windows and main() call
+    // Number of the module window last opened from the module menu, the
+    // calibration item or a COMTRADE file; -1 until the first.
+    int CurrentModule = -1;
+    // A module window closed: the module menu and the calibration item work again.
+    void enableModuleMenus();
+    QMenu* LangMenu() const { return langMenu_; }
+    // The one entry of a file from outside: command line, second start, drop.
+    void OpenDocumentFile(const QString& path);
+    Link& link() { return *link_; }
+    // Status panels 0 to 6.
+    void setStatusText(int panel, const QString& text);
+    QString statusText(int panel) const;
+    // Plug and play: arrivals connect, removals of our test set disconnect.
+    void attachHotPlug(HotPlug& hotPlug);
+    // Redraws the discrete-output icons while the link is closed.
+    void RefreshAllDOutIcons();
+    // Every indicator frame and program frame, registered by the frames.
+    std::vector<DiscreteFrame*> FrameDList;
+    std::vector<DiscreteFrame*> DFrameProgramList;
+    // Checks the synchronisation item and redraws the sync icon.
+    void SetSyncIndicator(bool on);
+    // The help file that the help item opens (its hint).
+    QString helpPath() const;
+    void setHelpPath(const QString& path);
+
+    // Protocol files accepted by OpenDocumentFile, until the protocol tabs
+    // take them over.
+    const QStringList& protocolFilesReceived() const { return protocolFiles_; }
+
+    // --- Handlers
+    void ByHandsClick(int tag);
+    void CalibrationModuleClick();
+    void AUXDCwinClick();
+    void NoErrorRegimClick();
+    void AdminFClick();
+    void OptionsClick();
+    void AboutClick();
+    void ActionExitExecute();
+    void AboutDORClick();
+    void SynchronizaciaClick();
+    void ZvukMClick();
+    void UpDownAUXChangingEx(int newValue);
+    void ActionOpenIniExecute();
+    void ActionSaveIniExecute();
+    void ActionCreateProtocolExecute();
+    // The enabled state of the setup-file and create-protocol actions.
+    void updateActions();
+    void HelpManualClick();
+    void ActionLinkExecute();
+    // Reopens the status texts and icons from the link state.
+    void repaintStatusBar();
+
+    // --- LinkHost
+    void onMessage(HandlerId id, const MessageParser& fields) override;
+    void onLinkError(FtStatus status) override;
+    void showDeviceMessage(const QString& text, uint32_t flags) override;
+    void stopGenerationTimer() override;
+    void showErrorBox(const QString& text) override;
+    void onConnected(const QString& serialText) override;
+    void onDisconnected() override;
+    void showLinkStatus(const QString& text, bool repaint) override;
+    void beep(int frequency, int durationMs) override;
+
+    // The components, by the names the language files and tests use.
+    QMenu* File = nullptr;
+    QMenu* Mods = nullptr;
+    QMenu* ServF = nullptr;
+    QMenu* OptionsMenu = nullptr;
+    QMenu* HelpMenu = nullptr;
+    QAction* ActionOpenIni = nullptr;
+    QAction* ActionSaveIni = nullptr;
+    QAction* ActionCreateProtocol = nullptr;
+    QAction* ActionCloseProtocol = nullptr;
+    QAction* ActionOpenProtocol = nullptr;
+    QAction* ActionSaveProtocol = nullptr;
+    QAction* ActionSaveAsOne = nullptr;
+    QAction* ActionPrintProtocol = nullptr;
+    QAction* ProtocolPageSetup = nullptr;
+    QAction* ActionExit = nullptr;
+    QAction* ActionLink = nullptr;
+    QAction* CalibrationModule = nullptr;
+    QAction* AUXDCwin = nullptr;
+    QAction* Synchronizacia = nullptr;
+    QAction* Options = nullptr;
+    QAction* NoErrorRegim = nullptr;
+    QAction* AdminF = nullptr;
+    QAction* ZvukM = nullptr;
+    QAction* HelpManual = nullptr;
+    QAction* About = nullptr;
+    QAction* AboutDOR = nullptr;
+    QAction* EditCopy = nullptr;
+    QAction* EditSelectAll = nullptr;
+    QToolBar* ToolBarMain = nullptr;
+    QStatusBar* StatusBarMain = nullptr;
+    QSpinBox* UpDownAUX = nullptr;
+    QTabWidget* TabSetReport = nullptr;
+
+protected:
+    // The protocol tabs open a report file here.
+    virtual void OpenProtocolFile(const QString& path);
+    // Whether the window may close (unsaved protocols are asked about here).
+    virtual bool FormCloseQuery();
+    // The window closes: the default setups are written.
+    virtual void FormClose();
+
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void createActions();
+    void createMenus();
+    void createToolBar();
+    void createStatusBar();
+    QAction* addModuleItem(const char* name, const QString& caption, const QKeySequence& shortcut, int tag);
+    bool moduleWindowVisible(int number) const;
+    void showWindow(const QString& className);
+    // One place for every message of the test set that the window handles.
+    void onLinkMessage(HandlerId id, const MessageParser& fields);
+    void BroadcastSyncState();
+    void UpdateDeviceMenus();
+    void ShowAuxVoltage();
+    void showBox(const QString& text, uint32_t flags, const QString& caption);
+
+    DeviceState& state_;
+    FtdiPort& port_;
+    std::unique_ptr<Link> link_;
+    QMenu* langMenu_ = nullptr;
+    std::array<QLabel*, 7> panels_{};
+    QStringList protocolFiles_;
+};
+
+extern TXQ2FormMain* XQ2FormMain;

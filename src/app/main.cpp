@@ -1,0 +1,13 @@
+#include "app/ProgramStartUp.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+int main(int argc, char* argv[])
+{
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    QApplication app(argc, argv);
+    runKelvary(app, sinceStart);
+    return 0;
+}

@@ -1,0 +1,101 @@
+#include "platform/SingleInstance.h"
+
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+#include <unistd.h>
+
+QString SingleInstance::defaultName()
+{
+    return QStringLiteral("Kelvary") + QString::number(getuid());
+}
+
+QString SingleInstance::messageForArgument(const QString& argument)
+{
+    if (argument.isEmpty())
+        return {};
+    return QFileInfo(argument).absoluteFilePath();
+}
+
+SingleInstance::SingleInstance(QString name, QObject* parent) : QObject(parent), name_(std::move(name)) {}
+
+SingleInstance::~SingleInstance()
+{
+    if (server_)
+        server_->close();
+}
+
+void SingleInstance::setMessageHandler(std::function<void(const QString&)> handler)
+{
+    handler_ = std::move(handler);
+}
+
+bool SingleInstance::startOrHandOver(const QString& message, int timeoutMs)
+{
+    if (sendTo(message, timeoutMs))
+        return false;
+    if (listen())
+        return true;
+    // Another start may have won the race to listen between our attempts.
+    if (sendTo(message, timeoutMs))
+        return false;
+    // No server and none to be had (no writable socket folder): run alone
+    // rather than not at all.
+    return true;
+}
+
+bool SingleInstance::sendTo(const QString& message, int timeoutMs)
+{
+    QLocalSocket socket;
+    socket.connectToServer(name_, QIODevice::WriteOnly);
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
+    // The first instance reads until the connection closes, so the message
+    // needs no framing.
+    socket.write(message.toUtf8());
+    if (!socket.waitForBytesWritten(timeoutMs) && socket.bytesToWrite() > 0)
+        return false;
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.waitForDisconnected(timeoutMs);
+    return true;
+}
+
+bool SingleInstance::listen()
+{
+    auto* server = new QLocalServer(this);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(name_)) {
+        // Nobody answered on the name, so a socket file that is there was
+        // left by an instance that did not end cleanly.
+        QLocalServer::removeServer(name_);
+        if (!server->listen(name_)) {
+            delete server;
+            return false;
+        }
+    }
+    server_ = server;
+    connect(server_, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
+    return true;
+}
+
+void SingleInstance::acceptConnections()
+{
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+            const QString message = QString::fromUtf8(socket->readAll());
+            socket->deleteLater();
+            if (handler_)
+                handler_(message);
+        });
+        // The sender may have finished before we got here.
+        if (socket->state() == QLocalSocket::UnconnectedState) {
+            disconnect(socket, nullptr, this, nullptr);
+            const QString message = QString::fromUtf8(socket->readAll());
+            socket->deleteLater();
+            if (handler_)
+                handler_(message);
+        }
+    }
+}

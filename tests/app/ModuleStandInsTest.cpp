@@ -1,0 +1,215 @@
+#include "app/ModuleStandIns.h"
+
+#include "app/ModuleRegistry.h"
+#include "app/SharedTexts.h"
+#include "common/IniFile.h"
+#include "device/DeviceState.h"
+
+#include "support/WidgetApp.h"
+
+#include <QMessageBox>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+struct StandInCase {
+    const char* className;
+    int moduleNumber;
+    const char* caption;
+    const char* section;  // "" when the caption is the same in every language
+    const char* captionKey;
+    std::function<ModuleStandIn*()> make;
+    std::function<ModuleStandIn*()> global;
+};
+
+const std::vector<StandInCase>& standInCases()
+{
+    static const std::vector<StandInCase> cases{
+        {"TByHandsMod", 1, "Ручное управление", "ByHandsMode", "ByHandsWin", [] { return new TByHandsMod; },
+         [] { return ByHandsMod; }},
+        {"TFormCalibr", 2, "Калибровка", "Calibration", "Calibration", [] { return new TFormCalibr; },
+         [] { return FormCalibr; }},
+        {"TFormAUX", 0, "AUX DC", "AUX_DC", "AUX_DC_win", [] { return new TFormAUX; }, [] { return FormAUX; }},
+        {"TBlockZashitForm", 0, "Блокировка защит прибора", "ProtectionsLock", "ProtectionsLockWin",
+         [] { return new TBlockZashitForm; }, [] { return BlockZashitForm; }},
+        {"TFormPass", 0, "Kelvary", "", "", [] { return new TFormPass; }, [] { return FormPass; }},
+        {"TFormSimpleRelays", 3, "Простые реле", "SimpleRelays", "SimpleRelaysWin",
+         [] { return new TFormSimpleRelays; }, [] { return FormSimpleRelays; }},
+        {"TFormPowerRelay", 4, "Реле мощности", "PowerRelay", "PowerRelayWin", [] { return new TFormPowerRelay; },
+         [] { return FormPowerRelay; }},
+        {"TFormSlowRelays", 6, "Замедленные реле", "SlowRelays", "SlowRelaysWin", [] { return new TFormSlowRelays; },
+         [] { return FormSlowRelays; }},
+        {"TFormHoldRelay", 7, "Реле с удержанием", "HoldingRelay", "HoldingRelayWin",
+         [] { return new TFormHoldRelay; }, [] { return FormHoldRelay; }},
+        {"TFormTimeRelay", 5, "Реле времени", "TimeRelay", "TimeRelayWin", [] { return new TFormTimeRelay; },
+         [] { return FormTimeRelay; }},
+        {"TFormCurPro", 8, "Токовая защита", "CurPro", "CurProWin", [] { return new TFormCurPro; },
+         [] { return FormCurPro; }},
+        {"TFormCurProDlg", 0, "Формула", "CurPro", "FormulaWin", [] { return new TFormCurProDlg; },
+         [] { return FormCurProDlg; }},
+        {"TCurProPointsDlg", 0, "Точки", "CurPro", "Points", [] { return new TCurProPointsDlg; },
+         [] { return CurProPointsDlg; }},
+        {"TFormBiRelay", 9, "Двухпозиционные реле", "BistableRelay", "BistableRelayWin",
+         [] { return new TFormBiRelay; }, [] { return FormBiRelay; }},
+        {"TFormHarmonic", 10, "Гармоники", "Harmonics", "HarmonicsWin", [] { return new TFormHarmonic; },
+         [] { return FormHarmonic; }},
+        {"TFormComtrade", 12, "Цифрограммы", "Digigrams", "DigigramsWin", [] { return new TFormComtrade; },
+         [] { return FormComtrade; }},
+        {"TFormComplexMode", 14, "Составной режим", "ComplexMode", "ComplexModeWin",
+         [] { return new TFormComplexMode; }, [] { return FormComplexMode; }},
+        {"TSubModeDlg", 0, "Kelvary", "", "", [] { return new TSubModeDlg; }, [] { return SubModeDlg; }},
+    };
+    return cases;
+}
+
+class ModuleStandInsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        widgetApplication();
+        ModuleStandIn::setModuleMenusEnabler([this] { ++menusEnabled; });
+    }
+    void TearDown() override
+    {
+        ModuleStandIn::setModuleMenusEnabler({});
+        deviceState().GenerationState = genIdle;
+        deviceState().ActiveTestMode = 0;
+    }
+
+    int menusEnabled = 0;
+};
+
+QMessageBox* warningOf(QWidget& window)
+{
+    return window.findChild<QMessageBox*>();
+}
+
+} // namespace
+
+TEST_F(ModuleStandInsTest, EachWindowHasItsClassNumberCaptionAndGlobal)
+{
+    for (const StandInCase& c : standInCases()) {
+        SCOPED_TRACE(c.className);
+        std::unique_ptr<ModuleStandIn> window(c.make());
+        EXPECT_EQ(window->className(), QString::fromLatin1(c.className));
+        EXPECT_EQ(window->moduleNumber(), c.moduleNumber);
+        EXPECT_EQ(window->windowTitle(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(window->widget(), window.get());
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(c.global(), window.get());
+        window.reset();
+        EXPECT_EQ(c.global(), nullptr);
+    }
+}
+
+TEST_F(ModuleStandInsTest, TheRegistryFindsEveryModuleByItsNumbers)
+{
+    std::vector<std::unique_ptr<ModuleStandIn>> windows;
+    ModuleRegistry registry;
+    for (const StandInCase& c : standInCases()) {
+        windows.emplace_back(c.make());
+        registry.add(windows.back().get());
+    }
+    // 11 is reserved for the main window's numbers before harmonics.
+    const std::pair<int, const char*> numbers[] = {
+        {1, "TByHandsMod"},     {2, "TFormCalibr"},    {3, "TFormSimpleRelays"}, {4, "TFormPowerRelay"},
+        {5, "TFormTimeRelay"},  {6, "TFormSlowRelays"}, {7, "TFormHoldRelay"},   {8, "TFormCurPro"},
+        {9, "TFormBiRelay"},    {10, "TFormHarmonic"}, {11, "TFormHarmonic"},    {12, "TFormComtrade"},
+        {13, "TFormComtrade"},  {14, "TFormComplexMode"}, {15, "TFormComplexMode"}};
+    for (const auto& [number, name] : numbers) {
+        ModuleWindow* window = registry.byNumber(number);
+        ASSERT_NE(window, nullptr) << number;
+        EXPECT_EQ(window->className(), QString::fromLatin1(name)) << number;
+    }
+}
+
+TEST_F(ModuleStandInsTest, TheCaptionFollowsTheLanguageFile)
+{
+    for (const StandInCase& c : standInCases()) {
+        SCOPED_TRACE(c.className);
+        std::unique_ptr<ModuleStandIn> window(c.make());
+        IniFile language;
+        // A file without the key keeps the caption.
+        language.loadFromText(QStringLiteral("[Strings]\nStart=Go\n"));
+        window->LoadLanguage(language);
+        EXPECT_EQ(window->windowTitle(), QString::fromUtf8(c.caption));
+        if (*c.section == '\0') {
+            language.loadFromText(QStringLiteral("[AdminFunc]\nPassword=Word\n[ByHandsMode]\nGenerationMode=Mode\n"));
+            window->LoadLanguage(language);
+            EXPECT_EQ(window->windowTitle(), QString::fromUtf8(c.caption));
+            continue;
+        }
+        // Section and key in other letter case still match.
+        language.loadFromText(QStringLiteral("[%1]\n%2 = English caption\n")
+                                  .arg(QString::fromLatin1(c.section).toUpper(),
+                                       QString::fromLatin1(c.captionKey).toLower()));
+        window->LoadLanguage(language);
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("English caption"));
+        // The next file without the key keeps the English caption.
+        language.loadFromText(QStringLiteral("[%1]\nOther=x\n").arg(QString::fromLatin1(c.section)));
+        window->LoadLanguage(language);
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("English caption"));
+    }
+}
+
+TEST_F(ModuleStandInsTest, AModuleWindowStaysOpenWhileItsOwnRunGoesOn)
+{
+    struct Case {
+        std::function<ModuleStandIn*()> make;
+        uint8_t generationState;
+        int activeTestMode;
+        bool refused;
+    };
+    const Case cases[] = {
+        {[] { return new TFormSlowRelays; }, genAc, 6, true},
+        {[] { return new TFormSlowRelays; }, genAcRamp, 6, true},
+        {[] { return new TFormSlowRelays; }, genIdle, 6, false},
+        {[] { return new TFormSlowRelays; }, genAc, 3, false},
+        {[] { return new TByHandsMod; }, genAcDc, 1, true},
+        {[] { return new TFormCalibr; }, genAc, 2, true},
+        {[] { return new TFormHarmonic; }, genWaveformHarmonic, 11, true},
+        {[] { return new TFormComtrade; }, genWaveformDigigram, 13, true},
+        {[] { return new TFormComplexMode; }, genWaveformCompound, 15, true},
+        {[] { return new TFormComplexMode; }, genWaveformDigigram, 13, false},
+        {[] { return new TFormCurProDlg; }, genAc, 8, false},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<ModuleStandIn> window(c.make());
+        SCOPED_TRACE(window->className().toStdString() + " mode " + std::to_string(c.activeTestMode));
+        deviceState().GenerationState = c.generationState;
+        deviceState().ActiveTestMode = c.activeTestMode;
+        menusEnabled = 0;
+        window->show();
+        EXPECT_EQ(window->close(), !c.refused);
+        EXPECT_EQ(window->isVisible(), c.refused);
+        QMessageBox* box = warningOf(*window);
+        if (c.refused) {
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->text(), sharedTexts().CantClose);
+            EXPECT_EQ(box->text(), QStringLiteral("Окно нельзя закрыть во время генерации."));
+            EXPECT_EQ(box->icon(), QMessageBox::Warning);
+            EXPECT_EQ(menusEnabled, 0);
+        } else {
+            EXPECT_EQ(box, nullptr);
+            EXPECT_EQ(menusEnabled, window->moduleNumber() > 0 ? 1 : 0);
+        }
+    }
+}
+
+TEST_F(ModuleStandInsTest, SetupPathsAndComtradeFilesAreKept)
+{
+    for (const StandInCase& c : standInCases()) {
+        std::unique_ptr<ModuleStandIn> window(c.make());
+        EXPECT_TRUE(window->lastSetupPath().isEmpty()) << c.className;
+        window->LoadSetupFileFrom(QStringLiteral("/setups/default.ini"));
+        EXPECT_EQ(window->lastSetupPath(), QStringLiteral("/setups/default.ini")) << c.className;
+    }
+    TFormComtrade digigrams;
+    ComtradeFileReader& reader = digigrams;
+    reader.ReadComtradeFile(QStringLiteral("/data/fault.CFG"));
+    EXPECT_EQ(digigrams.comtradePath(), QStringLiteral("/data/fault.CFG"));
+}

@@ -1,0 +1,165 @@
+#include "app/StartUp.h"
+
+#include "app/ModuleRegistry.h"
+
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+class FakeWindow : public ModuleWindow {
+public:
+    explicit FakeWindow(QString name) : name_(std::move(name)) {}
+    QString className() const override { return name_; }
+    QWidget* widget() override { return nullptr; }
+
+private:
+    QString name_;
+};
+
+// Writes down every step in the order the start-up takes them.
+class RecordingHost : public StartUpHost {
+public:
+    QStringList steps;
+    QStringList missing;  // classes this host has no window for
+    std::vector<std::unique_ptr<FakeWindow>> windows;
+
+    ModuleWindow* createWindow(const QString& className) override
+    {
+        steps << QStringLiteral("create ") + className;
+        if (missing.contains(className))
+            return nullptr;
+        windows.push_back(std::make_unique<FakeWindow>(className));
+        return windows.back().get();
+    }
+    void raisePriority() override { steps << QStringLiteral("priority"); }
+    void clickSavedLanguage() override { steps << QStringLiteral("language"); }
+    void loadDefaultModuleConfigs() override { steps << QStringLiteral("default setups"); }
+    void openDocumentFile(const QString& path) override { steps << QStringLiteral("open ") + path; }
+    void connectLink() override { steps << QStringLiteral("connect"); }
+    void showMainWindow() override { steps << QStringLiteral("show"); }
+};
+
+QStringList creationSteps()
+{
+    QStringList steps;
+    for (const QString& name : windowCreationOrder())
+        steps << QStringLiteral("create ") + name;
+    return steps;
+}
+
+} // namespace
+
+TEST(StartUpTest, WindowsAreCreatedMainFirstSettingsLast)
+{
+    const QStringList& order = windowCreationOrder();
+    ASSERT_EQ(order.size(), 21);
+    EXPECT_EQ(order.first(), QStringLiteral("TXQ2FormMain"));
+    EXPECT_EQ(order.last(), QStringLiteral("TFormOptions"));
+    EXPECT_EQ(QSet<QString>(order.begin(), order.end()).size(), order.size());
+    // Every window a broadcast walks is created.
+    for (const QStringList* broadcast :
+         {&ModuleRegistry::applyDeviceLimitsOrder(), &ModuleRegistry::mainsFrequencyOrder(),
+          &ModuleRegistry::timeFactorOrder(), &ModuleRegistry::chartColorsOrder()})
+        for (const QString& name : *broadcast)
+            EXPECT_TRUE(order.contains(name)) << name.toStdString();
+    // The dialogs come right after the windows that use them.
+    EXPECT_EQ(order.indexOf("TFormCurProDlg"), order.indexOf("TFormCurPro") + 1);
+    EXPECT_EQ(order.indexOf("TSubModeDlg"), order.indexOf("TFormComplexMode") + 1);
+}
+
+TEST(StartUpTest, StepsFollowTheWindowsInTheirOrder)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("report.xq1"));
+    QFile(file).open(QIODevice::WriteOnly);
+
+    RecordingHost host;
+    ModuleRegistry registry;
+    runStartUp(host, registry, file);
+
+    // Language before the setups (their names and texts then appear in the
+    // chosen language), the file after the setups, the link last.
+    const QStringList expected = creationSteps()
+                                 + QStringList{"priority", "language", "default setups", "open " + file, "connect",
+                                               "show"};
+    EXPECT_EQ(host.steps, expected);
+
+    QStringList registered;
+    for (ModuleWindow* window : registry.all())
+        registered << window->className();
+    EXPECT_EQ(registered, windowCreationOrder());
+}
+
+TEST(StartUpTest, OnlyAnExistingFileIsOpened)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    struct Case {
+        const char* what;
+        QString path;
+    };
+    const Case cases[] = {
+        {"no argument", QString()},
+        {"a missing file", folder.filePath(QStringLiteral("gone.rtf"))},
+        {"a folder", folder.path()},
+    };
+    for (const Case& c : cases) {
+        RecordingHost host;
+        ModuleRegistry registry;
+        runStartUp(host, registry, c.path);
+        const QStringList expected =
+            creationSteps() + QStringList{"priority", "language", "default setups", "connect", "show"};
+        EXPECT_EQ(host.steps, expected) << c.what;
+    }
+}
+
+TEST(StartUpTest, AWindowThatCannotBeMadeIsLeftOutOfTheRegistry)
+{
+    RecordingHost host;
+    host.missing << QStringLiteral("TFormHarmonic");
+    ModuleRegistry registry;
+    runStartUp(host, registry, QString());
+    EXPECT_EQ(registry.all().size(), static_cast<size_t>(windowCreationOrder().size() - 1));
+    EXPECT_EQ(registry.byClass(QStringLiteral("TFormHarmonic")), nullptr);
+    EXPECT_NE(registry.byClass(QStringLiteral("TFormComtrade")), nullptr);
+}
+
+TEST(StartUpTest, CommandLineOptionsAndFile)
+{
+    struct Case {
+        QStringList arguments;
+        bool virtualTestSet;
+        QString simulatorConfig;
+        bool measure;
+        QString file;
+        QStringList unknown;
+    };
+    const Case cases[] = {
+        {{"kelvary"}, false, {}, false, {}, {}},
+        {{"kelvary", "report.xq1"}, false, {}, false, "report.xq1", {}},
+        {{"kelvary", "--virtual-test-set"}, true, {}, false, {}, {}},
+        {{"kelvary", "--virtual-test-set=relays.ini", "a.cfg"}, true, "relays.ini", false, "a.cfg", {}},
+        {{"kelvary", "a.rtf", "--virtual-test-set", "b.rtf"}, true, {}, false, "a.rtf", {}},
+        {{"kelvary", "--measure-startup", "--virtual-test-set"}, true, {}, true, {}, {}},
+        {{"kelvary", "--bogus", "x.rtf"}, false, {}, false, "x.rtf", {"--bogus"}},
+        {{"kelvary", "--", "--virtual-test-set"}, false, {}, false, "--virtual-test-set", {}},
+        {{"kelvary", "-"}, false, {}, false, "-", {}},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = parseCommandLine(c.arguments);
+        const std::string where = c.arguments.join(' ').toStdString();
+        EXPECT_EQ(line.virtualTestSet, c.virtualTestSet) << where;
+        EXPECT_EQ(line.simulatorConfig, c.simulatorConfig) << where;
+        EXPECT_EQ(line.measureStartUp, c.measure) << where;
+        EXPECT_EQ(line.file, c.file) << where;
+        EXPECT_EQ(line.unknownOptions, c.unknown) << where;
+    }
+}

@@ -1,0 +1,440 @@
+#include "app/ModuleRegistry.h"
+#include "app/TXQ2FormMain.h"
+#include "device/DeviceState.h"
+#include "device/Protocol.h"
+#include "platform/Sound.h"
+#include "simulator/VirtualTestSet.h"
+#include "support/QtApp.h"
+#include "support/WidgetApp.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+namespace {
+
+// A port with no test set behind it: every open fails.
+class AbsentPort : public FtdiPort {
+public:
+    FtStatus open() override { return FT_DEVICE_NOT_FOUND; }
+    FtStatus close() override { return FT_OK; }
+    bool isOpen() const override { return false; }
+    FtStatus write(const uint8_t*, size_t, size_t*) override { return FT_DEVICE_NOT_OPENED; }
+    FtStatus read(uint8_t*, size_t, size_t* got) override
+    {
+        *got = 0;
+        return FT_DEVICE_NOT_OPENED;
+    }
+    FtStatus queueStatus(size_t*) override { return FT_DEVICE_NOT_OPENED; }
+    bool waitReceive(uint32_t) override { return false; }
+    FtStatus purge() override { return FT_OK; }
+    FtStatus resetPort() override { return FT_OK; }
+    FtStatus cyclePort() override { return FT_OK; }
+    uint32_t libraryVersion() const override { return 0x10502; }
+    FtStatus deviceInfo(std::string*, std::string*) override { return FT_DEVICE_NOT_OPENED; }
+};
+
+// A module window that records the calls the main window makes.
+class RecordingModule : public QWidget, public ModuleWindow, public ComtradeFileReader {
+public:
+    RecordingModule(QString name, int number) : name_(std::move(name)), number_(number) {}
+    QString className() const override { return name_; }
+    int moduleNumber() const override { return number_; }
+    QWidget* widget() override { return this; }
+    void ButtonLoadClick() override { ++loads; }
+    void ButtonSaveClick() override { ++saves; }
+    void CreateProtocol() override { ++protocols; }
+    void ApplyDeviceLimits() override { ++limits; }
+    void ReadComtradeFile(const QString& path) override { comtradeFiles << path; }
+
+    int loads = 0, saves = 0, protocols = 0, limits = 0;
+    QStringList comtradeFiles;
+
+private:
+    QString name_;
+    int number_;
+};
+
+// The device state fields a connection changes, put back after each test so
+// later tests start from the program's defaults.
+struct StateSnapshot {
+    StateSnapshot()
+    {
+        DeviceState& s = deviceState();
+        for (int ch = 0; ch < 2; ++ch) {
+            fullScale[ch] = s.FullScale[ch];
+            peak[ch] = s.PeakValue[ch];
+            dcRatio[ch] = s.DcRatio[ch];
+            amplitude[ch] = s.AmplitudeCoef[ch];
+            phaseCode[ch] = s.PhaseCorrectionCode[ch];
+            phase[ch] = s.PhaseCorrection[ch];
+            zeroCode[ch] = s.DcZeroCode[ch];
+            storedZero[ch] = s.StoredDcZeroCode[ch];
+            zeroOffset[ch] = s.ZeroOffset[ch];
+        }
+        timeFactor = s.TimeFactor;
+        date = s.CalibrationDate;
+        protection = s.protectionCommand();
+    }
+    ~StateSnapshot()
+    {
+        DeviceState& s = deviceState();
+        for (int ch = 0; ch < 2; ++ch) {
+            s.FullScale[ch] = fullScale[ch];
+            s.PeakValue[ch] = peak[ch];
+            s.DcRatio[ch] = dcRatio[ch];
+            s.AmplitudeCoef[ch] = amplitude[ch];
+            s.PhaseCorrectionCode[ch] = phaseCode[ch];
+            s.PhaseCorrection[ch] = phase[ch];
+            s.DcZeroCode[ch] = zeroCode[ch];
+            s.StoredDcZeroCode[ch] = storedZero[ch];
+            s.ZeroOffset[ch] = zeroOffset[ch];
+        }
+        s.TimeFactor = timeFactor;
+        s.CalibrationDate = date;
+        s.setProtectionCommand(protection);
+        s.GenerationState = genIdle;
+        s.SoundActive = false;
+        s.AuxVoltage = 0;
+        s.ServiceAccess = false;
+    }
+    int32_t fullScale[2];
+    double peak[2];
+    float dcRatio[2];
+    double amplitude[2];
+    int32_t phaseCode[2];
+    double phase[2];
+    uint16_t zeroCode[2];
+    uint16_t storedZero[2];
+    double zeroOffset[2];
+    double timeFactor, date;
+    TProtectionCommand protection;
+};
+
+struct TXQ2FormMainTest : ::testing::Test {
+    void SetUp() override
+    {
+        widgetApplication();
+        moduleRegistry().clear();
+        deviceState().GenerationState = genIdle;
+        window = std::make_unique<TXQ2FormMain>(port);
+        moduleRegistry().add(window.get());
+        const std::pair<const char*, int> modules[] = {{"TByHandsMod", 1},   {"TFormCalibr", 2},
+                                                       {"TFormSimpleRelays", 3}, {"TFormHarmonic", 10},
+                                                       {"TFormComtrade", 12}, {"TFormComplexMode", 14}};
+        for (const auto& [name, number] : modules) {
+            auto module = std::make_unique<RecordingModule>(QString::fromLatin1(name), number);
+            moduleRegistry().add(module.get());
+            this->modules[number] = std::move(module);
+        }
+    }
+    void TearDown() override
+    {
+        for (QMessageBox* box : window->findChildren<QMessageBox*>())
+            delete box;
+        moduleRegistry().clear();
+        window.reset();
+        deviceState().GenerationState = genIdle;
+    }
+
+    QAction* action(const char* name) const { return window->findChild<QAction*>(QString::fromLatin1(name)); }
+    QStringList boxTexts() const
+    {
+        QStringList texts;
+        for (QMessageBox* box : window->findChildren<QMessageBox*>())
+            texts << box->text();
+        return texts;
+    }
+    QString file(const QString& name)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("{\\rtf1 }");
+        return path;
+    }
+
+    AbsentPort port;
+    QTemporaryDir dir;
+    std::unique_ptr<TXQ2FormMain> window;
+    std::map<int, std::unique_ptr<RecordingModule>> modules;
+};
+
+TEST_F(TXQ2FormMainTest, WindowFrameAndComponentNames)
+{
+    EXPECT_EQ(window->objectName(), "XQ2FormMain");
+    EXPECT_EQ(window->windowTitle(), "Kelvary");
+    EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(XQ2FormMain, window.get());
+    EXPECT_EQ(window->CurrentModule, -1);
+    EXPECT_EQ(action("ActionSaveAsOne")->shortcut(), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_S));
+    EXPECT_EQ(action("ProtocolPageSetup")->shortcut(), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_P));
+    ASSERT_NE(window->LangMenu(), nullptr);
+    EXPECT_EQ(window->LangMenu()->objectName(), "LangMenu");
+    EXPECT_TRUE(window->findChild<QMenu*>("OptionsMenu")->actions().contains(window->LangMenu()->menuAction()));
+
+    // Module items: tag and shortcut, in menu order with the hidden separator.
+    const std::vector<std::tuple<QString, int, QKeySequence>> items{
+        {"ByHands", 1, QKeySequence("Ctrl+F1")},       {"RelayTestMod", 3, QKeySequence("Ctrl+F2")},
+        {"PowerRelayMod", 4, QKeySequence("Ctrl+F3")}, {"CurProMod", 8, QKeySequence("Ctrl+F4")},
+        {"HarmonicMod", 10, QKeySequence("Ctrl+F5")},  {"DigigramsMod", 12, QKeySequence("Ctrl+F6")},
+        {"ComplexMod", 14, QKeySequence("Ctrl+F7")},   {QString(), 0, QKeySequence()},
+        {"TimeRelayMod", 5, QKeySequence("Alt+F1")},   {"SlowRelaysMod", 6, QKeySequence("Alt+F2")},
+        {"HoldRelayMod", 7, QKeySequence("Alt+F3")},   {"BiRelayMod", 9, QKeySequence("Alt+F4")}};
+    const QList<QAction*> mods = window->findChild<QMenu*>("Mods")->actions();
+    ASSERT_EQ(mods.size(), qsizetype(items.size()));
+    for (size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (std::get<0>(items[i]).isEmpty()) {
+            EXPECT_TRUE(mods[qsizetype(i)]->isSeparator());
+            EXPECT_FALSE(mods[qsizetype(i)]->isVisible());
+            continue;
+        }
+        EXPECT_EQ(mods[qsizetype(i)]->objectName(), std::get<0>(items[i]));
+        EXPECT_EQ(mods[qsizetype(i)]->data().toInt(), std::get<1>(items[i]));
+        EXPECT_EQ(mods[qsizetype(i)]->shortcut(), std::get<2>(items[i]));
+    }
+
+    // The device items wait for a test set.
+    for (const char* name : {"AboutDOR", "ZvukM", "AdminF", "AUXDCwin", "Synchronizacia"})
+        EXPECT_FALSE(action(name)->isEnabled()) << name;
+    EXPECT_FALSE(window->UpDownAUX->isVisibleTo(window.get()));
+    EXPECT_EQ(window->StatusBarMain->objectName(), "StatusBarMain");
+}
+
+TEST_F(TXQ2FormMainTest, ModuleMenuDisablesUntilTheModuleCloses)
+{
+    SoundRecorder sound;
+    QAction* mods = window->Mods->menuAction();
+
+    action("RelayTestMod")->trigger();
+    EXPECT_TRUE(modules[3]->isVisible());
+    EXPECT_EQ(window->CurrentModule, 3);
+    EXPECT_FALSE(mods->isEnabled());
+    EXPECT_FALSE(window->CalibrationModule->isEnabled());
+    EXPECT_TRUE(sound.beeps().empty());
+
+    modules[3]->close();
+    window->enableModuleMenus();
+    EXPECT_TRUE(mods->isEnabled());
+    EXPECT_TRUE(window->CalibrationModule->isEnabled());
+
+    // Calibration leaves its own item enabled.
+    window->CalibrationModule->trigger();
+    EXPECT_TRUE(modules[2]->isVisible());
+    EXPECT_EQ(window->CurrentModule, 2);
+    EXPECT_FALSE(mods->isEnabled());
+    EXPECT_TRUE(window->CalibrationModule->isEnabled());
+    modules[2]->close();
+    window->enableModuleMenus();
+
+    // A number with no window: a beep, nothing shown, and still current.
+    action("PowerRelayMod")->trigger();
+    EXPECT_EQ(sound.beeps(), (std::vector<BeepRecord>{{100, 100}}));
+    EXPECT_EQ(window->CurrentModule, 4);
+    EXPECT_FALSE(mods->isEnabled());
+}
+
+TEST_F(TXQ2FormMainTest, SetupAndProtocolActionsFollowTheCurrentModule)
+{
+    action("RelayTestMod")->trigger();
+    window->ActionOpenIni->trigger();
+    window->ActionSaveIni->trigger();
+    window->ActionCreateProtocol->trigger();
+    EXPECT_EQ(modules[3]->loads, 1);
+    EXPECT_EQ(modules[3]->saves, 1);
+    EXPECT_EQ(modules[3]->protocols, 1);
+
+    // While an output runs only the open action is off.
+    deviceState().GenerationState = genAc;
+    window->updateActions();
+    EXPECT_FALSE(window->ActionOpenIni->isEnabled());
+    EXPECT_TRUE(window->ActionSaveIni->isEnabled());
+    window->ActionOpenIniExecute();
+    window->ActionSaveIniExecute();
+    EXPECT_EQ(modules[3]->loads, 1);
+    EXPECT_EQ(modules[3]->saves, 2);
+    deviceState().GenerationState = genIdle;
+
+    // The module's window closed: Ctrl+O does nothing.
+    modules[3]->close();
+    window->updateActions();
+    EXPECT_FALSE(window->ActionOpenIni->isEnabled());
+    window->ActionOpenIniExecute();
+    EXPECT_EQ(modules[3]->loads, 1);
+
+    // Calibration current: setup actions reach no window, the protocol does.
+    window->enableModuleMenus();
+    window->CalibrationModule->trigger();
+    window->ActionOpenIniExecute();
+    window->ActionSaveIniExecute();
+    window->ActionCreateProtocolExecute();
+    EXPECT_EQ(modules[2]->loads + modules[2]->saves + modules[1]->loads + modules[1]->saves, 0);
+    EXPECT_EQ(modules[2]->protocols, 1);
+}
+
+struct OpenCase {
+    const char* name;
+    bool create;
+    uint8_t generationState;
+    QStringList protocols;   // file names the protocol tabs received
+    bool comtrade;           // the digigrams window read it
+    QStringList boxes;
+    std::vector<BeepRecord> beeps;
+};
+
+TEST_F(TXQ2FormMainTest, OpenDocumentFileByExtension)
+{
+    const QString notProtocol = QStringLiteral(" — Нестандартное расширение протокола!");
+    const OpenCase cases[] = {
+        {"report.XQ1", true, 0, {"report.XQ1"}, false, {}, {}},
+        {"report.Rtf", true, 0, {"report.Rtf"}, false, {}, {}},
+        {"missing.rtf", false, 0, {}, false, {}, {}},
+        {"record.cfg", true, 0, {}, true, {}, {}},
+        {"record.CFG", true, genDc, {}, false, {}, {{100, 100}}},
+        {"notes.txt", true, 0, {}, false, {".txt" + notProtocol}, {}},
+        {"noextension", true, 0, {}, false, {notProtocol}, {}},
+    };
+    for (const OpenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        action("RelayTestMod")->trigger();
+        SoundRecorder sound;
+        const QString path = c.create ? file(c.name) : dir.filePath(c.name);
+        deviceState().GenerationState = c.generationState;
+
+        window->OpenDocumentFile(path);
+
+        QStringList protocols;
+        for (const QString& p : window->protocolFilesReceived())
+            protocols << QFileInfo(p).fileName();
+        EXPECT_EQ(protocols, c.protocols);
+        EXPECT_EQ(boxTexts(), c.boxes);
+        EXPECT_EQ(sound.beeps(), c.beeps);
+        if (c.comtrade) {
+            EXPECT_EQ(modules[12]->comtradeFiles, QStringList{path});
+            EXPECT_TRUE(modules[12]->isVisible());
+            EXPECT_FALSE(modules[3]->isVisible());
+            EXPECT_EQ(window->CurrentModule, 12);
+        } else {
+            EXPECT_TRUE(modules[12]->comtradeFiles.isEmpty());
+            EXPECT_TRUE(modules[3]->isVisible());
+            EXPECT_EQ(window->CurrentModule, 3);
+        }
+    }
+}
+
+TEST_F(TXQ2FormMainTest, DroppedFilesOpenInDropOrder)
+{
+    action("ComplexMod")->trigger();
+    const QList<QUrl> urls{QUrl::fromLocalFile(file("first.xq1")), QUrl::fromLocalFile(file("second.cfg")),
+                           QUrl::fromLocalFile(file("third.doc"))};
+    QMimeData mime;
+    mime.setUrls(urls);
+    window->show();
+    const QPointF at = window->rect().center();
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &drop);
+
+    EXPECT_EQ(window->protocolFilesReceived(), QStringList{urls[0].toLocalFile()});
+    EXPECT_EQ(modules[12]->comtradeFiles, QStringList{urls[1].toLocalFile()});
+    EXPECT_EQ(window->CurrentModule, 12);
+    // The complex-mode window is not replaced by the digigrams window.
+    EXPECT_TRUE(modules[14]->isVisible());
+    EXPECT_EQ(boxTexts(), QStringList{QStringLiteral(".doc — Нестандартное расширение протокола!")});
+}
+
+TEST_F(TXQ2FormMainTest, CommandsWithoutATestSetSendNothing)
+{
+    deviceState().SyncCapable = true;
+    deviceState().AuxDcPresent = true;
+    window->AboutDORClick();
+    window->ZvukMClick();
+    window->SynchronizaciaClick();
+    window->UpDownAUX->setValue(250);
+    window->UpDownAUX->stepUp();
+    // The setting is kept for when the test set is ready; nothing fails.
+    EXPECT_EQ(deviceState().AuxVoltage, 255);
+    EXPECT_TRUE(boxTexts().isEmpty());
+    EXPECT_FALSE(window->ZvukM->isChecked());
+    deviceState().SyncCapable = false;
+    deviceState().AuxDcPresent = false;
+    deviceState().AuxVoltage = 0;
+}
+
+struct TXQ2FormMainConnectedTest : TXQ2FormMainTest {
+    void SetUp() override
+    {
+        widgetApplication();
+        moduleRegistry().clear();
+        device = VirtualTestSet::onSystemClock();
+        window = std::make_unique<TXQ2FormMain>(*device);
+        moduleRegistry().add(window.get());
+        limits = std::make_unique<RecordingModule>("TByHandsMod", 1);
+        moduleRegistry().add(limits.get());
+    }
+    void TearDown() override
+    {
+        TXQ2FormMainTest::TearDown();
+        device.reset();
+    }
+
+    bool sawCommand(uint8_t code) const
+    {
+        const auto codes = device->trace().commandCodes();
+        return std::find(codes.begin(), codes.end(), code) != codes.end();
+    }
+
+    StateSnapshot snapshot;
+    std::unique_ptr<VirtualTestSet> device;
+    std::unique_ptr<RecordingModule> limits;
+};
+
+TEST_F(TXQ2FormMainConnectedTest, LinkShowsSerialAndIdleStatusAndSendsMenuCommands)
+{
+    device->setTracing(true);
+    window->ActionLink->trigger();
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return window->statusText(2) == QStringLiteral("Дежурный режим.") && window->AboutDOR->isEnabled(); },
+        5000));
+    EXPECT_EQ(window->statusText(1), "S/N: 2024001");
+    EXPECT_TRUE(window->ActionLink->isChecked());
+    EXPECT_TRUE(window->ZvukM->isEnabled());
+    EXPECT_TRUE(window->AdminF->isEnabled());
+    EXPECT_GE(limits->limits, 1);
+
+    window->AboutDOR->trigger();
+    ASSERT_TRUE(processEventsUntil([&] { return sawCommand(cmdQueryAbout); }, 2000));
+    const bool soundWas = deviceState().SoundActive;
+    window->ZvukM->trigger();
+    ASSERT_TRUE(processEventsUntil([&] { return deviceState().SoundActive != soundWas; }, 2000));
+    EXPECT_EQ(window->ZvukM->isChecked(), !soundWas);
+    EXPECT_EQ(device->soundOn(), !soundWas);
+
+    window->ActionLink->trigger();
+    EXPECT_FALSE(window->ActionLink->isChecked());
+    EXPECT_FALSE(window->AboutDOR->isEnabled());
+    EXPECT_FALSE(device->isOpen());
+    for (int panel = 1; panel < 7; ++panel)
+        EXPECT_TRUE(window->statusText(panel).isEmpty()) << panel;
+}
+
+} // namespace
