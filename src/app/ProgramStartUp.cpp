@@ -1,5 +1,7 @@
 #include "app/ProgramStartUp.h"
 
+#include <QScreen>
+
 #include "app/DefaultSetups.h"
 #include "app/LanguageFiles.h"
 #include "app/ModuleRegistry.h"
@@ -108,8 +110,13 @@ void ProgramWindows::connectLink()
 
 void ProgramWindows::showMainWindow()
 {
-    if (XQ2FormMain)
-        XQ2FormMain->showMaximized();
+    if (!XQ2FormMain)
+        return;
+    // Without a window manager (a bare X server, a kiosk session) nobody
+    // honours "maximized"; the window then takes the screen itself.
+    if (QScreen* screen = XQ2FormMain->screen())
+        XQ2FormMain->setGeometry(screen->availableGeometry());
+    XQ2FormMain->showMaximized();
 }
 
 void ProgramWindows::onSecondStart(const QString& path)

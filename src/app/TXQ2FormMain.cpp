@@ -2,7 +2,11 @@
 
 #include "app/DefaultSetups.h"
 #include "app/MainWindowRules.h"
+#include "app/AppPaths.h"
+#include "app/LanguageFiles.h"
 #include "app/MainWindowTexts.h"
+#include "app/OptionsIni.h"
+#include "app/SharedTexts.h"
 #include "app/ModuleRegistry.h"
 #include "app/SharedTexts.h"
 #include "app/TAboutBox.h"
@@ -117,6 +121,7 @@ TXQ2FormMain::TXQ2FormMain(FtdiPort& port, QWidget* parent)
     setCentralWidget(TabSetReport);
 
     link_ = std::make_unique<Link>(port_, state_, outputUpdate(), discreteConfig(), systemClock(), *this, this);
+    BuildLanguageMenu(AppPaths::languagesDir());
 
     setAcceptDrops(true);
     setWindowState(Qt::WindowMaximized);
@@ -337,7 +342,12 @@ void TXQ2FormMain::createStatusBar()
     for (int i = 0; i < int(panels_.size()); ++i) {
         auto* panel = new QLabel(StatusBarMain);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        panel->setFixedWidth(PanelWidths[i]);
+        // The widths are those of the original's small font; the text panels
+        // may grow so a larger desktop font does not cut "S/N: ..." short.
+        if (i == 1 || i == 2 || i == 3)
+            panel->setMinimumWidth(PanelWidths[i]);
+        else
+            panel->setFixedWidth(PanelWidths[i]);
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
         if (i == 0 || i == 5)
@@ -416,9 +426,27 @@ void TXQ2FormMain::setHelpPath(const QString& path)
     setHint(HelpManual, path);
 }
 
+void TXQ2FormMain::BuildLanguageMenu(const QString& folder)
+{
+    const LanguageFiles files(folder);
+    const QString saved = OptionsIni().language(files.defaultLanguagePath());
+    buildLanguageMenu(langMenu_, files.items(saved), [this](QAction* item) { ActionLangExecute(item); });
+}
+
+void TXQ2FormMain::ActionLangExecute(QAction* item)
+{
+    IniFile options = OptionsIni().read();
+    const QString error = ::ActionLangExecute(
+        item, options,
+        [&options] { OptionsIni().setLanguage(options.ReadString("Options", "Language", QString())); },
+        [this] { setStatusText(2, statusLineText()); });
+    if (!error.isEmpty())
+        showErrorBox(error);
+}
+
 void TXQ2FormMain::LoadLanguage(const IniFile& language)
 {
-    MainWindowTexts().LoadLanguage(this, language);
+    texts_.LoadLanguage(this, language);
     repaintStatusBar();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/MainWindowTexts.h"
+
 #include "app/DiscreteFrame.h"
 #include "app/ModuleWindow.h"
 #include "device/Link.h"
@@ -46,6 +48,10 @@ public:
     QWidget* widget() override { return this; }
     // The menu and action texts, the shared texts, the dialog texts.
     void LoadLanguage(const IniFile& language) override;
+    // The language menu from the language files of a folder, the saved one
+    // marked; and the click on one of its items.
+    void BuildLanguageMenu(const QString& folder);
+    void ActionLangExecute(QAction* item);
 
     // --- What the other windows and main() call
     // Number of the module window last opened from the module menu, the
@@ -158,6 +164,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The main window's own texts; kept, as it holds the dialog titles and filters.
+    MainWindowTexts texts_;
     void createActions();
     void createMenus();
     void createToolBar();
