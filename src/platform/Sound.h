@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -9,13 +10,29 @@
 // one replaceable sink, so a test can hear what the program would have
 // played without a sound card. Callable from any thread.
 //
-// The default sink is silent: this build has no audio library (Qt
-// Multimedia is not installed and the program takes no other audio
-// dependency), and the terminal bell would neither carry the frequency and
-// length nor reach a user who started the program from the desktop. A tone
-// on the default audio output belongs in the default sink once an audio
-// library is part of the build.
+// The default sink plays the tone on the default ALSA output and returns at
+// once: a link thread or the main thread that beeps must never wait for the
+// sound card. Beeps are played one after another by a worker thread of
+// their own; with no (or a busy) audio device the beep is silent. Like
+// Windows Beep, frequencies outside 37..32767 Hz and durations <= 0 are
+// silent; durations are capped at kMaxBeepMs.
 void Beep(int frequencyHz, int durationMs);
+
+// The longest tone the default sink plays, so a wild duration cannot hold
+// the speaker for minutes.
+inline constexpr int kMaxBeepMs = 5000;
+// Beeps waiting to be played beyond this many are dropped, so a flood of
+// refused keys cannot queue minutes of sound.
+inline constexpr int kMaxQueuedBeeps = 8;
+inline constexpr int kBeepSampleRate = 44100;
+
+// The 16-bit mono samples the default sink plays for one beep: a sine of
+// frequencyHz lasting durationMs (capped at kMaxBeepMs) at sampleRate, with
+// a few milliseconds of fade at both ends so the speaker does not click.
+// Empty for a silent beep: frequency outside 37..32767 Hz, or at or above
+// half the sample rate (it would alias into a wrong audible tone, while the
+// true tone is beyond hearing anyway), or durationMs <= 0.
+std::vector<int16_t> toneSamples(int frequencyHz, int durationMs, int sampleRate);
 
 using BeepSink = std::function<void(int frequencyHz, int durationMs)>;
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -31,7 +35,7 @@ TEST(Sound, InnerRecorderHearsOnlyItsOwnBeepsAndHandsBackTheOuterOne)
     EXPECT_EQ(outer.beeps(), (std::vector<BeepRecord>{{1, 1}, {3, 3}}));
 }
 
-TEST(Sound, ReplacedSinkIsReturnedAndAnEmptySinkRestoresTheSilentDefault)
+TEST(Sound, ReplacedSinkIsReturnedAndAnEmptySinkRestoresTheDefault)
 {
     std::vector<BeepRecord> heard;
     const BeepSink before = setBeepSink([&](int f, int d) { heard.push_back({f, d}); });
@@ -39,7 +43,7 @@ TEST(Sound, ReplacedSinkIsReturnedAndAnEmptySinkRestoresTheSilentDefault)
     Beep(100, 100);
     const BeepSink mine = setBeepSink({});
     ASSERT_TRUE(mine);
-    Beep(200, 200); // the default: silent, and no crash without audio
+    Beep(200, 200); // the default: not recorded, and no crash without audio
     EXPECT_EQ(heard, (std::vector<BeepRecord>{{100, 100}}));
 }
 
@@ -66,6 +70,93 @@ TEST(Sound, BeepsFromSeveralThreadsAreAllRecorded)
         }
         EXPECT_EQ(next, 500);
     }
+}
+
+TEST(Sound, DefaultSinkReturnsAtOnceEvenForALongBeep)
+{
+    // This machine has no audio device; with one the tone would play on the
+    // worker thread meanwhile. Either way the caller must not wait for it.
+    const auto start = std::chrono::steady_clock::now();
+    Beep(1000, 1000);
+    Beep(440, 1000);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(elapsed, std::chrono::milliseconds(50));
+}
+
+TEST(Sound, DefaultSinkDropsAFloodOfBeepsWithoutWaiting)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 1000; ++i)
+        Beep(800, 500);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+}
+
+int signChanges(const std::vector<int16_t>& samples)
+{
+    int changes = 0;
+    int previous = 0;
+    for (int16_t s : samples) {
+        const int sign = (s > 0) - (s < 0);
+        if (sign != 0) {
+            if (previous != 0 && sign != previous)
+                ++changes;
+            previous = sign;
+        }
+    }
+    return changes;
+}
+
+TEST(Sound, ToneHasTheLengthOfTheBeepAtTheSampleRate)
+{
+    EXPECT_EQ(toneSamples(1000, 1000, 44100).size(), 44100u);
+    EXPECT_EQ(toneSamples(440, 250, 44100).size(), 11025u);
+    EXPECT_EQ(toneSamples(440, 100, 8000).size(), 800u);
+}
+
+TEST(Sound, ToneFadesInAndOutSoItStartsAndEndsSilent)
+{
+    const std::vector<int16_t> tone = toneSamples(1000, 200, 44100);
+    ASSERT_EQ(tone.size(), 8820u);
+    EXPECT_EQ(tone.front(), 0);
+    EXPECT_EQ(tone.back(), 0);
+    // The first and last millisecond stay well below the body's amplitude.
+    int edgePeak = 0;
+    for (std::size_t i = 0; i < 44; ++i)
+        edgePeak = std::max({edgePeak, std::abs(int(tone[i])), std::abs(int(tone[tone.size() - 1 - i]))});
+    int bodyPeak = 0;
+    for (std::size_t i = 4410 - 100; i < 4410 + 100; ++i)
+        bodyPeak = std::max(bodyPeak, std::abs(int(tone[i])));
+    EXPECT_GT(bodyPeak, 5000);
+    EXPECT_LT(edgePeak, bodyPeak / 4);
+}
+
+TEST(Sound, ToneCrossesZeroTwiceAPeriod)
+{
+    // A sine of f Hz for d s changes sign 2*f*d times, less one or two at
+    // the ends where it starts and stops at zero.
+    for (const int hz : {100, 440, 1000, 3000}) {
+        const int changes = signChanges(toneSamples(hz, 500, 44100));
+        EXPECT_GE(changes, hz - 2) << hz;
+        EXPECT_LE(changes, hz + 1) << hz;
+    }
+}
+
+TEST(Sound, ToneIsLongAtMostTheCap)
+{
+    EXPECT_EQ(toneSamples(440, 60'000, 44100).size(), std::size_t(kMaxBeepMs) * 44100 / 1000);
+}
+
+TEST(Sound, OutOfRangeBeepsProduceNoSamples)
+{
+    EXPECT_TRUE(toneSamples(36, 100, 44100).empty());
+    EXPECT_TRUE(toneSamples(32768, 100, 44100).empty());
+    EXPECT_TRUE(toneSamples(-440, 100, 44100).empty());
+    EXPECT_TRUE(toneSamples(440, 0, 44100).empty());
+    EXPECT_TRUE(toneSamples(440, -5, 44100).empty());
+    EXPECT_TRUE(toneSamples(440, 100, 0).empty());
+    // Beyond half the sample rate the tone cannot be represented.
+    EXPECT_TRUE(toneSamples(30000, 100, 44100).empty());
+    EXPECT_FALSE(toneSamples(37, 100, 44100).empty());
 }
 
 } // namespace
