@@ -11,4 +11,7 @@ public:
     virtual void RefreshDOutIcons() = 0;
     virtual void RefreshDInIcons() = 0;
     virtual void RefreshDInIcon(int input) = 0;
+    // Shows the input's measured time again (it was retimed against its
+    // reference). Only indicator frames show times.
+    virtual void ShowDInTime(int /*input*/) {}
 };

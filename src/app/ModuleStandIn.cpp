@@ -6,9 +6,14 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -29,6 +34,26 @@ ModuleStandIn::ModuleStandIn(const StandInSpec& spec, QWidget* parent) : QWidget
     notBuilt_->setAlignment(Qt::AlignCenter);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(notBuilt_);
+    if (spec.moduleNumber > 0) {
+        runState_ = new QLabel(this);
+        runState_->setObjectName(QStringLiteral("LabelRunState"));
+        runState_->setAlignment(Qt::AlignCenter);
+        progress_ = new QProgressBar(this);
+        progress_->setObjectName(QStringLiteral("ProgressBarTest"));
+        progress_->setValue(0);
+        auto* buttons = new QHBoxLayout;
+        if (spec.runNumber == spec.moduleNumber + 1) {
+            load_ = new QPushButton(sharedTexts().UpLoad, this);
+            load_->setObjectName(QStringLiteral("BitBtnLoad"));
+            buttons->addWidget(load_);
+        }
+        start_ = new QPushButton(sharedTexts().Start, this);
+        start_->setObjectName(QStringLiteral("BitBtnStart"));
+        buttons->addWidget(start_);
+        layout->addWidget(runState_);
+        layout->addWidget(progress_);
+        layout->addLayout(buttons);
+    }
     resize(spec.moduleNumber > 0 ? QSize(640, 420) : QSize(360, 200));
 }
 
@@ -38,6 +63,68 @@ void ModuleStandIn::LoadLanguage(const IniFile& language)
         return;
     setWindowTitle(language.ReadString(QString::fromLatin1(spec_.section), QString::fromLatin1(spec_.captionKey),
                                        windowTitle()));
+}
+
+// Every start button of the module (manual control has three) is shown on
+// the one button of the stand-in.
+void ModuleStandIn::SetStartButton(const QString&, bool running)
+{
+    if (!start_)
+        return;
+    start_->setText(running ? sharedTexts().Stop : sharedTexts().Start);
+    start_->setEnabled(true);
+    runState_->setText(running ? QStringLiteral("Генерация…") : sharedTexts().Stop);
+}
+
+void ModuleStandIn::SetLoadButton(bool loaded)
+{
+    if (!load_)
+        return;
+    load_->setText(loaded ? sharedTexts().Cancel : sharedTexts().UpLoad);
+    load_->setEnabled(true);
+    if (!loaded)
+        runState_->setText(sharedTexts().Stop);
+}
+
+void ModuleStandIn::SetStartEnabled(bool enabled)
+{
+    if (start_)
+        start_->setEnabled(enabled);
+}
+
+void ModuleStandIn::SetProgressPosition(int position)
+{
+    if (progress_)
+        progress_->setValue(std::clamp(position, progress_->minimum(), progress_->maximum()));
+}
+
+void ModuleStandIn::SetProgressToMaximum()
+{
+    if (progress_)
+        progress_->setValue(progress_->maximum());
+}
+
+void ModuleStandIn::ShowOutputState(uint8_t running)
+{
+    if (runState_ && running)
+        runState_->setText(QStringLiteral("Генерация…"));
+}
+
+void ModuleStandIn::OnNoOperation()
+{
+    if (runState_)
+        runState_->setText(sharedTexts().RelayDontWork);
+}
+
+void ModuleStandIn::ShowTestResult()
+{
+    if (progress_)
+        progress_->setValue(progress_->maximum());
+}
+
+QString ModuleStandIn::runStateText() const
+{
+    return runState_ ? runState_->text() : QString();
 }
 
 bool ModuleStandIn::ownRunActive() const

@@ -8,6 +8,8 @@
 #include <functional>
 
 class QLabel;
+class QProgressBar;
+class QPushButton;
 
 // What tells one stand-in from another.
 struct StandInSpec {
@@ -42,6 +44,20 @@ public:
     QString lastSetupPath() const override { return setupPath_; }
     void LoadSetupFileFrom(const QString& path) override { setupPath_ = path; }
 
+    // The run as a module window shows it: the start (and, for a waveform
+    // window, load) button's caption, the progress bar and a line that
+    // says whether an output runs, so a run can be followed before the
+    // module itself is built.
+    void SetStartButton(const QString& button, bool running) override;
+    void SetLoadButton(bool loaded) override;
+    void SetStartEnabled(bool enabled) override;
+    void SetProgressPosition(int position) override;
+    void SetProgressToMaximum() override;
+    void ShowOutputState(uint8_t running) override;
+    void OnNoOperation() override;
+    void ShowTestResult() override;
+    QString runStateText() const;
+
     // GenerationState is not 0 and ActiveTestMode is this window's run.
     bool ownRunActive() const;
 
@@ -58,4 +74,8 @@ private:
     StandInSpec spec_;
     QString setupPath_;
     QLabel* notBuilt_ = nullptr;
+    QLabel* runState_ = nullptr;
+    QPushButton* start_ = nullptr;
+    QPushButton* load_ = nullptr;
+    QProgressBar* progress_ = nullptr;
 };

@@ -6,8 +6,10 @@
 #include "app/LanguageFiles.h"
 #include "app/MainWindowTexts.h"
 #include "app/OptionsIni.h"
-#include "app/SharedTexts.h"
+#include "app/DeviceReplies.h"
+#include "app/InputEvents.h"
 #include "app/ModuleRegistry.h"
+#include "app/RunSupervision.h"
 #include "app/SharedTexts.h"
 #include "app/TAboutBox.h"
 #include "device/DeviceState.h"
@@ -22,6 +24,7 @@
 #include "platform/HotPlug.h"
 #include "platform/Sound.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -40,6 +43,7 @@
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
+#include <QToolTip>
 #include <QToolBar>
 #include <QUrl>
 
@@ -101,6 +105,59 @@ QMessageBox::Icon boxIcon(uint32_t flags)
 
 } // namespace
 
+// What the run supervision and the device replies ask of the main window.
+class TXQ2FormMain::Hosts : public RunHost, public RepliesHost {
+public:
+    explicit Hosts(TXQ2FormMain& window) : w_(window) {}
+
+    void setStatusText(int panel, const QString& text) override { w_.setStatusText(panel, text); }
+    FtStatus sendCommand(const uint8_t* data, size_t size) override { return w_.link().sender().send(data, size); }
+    void showBox(const QString& text, uint32_t flags) override { w_.showBox(text, flags, AppTitle); }
+    void beep(int frequency, int durationMs) override { Beep(frequency, durationMs); }
+    void showAuxReminder() override
+    {
+        showBalloonHint(AppTitle, QStringLiteral("Не забудьте выключить оперативное питание."));
+    }
+    void setLinkActionEnabled(bool enabled) override { w_.ActionLink->setEnabled(enabled); }
+    void clearDInTimes() override { w_.inputs_->clear(); }
+
+    void setMenuEnabled(DeviceMenuItem item, bool enabled) override { action(item)->setEnabled(enabled); }
+    void setMenuChecked(DeviceMenuItem item, bool checked) override { action(item)->setChecked(checked); }
+    void setAuxUpDownVisible(bool visible) override { w_.UpDownAUX->setVisible(visible); }
+    void setAuxUpDownPosition(int volts) override
+    {
+        // Showing the test set's value is no request to change it.
+        const QSignalBlocker blocker(w_.UpDownAUX);
+        w_.UpDownAUX->setValue(volts);
+    }
+    void SetSyncIndicator(bool on) override { w_.SetSyncIndicator(on); }
+    void repaintStatusBar() override { w_.repaintStatusBar(); }
+    void showMessage(const QString& text) override { w_.showBox(text, 0, AppTitle); }
+    bool applicationActive() const override { return QApplication::applicationState() == Qt::ApplicationActive; }
+    void showBalloonHint(const QString& title, const QString& text) override
+    {
+        // Over the status bar, right of the serial number, like a balloon.
+        QStatusBar* bar = w_.StatusBarMain;
+        const QPoint at = bar->mapToGlobal(w_.panels_[2]->geometry().topLeft());
+        QToolTip::showText(at, QStringLiteral("<b>%1</b><br>%2").arg(title.toHtmlEscaped(), text.toHtmlEscaped()), bar);
+    }
+
+private:
+    QAction* action(DeviceMenuItem item) const
+    {
+        switch (item) {
+        case DeviceMenuItem::AboutDOR: return w_.AboutDOR;
+        case DeviceMenuItem::ZvukM: return w_.ZvukM;
+        case DeviceMenuItem::AdminF: return w_.AdminF;
+        case DeviceMenuItem::AUXDCwin: return w_.AUXDCwin;
+        case DeviceMenuItem::Synchronizacia: return w_.Synchronizacia;
+        }
+        return w_.AboutDOR;
+    }
+
+    TXQ2FormMain& w_;
+};
+
 TXQ2FormMain::TXQ2FormMain(FtdiPort& port, QWidget* parent)
     : QMainWindow(parent), state_(deviceState()), port_(port)
 {
@@ -121,6 +178,11 @@ TXQ2FormMain::TXQ2FormMain(FtdiPort& port, QWidget* parent)
     setCentralWidget(TabSetReport);
 
     link_ = std::make_unique<Link>(port_, state_, outputUpdate(), discreteConfig(), systemClock(), *this, this);
+    hosts_ = std::make_unique<Hosts>(*this);
+    run_ = std::make_unique<RunSupervision>(state_, outputUpdate(), moduleRegistry(), systemClock(), *hosts_);
+    inputs_ = std::make_unique<InputEvents>(state_, discreteRunState(), discreteConfig(), moduleRegistry(), FrameDList,
+                                            DFrameProgramList);
+    replies_ = std::make_unique<DeviceReplies>(state_, moduleRegistry(), link_->sender(), *hosts_);
     BuildLanguageMenu(AppPaths::languagesDir());
 
     setAcceptDrops(true);
@@ -729,102 +791,42 @@ void TXQ2FormMain::onMessage(HandlerId id, const MessageParser& fields)
 
 void TXQ2FormMain::onLinkMessage(HandlerId id, const MessageParser& fields)
 {
+    if (inputs_->onMessage(id, fields) || replies_->onMessage(id, fields))
+        return;
     switch (id) {
     case HandlerId::ShowStatusText:
         setStatusText(2, fields.StatusText);
         break;
-    case HandlerId::ShowSoundState:
-        ZvukM->setChecked(state_.SoundActive);
+    case HandlerId::ShowGenerationTime:
+        run_->ShowGenerationTime(fields);
         break;
-    case HandlerId::UpdateDeviceMenus:
-        UpdateDeviceMenus();
+    case HandlerId::OnGenerationStopped:
+        run_->OnGenerationStopped();
         break;
-    case HandlerId::ShowAuxVoltage:
-    case HandlerId::OnAuxApplied:
-        // The auxiliary-supply window's own fields follow it there.
-        ShowAuxVoltage();
+    case HandlerId::OnPlaybackEnded:
+        run_->OnPlaybackEnded();
         break;
-    case HandlerId::BroadcastSyncState:
-        BroadcastSyncState();
+    case HandlerId::OnGenerationStarted:
+        run_->OnGenerationStarted();
         break;
-    case HandlerId::BroadcastMainsFrequency: {
-        const uint32_t code = fields.MainsCode;
-        const bool synchronised = state_.SyncActive;
-        moduleRegistry().broadcast(ModuleRegistry::mainsFrequencyOrder(),
-                                   [&](ModuleWindow& w) { w.OnMainsFrequency(code, synchronised); });
+    case HandlerId::OnPlaybackStarted:
+        run_->OnPlaybackStarted();
         break;
-    }
-    case HandlerId::ApplyDeviceConfiguration:
-        // The link has set the limits; the windows clamp their fields to them.
-        moduleRegistry().broadcast(ModuleRegistry::applyDeviceLimitsOrder(),
-                                   [](ModuleWindow& w) { w.ApplyDeviceLimits(); });
+    case HandlerId::StartGenerationTimer:
+        run_->StartGenerationTimer();
         break;
-    case HandlerId::DecodeCalibrationBlock:
-        // The link has decoded the record; the waveform windows retime.
-        moduleRegistry().broadcast(ModuleRegistry::timeFactorOrder(), [](ModuleWindow& w) { w.OnTimeFactorChanged(); });
+    case HandlerId::OnOutputApplied:
+        run_->OnOutputApplied(fields);
+        break;
+    case HandlerId::OnChannelSwitched:
+        run_->OnChannelSwitched(fields);
+        break;
+    case HandlerId::OnRampProgress:
+        run_->OnRampProgress(fields);
         break;
     default:
-        // The run supervision (outputs, inputs, generation time, results)
-        // is handed to the module windows here.
         break;
     }
-}
-
-void TXQ2FormMain::BroadcastSyncState()
-{
-    const bool synchronised = state_.SyncActive;
-    SetSyncIndicator(synchronised);
-    moduleRegistry().broadcast(ModuleRegistry::mainsFrequencyOrder(),
-                               [&](ModuleWindow& w) { w.OnMainsFrequency(0, synchronised); });
-    if (synchronised) {
-        const uint8_t command = cmdQueryMainsFrequency;
-        link_->sender().sendIfReady(&command, 1, state_);
-    }
-}
-
-void TXQ2FormMain::UpdateDeviceMenus()
-{
-    const bool ready = state_.DeviceReady;
-    AboutDOR->setEnabled(ready);
-    ZvukM->setEnabled(ready);
-    AdminF->setEnabled(ready);
-    if (ready) {
-        const bool aux = state_.AuxDcPresent;
-        AUXDCwin->setEnabled(aux);
-        UpDownAUX->setVisible(aux);
-        if (aux && state_.LinkOpen) {
-            const uint8_t command = cmdQueryAux;
-            if (link_->sender().send(&command, 1) != FT_OK)
-                showBox(QStringLiteral("Error: FT_Write 0xEE"), 0, AppTitle);
-        } else if (!aux) {
-            setStatusText(4, {});
-        }
-        Synchronizacia->setEnabled(state_.SyncCapable);
-        if (!state_.SyncCapable)
-            Synchronizacia->setChecked(false);
-    } else {
-        ZvukM->setChecked(false);
-        AUXDCwin->setEnabled(false);
-        UpDownAUX->setVisible(false);
-        Synchronizacia->setEnabled(false);
-        Synchronizacia->setChecked(false);
-        setStatusText(3, {});
-        setStatusText(4, {});
-        setStatusText(5, {});
-        state_.ServiceAccess = false;
-    }
-    repaintStatusBar();
-}
-
-void TXQ2FormMain::ShowAuxVoltage()
-{
-    const uint8_t voltage = state_.AuxVoltage;
-    {
-        // Showing the test set's value is no request to change it.
-        const QSignalBlocker blocker(UpDownAUX);
-        UpDownAUX->setValue(voltage);
-    }
-    setStatusText(4, MainWindowRules::auxVoltagePanelText(voltage, QStringLiteral("AUX DC:"), sharedTexts().V));
 }
 
 void TXQ2FormMain::onLinkError(FtStatus)
@@ -840,7 +842,7 @@ void TXQ2FormMain::showDeviceMessage(const QString& text, uint32_t flags)
 
 void TXQ2FormMain::stopGenerationTimer()
 {
-    // The generation timer arrives with the run supervision.
+    run_->stopGenerationTimer();
 }
 
 void TXQ2FormMain::showErrorBox(const QString& text)
@@ -862,10 +864,11 @@ void TXQ2FormMain::onDisconnected()
         setStatusText(panel, {});
     AboutDOR->setEnabled(false);
     AUXDCwin->setEnabled(false);
-    // A run on the program's side ends with the run supervision; then the
-    // windows and menus go to the unsynchronised, not-ready state.
-    BroadcastSyncState();
-    UpdateDeviceMenus();
+    // A run on the program's side ends; then the windows and menus go to
+    // the unsynchronised, not-ready state.
+    run_->OnGenerationStopped();
+    replies_->BroadcastSyncState();
+    replies_->UpdateDeviceMenus();
     ActionLink->setChecked(false);
     repaintStatusBar();
 }

@@ -14,7 +14,10 @@
 #include <memory>
 #include <vector>
 
+class DeviceReplies;
 class FtdiPort;
+class InputEvents;
+class RunSupervision;
 class HotPlug;
 class QAction;
 class QLabel;
@@ -175,14 +178,19 @@ private:
     void showWindow(const QString& className);
     // One place for every message of the test set that the window handles.
     void onLinkMessage(HandlerId id, const MessageParser& fields);
-    void BroadcastSyncState();
-    void UpdateDeviceMenus();
-    void ShowAuxVoltage();
     void showBox(const QString& text, uint32_t flags, const QString& caption);
 
     DeviceState& state_;
     FtdiPort& port_;
     std::unique_ptr<Link> link_;
+    // The main thread's handling of the test set's reports: the run
+    // (states, echoes, stops, the generation timer), the discrete inputs
+    // and outputs, and the configuration, calibration and service replies.
+    class Hosts;
+    std::unique_ptr<Hosts> hosts_;
+    std::unique_ptr<RunSupervision> run_;
+    std::unique_ptr<InputEvents> inputs_;
+    std::unique_ptr<DeviceReplies> replies_;
     QMenu* langMenu_ = nullptr;
     std::array<QLabel*, 7> panels_{};
     QStringList protocolFiles_;

@@ -32,6 +32,18 @@ void DiscreteConfig::setDInStartMask(uint8_t mask)
     startMask_ = mask;
 }
 
+void DiscreteConfig::setDInTimingConfig(const DInTimingConfig& config)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    timing_ = config;
+}
+
+DInTimingConfig DiscreteConfig::dInTimingConfig() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return timing_;
+}
+
 DiscreteConfig::Bytes DiscreteConfig::dOutCommand() const
 {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/DeviceRecords.h"
+#include "device/DInTiming.h"
 
 #include <array>
 #include <cstdint>
@@ -24,6 +25,10 @@ public:
     // Bit i set: input i+1 stops an output / starts the timing.
     void setDInStopMask(uint8_t mask);
     void setDInStartMask(uint8_t mask);
+    // Per input: mode, reference input and fixed time, which the input
+    // events measure their times by.
+    void setDInTimingConfig(const DInTimingConfig& config);
+    DInTimingConfig dInTimingConfig() const;
 
     // The commands, each a complete byte string for one write.
     Bytes dOutCommand() const;        // cmdSetDOut, 2 bytes
@@ -39,6 +44,7 @@ private:
     TDOutProgram program_;
     uint8_t stopMask_ = 0;
     uint8_t startMask_ = 0;
+    DInTimingConfig timing_;
 };
 
 // The one discrete configuration of the running program.

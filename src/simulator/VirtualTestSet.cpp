@@ -137,6 +137,18 @@ void VirtualTestSet::deliver(const std::vector<uint8_t>& bytes)
 
 // ---------------------------------------------------------------- port
 
+// What a call on the handle meets before it reaches the device: a closed
+// handle is refused as invalid, while an open one whose device went away
+// fails as D2XX fails it, with an I/O error, until it is closed and opened.
+FtStatus VirtualTestSet::handleStatus() const
+{
+    if (!open_)
+        return FT_INVALID_HANDLE;
+    if (!plugged_ || handleDead_)
+        return FT_IO_ERROR;
+    return FT_OK;
+}
+
 FtStatus VirtualTestSet::open()
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -173,10 +185,8 @@ FtStatus VirtualTestSet::write(const uint8_t* data, size_t size, size_t* written
     if (written)
         *written = 0;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!open_)
-        return FT_INVALID_HANDLE;
-    if (!plugged_ || handleDead_)
-        return FT_IO_ERROR;
+    if (const FtStatus status = handleStatus(); status != FT_OK)
+        return status;
     if (writesFail_ || failNextWrite_) {
         failNextWrite_ = false;
         return FT_IO_ERROR;
@@ -211,10 +221,8 @@ FtStatus VirtualTestSet::read(uint8_t* data, size_t size, size_t* got)
     if (got)
         *got = 0;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!open_)
-        return FT_INVALID_HANDLE;
-    if (!plugged_ || handleDead_)
-        return FT_IO_ERROR;
+    if (const FtStatus status = handleStatus(); status != FT_OK)
+        return status;
     catchUp();
     const size_t n = std::min(size, rx_.size());
     std::copy_n(rx_.begin(), n, data);
@@ -229,10 +237,8 @@ FtStatus VirtualTestSet::queueStatus(size_t* rxBytes)
     if (rxBytes)
         *rxBytes = 0;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!open_)
-        return FT_INVALID_HANDLE;
-    if (!plugged_ || handleDead_)
-        return FT_IO_ERROR;
+    if (const FtStatus status = handleStatus(); status != FT_OK)
+        return status;
     catchUp();
     if (rxBytes)
         *rxBytes = rx_.size();
@@ -270,10 +276,8 @@ bool VirtualTestSet::waitReceive(uint32_t timeoutMs)
 FtStatus VirtualTestSet::purge()
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!open_)
-        return FT_INVALID_HANDLE;
-    if (!plugged_ || handleDead_)
-        return FT_IO_ERROR;
+    if (const FtStatus status = handleStatus(); status != FT_OK)
+        return status;
     rx_.clear();
     return FT_OK;
 }
@@ -281,10 +285,8 @@ FtStatus VirtualTestSet::purge()
 FtStatus VirtualTestSet::resetPort()
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!open_)
-        return FT_INVALID_HANDLE;
-    if (!plugged_ || handleDead_)
-        return FT_IO_ERROR;
+    if (const FtStatus status = handleStatus(); status != FT_OK)
+        return status;
     decoder_.reset();
     return FT_OK;
 }
@@ -306,10 +308,8 @@ FtStatus VirtualTestSet::deviceInfo(std::string* serialNumber, std::string* desc
     if (description)
         description->clear();
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!open_)
-        return FT_INVALID_HANDLE;
-    if (!plugged_ || handleDead_)
-        return FT_IO_ERROR;
+    if (const FtStatus status = handleStatus(); status != FT_OK)
+        return status;
     if (serialNumber)
         *serialNumber = config_.serialNumber;
     if (description)

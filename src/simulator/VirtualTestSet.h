@@ -176,6 +176,7 @@ private:
     }
 
     // Everything below runs with mutex_ held.
+    FtStatus handleStatus() const;
     uint64_t now() const;
     uint64_t tickNow() const;
     void catchUp();

@@ -425,8 +425,10 @@ TEST_F(TXQ2FormMainConnectedTest, LinkShowsSerialAndIdleStatusAndSendsMenuComman
     ASSERT_TRUE(processEventsUntil([&] { return sawCommand(cmdQueryAbout); }, 2000));
     const bool soundWas = deviceState().SoundActive;
     window->ZvukM->trigger();
-    ASSERT_TRUE(processEventsUntil([&] { return deviceState().SoundActive != soundWas; }, 2000));
-    EXPECT_EQ(window->ZvukM->isChecked(), !soundWas);
+    // The reader sets the flag at once; the check mark follows when the main
+    // thread has handled the reply.
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return deviceState().SoundActive != soundWas && window->ZvukM->isChecked() != soundWas; }, 2000));
     EXPECT_EQ(device->soundOn(), !soundWas);
 
     window->ActionLink->trigger();

@@ -3,11 +3,11 @@
 #include "device/Protocol.h"
 #include "platform/VirtualClock.h"
 #include "simulator/VirtualTestSet.h"
+#include "support/TestPorts.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -18,86 +18,28 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // Passes everything to the test set and counts the recovery calls.
-class CountingPort : public FtdiPort {
+class CountingPort : public ForwardingPort {
 public:
-    explicit CountingPort(FtdiPort& inner) : inner_(inner) {}
-    FtStatus open() override { return inner_.open(); }
-    FtStatus close() override { return inner_.close(); }
-    bool isOpen() const override { return inner_.isOpen(); }
-    FtStatus write(const uint8_t* data, size_t size, size_t* written) override
-    {
-        return inner_.write(data, size, written);
-    }
-    FtStatus read(uint8_t* data, size_t size, size_t* got) override { return inner_.read(data, size, got); }
-    FtStatus queueStatus(size_t* rxBytes) override { return inner_.queueStatus(rxBytes); }
-    bool waitReceive(uint32_t timeoutMs) override { return inner_.waitReceive(timeoutMs); }
-    FtStatus purge() override { return inner_.purge(); }
+    using ForwardingPort::ForwardingPort;
     FtStatus resetPort() override
     {
         ++resets;
-        return inner_.resetPort();
+        return ForwardingPort::resetPort();
     }
     FtStatus cyclePort() override
     {
         ++cycles;
-        return inner_.cyclePort();
-    }
-    uint32_t libraryVersion() const override { return inner_.libraryVersion(); }
-    FtStatus deviceInfo(std::string* serialNumber, std::string* description) override
-    {
-        return inner_.deviceInfo(serialNumber, description);
+        return ForwardingPort::cyclePort();
     }
 
     int resets = 0;
     int cycles = 0;
-
-private:
-    FtdiPort& inner_;
 };
 
-// A port that takes a write apart into single bytes and lets other threads
-// run between them, as a driver could: without the send lock, commands of
-// different threads would mix on this link.
-class TricklePort : public FtdiPort {
-public:
-    FtStatus open() override { return FT_OK; }
-    FtStatus close() override { return FT_OK; }
-    bool isOpen() const override { return true; }
-    FtStatus write(const uint8_t* data, size_t size, size_t* written) override
-    {
-        writes.fetch_add(1);
-        for (size_t i = 0; i < size; ++i) {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                line.push_back(data[i]);
-            }
-            if (i % 4 == 0)
-                std::this_thread::yield();
-        }
-        *written = size;
-        return FT_OK;
-    }
-    FtStatus read(uint8_t*, size_t, size_t* got) override
-    {
-        *got = 0;
-        return FT_OK;
-    }
-    FtStatus queueStatus(size_t* rxBytes) override
-    {
-        *rxBytes = 0;
-        return FT_OK;
-    }
-    bool waitReceive(uint32_t) override { return false; }
-    FtStatus purge() override { return FT_OK; }
-    FtStatus resetPort() override { return FT_OK; }
-    FtStatus cyclePort() override { return FT_OK; }
-    uint32_t libraryVersion() const override { return 0; }
-    FtStatus deviceInfo(std::string*, std::string*) override { return FT_NOT_SUPPORTED; }
-
-    std::mutex mutex;
-    Bytes line;
-    std::atomic<int> writes{0};
-};
+// The thread tests' port yields this often within a write, as a driver
+// could: without the send lock, commands of different threads would mix on
+// its line.
+constexpr size_t TrickleEvery = 4;
 
 struct LinkSenderOnTestSet : ::testing::Test {
     VirtualClock clock;
@@ -325,7 +267,7 @@ TEST(LinkSenderThreads, EightThreadsNeverMixTheirCommands)
 {
     constexpr int Threads = 8;
     constexpr int Rounds = 1000;
-    TricklePort port;
+    LinePort port(TrickleEvery);
     LinkSender sender(port);
     std::vector<Bytes> patterns;
     for (int t = 0; t < Threads; ++t) {
@@ -358,7 +300,7 @@ TEST(LinkSenderThreads, EightThreadsNeverMixTheirCommands)
 TEST(LinkSenderThreads, TransactionKeepsItsPortionsTogether)
 {
     constexpr int Rounds = 300;
-    TricklePort port;
+    LinePort port(TrickleEvery);
     LinkSender sender(port);
     Bytes upload(25);
     for (size_t i = 0; i < upload.size(); ++i)
@@ -390,7 +332,7 @@ TEST(LinkSenderThreads, TransactionKeepsItsPortionsTogether)
 // The holder of a transaction may still use the ordinary send.
 TEST(LinkSenderThreads, SendInsideATransactionDoesNotDeadlock)
 {
-    TricklePort port;
+    LinePort port(TrickleEvery);
     LinkSender sender(port);
     {
         LinkSender::Transaction transaction(sender);

@@ -5,6 +5,7 @@
 #include "platform/Sound.h"
 #include "platform/VirtualClock.h"
 #include "simulator/VirtualTestSet.h"
+#include "support/TestPorts.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 #include <cmath>
 #include <functional>
 #include <future>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,49 +67,35 @@ struct Host : LoaderHost {
 };
 
 // Passes everything to the test set and notes the calls the recovery makes.
-class CallLogPort : public FtdiPort {
+class CallLogPort : public ForwardingPort {
 public:
-    explicit CallLogPort(FtdiPort& inner) : inner_(inner) {}
-    FtStatus open() override { return inner_.open(); }
-    FtStatus close() override { return inner_.close(); }
-    bool isOpen() const override { return inner_.isOpen(); }
+    using ForwardingPort::ForwardingPort;
     FtStatus write(const uint8_t* data, size_t size, size_t* written) override
     {
-        const FtStatus status = inner_.write(data, size, written);
+        const FtStatus status = ForwardingPort::write(data, size, written);
         calls.push_back("write " + std::to_string(size) + (status == FT_OK ? "" : " failed"));
         return status;
     }
-    FtStatus read(uint8_t* data, size_t size, size_t* got) override { return inner_.read(data, size, got); }
-    FtStatus queueStatus(size_t* rxBytes) override { return inner_.queueStatus(rxBytes); }
-    bool waitReceive(uint32_t timeoutMs) override { return inner_.waitReceive(timeoutMs); }
     FtStatus purge() override
     {
         calls.push_back("purge");
         if (onPurge)
             onPurge();
-        return inner_.purge();
+        return ForwardingPort::purge();
     }
     FtStatus resetPort() override
     {
         calls.push_back("resetPort");
-        return inner_.resetPort();
+        return ForwardingPort::resetPort();
     }
     FtStatus cyclePort() override
     {
         calls.push_back("cyclePort");
-        return inner_.cyclePort();
-    }
-    uint32_t libraryVersion() const override { return inner_.libraryVersion(); }
-    FtStatus deviceInfo(std::string* serialNumber, std::string* description) override
-    {
-        return inner_.deviceInfo(serialNumber, description);
+        return ForwardingPort::cyclePort();
     }
 
     std::vector<std::string> calls;
     std::function<void()> onPurge;
-
-private:
-    FtdiPort& inner_;
 };
 
 SimulatorConfig harmonicTestSet()
@@ -400,46 +386,10 @@ TEST_F(LoaderOnTestSet, WindowStepsRunWithoutTheSendLock)
     EXPECT_EQ(probes, 2 + 5);
 }
 
-// Hands every write to the line byte by byte and lets other threads run in
-// between, as a driver may: only the send lock keeps commands apart.
-class TricklePort : public FtdiPort {
-public:
-    FtStatus open() override { return FT_OK; }
-    FtStatus close() override { return FT_OK; }
-    bool isOpen() const override { return true; }
-    FtStatus write(const uint8_t* data, size_t size, size_t* written) override
-    {
-        for (size_t i = 0; i < size; ++i) {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                line.push_back(data[i]);
-            }
-            if (i % 64 == 0)
-                std::this_thread::yield();
-        }
-        *written = size;
-        return FT_OK;
-    }
-    FtStatus read(uint8_t*, size_t, size_t* got) override
-    {
-        *got = 0;
-        return FT_OK;
-    }
-    FtStatus queueStatus(size_t* rxBytes) override
-    {
-        *rxBytes = 0;
-        return FT_OK;
-    }
-    bool waitReceive(uint32_t) override { return false; }
-    FtStatus purge() override { return FT_OK; }
-    FtStatus resetPort() override { return FT_OK; }
-    FtStatus cyclePort() override { return FT_OK; }
-    uint32_t libraryVersion() const override { return 0; }
-    FtStatus deviceInfo(std::string*, std::string*) override { return FT_NOT_SUPPORTED; }
-
-    std::mutex mutex;
-    Bytes line;
-};
+// The thread test's port hands every write to its line byte by byte and
+// yields this often in between, as a driver may: only the send lock keeps
+// commands apart.
+constexpr size_t TrickleEvery = 64;
 
 struct NullHost : LoaderHost {
     void BeginUpload(uint32_t) override {}
@@ -452,7 +402,7 @@ struct NullHost : LoaderHost {
 // run, and not one of them lands between the bytes of an upload.
 TEST(LoaderThreads, KeepAliveAnswersNeverLandInsideAnUpload)
 {
-    TricklePort port;
+    LinePort port(TrickleEvery);
     LinkSender sender(port);
     DeviceState state;
     state.LinkOpen = true;

@@ -7,6 +7,7 @@
 #include "device/ThreadRead.h"
 #include "platform/VirtualClock.h"
 #include "simulator/VirtualTestSet.h"
+#include "support/TestPorts.h"
 
 #include <gtest/gtest.h>
 
@@ -27,39 +28,19 @@ constexpr uint64_t Ms = 1000; // microseconds
 
 // The test set as the reader's port, with reads that can be made to fail
 // while the queue query still works (the test set itself fails both).
-class FaultPort : public FtdiPort {
+class FaultPort : public ForwardingPort {
 public:
-    explicit FaultPort(VirtualTestSet& device) : device_(device) {}
-    FtStatus open() override { return device_.open(); }
-    FtStatus close() override { return device_.close(); }
-    bool isOpen() const override { return device_.isOpen(); }
-    FtStatus write(const uint8_t* data, size_t size, size_t* written) override
-    {
-        return device_.write(data, size, written);
-    }
+    using ForwardingPort::ForwardingPort;
     FtStatus read(uint8_t* data, size_t size, size_t* got) override
     {
         if (failReads) {
             *got = 0;
             return FT_IO_ERROR;
         }
-        return device_.read(data, size, got);
-    }
-    FtStatus queueStatus(size_t* rxBytes) override { return device_.queueStatus(rxBytes); }
-    bool waitReceive(uint32_t timeoutMs) override { return device_.waitReceive(timeoutMs); }
-    FtStatus purge() override { return device_.purge(); }
-    FtStatus resetPort() override { return device_.resetPort(); }
-    FtStatus cyclePort() override { return device_.cyclePort(); }
-    uint32_t libraryVersion() const override { return device_.libraryVersion(); }
-    FtStatus deviceInfo(std::string* serialNumber, std::string* description) override
-    {
-        return device_.deviceInfo(serialNumber, description);
+        return ForwardingPort::read(data, size, got);
     }
 
     bool failReads = false;
-
-private:
-    VirtualTestSet& device_;
 };
 
 // An input event with every field distinct, so a byte landing in the wrong

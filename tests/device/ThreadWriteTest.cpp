@@ -7,6 +7,7 @@
 #include "platform/ModuleTimer.h"
 #include "platform/VirtualClock.h"
 #include "simulator/VirtualTestSet.h"
+#include "support/TestPorts.h"
 
 #include <gtest/gtest.h>
 
@@ -33,35 +34,21 @@ Bytes u32le(uint32_t v)
 // The test set's port with two knobs the test set itself lacks: it can make
 // the test set swallow its answer to the calibration read, and it lets a
 // test act in the middle of the writer's pass.
-class TapPort : public FtdiPort {
+class TapPort : public ForwardingPort {
 public:
-    explicit TapPort(VirtualTestSet& device) : device_(device) {}
-    FtStatus open() override { return device_.open(); }
-    FtStatus close() override { return device_.close(); }
-    bool isOpen() const override { return device_.isOpen(); }
+    explicit TapPort(VirtualTestSet& device) : ForwardingPort(device), device_(device) {}
     FtStatus write(const uint8_t* data, size_t size, size_t* written) override
     {
         ++writes;
         const bool withhold = withholdCalibration && size == 2 && data[0] == cmdCalibration && data[1] == calibRead;
         if (withhold)
             device_.setSilent(true);
-        const FtStatus status = device_.write(data, size, written);
+        const FtStatus status = ForwardingPort::write(data, size, written);
         if (withhold)
             device_.setSilent(false);
         if (afterWrite)
             afterWrite(data, size);
         return status;
-    }
-    FtStatus read(uint8_t* data, size_t size, size_t* got) override { return device_.read(data, size, got); }
-    FtStatus queueStatus(size_t* rxBytes) override { return device_.queueStatus(rxBytes); }
-    bool waitReceive(uint32_t timeoutMs) override { return device_.waitReceive(timeoutMs); }
-    FtStatus purge() override { return device_.purge(); }
-    FtStatus resetPort() override { return device_.resetPort(); }
-    FtStatus cyclePort() override { return device_.cyclePort(); }
-    uint32_t libraryVersion() const override { return device_.libraryVersion(); }
-    FtStatus deviceInfo(std::string* serialNumber, std::string* description) override
-    {
-        return device_.deviceInfo(serialNumber, description);
     }
 
     bool withholdCalibration = false;
@@ -69,6 +56,7 @@ public:
     int writes = 0;
 
 private:
+    // The silencing knob is the test set's own, not the port's.
     VirtualTestSet& device_;
 };
 
@@ -539,36 +527,6 @@ TEST_F(Writer, CalibrationTimerStopsItselfWhenTheLinkIsDown)
 
 // The program's way: run() in a thread of its own on the real clock; a
 // disconnect (terminate and wake) ends it well within one poll pause.
-class NullPort : public FtdiPort {
-public:
-    FtStatus open() override { return FT_OK; }
-    FtStatus close() override { return FT_OK; }
-    bool isOpen() const override { return true; }
-    FtStatus write(const uint8_t*, size_t size, size_t* written) override
-    {
-        ++writes;
-        *written = size;
-        return FT_OK;
-    }
-    FtStatus read(uint8_t*, size_t, size_t* got) override
-    {
-        *got = 0;
-        return FT_OK;
-    }
-    FtStatus queueStatus(size_t* rxBytes) override
-    {
-        *rxBytes = 0;
-        return FT_OK;
-    }
-    bool waitReceive(uint32_t) override { return false; }
-    FtStatus purge() override { return FT_OK; }
-    FtStatus resetPort() override { return FT_OK; }
-    FtStatus cyclePort() override { return FT_OK; }
-    uint32_t libraryVersion() const override { return 0; }
-    FtStatus deviceInfo(std::string*, std::string*) override { return FT_NOT_SUPPORTED; }
-    std::atomic<int> writes{0};
-};
-
 struct NullHost : WriterHost {
     void enableCalibrationTimer() override { ++enables; }
     void showErrorBox(const QString&) override {}
@@ -579,7 +537,7 @@ TEST(WriterThread, TerminateEndsARealThreadPromptly)
 {
     for (bool ready : {false, true}) {
         SCOPED_TRACE(ready ? "waiting" : "polling");
-        NullPort port;
+        LinePort port;
         LinkSender sender(port);
         DeviceState state;
         DiscreteConfig discrete;
@@ -601,7 +559,7 @@ TEST(WriterThread, TerminateEndsARealThreadPromptly)
 
 TEST(WriterThread, NamesCountUp)
 {
-    NullPort port;
+    LinePort port;
     LinkSender sender(port);
     DeviceState state;
     DiscreteConfig discrete;

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "platform/FtdiPort.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Hands every call to another port, so a test double that watches or bends
+// one or two calls overrides just those and the rest still reach the device.
+class ForwardingPort : public FtdiPort {
+public:
+    explicit ForwardingPort(FtdiPort& inner) : inner_(inner) {}
+
+    FtStatus open() override { return inner_.open(); }
+    FtStatus close() override { return inner_.close(); }
+    bool isOpen() const override { return inner_.isOpen(); }
+    FtStatus write(const uint8_t* data, size_t size, size_t* written) override
+    {
+        return inner_.write(data, size, written);
+    }
+    FtStatus read(uint8_t* data, size_t size, size_t* got) override { return inner_.read(data, size, got); }
+    FtStatus queueStatus(size_t* rxBytes) override { return inner_.queueStatus(rxBytes); }
+    bool waitReceive(uint32_t timeoutMs) override { return inner_.waitReceive(timeoutMs); }
+    FtStatus purge() override { return inner_.purge(); }
+    FtStatus resetPort() override { return inner_.resetPort(); }
+    FtStatus cyclePort() override { return inner_.cyclePort(); }
+    uint32_t libraryVersion() const override { return inner_.libraryVersion(); }
+    FtStatus deviceInfo(std::string* serialNumber, std::string* description) override
+    {
+        return inner_.deviceInfo(serialNumber, description);
+    }
+
+protected:
+    FtdiPort& inner() { return inner_; }
+
+private:
+    FtdiPort& inner_;
+};
+
+// A port with nothing behind it: it keeps every byte written, in order, on
+// one line and never answers. With yieldEvery > 0 it takes a write apart
+// and lets other threads run between bytes, as a driver may, so that tests
+// of the send lock see commands of different threads mix if the lock fails.
+class LinePort : public FtdiPort {
+public:
+    explicit LinePort(size_t yieldEvery = 0) : yieldEvery_(yieldEvery) {}
+
+    FtStatus open() override { return FT_OK; }
+    FtStatus close() override { return FT_OK; }
+    bool isOpen() const override { return true; }
+    FtStatus write(const uint8_t* data, size_t size, size_t* written) override
+    {
+        writes.fetch_add(1);
+        for (size_t i = 0; i < size; ++i) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                line.push_back(data[i]);
+            }
+            if (yieldEvery_ != 0 && i % yieldEvery_ == 0)
+                std::this_thread::yield();
+        }
+        *written = size;
+        return FT_OK;
+    }
+    FtStatus read(uint8_t*, size_t, size_t* got) override
+    {
+        *got = 0;
+        return FT_OK;
+    }
+    FtStatus queueStatus(size_t* rxBytes) override
+    {
+        *rxBytes = 0;
+        return FT_OK;
+    }
+    bool waitReceive(uint32_t) override { return false; }
+    FtStatus purge() override { return FT_OK; }
+    FtStatus resetPort() override { return FT_OK; }
+    FtStatus cyclePort() override { return FT_OK; }
+    uint32_t libraryVersion() const override { return 0; }
+    FtStatus deviceInfo(std::string*, std::string*) override { return FT_NOT_SUPPORTED; }
+
+    std::mutex mutex; // guards line while writers run
+    std::vector<uint8_t> line;
+    std::atomic<int> writes{0};
+
+private:
+    const size_t yieldEvery_;
+};
