@@ -24,7 +24,7 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DKELVARY_FUZZ=ON -DKELVARY_TESTS=OFF >/dev/null
 cmake --build build/fuzz -j "$jobs"
 for target in build/fuzz/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
+  [ -f "$target" ] && [ -x "$target" ] || continue
   name=$(basename "$target")
   work=$(mktemp -d)
   # New inputs go to the scratch folder first; the committed seeds stay as they are.
@@ -38,7 +38,7 @@ echo "== benchmarks"
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVARY_BENCH=ON -DKELVARY_TESTS=OFF >/dev/null
 cmake --build build/bench -j "$jobs"
 for bench in build/bench/bench/bench_*; do
-  [ -x "$bench" ] || continue
+  [ -f "$bench" ] && [ -x "$bench" ] || continue
   "$bench" --benchmark_min_time=0.1
 done
 
