@@ -6,8 +6,11 @@
 #include "app/LanguageFiles.h"
 #include "app/MainWindowTexts.h"
 #include "app/OptionsIni.h"
+#include "app/ProtocolTabs.h"
+#include "app/ReportPictures.h"
 #include "app/DeviceReplies.h"
 #include "app/InputEvents.h"
+#include "app/LinkMessageRouter.h"
 #include "app/ModuleRegistry.h"
 #include "app/RunSupervision.h"
 #include "app/SharedTexts.h"
@@ -35,12 +38,13 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QSessionManager>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTabWidget>
+#include <QTabBar>
 #include <QThread>
 #include <QTimer>
 #include <QToolTip>
@@ -172,10 +176,32 @@ TXQ2FormMain::TXQ2FormMain(FtdiPort& port, QWidget* parent)
     createToolBar();
     createStatusBar();
 
-    TabSetReport = new QTabWidget(this);
-    TabSetReport->setObjectName(QStringLiteral("TabSetReport"));
-    TabSetReport->setVisible(false);
-    setCentralWidget(TabSetReport);
+    protocolDialogs_ = std::make_unique<QtProtocolDialogs>(this);
+    protocols_ = std::make_unique<ProtocolTabs>(texts_, *protocolDialogs_, this);
+    TabSetReport = protocols_->TabSetReport;
+    RichEditReport = protocols_->RichEditReport;
+    RichEditOle = std::make_unique<TIRichEditOle>(RichEditReport);
+    setCentralWidget(protocols_->widget());
+    protocols_->setActions(ActionSaveProtocol, ActionCloseProtocol, ActionSaveAsOne, ActionPrintProtocol);
+    protocols_->setEditActions(EditCopy, EditSelectAll);
+    connect(ActionOpenProtocol, &QAction::triggered, protocols_.get(), &ProtocolTabs::ActionOpenProtocolExecute);
+    connect(ActionSaveProtocol, &QAction::triggered, protocols_.get(), [this] { protocols_->ActionSaveProtocol(); });
+    connect(ActionSaveAsOne, &QAction::triggered, protocols_.get(), &ProtocolTabs::ActionSaveAsOne);
+    connect(ActionCloseProtocol, &QAction::triggered, protocols_.get(), &ProtocolTabs::ActionCloseProtocolExecute);
+    connect(ActionPrintProtocol, &QAction::triggered, protocols_.get(), &ProtocolTabs::ActionPrintProtocolExecute);
+    connect(ProtocolPageSetup, &QAction::triggered, protocols_.get(), &ProtocolTabs::ProtocolPageSetupAccept);
+    // Log-off and shut-down: the same questions as closing the window; a
+    // cancelled question keeps the session, otherwise the window closes.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        if (!manager.allowsInteraction())
+            return;
+        const bool mayEnd = protocols_->FormCloseQuery();
+        manager.release();
+        if (!mayEnd)
+            manager.cancel();
+        else
+            close();
+    });
 
     link_ = std::make_unique<Link>(port_, state_, outputUpdate(), discreteConfig(), systemClock(), *this, this);
     hosts_ = std::make_unique<Hosts>(*this);
@@ -183,6 +209,8 @@ TXQ2FormMain::TXQ2FormMain(FtdiPort& port, QWidget* parent)
     inputs_ = std::make_unique<InputEvents>(state_, discreteRunState(), discreteConfig(), moduleRegistry(), FrameDList,
                                             DFrameProgramList);
     replies_ = std::make_unique<DeviceReplies>(state_, moduleRegistry(), link_->sender(), *hosts_);
+    router_ = std::make_unique<LinkMessageRouter>(*run_, *inputs_, *replies_,
+                                                  [this](const QString& text) { setStatusText(2, text); });
     BuildLanguageMenu(AppPaths::languagesDir());
 
     setAcceptDrops(true);
@@ -567,6 +595,7 @@ void TXQ2FormMain::OpenDocumentFile(const QString& path)
 void TXQ2FormMain::OpenProtocolFile(const QString& path)
 {
     protocolFiles_.append(path);
+    protocols_->OpenProtocolFile(path);
 }
 
 void TXQ2FormMain::dragEnterEvent(QDragEnterEvent* event)
@@ -588,7 +617,7 @@ void TXQ2FormMain::dropEvent(QDropEvent* event)
 
 bool TXQ2FormMain::FormCloseQuery()
 {
-    return true;
+    return protocols_->FormCloseQuery();
 }
 
 void TXQ2FormMain::FormClose()
@@ -760,10 +789,14 @@ void TXQ2FormMain::ActionSaveIniExecute()
 void TXQ2FormMain::ActionCreateProtocolExecute()
 {
     updateActions();
-    if (!ActionCreateProtocol->isEnabled() || !MainWindowRules::hasProtocolWriter(CurrentModule))
+    if (!ActionCreateProtocol->isEnabled())
         return;
-    if (ModuleWindow* window = moduleRegistry().byNumber(CurrentModule))
-        window->CreateProtocol();
+    // A module without a protocol writer leaves the editor as it is, and
+    // that content becomes the new protocol.
+    if (MainWindowRules::hasProtocolWriter(CurrentModule))
+        if (ModuleWindow* window = moduleRegistry().byNumber(CurrentModule))
+            window->CreateProtocol();
+    protocols_->AddCreatedProtocol();
 }
 
 void TXQ2FormMain::HelpManualClick()
@@ -791,42 +824,7 @@ void TXQ2FormMain::onMessage(HandlerId id, const MessageParser& fields)
 
 void TXQ2FormMain::onLinkMessage(HandlerId id, const MessageParser& fields)
 {
-    if (inputs_->onMessage(id, fields) || replies_->onMessage(id, fields))
-        return;
-    switch (id) {
-    case HandlerId::ShowStatusText:
-        setStatusText(2, fields.StatusText);
-        break;
-    case HandlerId::ShowGenerationTime:
-        run_->ShowGenerationTime(fields);
-        break;
-    case HandlerId::OnGenerationStopped:
-        run_->OnGenerationStopped();
-        break;
-    case HandlerId::OnPlaybackEnded:
-        run_->OnPlaybackEnded();
-        break;
-    case HandlerId::OnGenerationStarted:
-        run_->OnGenerationStarted();
-        break;
-    case HandlerId::OnPlaybackStarted:
-        run_->OnPlaybackStarted();
-        break;
-    case HandlerId::StartGenerationTimer:
-        run_->StartGenerationTimer();
-        break;
-    case HandlerId::OnOutputApplied:
-        run_->OnOutputApplied(fields);
-        break;
-    case HandlerId::OnChannelSwitched:
-        run_->OnChannelSwitched(fields);
-        break;
-    case HandlerId::OnRampProgress:
-        run_->OnRampProgress(fields);
-        break;
-    default:
-        break;
-    }
+    router_->route(id, fields);
 }
 
 void TXQ2FormMain::onLinkError(FtStatus)

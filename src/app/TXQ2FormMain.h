@@ -17,6 +17,7 @@
 class DeviceReplies;
 class FtdiPort;
 class InputEvents;
+class LinkMessageRouter;
 class RunSupervision;
 class HotPlug;
 class QAction;
@@ -24,7 +25,11 @@ class QLabel;
 class QMenu;
 class QSpinBox;
 class QStatusBar;
-class QTabWidget;
+class QTabBar;
+class ProtocolTabs;
+class QtProtocolDialogs;
+class ReportEditor;
+class TIRichEditOle;
 class QToolBar;
 struct DeviceState;
 
@@ -152,10 +157,14 @@ public:
     QToolBar* ToolBarMain = nullptr;
     QStatusBar* StatusBarMain = nullptr;
     QSpinBox* UpDownAUX = nullptr;
-    QTabWidget* TabSetReport = nullptr;
+    // The protocol tabs over the report editor, and the editor's pictures.
+    QTabBar* TabSetReport = nullptr;
+    ReportEditor* RichEditReport = nullptr;
+    std::unique_ptr<TIRichEditOle> RichEditOle;
+    ProtocolTabs& protocols() { return *protocols_; }
 
 protected:
-    // The protocol tabs open a report file here.
+    // A report file as a new protocol tab.
     virtual void OpenProtocolFile(const QString& path);
     // Whether the window may close (unsaved protocols are asked about here).
     virtual bool FormCloseQuery();
@@ -191,9 +200,12 @@ private:
     std::unique_ptr<RunSupervision> run_;
     std::unique_ptr<InputEvents> inputs_;
     std::unique_ptr<DeviceReplies> replies_;
+    std::unique_ptr<LinkMessageRouter> router_;
     QMenu* langMenu_ = nullptr;
     std::array<QLabel*, 7> panels_{};
     QStringList protocolFiles_;
+    std::unique_ptr<QtProtocolDialogs> protocolDialogs_;
+    std::unique_ptr<ProtocolTabs> protocols_;
 };
 
 extern TXQ2FormMain* XQ2FormMain;

@@ -1,8 +1,7 @@
 #include "device/Link.h"
 
-#include "device/CalibrationDecode.h"
 #include "device/DeviceInfo.h"
-#include "device/DeviceLimits.h"
+#include "device/LinkStateUpdates.h"
 #include "device/DeviceState.h"
 #include "device/LinkSender.h"
 #include "device/MainThreadCall.h"
@@ -23,13 +22,7 @@ public:
 
     void onMessage(HandlerId id, const MessageParser& fields) override
     {
-        DeviceState& state = link_.state_;
-        if (id == HandlerId::ApplyDeviceConfiguration)
-            applyConfigurationLimits(state);
-        if (id == HandlerId::DecodeCalibrationBlock) {
-            const auto record = TCalibrationRecord::decode(fields.CalibrationBuffer.data());
-            const double peak[2] = {state.PeakValue[0], state.PeakValue[1]};
-            applyCalibration(decodeCalibration(record, peak), state);
+        if (applyLinkStateUpdate(id, fields, link_.state_)) {
             // The record is in: the initialisation is not repeated any more.
             link_.calibrationArrived_ = true;
             link_.timerCalibr_.setEnabled(false);

@@ -1,6 +1,5 @@
 #include "common/OutputCodes.h"
-#include "device/CalibrationDecode.h"
-#include "device/DeviceLimits.h"
+#include "device/LinkStateUpdates.h"
 #include "device/DeviceState.h"
 #include "device/MessageParser.h"
 #include "device/Protocol.h"
@@ -26,13 +25,7 @@ public:
     void handOver(HandlerId id) override
     {
         handed.push_back(id);
-        if (id == HandlerId::ApplyDeviceConfiguration)
-            applyConfigurationLimits(state_);
-        if (id == HandlerId::DecodeCalibrationBlock) {
-            const auto record = TCalibrationRecord::decode(parser.CalibrationBuffer.data());
-            const double peak[2] = {state_.PeakValue[0], state_.PeakValue[1]};
-            applyCalibration(decodeCalibration(record, peak), state_);
-        }
+        applyLinkStateUpdate(id, parser, state_);
     }
     FtStatus write(const uint8_t* data, size_t size) override
     {

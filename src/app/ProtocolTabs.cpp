@@ -1,0 +1,534 @@
+#include "app/ProtocolTabs.h"
+
+#include "app/MainWindowTexts.h"
+#include "app/SharedTexts.h"
+#include "common/RtfReader.h"
+#include "common/RtfWriter.h"
+
+#include <QAction>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPageLayout>
+#include <QPageSetupDialog>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+// The box for a report that could not be written; the reason follows.
+const QString SaveErrorText = QStringLiteral("Ошибка при сохранении файла!");
+
+// The document of some RTF text, or null when it is no RTF we read.
+std::unique_ptr<QTextDocument> parseRtf(const QByteArray& rtf)
+{
+    auto document = std::make_unique<QTextDocument>();
+    if (!readRtf(rtf, document.get()))
+        return nullptr;
+    return document;
+}
+
+} // namespace
+
+// --- ReportEditor
+
+ReportEditor::ReportEditor(QWidget* parent) : QTextBrowser(parent)
+{
+    setObjectName(QStringLiteral("RichEditReport"));
+    setReadOnly(true);
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setUndoRedoEnabled(false);
+    setFont(QFont(QStringLiteral("Tahoma")));
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Drags are taken here and refused, so they reach neither the protocol
+    // nor the main window behind it (which would open a dropped file).
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+}
+
+bool ReportEditor::setReportRtf(const QByteArray& rtf)
+{
+    // clear() also forgets the pictures of the previous protocol.
+    document()->clear();
+    if (readRtf(rtf, document()))
+        return true;
+    document()->clear();
+    return false;
+}
+
+void ReportEditor::dragEnterEvent(QDragEnterEvent* event)
+{
+    event->setDropAction(Qt::IgnoreAction);
+    event->accept();
+}
+
+void ReportEditor::dragMoveEvent(QDragMoveEvent* event)
+{
+    event->setDropAction(Qt::IgnoreAction);
+    event->accept();
+}
+
+void ReportEditor::dropEvent(QDropEvent* event)
+{
+    event->setDropAction(Qt::IgnoreAction);
+    event->accept();
+}
+
+// --- ProtocolPageSetup
+
+QMarginsF ProtocolPageSetup::marginsMm() const
+{
+    return QMarginsF(MarginLeft / 100, MarginTop / 100, MarginRight / 100, MarginBottom / 100);
+}
+
+QPageLayout ProtocolPageSetup::pageLayout() const
+{
+    const QPageSize paper(QSizeF(PaperWidth / 100.0, PaperHeight / 100.0), QPageSize::Millimeter);
+    QPageLayout layout(paper, QPageLayout::Portrait, marginsMm(), QPageLayout::Millimeter);
+    layout.setMinimumMargins(QMarginsF());
+    layout.setMargins(marginsMm());
+    return layout;
+}
+
+void ProtocolPageSetup::takeFrom(const QPageLayout& layout)
+{
+    const QMarginsF m = layout.margins(QPageLayout::Millimeter);
+    MarginLeft = int(std::lround(m.left() * 100));
+    MarginTop = int(std::lround(m.top() * 100));
+    MarginRight = int(std::lround(m.right() * 100));
+    MarginBottom = int(std::lround(m.bottom() * 100));
+    const QSizeF paper = layout.pageSize().size(QPageSize::Millimeter);
+    PaperWidth = int(std::lround(paper.width() * 100));
+    PaperHeight = int(std::lround(paper.height() * 100));
+}
+
+RtfPageSetup ProtocolPageSetup::rtfPageSetup() const
+{
+    // Twips of whole millimetres with the fraction dropped, as the margins
+    // are given to the printer; the paper to the nearest twip.
+    const auto marginTwips = [](int hundredths) { return int((hundredths / 100) * 1440 / 25.4); };
+    const auto paperTwips = [](int hundredths) { return int(std::lround(hundredths * 1440 / 2540.0)); };
+    RtfPageSetup page;
+    page.paperWidthTwips = paperTwips(PaperWidth);
+    page.paperHeightTwips = paperTwips(PaperHeight);
+    page.marginLeft = marginTwips(MarginLeft);
+    page.marginTop = marginTwips(MarginTop);
+    page.marginRight = marginTwips(MarginRight);
+    page.marginBottom = marginTwips(MarginBottom);
+    return page;
+}
+
+// --- QtProtocolDialogs
+
+ProtocolDialogs::Answer QtProtocolDialogs::askYesNoCancel(const QString& text, const QString& caption)
+{
+    switch (QMessageBox::question(parent_, caption, text,
+                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+
+QString QtProtocolDialogs::openFileName(const QString& title, const QString& filter)
+{
+    QFileDialog dialog(parent_, title, QString(), MainWindowTexts::qtFilter(filter));
+    dialog.setObjectName(QStringLiteral("OpenDialogProtocol"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+QString QtProtocolDialogs::saveFileName(const QString& title, const QString& filter, const QString& preset)
+{
+    QFileDialog dialog(parent_, title, QString(), MainWindowTexts::qtFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("xq1"));
+    if (!preset.isEmpty())
+        dialog.selectFile(preset);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+void QtProtocolDialogs::showError(const QString& text, const QString& caption)
+{
+    QMessageBox::critical(parent_, caption, text);
+}
+
+bool QtProtocolDialogs::printDialog(QPrinter& printer)
+{
+    QPrintDialog dialog(&printer, parent_);
+    dialog.setObjectName(QStringLiteral("PrintDialogMain"));
+    // Printing to a PDF file stays possible: on a workstation without a
+    // configured printer it is the only way to get a protocol on paper.
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool QtProtocolDialogs::pageSetupDialog(QPrinter& printer)
+{
+    QPageSetupDialog dialog(&printer, parent_);
+    dialog.setObjectName(QStringLiteral("ProtocolPageSetup"));
+    return dialog.exec() == QDialog::Accepted;
+}
+
+// --- ProtocolTabs
+
+ProtocolTabs::ProtocolTabs(const MainWindowTexts& texts, ProtocolDialogs& dialogs, QWidget* parent)
+    : texts_(texts), dialogs_(&dialogs)
+{
+    panel_ = new QWidget(parent);
+    panel_->setObjectName(QStringLiteral("PanelReport"));
+    auto* layout = new QVBoxLayout(panel_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    TabSetReport = new QTabBar(panel_);
+    TabSetReport->setObjectName(QStringLiteral("TabSetReport"));
+    TabSetReport->setShape(QTabBar::RoundedNorth);
+    TabSetReport->setExpanding(false);
+    TabSetReport->setMovable(true);
+    TabSetReport->setSelectionBehaviorOnRemove(QTabBar::SelectRightTab);
+    RichEditReport = new ReportEditor(panel_);
+    layout->addWidget(TabSetReport);
+    layout->addWidget(RichEditReport, 1);
+
+    connect(TabSetReport, &QTabBar::currentChanged, this, [this](int) {
+        noneSelected_ = false;
+        showSelected();
+    });
+    // After a save all in one the current tab must be clickable to be shown
+    // again, which changes no index.
+    connect(TabSetReport, &QTabBar::tabBarClicked, this, [this](int index) {
+        if (noneSelected_ && index >= 0 && index == TabSetReport->currentIndex()) {
+            noneSelected_ = false;
+            showSelected();
+        }
+    });
+    // Dragging a tab moves its document with it.
+    connect(TabSetReport, &QTabBar::tabMoved, this, [this](int from, int to) {
+        auto moved = std::move(streams_[size_t(from)]);
+        streams_.erase(streams_.begin() + from);
+        streams_.insert(streams_.begin() + to, std::move(moved));
+        emit changed();
+    });
+    updateVisibility();
+}
+
+ProtocolTabs::~ProtocolTabs()
+{
+    if (!panel_)
+        return;
+    TabSetReport->disconnect(this);
+    if (!panel_->parentWidget())
+        delete panel_;
+}
+
+void ProtocolTabs::setActions(QAction* save, QAction* close, QAction* saveAsOne, QAction* print)
+{
+    save_ = save;
+    close_ = close;
+    saveAsOne_ = saveAsOne;
+    print_ = print;
+    updateActions();
+}
+
+void ProtocolTabs::setEditActions(QAction* copy, QAction* selectAll)
+{
+    RichEditReport->setContextMenuPolicy(Qt::ActionsContextMenu);
+    if (copy) {
+        copy->setShortcut(QKeySequence::Copy);
+        copy->setShortcutContext(Qt::WidgetShortcut);
+        connect(copy, &QAction::triggered, RichEditReport, &QTextEdit::copy);
+        RichEditReport->addAction(copy);
+    }
+    if (selectAll) {
+        selectAll->setShortcut(QKeySequence::SelectAll);
+        selectAll->setShortcutContext(Qt::WidgetShortcut);
+        connect(selectAll, &QAction::triggered, RichEditReport, &QTextEdit::selectAll);
+        RichEditReport->addAction(selectAll);
+    }
+}
+
+int ProtocolTabs::selected() const
+{
+    return noneSelected_ ? -1 : TabSetReport->currentIndex();
+}
+
+QString ProtocolTabs::caption(int index) const
+{
+    return TabSetReport->tabText(index);
+}
+
+void ProtocolTabs::select(int index)
+{
+    if (index < 0 || index >= count())
+        return;
+    if (TabSetReport->currentIndex() == index) {
+        noneSelected_ = false;
+        showSelected();
+    } else {
+        TabSetReport->setCurrentIndex(index);  // shows it through currentChanged
+    }
+}
+
+void ProtocolTabs::showSelected()
+{
+    const int index = selected();
+    if (index >= 0)
+        RichEditReport->setReportRtf(streams_[size_t(index)]->bytes());
+    else if (count() == 0)
+        RichEditReport->document()->clear();
+    updateVisibility();
+    updateActions();
+    emit changed();
+}
+
+void ProtocolTabs::updateVisibility()
+{
+    panel_->setVisible(count() > 0);
+}
+
+void ProtocolTabs::updateActions()
+{
+    const bool tabSelected = selected() >= 0;
+    if (save_)
+        save_->setEnabled(tabSelected);
+    if (close_)
+        close_->setEnabled(tabSelected);
+    if (saveAsOne_)
+        saveAsOne_->setEnabled(count() > 0);
+    if (print_)
+        print_->setEnabled(count() > 0);
+}
+
+void ProtocolTabs::addTab(std::unique_ptr<TMyStream> stream, const QString& caption)
+{
+    streams_.push_back(std::move(stream));
+    {
+        // The new tab is shown below, once it holds its document.
+        const QSignalBlocker blocker(TabSetReport);
+        TabSetReport->addTab(caption);
+        TabSetReport->setCurrentIndex(count() - 1);
+    }
+    noneSelected_ = false;
+    showSelected();
+}
+
+QByteArray ProtocolTabs::editorRtf() const
+{
+    return rtfOf(*RichEditReport->document());
+}
+
+QByteArray ProtocolTabs::rtfOf(const QTextDocument& document) const
+{
+    return writeRtf(document, PageSetup.rtfPageSetup());
+}
+
+void ProtocolTabs::AddCreatedProtocol()
+{
+    const SharedTexts& shared = sharedTexts();
+    const QString caption = shared.DefName + QLatin1Char(' ') + shared.Sharp + QString::number(count() + 1);
+    auto stream = std::make_unique<TMyStream>();
+    stream->setBytes(editorRtf());
+    stream->FileName = caption;
+    stream->Modified = true;
+    addTab(std::move(stream), caption);
+}
+
+void ProtocolTabs::ActionOpenProtocolExecute()
+{
+    const QString path = dialogs_->openFileName(texts_.OpenDialogTitle, texts_.OpenDialogFilter);
+    if (!path.isEmpty())
+        OpenProtocolFile(path);
+}
+
+bool ProtocolTabs::OpenProtocolFile(const QString& path)
+{
+    // Read and understood first, so a bad file changes nothing open.
+    QFile file(path);
+    std::unique_ptr<QTextDocument> document;
+    if (file.open(QIODevice::ReadOnly))
+        document = parseRtf(file.readAll());
+    if (!document) {
+        dialogs_->showError(sharedTexts().FileError, QString());
+        return false;
+    }
+    // The document holds the editor's RTF of the file, not the file's bytes.
+    auto stream = std::make_unique<TMyStream>();
+    stream->setBytes(rtfOf(*document));
+    stream->FileName = QFileInfo(path).absoluteFilePath();
+    stream->Modified = false;
+    addTab(std::move(stream), QFileInfo(path).fileName());
+    return true;
+}
+
+void ProtocolTabs::reportSaveError(const QString& path, const QString& reason)
+{
+    dialogs_->showError(SaveErrorText + QLatin1Char('\n') + QDir::toNativeSeparators(path) + QLatin1Char('\n') + reason,
+                       QString());
+}
+
+bool ProtocolTabs::ActionSaveProtocol()
+{
+    const int index = selected();
+    if (index < 0)
+        return false;
+    TMyStream& document = *streams_[size_t(index)];
+    const QString path = dialogs_->saveFileName(texts_.SaveDialogTitle, texts_.SaveDialogFilter, document.FileName);
+    if (path.isEmpty())
+        return false;
+    QString reason;
+    if (!document.SaveToFile(path, &reason)) {
+        reportSaveError(path, reason);
+        return false;
+    }
+    document.FileName = QFileInfo(path).absoluteFilePath();
+    document.Modified = false;
+    TabSetReport->setTabText(index, QFileInfo(path).fileName());
+    emit changed();
+    return true;
+}
+
+void ProtocolTabs::ActionSaveAsOne()
+{
+    if (count() == 0)
+        return;
+    const QString path = dialogs_->saveFileName(texts_.SaveAsOneDialogTitle, texts_.SaveAsOneDialogFilter, QString());
+    if (path.isEmpty())
+        return;
+    QList<QByteArray> documents;
+    for (const auto& stream : streams_)
+        documents << stream->bytes();
+    QString reason;
+    const QByteArray joined = joinRtfDocuments(documents, &reason);
+    std::unique_ptr<QTextDocument> document = joined.isEmpty() ? nullptr : parseRtf(joined);
+    if (!document) {
+        reportSaveError(path, reason);
+        return;
+    }
+    if (!writeWholeFile(path, rtfOf(*document), &reason)) {
+        reportSaveError(path, reason);
+        return;
+    }
+    RichEditReport->setReportRtf(joined);
+    noneSelected_ = true;
+    updateActions();
+    emit changed();
+}
+
+bool ProtocolTabs::askAndSave(int index)
+{
+    select(index);
+    switch (dialogs_->askYesNoCancel(sharedTexts().Ask_SaveProtocol, caption(index))) {
+    case ProtocolDialogs::Answer::Yes:
+        // A save that did not happen counts as Cancel: nothing unsaved is lost.
+        return ActionSaveProtocol();
+    case ProtocolDialogs::Answer::No:
+        return true;
+    case ProtocolDialogs::Answer::Cancel:
+        break;
+    }
+    return false;
+}
+
+void ProtocolTabs::ActionCloseProtocolExecute()
+{
+    const int index = selected();
+    if (index < 0)
+        return;
+    if (streams_[size_t(index)]->Modified && !askAndSave(index))
+        return;
+    streams_.erase(streams_.begin() + index);
+    {
+        // The neighbour is shown below, once the streams match the tabs.
+        const QSignalBlocker blocker(TabSetReport);
+        TabSetReport->removeTab(index);
+    }
+    noneSelected_ = false;
+    showSelected();
+}
+
+void ProtocolTabs::closeAll()
+{
+    {
+        const QSignalBlocker blocker(TabSetReport);
+        while (TabSetReport->count() > 0)
+            TabSetReport->removeTab(TabSetReport->count() - 1);
+    }
+    streams_.clear();
+    noneSelected_ = false;
+    showSelected();
+}
+
+bool ProtocolTabs::FormCloseQuery()
+{
+    for (int index = 0; index < count(); ++index)
+        if (streams_[size_t(index)]->Modified && !askAndSave(index))
+            return false;
+    return true;
+}
+
+void ProtocolTabs::printDocument(QPrinter& printer, const QString& jobName) const
+{
+    printer.setDocName(jobName);
+    printer.setFullPage(false);
+    printer.setPageLayout(PageSetup.pageLayout());
+
+    // Laid out on pages of the printable area itself: without a page size
+    // the document would print with margins and page numbers of its own.
+    std::unique_ptr<QTextDocument> copy(RichEditReport->document()->clone());
+    QTextFrameFormat frame = copy->rootFrame()->frameFormat();
+    frame.setMargin(0);
+    frame.setPadding(0);
+    copy->rootFrame()->setFrameFormat(frame);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal layoutDpiX = screen ? screen->logicalDotsPerInchX() : 96.0;
+    const qreal layoutDpiY = screen ? screen->logicalDotsPerInchY() : 96.0;
+    copy->setPageSize(QSizeF(printer.width() * layoutDpiX / printer.logicalDpiX(),
+                             printer.height() * layoutDpiY / printer.logicalDpiY()));
+    copy->print(&printer);
+}
+
+void ProtocolTabs::ActionPrintProtocolExecute()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(PageSetup.pageLayout());
+    if (!dialogs_->printDialog(printer))
+        return;
+    // The job is named with the application title, the main window's caption.
+    const QString title = panel_->window()->windowTitle();
+    printDocument(printer, title.isEmpty() ? QGuiApplication::applicationDisplayName() : title);
+}
+
+void ProtocolTabs::ProtocolPageSetupAccept()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(PageSetup.pageLayout());
+    if (dialogs_->pageSetupDialog(printer))
+        PageSetup.takeFrom(printer.pageLayout());
+}

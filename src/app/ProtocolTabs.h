@@ -1,0 +1,185 @@
+#pragma once
+
+#include "app/TMyStream.h"
+#include "common/RtfWriter.h"
+
+#include <QByteArray>
+#include <QMarginsF>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QTextBrowser>
+
+#include <memory>
+#include <vector>
+
+class MainWindowTexts;
+class QAction;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QMimeData;
+class QPageLayout;
+class QPrinter;
+class QTabBar;
+class QTextDocument;
+class QWidget;
+
+// The report editor: read-only, shows one protocol; every module writes its
+// new protocol into it. Copy and select all work; nothing dropped on it is
+// taken (neither by it nor by the window behind it).
+class ReportEditor : public QTextBrowser {
+    Q_OBJECT
+public:
+    explicit ReportEditor(QWidget* parent = nullptr);
+    // Replaces the whole content by the RTF text; false (content emptied)
+    // when the text is no RTF the reader understands.
+    bool setReportRtf(const QByteArray& rtf);
+
+protected:
+    bool canInsertFromMimeData(const QMimeData*) const override { return false; }
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+};
+
+// The page of the protocols: margins in hundredths of a millimetre and the
+// paper, kept for the run only. The protocol writers read the margins.
+struct ProtocolPageSetup {
+    int MarginLeft = 2000;
+    int MarginTop = 1500;
+    int MarginRight = 1500;
+    int MarginBottom = 2000;
+    int PaperWidth = 21000;
+    int PaperHeight = 29700;
+
+    // Whole millimetres, as the printer takes them.
+    QMarginsF marginsMm() const;
+    QPageLayout pageLayout() const;
+    // After the page-setup dialog was confirmed.
+    void takeFrom(const QPageLayout& layout);
+    // For the RTF the protocols are written in.
+    RtfPageSetup rtfPageSetup() const;
+};
+
+// The questions and dialogs of the protocol operations; the program shows
+// Qt's boxes and file dialogs, a test answers them.
+class ProtocolDialogs {
+public:
+    enum class Answer { Yes, No, Cancel };
+    virtual ~ProtocolDialogs() = default;
+    // Yes / No / Cancel question with a question icon.
+    virtual Answer askYesNoCancel(const QString& text, const QString& caption) = 0;
+    // The chosen file, or empty when the dialog was cancelled.
+    virtual QString openFileName(const QString& title, const QString& filter) = 0;
+    virtual QString saveFileName(const QString& title, const QString& filter, const QString& preset) = 0;
+    virtual void showError(const QString& text, const QString& caption) = 0;
+    // True when the user confirmed; the printer then holds the choices.
+    virtual bool printDialog(QPrinter& printer) = 0;
+    virtual bool pageSetupDialog(QPrinter& printer) = 0;
+};
+
+// Qt's modal boxes and dialogs over a parent window.
+class QtProtocolDialogs : public ProtocolDialogs {
+public:
+    explicit QtProtocolDialogs(QWidget* parent) : parent_(parent) {}
+    Answer askYesNoCancel(const QString& text, const QString& caption) override;
+    QString openFileName(const QString& title, const QString& filter) override;
+    QString saveFileName(const QString& title, const QString& filter, const QString& preset) override;
+    void showError(const QString& text, const QString& caption) override;
+    bool printDialog(QPrinter& printer) override;
+    bool pageSetupDialog(QPrinter& printer) override;
+
+private:
+    QWidget* parent_;
+};
+
+// The open protocols: the tab set TabSetReport over the report editor
+// RichEditReport, one TMyStream per tab, and the protocol file operations.
+class ProtocolTabs : public QObject {
+    Q_OBJECT
+public:
+    // texts gives the dialog titles and filters as the language has them.
+    // The tab set and editor are made on a panel inside parent (the caller
+    // places it); without a parent the panel is this object's own.
+    ProtocolTabs(const MainWindowTexts& texts, ProtocolDialogs& dialogs, QWidget* parent = nullptr);
+    ~ProtocolTabs() override;
+    // Another set of dialogs (a test answers them).
+    void setDialogs(ProtocolDialogs& dialogs) { dialogs_ = &dialogs; }
+
+    // The tab set above the editor; hidden while no protocol is open.
+    QWidget* widget() const { return panel_; }
+    QTabBar* TabSetReport = nullptr;
+    ReportEditor* RichEditReport = nullptr;
+    ProtocolPageSetup PageSetup;
+
+    // The actions whose enabled state follows the tabs (any may be null).
+    void setActions(QAction* save, QAction* close, QAction* saveAsOne, QAction* print);
+    // The context menu of the editor.
+    void setEditActions(QAction* copy, QAction* selectAll);
+
+    int count() const { return int(streams_.size()); }
+    // The selected tab; -1 when none (no tab, or after a save all in one).
+    int selected() const;
+    TMyStream& stream(int index) { return *streams_.at(size_t(index)); }
+    QString caption(int index) const;
+    // Selects a tab and shows its protocol.
+    void select(int index);
+
+    // A module has just written its protocol into the editor: it becomes a
+    // new modified tab "Протокол №<tabs + 1>".
+    void AddCreatedProtocol();
+    // The open dialog, then OpenProtocolFile.
+    void ActionOpenProtocolExecute();
+    // A report file as a new tab; an unreadable file gives the file-error
+    // box and leaves the open protocols as they were.
+    bool OpenProtocolFile(const QString& path);
+    // The selected protocol to a file chosen in the save dialog. False when
+    // the dialog was cancelled or the file could not be written (reported);
+    // then the tab keeps its caption, name and Modified.
+    bool ActionSaveProtocol();
+    // All protocols joined, each on new pages, into one file. A failure is
+    // reported and leaves no file and no change behind.
+    void ActionSaveAsOne();
+    // Closes the selected tab, asking first when it has unsaved changes.
+    void ActionCloseProtocolExecute();
+    // Closes every tab without a question.
+    void closeAll();
+    // Asks about each unsaved protocol in tab order; false when the user
+    // cancelled (or a save did not happen) and the program must not end.
+    bool FormCloseQuery();
+    void ActionPrintProtocolExecute();
+    void ProtocolPageSetupAccept();
+
+    // Prints what the editor shows on the printer with the page setup's
+    // paper and margins, under the print job name.
+    void printDocument(QPrinter& printer, const QString& jobName) const;
+    // The editor's content as RTF, with the page setup.
+    QByteArray editorRtf() const;
+    QByteArray rtfOf(const QTextDocument& document) const;
+
+signals:
+    // The tabs changed (count, selection, a save).
+    void changed();
+
+private:
+    void addTab(std::unique_ptr<TMyStream> stream, const QString& caption);
+    void showSelected();
+    void updateVisibility();
+    void updateActions();
+    bool askAndSave(int index);  // false: cancelled
+    void reportSaveError(const QString& path, const QString& reason);
+
+    const MainWindowTexts& texts_;
+    ProtocolDialogs* dialogs_;
+    QPointer<QWidget> panel_;
+    std::vector<std::unique_ptr<TMyStream>> streams_;
+    // After a save all in one the editor shows the joined document and no
+    // tab counts as selected until one is clicked.
+    bool noneSelected_ = false;
+    QAction* save_ = nullptr;
+    QAction* close_ = nullptr;
+    QAction* saveAsOne_ = nullptr;
+    QAction* print_ = nullptr;
+};

@@ -1,0 +1,81 @@
+#include "app/ReportPictures.h"
+
+#include <QImage>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextImageFormat>
+#include <QUrl>
+
+namespace {
+
+// Every picture gets a name of its own for the whole run, so two pictures
+// of one document never share an image.
+QUrl freshPictureName()
+{
+    static int pictures = 0;
+    return QUrl(QStringLiteral("kelvary-picture:%1").arg(++pictures));
+}
+
+// The selection covers exactly one marker paragraph's text.
+bool selectsMarker(const QTextCursor& cursor)
+{
+    if (!cursor.hasSelection())
+        return false;
+    const QTextBlock block = cursor.document()->findBlock(cursor.selectionStart());
+    const int start = block.position();
+    const int end = start + block.length() - 1;  // without the paragraph mark
+    return cursor.selectionStart() == start && cursor.selectionEnd() == end && TIRichEditOle::isMarker(block.text());
+}
+
+} // namespace
+
+bool TIRichEditOle::isMarker(const QString& paragraph)
+{
+    static const QRegularExpression marker(QStringLiteral("^#Pic[0-9]*$"));
+    return marker.match(paragraph).hasMatch();
+}
+
+bool TIRichEditOle::selectMarker(QTextEdit& editor, const QString& marker)
+{
+    if (!isMarker(marker))
+        return false;
+    for (QTextBlock block = editor.document()->begin(); block.isValid(); block = block.next()) {
+        if (block.text() != marker)
+            continue;
+        QTextCursor cursor(block);
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        editor.setTextCursor(cursor);
+        return true;
+    }
+    return false;
+}
+
+void TIRichEditOle::InsertBitmap(const QImage& bitmap)
+{
+    if (!control_ || bitmap.isNull())
+        return;
+    QTextDocument& document = *control_->document();
+    QTextCursor cursor = control_->textCursor();
+    if (!selectsMarker(cursor))
+        cursor.clearSelection();
+
+    const QUrl name = freshPictureName();
+    // A deep copy: the document's picture must not follow later changes
+    // of the caller's image.
+    document.addResource(QTextDocument::ImageResource, name, bitmap.copy());
+    QTextImageFormat format;
+    format.setName(name.toString());
+    format.setWidth(bitmap.width());
+    format.setHeight(bitmap.height());
+    // Replaces the marker text when selected; the paragraph itself stays
+    // and carries the picture.
+    const QTextCharFormat textFormat = cursor.charFormat();
+    cursor.insertImage(format);
+    // What is written after the picture is text again, not another picture.
+    cursor.setCharFormat(textFormat);
+    control_->setTextCursor(cursor);
+}

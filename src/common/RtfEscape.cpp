@@ -1,0 +1,74 @@
+#include "common/RtfEscape.h"
+
+#include "common/CodePages.h"
+
+#include <array>
+
+namespace {
+
+// Unicode -> code page 1251 byte for the upper half; built once from the
+// decoder so both directions agree.
+struct Cp1251Upper {
+    std::array<char16_t, 128> chars{};
+    Cp1251Upper()
+    {
+        QByteArray all(128, '\0');
+        for (int i = 0; i < 128; ++i)
+            all[i] = char(0x80 + i);
+        const QString decoded = fromCp1251(all);
+        for (int i = 0; i < 128 && i < decoded.size(); ++i)
+            chars[size_t(i)] = decoded.at(i).unicode();
+    }
+    int byteFor(char16_t c) const
+    {
+        for (int i = 0; i < 128; ++i)
+            if (chars[size_t(i)] == c && c != u'\uFFFD' && c != u'?')
+                return 0x80 + i;
+        return -1;
+    }
+};
+
+const Cp1251Upper& cp1251Upper()
+{
+    static const Cp1251Upper table;
+    return table;
+}
+
+const char hexDigits[] = "0123456789abcdef";
+
+} // namespace
+
+QByteArray rtfEscapeBytes(const QString& userText)
+{
+    QByteArray out;
+    out.reserve(userText.size() + 16);
+    for (const QChar qc : userText) {
+        const char16_t c = qc.unicode();
+        if (c == u'\\' || c == u'{' || c == u'}') {
+            out += '\\';
+            out += char(c);
+        } else if (c == u'\t') {
+            out += "\\tab ";
+        } else if (c == u'\n' || c == u'\u2028') {
+            out += "\\line ";
+        } else if (c < 0x20 || c == 0x7F) {
+            // CR and other control characters carry nothing a protocol shows.
+        } else if (c < 0x80) {
+            out += char(c);
+        } else if (const int b = cp1251Upper().byteFor(c); b >= 0) {
+            out += "\\'";
+            out += hexDigits[b >> 4];
+            out += hexDigits[b & 15];
+        } else {
+            out += "\\u";
+            out += QByteArray::number(int(qint16(c)));
+            out += '?';
+        }
+    }
+    return out;
+}
+
+QString rtfEscape(const QString& userText)
+{
+    return QString::fromLatin1(rtfEscapeBytes(userText));
+}

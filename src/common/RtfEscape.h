@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// User text (a field, a label from a language file) goes into a protocol's
+// RTF through these, so a brace or a backslash typed by the user cannot end a
+// group or start a control word. The text stays text: '#' is not touched, so
+// a user who types "#Pic" gets those four characters; the picture step only
+// replaces a marker that fills a whole paragraph written by the program.
+//
+// Encoding: ASCII as is, '\' '{' '}' escaped, characters of code page 1251
+// as \'hh, everything else as \uN? (N the signed UTF-16 unit, '?' the
+// fallback for readers without Unicode, matching \uc1). A tab becomes \tab,
+// a line break (LF or U+2028) \line; CR and other control characters are
+// dropped.
+
+QByteArray rtfEscapeBytes(const QString& userText);
+// The same as a string (all of it ASCII), for building RTF as QString.
+QString rtfEscape(const QString& userText);

@@ -1,0 +1,444 @@
+#include "app/DeviceReplies.h"
+#include "app/InputEvents.h"
+#include "app/LinkMessageRouter.h"
+#include "app/ModuleRegistry.h"
+#include "app/RunSupervision.h"
+#include "app/SharedTexts.h"
+#include "common/OutputRecords.h"
+#include "device/LinkStateUpdates.h"
+#include "device/CalibrationDecode.h"
+#include "device/DeviceLimits.h"
+#include "device/DeviceState.h"
+#include "device/DiscreteCommands.h"
+#include "device/LinkSender.h"
+#include "device/OutputUpdate.h"
+#include "device/Protocol.h"
+#include "device/ProtocolTexts.h"
+#include "device/ThreadRead.h"
+#include "device/ThreadWrite.h"
+#include "platform/VirtualClock.h"
+#include "simulator/VirtualTestSet.h"
+#include "support/WidgetApp.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <vector>
+
+// Whole runs against the virtual test set on the virtual clock: the real
+// writer and reader steps, the reader's hand-overs going straight through
+// the message router to the run supervision, input events and replies, and
+// recording module windows in a local registry. What is checked is what a
+// user would see: which window heard what, the status texts, and which
+// commands the program sent.
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Log = std::vector<QString>;
+constexpr uint64_t Ms = 1000;
+
+Bytes u32le(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+
+Bytes acCommand(uint8_t code, uint32_t amplitudeU)
+{
+    TOutputBlock block;
+    block.Amplitude[0] = amplitudeU;
+    block.Frequency[0] = block.Frequency[1] = 21474836; // 50 Hz
+    Bytes out{code};
+    block.append(out);
+    return out;
+}
+
+uint32_t u32At(const Bytes& b, size_t at)
+{
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+// Every window the broadcasts reach, with its module number.
+struct WindowEntry {
+    const char* className;
+    int number;
+};
+const WindowEntry Windows[] = {
+    {"TByHandsMod", 1},     {"TFormCalibr", 2},   {"TFormSimpleRelays", 3}, {"TFormPowerRelay", 4},
+    {"TFormTimeRelay", 5},  {"TFormSlowRelays", 6}, {"TFormHoldRelay", 7},  {"TFormCurPro", 8},
+    {"TFormBiRelay", 9},    {"TFormHarmonic", 10}, {"TFormComtrade", 12},   {"TFormComplexMode", 14},
+};
+
+// Run calls go to `log` as "<number>:<call>"; broadcasts to `broadcasts` as
+// "<class>:<call>", kept over the connect so its broadcasts can be checked.
+class RecordingWindow : public ModuleWindow {
+public:
+    RecordingWindow(const WindowEntry& entry, Log& log, Log& broadcasts)
+        : entry_(entry), log_(log), broadcasts_(broadcasts)
+    {
+    }
+    QString className() const override { return QString::fromLatin1(entry_.className); }
+    int moduleNumber() const override { return entry_.number; }
+    QWidget* widget() override { return nullptr; }
+
+    void ShowOutputState(uint8_t running) override { add(QStringLiteral("ShowOutputState %1").arg(running)); }
+    void OnOutputStarted(uint32_t time) override { add(QStringLiteral("OnOutputStarted %1").arg(time)); }
+    void OnDInChanged(const TOutputSnapshot& snapshot) override
+    {
+        add("OnDInChanged");
+        snapshots.push_back(snapshot);
+    }
+    void ShowTestResult() override { add("ShowTestResult"); }
+    void SetStartButton(const QString& button, bool running) override
+    {
+        add(QStringLiteral("SetStartButton %1 %2").arg(button).arg(running));
+    }
+    void SetLoadButton(bool loaded) override { add(QStringLiteral("SetLoadButton %1").arg(loaded)); }
+    void ApplyDeviceLimits() override { broadcasts_.push_back(className() + ":ApplyDeviceLimits"); }
+    void OnMainsFrequency(uint32_t code, bool synchronised) override
+    {
+        broadcasts_.push_back(className() + QStringLiteral(":OnMainsFrequency %1 %2").arg(code).arg(synchronised));
+    }
+
+    std::vector<TOutputSnapshot> snapshots;
+
+private:
+    void add(const QString& call) { log_.push_back(QStringLiteral("%1:%2").arg(entry_.number).arg(call)); }
+    WindowEntry entry_;
+    Log& log_;
+    Log& broadcasts_;
+};
+
+// The main window's part for the run and the replies: the status panels,
+// boxes and beeps are recorded, commands go to the test set.
+class RecordingHosts : public RunHost, public RepliesHost {
+public:
+    // RunHost
+    void setStatusText(int panel, const QString& text) override { panels[panel] = text; }
+    FtStatus sendCommand(const uint8_t* data, size_t size) override { return sender->send(data, size); }
+    void showBox(const QString& text, uint32_t) override { boxes.push_back(text); }
+    void beep(int frequency, int duration) override { beeps.push_back({frequency, duration}); }
+    void showAuxReminder() override {}
+    void setLinkActionEnabled(bool enabled) override { linkActionEnabled = enabled; }
+    void clearDInTimes() override { inputs->clear(); }
+    // RepliesHost
+    void setMenuEnabled(DeviceMenuItem, bool) override {}
+    void setMenuChecked(DeviceMenuItem, bool) override {}
+    void setAuxUpDownVisible(bool) override {}
+    void setAuxUpDownPosition(int) override {}
+    void SetSyncIndicator(bool on) override { syncIndicator = on; }
+    void repaintStatusBar() override {}
+    void showMessage(const QString& text) override { boxes.push_back(text); }
+    bool applicationActive() const override { return false; }
+    void showBalloonHint(const QString&, const QString&) override {}
+
+    LinkSender* sender = nullptr;
+    InputEvents* inputs = nullptr;
+    std::map<int, QString> panels;
+    std::vector<QString> boxes;
+    std::vector<std::pair<int, int>> beeps;
+    bool linkActionEnabled = true;
+    bool syncIndicator = false;
+};
+
+class RunScenario : public ::testing::Test, public ReaderHost, public WriterHost {
+protected:
+    void SetUp() override { widgetApplication(); }
+
+    // Connects as the program does: the writer polls until the test set
+    // answers and sends its initialisation sequence; the reader handles
+    // every reply.
+    void boot(SimulatorConfig config)
+    {
+        for (const WindowEntry& entry : Windows) {
+            windows[entry.number] = std::make_unique<RecordingWindow>(entry, log, broadcasts);
+            registry.add(windows[entry.number].get());
+        }
+        device = std::make_unique<VirtualTestSet>(clock, std::move(config));
+        ASSERT_EQ(device->open(), FT_OK);
+        sender = std::make_unique<LinkSender>(*device);
+        run = std::make_unique<RunSupervision>(state, update, registry, clock, hosts);
+        inputs = std::make_unique<InputEvents>(state, dinRun, discrete, registry, frames, programFrames);
+        replies = std::make_unique<DeviceReplies>(state, registry, *sender, hosts);
+        router = std::make_unique<LinkMessageRouter>(*run, *inputs, *replies,
+                                                     [this](const QString& text) { hosts.panels[2] = text; });
+        hosts.sender = sender.get();
+        hosts.inputs = inputs.get();
+        reader = std::make_unique<ThreadRead>(*device, *sender, state, update, clock, *this);
+        writer = std::make_unique<ThreadWrite>(*sender, state, discrete, clock, *this);
+        state.LinkOpen = true;
+
+        for (int pass = 0; writer->sequencesSent() == 0; ++pass) {
+            ASSERT_LT(pass, 10);
+            ASSERT_TRUE(writer->step());
+            runFor(20);
+        }
+        runFor(300);
+        ASSERT_TRUE(state.DeviceReady);
+        ASSERT_EQ(calibrationsDecoded, 1);
+        log.clear();
+        device->clearTrace();
+    }
+
+    // The reader's loop for ms of virtual time; the generation timer runs
+    // on the same clock.
+    void runFor(uint64_t ms)
+    {
+        const uint64_t until = clock.nowUs() + ms * Ms;
+        for (uint64_t steps = 0; clock.nowUs() < until; ++steps) {
+            ASSERT_LT(steps, ms * 10 + 100);
+            ASSERT_TRUE(reader->step());
+        }
+    }
+
+    void send(const Bytes& bytes) { ASSERT_EQ(sender->send(bytes.data(), bytes.size()), FT_OK); }
+
+    // A module's start: it names itself active, then sends.
+    void start(int module, const Bytes& command)
+    {
+        state.ActiveTestMode = module;
+        send(command);
+        runFor(20);
+    }
+
+    Bytes commandCodes() const { return device->trace().commandCodes(); }
+    bool logged(const QString& entry) const { return std::find(log.begin(), log.end(), entry) != log.end(); }
+
+    // --- ReaderHost: the link's own part, then the router, on this thread.
+    void handOver(HandlerId id, const MessageParser& fields) override
+    {
+        if (applyLinkStateUpdate(id, fields, state))
+            ++calibrationsDecoded;
+        router->route(id, fields);
+    }
+    void onLinkError(FtStatus status) override { linkErrors.push_back(status); }
+    void showBox(const QString& text, uint32_t) override { hosts.boxes.push_back(text); }
+    void stopGenerationTimer() override { run->stopGenerationTimer(); }
+    void wakeWriter() override { writer->wake(); }
+    // --- WriterHost
+    void enableCalibrationTimer() override {}
+    void showErrorBox(const QString& text) override { hosts.boxes.push_back(text); }
+
+    VirtualClock clock;
+    std::unique_ptr<VirtualTestSet> device;
+    std::unique_ptr<LinkSender> sender;
+    DeviceState state;
+    OutputUpdate update;
+    DiscreteConfig discrete;
+    DiscreteRunState dinRun;
+    std::vector<DiscreteFrame*> frames;
+    std::vector<DiscreteFrame*> programFrames;
+    Log log;
+    Log broadcasts;
+    std::map<int, std::unique_ptr<RecordingWindow>> windows;
+    ModuleRegistry registry;
+    RecordingHosts hosts;
+    std::unique_ptr<RunSupervision> run;
+    std::unique_ptr<InputEvents> inputs;
+    std::unique_ptr<DeviceReplies> replies;
+    std::unique_ptr<LinkMessageRouter> router;
+    std::unique_ptr<ThreadRead> reader;
+    std::unique_ptr<ThreadWrite> writer;
+    std::vector<FtStatus> linkErrors;
+    int calibrationsDecoded = 0;
+};
+
+// 150 V, half the full scale; the relay on input 1 picks up at 100 V.
+constexpr uint32_t Amplitude150V = 0x80000000u;
+constexpr uint32_t Amplitude50V = 0x2AAAAAABu;
+
+RelaySettings overVoltageOnInput1()
+{
+    RelaySettings relay;
+    relay.kind = RelayKind::OverVoltage;
+    relay.input = 1;
+    relay.pickUp = 100.0;
+    relay.dropOut = 95.0;
+    relay.operateMs = 30.0;
+    return relay;
+}
+
+TEST_F(RunScenario, StartEchoInputEventAndStopReachTheActiveModule)
+{
+    SimulatorConfig config;
+    config.relays = {overVoltageOnInput1()};
+    boot(config);
+    state.WatchedDIn = 0;
+
+    // Start below the pick-up: the state report starts the simple relays' run.
+    start(ModuleSimple, acCommand(cmdStartAc, Amplitude50V));
+    EXPECT_EQ(int(state.GenerationState), genAc);
+    EXPECT_TRUE(logged("3:SetStartButton BitBtnStart 1"));
+    EXPECT_TRUE(logged("3:ShowOutputState 1"));
+    EXPECT_FALSE(hosts.linkActionEnabled);
+
+    // The level step: its echo carries the device time of the change.
+    send(acCommand(cmdSetAc, Amplitude150V));
+    runFor(100);
+    const auto echoes = device->trace().messagesOfType(msgAcSet);
+    ASSERT_EQ(echoes.size(), 1u);
+    EXPECT_TRUE(logged(QStringLiteral("3:OnOutputStarted %1").arg(u32At(echoes[0].bytes, 1))));
+
+    // The relay operates 30 ms later; the module gets the output then.
+    const auto& snapshots = windows[ModuleSimple]->snapshots;
+    ASSERT_EQ(snapshots.size(), 1u);
+    EXPECT_EQ(snapshots[0].Ac.Amplitude[0], Amplitude150V);
+    EXPECT_TRUE(state.DInState[0]);
+
+    log.clear();
+    send({cmdStop});
+    runFor(50);
+    EXPECT_EQ(int(state.GenerationState), genIdle);
+    EXPECT_EQ(state.ActiveTestMode.load(), ModuleIdle);
+    EXPECT_FALSE(update.inFlight());
+    EXPECT_FALSE(update.pending());
+    EXPECT_TRUE(hosts.linkActionEnabled);
+    EXPECT_EQ(hosts.panels[2], protocolTexts()->Standby);
+    EXPECT_TRUE(logged("3:SetStartButton BitBtnStart 0"));
+    EXPECT_TRUE(logged("3:ShowOutputState 0"));
+    EXPECT_TRUE(hosts.panels[3].startsWith(QStringLiteral("Время: "))) << hosts.panels[3].toStdString();
+}
+
+TEST_F(RunScenario, SilentTestSetEndsTheRunAfterSevenSecondsWithoutACommand)
+{
+    boot({});
+    start(ModuleSimple, acCommand(cmdStartAc, Amplitude50V));
+    ASSERT_EQ(int(state.GenerationState), genAc);
+    device->setSilent(true);
+    device->clearTrace();
+
+    runFor(6950);
+    EXPECT_EQ(int(state.GenerationState), genAc);
+    runFor(150);
+    EXPECT_EQ(int(state.GenerationState), genIdle);
+    EXPECT_EQ(hosts.panels[2], QStringLiteral("Генерация остановлена: защита по времени."));
+    EXPECT_TRUE(logged("3:SetStartButton BitBtnStart 0"));
+    EXPECT_TRUE(commandCodes().empty()) << device->trace().dump();
+}
+
+TEST_F(RunScenario, HardwareRampEndWithoutOperationStopsTheRun)
+{
+    boot({});
+    // 1000 words at one word per tick: 0.1 s, and no relay to operate.
+    TOutputBlock from, to;
+    to.Amplitude[0] = 1000;
+    from.Frequency[0] = from.Frequency[1] = to.Frequency[0] = to.Frequency[1] = 21474836;
+    Bytes ramp{cmdRampAc, 0x01};
+    from.append(ramp);
+    to.append(ramp);
+    for (uint32_t rate : {40000u, 0u, 0u, 0u, 0u, 0u}) {
+        const Bytes word = u32le(rate);
+        ramp.insert(ramp.end(), word.begin(), word.end());
+    }
+    start(ModuleSimple, ramp);
+    runFor(400);
+
+    const Bytes codes = commandCodes();
+    ASSERT_EQ(codes.size(), 2u) << device->trace().dump();
+    EXPECT_EQ(codes[1], cmdStop);
+    EXPECT_EQ(int(state.GenerationState), genIdle);
+    // The stop told the user the relay did not operate, and the mark is gone.
+    ASSERT_EQ(hosts.boxes.size(), 1u);
+    EXPECT_EQ(hosts.boxes[0], sharedTexts().RelayDontWork);
+    EXPECT_FALSE(state.RelayNotOperated);
+}
+
+// Waveforms: the upload names the loaded module, its Start the running one;
+// the run end returns to the loaded one, the waveform staying loaded.
+struct WaveformCase {
+    const char* name;
+    uint8_t sampleState;
+    int loaded;
+    int running;
+    bool startButtonOn; // only digigrams are started by the samples report
+};
+
+class WaveformRun : public RunScenario, public ::testing::WithParamInterface<WaveformCase> {};
+
+TEST_P(WaveformRun, UploadStartAndRunEndMoveTheActiveModule)
+{
+    const WaveformCase& c = GetParam();
+    SimulatorConfig config;
+    config.sampleState = c.sampleState;
+    boot(config);
+
+    const uint32_t samples = 2000; // 0.2 s
+    Bytes upload{cmdLoadSamples};
+    const Bytes count = u32le(samples);
+    upload.insert(upload.end(), count.begin(), count.end());
+    for (uint32_t i = 0; i < samples; ++i)
+        upload.insert(upload.end(), {0x00, 0x80, 0x00, 0x80});
+    start(c.loaded, upload);
+    runFor(50);
+    EXPECT_EQ(int(state.GenerationState), c.sampleState);
+    EXPECT_TRUE(logged(QStringLiteral("%1:SetLoadButton 1").arg(c.loaded)));
+    EXPECT_EQ(state.ActiveTestMode.load(), c.loaded);
+
+    start(c.running, {cmdStartSamples});
+    EXPECT_EQ(state.ActiveTestMode.load(), c.running);
+    EXPECT_EQ(logged(QStringLiteral("%1:SetStartButton BitBtnStart 1").arg(c.loaded)), c.startButtonOn);
+
+    runFor(400);
+    ASSERT_EQ(device->trace().messagesOfType(msgRunEnded).size(), 1u);
+    EXPECT_EQ(state.ActiveTestMode.load(), c.loaded);
+    EXPECT_TRUE(logged(QStringLiteral("%1:ShowTestResult").arg(c.loaded)));
+    EXPECT_TRUE(hosts.panels[3].startsWith(QStringLiteral("Время: ")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, WaveformRun,
+                         ::testing::Values(WaveformCase{"Digigrams", genWaveformDigigram, ModuleDigigramsLoaded,
+                                                        ModuleDigigramsRunning, true},
+                                           WaveformCase{"Harmonics", genWaveformHarmonic, ModuleHarmonicsLoaded,
+                                                        ModuleHarmonicsRunning, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The configuration reply at connect: the voltage range sets the DC ratio
+// and every module window clamps its fields, in the fixed order.
+struct RangeCase {
+    int voltageFullScale;
+    float dcRatioU;
+};
+
+class VoltageRange : public RunScenario, public ::testing::WithParamInterface<RangeCase> {};
+
+TEST_P(VoltageRange, ConfigurationSetsTheDcRatioAndReachesTheWindowsInOrder)
+{
+    SimulatorConfig config;
+    config.voltageFullScale = GetParam().voltageFullScale;
+    boot(config);
+    EXPECT_FLOAT_EQ(state.DcRatio[ChU].load(), GetParam().dcRatioU);
+
+    Log limits;
+    for (const QString& entry : broadcasts)
+        if (entry.endsWith(":ApplyDeviceLimits"))
+            limits.push_back(entry.section(u':', 0, 0));
+    Log expected(ModuleRegistry::applyDeviceLimitsOrder().begin(), ModuleRegistry::applyDeviceLimitsOrder().end());
+    EXPECT_EQ(limits, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, VoltageRange, ::testing::Values(RangeCase{300, 1.0f}, RangeCase{125, 1.4f}));
+
+TEST_F(RunScenario, SynchronisationBroadcastsThenAsksForTheMainsFrequency)
+{
+    SimulatorConfig config;
+    config.syncCapable = true;
+    boot(config);
+    broadcasts.clear();
+
+    send({cmdSyncOn});
+    runFor(100);
+    EXPECT_TRUE(hosts.syncIndicator);
+    EXPECT_EQ(commandCodes(), (Bytes{cmdSyncOn, cmdQueryMainsFrequency}));
+    const auto answers = device->trace().messagesOfType(msgMainsFrequency);
+    ASSERT_EQ(answers.size(), 1u);
+    const uint32_t code = u32At(answers[0].bytes, 1);
+
+    Log expected;
+    for (uint32_t sent : {0u, code})
+        for (const QString& name : ModuleRegistry::mainsFrequencyOrder())
+            expected.push_back(name + QStringLiteral(":OnMainsFrequency %1 1").arg(sent));
+    EXPECT_EQ(broadcasts, expected);
+}
+
+// The calibration retry stopping when the record arrives is a matter of the
+// link and its TimerCalibr; tests/device/LinkTest.cpp covers it there.
+
+} // namespace

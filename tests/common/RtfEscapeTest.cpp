@@ -1,0 +1,57 @@
+#include "common/RtfEscape.h"
+#include "common/RtfReader.h"
+
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct EscapeCase {
+    const char16_t* text;
+    const char* rtf;
+};
+
+class RtfEscapeCases : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(RtfEscapeCases, EscapesAsRtfText)
+{
+    const EscapeCase& c = GetParam();
+    EXPECT_EQ(rtfEscapeBytes(QString::fromUtf16(c.text)), QByteArray(c.rtf));
+    EXPECT_EQ(rtfEscape(QString::fromUtf16(c.text)), QString::fromLatin1(c.rtf));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RtfEscape, RtfEscapeCases,
+    ::testing::Values(EscapeCase{u"plain 1.5", "plain 1.5"},
+                      EscapeCase{u"a{b}c\\d", "a\\{b\\}c\\\\d"},
+                      EscapeCase{u"\\par}{\\rtf1", "\\\\par\\}\\{\\\\rtf1"},
+                      EscapeCase{u"#Pic", "#Pic"},
+                      EscapeCase{u"Реле №5", "\\'d0\\'e5\\'eb\\'e5 \\'b95"},
+                      EscapeCase{u"Ёё°", "\\'a8\\'b8\\'b0"},
+                      EscapeCase{u"€", "\\'88"},
+                      EscapeCase{u"Ω∞", "\\u937?\\u8734?"},
+                      EscapeCase{u"\uFFFD", "\\u-3?"},
+                      EscapeCase{u"😀", "\\u-10179?\\u-8704?"},
+                      EscapeCase{u"a\tb\nc\r\x01", "a\\tab b\\line c"}));
+
+// Whatever a user types comes back as the same text inside a document, and
+// nothing in it can close the document early or become a picture.
+TEST(RtfEscape, UserTextReadsBackUnchanged)
+{
+    const QString texts[] = {
+        QStringLiteral("}}}}\\\\{\\b bold?"),
+        QStringLiteral("#Pic"),
+        QStringLiteral("Иванов И.И. {\\pict\\pngblip 89504e47}"),
+        QStringLiteral("\\u1234? \\'e0 ω € ü"),
+    };
+    for (const QString& text : texts) {
+        const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1251\\uc1 " + rtfEscapeBytes(text) + " tail}";
+        QTextDocument document;
+        ASSERT_TRUE(readRtf(rtf, &document));
+        EXPECT_EQ(document.toPlainText(), text + QStringLiteral(" tail")) << rtf.constData();
+        EXPECT_FALSE(document.toHtml().contains(QStringLiteral("<img")));
+    }
+}
+
+} // namespace

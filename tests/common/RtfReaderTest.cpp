@@ -1,0 +1,287 @@
+#include "common/RtfReader.h"
+
+#include <QFile>
+#include <QImage>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray fixture(const char* name)
+{
+    QFile file(QStringLiteral(KELVARY_TEST_DATA "/rtf/") + QLatin1String(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return file.readAll();
+}
+
+// The text as the blocks hold it (line breaks and no-break spaces kept).
+QString rawText(const QTextDocument& document)
+{
+    QStringList blocks;
+    for (QTextBlock b = document.begin(); b.isValid(); b = b.next())
+        blocks << b.text();
+    return blocks.join(QLatin1Char('\n'));
+}
+
+QList<QTextTable*> tablesOf(const QTextDocument& document)
+{
+    QList<QTextTable*> tables;
+    for (QTextFrame* frame : document.rootFrame()->childFrames())
+        if (auto* table = qobject_cast<QTextTable*>(frame))
+            tables << table;
+    return tables;
+}
+
+QString cellText(QTextTable* table, int row, int column)
+{
+    const QTextTableCell cell = table->cellAt(row, column);
+    QTextCursor cursor = cell.firstCursorPosition();
+    cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    return cursor.selectedText();
+}
+
+// The first block whose text contains `text`.
+QTextBlock blockWith(const QTextDocument& document, const QString& text)
+{
+    for (QTextBlock b = document.begin(); b.isValid(); b = b.next())
+        if (b.text().contains(text))
+            return b;
+    return {};
+}
+
+QTextCharFormat formatAt(const QTextDocument& document, const QString& text)
+{
+    const QTextBlock block = blockWith(document, text);
+    for (auto it = block.begin(); !it.atEnd(); ++it)
+        if (it.fragment().text().contains(text))
+            return it.fragment().charFormat();
+    return {};
+}
+
+struct Image {
+    QString name;
+    double width;
+    double height;
+};
+
+QList<Image> imagesOf(const QTextDocument& document)
+{
+    QList<Image> images;
+    for (QTextBlock b = document.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat()) {
+                const QTextImageFormat f = it.fragment().charFormat().toImageFormat();
+                images << Image{f.name(), f.width(), f.height()};
+            }
+    return images;
+}
+
+QImage resourceImage(const QTextDocument& document, const QString& name)
+{
+    return document.resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>();
+}
+
+TEST(RtfReader, RichEditDocumentKeepsTextAndFormats)
+{
+    QTextDocument document;
+    QString error;
+    ASSERT_TRUE(readRtf(fixture("richedit.rtf"), &document, &error)) << error.toStdString();
+
+    const QString text = rawText(document);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Протокол проверки\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Станция:\tСеверная\u2028Подчёркнуто красный hi")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Right € euro")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("Конец\n")));
+    EXPECT_FALSE(text.contains(QStringLiteral("skipped")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Normal")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Msftedit")));
+
+    const QTextCharFormat title = formatAt(document, QStringLiteral("Протокол"));
+    EXPECT_EQ(title.fontWeight(), QFont::Bold);
+    EXPECT_DOUBLE_EQ(title.fontPointSize(), 14.0);
+    EXPECT_EQ(title.fontFamilies().toStringList(), QStringList{QStringLiteral("Tahoma")});
+    EXPECT_EQ(blockWith(document, QStringLiteral("Протокол")).blockFormat().alignment() & Qt::AlignHorizontal_Mask,
+              Qt::AlignHCenter);
+
+    EXPECT_TRUE(formatAt(document, QStringLiteral("Северная")).fontItalic());
+    EXPECT_FALSE(formatAt(document, QStringLiteral("Станция")).fontItalic());
+    EXPECT_TRUE(formatAt(document, QStringLiteral("Подчёркнуто")).fontUnderline());
+    EXPECT_EQ(formatAt(document, QStringLiteral("красный")).foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(formatAt(document, QStringLiteral("hi")).background().color(), QColor(0, 0, 255));
+    EXPECT_EQ(formatAt(document, QStringLiteral("euro")).fontFamilies().toStringList(),
+              QStringList{QStringLiteral("Times New Roman")});
+
+    const QTextBlockFormat indented = blockWith(document, QStringLiteral("Станция")).blockFormat();
+    EXPECT_DOUBLE_EQ(indented.leftMargin(), 20.0);   // 300 twips
+    EXPECT_DOUBLE_EQ(indented.rightMargin(), 200 / 15.0);
+    EXPECT_DOUBLE_EQ(indented.textIndent(), -100 / 15.0);
+    EXPECT_EQ(blockWith(document, QStringLiteral("Right")).blockFormat().alignment() & Qt::AlignHorizontal_Mask,
+              Qt::AlignRight);
+    EXPECT_EQ(blockWith(document, QStringLiteral("По ширине")).blockFormat().alignment() & Qt::AlignHorizontal_Mask,
+              Qt::AlignJustify);
+    EXPECT_EQ(blockWith(document, QStringLiteral("Новая страница")).blockFormat().pageBreakPolicy(),
+              QTextFormat::PageBreak_AlwaysBefore);
+    EXPECT_EQ(blockWith(document, QStringLiteral("По ширине")).blockFormat().pageBreakPolicy(),
+              QTextFormat::PageBreak_Auto);
+}
+
+TEST(RtfReader, RichEditTableHasCellsWidthsAndBorders)
+{
+    QTextDocument document;
+    ASSERT_TRUE(readRtf(fixture("richedit.rtf"), &document));
+    const QList<QTextTable*> tables = tablesOf(document);
+    ASSERT_EQ(tables.size(), 1);
+    QTextTable* table = tables.first();
+    ASSERT_EQ(table->rows(), 2);
+    ASSERT_EQ(table->columns(), 2);
+    EXPECT_EQ(cellText(table, 0, 0), QStringLiteral("Ток"));
+    EXPECT_EQ(cellText(table, 0, 1), QStringLiteral("5,00"));
+    EXPECT_EQ(cellText(table, 1, 0), QStringLiteral("Время"));
+    EXPECT_EQ(cellText(table, 1, 1), QStringLiteral("0,125"));
+    const QList<QTextLength> widths = table->format().columnWidthConstraints();
+    ASSERT_EQ(widths.size(), 2);
+    EXPECT_DOUBLE_EQ(widths[0].rawValue(), 2000 / 15.0);
+    EXPECT_DOUBLE_EQ(widths[1].rawValue(), 2500 / 15.0);
+    const QTextTableCellFormat cell = table->cellAt(1, 1).format().toTableCellFormat();
+    EXPECT_DOUBLE_EQ(cell.topBorder(), 10 / 15.0);
+    EXPECT_DOUBLE_EQ(cell.rightBorder(), 10 / 15.0);
+    EXPECT_EQ(cell.bottomBorderStyle(), QTextFrameFormat::BorderStyle_Solid);
+}
+
+TEST(RtfReader, RichEditPicturesDecodeAtTheirGoalSize)
+{
+    QTextDocument document;
+    ASSERT_TRUE(readRtf(fixture("richedit.rtf"), &document));
+    const QList<Image> images = imagesOf(document);
+    ASSERT_EQ(images.size(), 3);
+    struct Expected {
+        int pixelWidth, pixelHeight;
+        double width, height;
+        QColor color;
+    } const expected[] = {
+        {4, 3, 8, 6, QColor(255, 0, 0)},     // PNG, goal 120 x 90 twips
+        {2, 2, 20, 20, QColor(0, 0, 255)},   // DIB (blue-green-red bytes ff 00 00)
+        {3, 2, 3, 2, QColor(0, 255, 0)},     // metafile holding a DIB
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(images[i].name, QStringLiteral("rtfpic:%1").arg(i + 1));
+        EXPECT_DOUBLE_EQ(images[i].width, expected[i].width);
+        EXPECT_DOUBLE_EQ(images[i].height, expected[i].height);
+        const QImage image = resourceImage(document, images[i].name);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), QSize(expected[i].pixelWidth, expected[i].pixelHeight));
+        EXPECT_EQ(image.pixelColor(1, 1).rgb(), expected[i].color.rgb());
+    }
+}
+
+TEST(RtfReader, ModuleFrameReadsHeaderTableAndMarker)
+{
+    QTextDocument document;
+    ASSERT_TRUE(readRtf(fixture("frame.rtf"), &document));
+    EXPECT_EQ(document.metaInformation(QTextDocument::DocumentTitle), QStringLiteral("Протокол Kelvary"));
+    const QString text = rawText(document);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Протокол\u00A0Kelvary:\u00A0Ручное управление\n")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Организация:\tООО Реле\u2028Устройство:\tРТ-40")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Иванов")));   // only in the info group
+    const QTextBlock marker = blockWith(document, QStringLiteral("#Pic"));
+    ASSERT_TRUE(marker.isValid());
+    EXPECT_EQ(marker.text(), QStringLiteral("#Pic"));
+    EXPECT_EQ(marker.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    const QTextBlock title = blockWith(document, QStringLiteral("Ручное"));
+    EXPECT_DOUBLE_EQ(title.blockFormat().topMargin(), 20.0);
+    EXPECT_DOUBLE_EQ(title.blockFormat().bottomMargin(), 20.0);
+    EXPECT_TRUE(blockWith(document, QStringLiteral("Время проверки")).blockFormat().alignment() & Qt::AlignRight);
+
+    const QList<QTextTable*> tables = tablesOf(document);
+    ASSERT_EQ(tables.size(), 1);
+    EXPECT_EQ(tables[0]->rows(), 2);
+    EXPECT_EQ(tables[0]->columns(), 2);
+    EXPECT_EQ(cellText(tables[0], 0, 0), QStringLiteral("U, В"));
+    EXPECT_EQ(cellText(tables[0], 1, 1), QStringLiteral("1,000"));
+    EXPECT_EQ(tables[0]->format().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_EQ(formatAt(document, QStringLiteral("U, В")).fontWeight(), QFont::Bold);
+    EXPECT_EQ(formatAt(document, QStringLiteral("57,74")).fontWeight(), QFont::Normal);
+}
+
+TEST(RtfReader, RefusesInputThatIsNotRtf)
+{
+    for (const QByteArray& input : {QByteArray(), QByteArray("plain text"), QByteArray("{\\rt"),
+                                   QByteArray(" {\\rtf1 x}"), QByteArray("\xEF\xBB\xBF{\\rtf1 x}")}) {
+        QTextDocument document;
+        document.setPlainText(QStringLiteral("old"));
+        QString error;
+        EXPECT_FALSE(readRtf(input, &document, &error)) << input.constData();
+        EXPECT_TRUE(error.contains(QStringLiteral("RTF"))) << error.toStdString();
+    }
+}
+
+TEST(RtfReader, UnicodeEscapesSkipTheirFallback)
+{
+    struct Case {
+        const char* rtf;
+        const char16_t* text;
+    } const cases[] = {
+        {"{\\rtf1\\uc1 a\\u1078?b}", u"aжb"},
+        {"{\\rtf1\\uc2 a\\u1078\\'3f\\'3fb}", u"aжb"},
+        {"{\\rtf1\\uc0 a\\u-3912 b}", u"a\uF0B8b"},
+        {"{\\rtf1 {\\uc3 x}\\u1078?b}", u"xжb"},   // \uc ends with its group
+        {"{\\rtf1\\ansi\\ansicpg1251 \\'c0{\\f0 \\'c1}}", u"АБ"},
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset0 A;}{\\f1\\fcharset204 B;}}\\f0\\'e0\\f1\\'e0}", u"àа"},
+        {"{\\rtf1 a\\~b\\emdash c\\{\\}\\\\}", u"a\u00A0b\u2014c{}\\"},
+        {"{\\rtf1 \\u55357?\\u56832?}", u"😀"},
+    };
+    for (const Case& c : cases) {
+        QTextDocument document;
+        ASSERT_TRUE(readRtf(c.rtf, &document)) << c.rtf;
+        EXPECT_EQ(rawText(document), QString::fromUtf16(c.text)) << c.rtf;
+    }
+}
+
+// Damaged input: no crash, no hang; the call may fail or keep what it read.
+TEST(RtfReader, MalformedInputKeepsWhatCanBeRead)
+{
+    struct Case {
+        QByteArray rtf;
+        const char16_t* expected;   // contained in the text read
+    };
+    const Case cases[] = {
+        {"{\\rtf1 Hello wor", u"Hello wor"},
+        {"{\\rtf1 a}}}}} b", u"a"},
+        {"{\\rtf1 {{{a}", u"a"},
+        {"{\\rtf1 \\u99999999999999999? x}", u"\uFFFD x"},
+        {"{\\rtf1 \\u-99999999? x}", u"\uFFFD x"},
+        {"{\\rtf1 \\'zz\\'4 \\'", u"zz"},
+        {"{\\rtf1 a{\\pict\\pngblip 89504e47zz0}b}", u"ab"},
+        {"{\\rtf1 a{\\pict\\dibitmap0 28000000ffffff7fffffff7f01001800}b}", u"ab"},
+        {"{\\rtf1 a{\\pict\\wmetafile8 010009000003ffffffff}b}", u"ab"},
+        {"{\\rtf1 a{\\pict\\pngblip\\bin999999 xyz}", u"a"},
+        {"{\\rtf1 \\fs999999999999 big\\li-99999999999  x}", u"big x"},
+        {"{\\rtf1 \\intbl a\\cell b\\row c}", u"a"},
+        {"{\\rtf1 \\cell\\row\\cell x\\trowd\\cellx-5\\cellx99999999999 \\intbl y\\cell\\row}", u"x"},
+        {"{\\rtf1{\\colortbl;\\red300\\green-4;}\\cf99 \\cf1 c\\highlight-3 d}", u"cd"},
+        {"{\\rtf1{\\fonttbl{\\f0\\fcharset204 A;}{\\f0 B;}{\\f1\\cpg99999 C}}\\f1 \\'e0\\f77 x}", u"\u00E0x"},
+        {"{\\rtf1 \\abcdefghijklmnopqrstuvwxyzabcdefghijklmnop12345678901234567890 x}", u""},
+    };
+    for (const Case& c : cases) {
+        QTextDocument document;
+        (void)readRtf(c.rtf, &document);
+        EXPECT_TRUE(rawText(document).contains(QString::fromUtf16(c.expected)))
+            << c.rtf.constData() << " -> " << rawText(document).toStdString();
+    }
+    // Deep nesting past the limit: the deep part is skipped, the rest is read.
+    QTextDocument deep;
+    const QByteArray nested = "{\\rtf1 a" + QByteArray(100000, '{') + "x" + QByteArray(100000, '}') + "b}";
+    ASSERT_TRUE(readRtf(nested, &deep));
+    EXPECT_TRUE(deep.toPlainText().startsWith(QStringLiteral("a"))) << deep.toPlainText().left(20).toStdString();
+    EXPECT_TRUE(deep.toPlainText().endsWith(QStringLiteral("b")));
+}
+
+} // namespace

@@ -1,0 +1,243 @@
+#include "common/RtfEscape.h"
+#include "common/RtfReader.h"
+#include "common/RtfWriter.h"
+
+#include <QFile>
+#include <QImage>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString dataPath(const char* name)
+{
+    return QStringLiteral(KELVARY_TEST_DATA "/rtf/") + QLatin1String(name);
+}
+
+QByteArray fixture(const char* name)
+{
+    QFile file(dataPath(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return file.readAll();
+}
+
+QByteArray rewrite(const QByteArray& rtf, const RtfPageSetup& page = {})
+{
+    QTextDocument document;
+    EXPECT_TRUE(readRtf(rtf, &document));
+    return writeRtf(document, page);
+}
+
+// A protocol as a module makes it: the frame read into the editor, then the
+// marker paragraph replaced by a picture at its own size.
+QByteArray frameWithPicture()
+{
+    QTextDocument document;
+    EXPECT_TRUE(readRtf(fixture("frame.rtf"), &document));
+    QImage image(6, 4, QImage::Format_RGB32);
+    image.fill(QColor(0, 128, 255));
+    image.setPixelColor(0, 0, Qt::black);
+    document.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("diagram")), image);
+    QTextCursor marker = document.find(QStringLiteral("#Pic"));
+    EXPECT_FALSE(marker.isNull());
+    QTextImageFormat picture;
+    picture.setName(QStringLiteral("diagram"));
+    marker.insertImage(picture);
+    return writeRtf(document);
+}
+
+TEST(RtfWriter, FrameWithTableAndPictureMatchesGoldenFile)
+{
+    const QByteArray written = frameWithPicture();
+    if (qEnvironmentVariableIsSet("KELVARY_UPDATE_GOLDEN")) {
+        QFile out(dataPath("frame.golden.rtf"));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(written);
+    }
+    EXPECT_EQ(written, fixture("frame.golden.rtf"));
+    EXPECT_EQ(frameWithPicture(), written);   // same document, same bytes
+}
+
+TEST(RtfWriter, WrittenPictureHasItsOwnSizeInTwips)
+{
+    const QByteArray written = frameWithPicture();
+    EXPECT_TRUE(written.contains("{\\pict\\pngblip\\picw6\\pich4\\picwgoal90\\pichgoal60\n89504e47"));
+    QTextDocument document;
+    ASSERT_TRUE(readRtf(written, &document));
+    const QTextBlock block = document.find(QString(QChar::ObjectReplacementCharacter)).block();
+    ASSERT_TRUE(block.isValid());
+    const QTextImageFormat f = block.begin().fragment().charFormat().toImageFormat();
+    EXPECT_DOUBLE_EQ(f.width(), 6.0);
+    EXPECT_DOUBLE_EQ(f.height(), 4.0);
+    const QImage image = document.resource(QTextDocument::ImageResource, QUrl(f.name())).value<QImage>();
+    EXPECT_EQ(image.pixelColor(0, 0).rgb(), QColor(Qt::black).rgb());
+    EXPECT_EQ(image.pixelColor(5, 3).rgb(), QColor(0, 128, 255).rgb());
+}
+
+TEST(RtfWriter, RewritingIsStableForEveryFixture)
+{
+    for (const char* name : {"frame.rtf", "richedit.rtf", "frame.golden.rtf"}) {
+        SCOPED_TRACE(name);
+        const QByteArray once = rewrite(fixture(name));
+        EXPECT_EQ(rewrite(once), once);
+    }
+}
+
+TEST(RtfWriter, WritesTablesInTheFrameStyle)
+{
+    const QByteArray written = rewrite(fixture("frame.rtf"));
+    const QByteArray border = "\\clbrdrt\\brdrw10\\brdrs\\clbrdrl\\brdrw10\\brdrs\\clbrdrb\\brdrw10\\brdrs"
+                              "\\clbrdrr\\brdrw10\\brdrs";
+    EXPECT_TRUE(written.contains("\\trowd\\trgaph50\\trqc\n" + border + "\\cellx1500\n" + border + "\\cellx3000\n"))
+        << written.constData();
+    EXPECT_EQ(written.count("\\row"), 2);
+    EXPECT_EQ(written.count("\\cell\n"), 4);
+    EXPECT_TRUE(written.startsWith("{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fnil\\fcharset204 Tahoma;}}"));
+    EXPECT_TRUE(written.contains("{\\info{\\title \\'cf\\'f0\\'ee\\'f2\\'ee\\'ea\\'ee\\'eb Kelvary}}"));
+}
+
+TEST(RtfWriter, PageSetupGoesIntoTheHeader)
+{
+    QTextDocument document;
+    document.setPlainText(QStringLiteral("x"));
+    EXPECT_TRUE(writeRtf(document).contains("\\paperw11906\\paperh16838\\margl1133\\margr850\\margt850\\margb1133\n"));
+    RtfPageSetup page;
+    page.paperWidthTwips = 16838;
+    page.paperHeightTwips = 11906;
+    page.marginLeft = 1;
+    page.marginRight = 2;
+    page.marginTop = 3;
+    page.marginBottom = 4;
+    page.landscape = true;
+    const QByteArray written = writeRtf(document, page);
+    EXPECT_TRUE(written.contains("\\paperw16838\\paperh11906\\margl1\\margr2\\margt3\\margb4\\landscape\n"));
+    const RtfPageSetup back = readRtfPageSetup(written);
+    EXPECT_EQ(back.paperWidthTwips, 16838);
+    EXPECT_EQ(back.marginBottom, 4);
+    EXPECT_TRUE(back.landscape);
+    const RtfPageSetup frame = readRtfPageSetup(fixture("frame.rtf"));
+    EXPECT_EQ(frame.marginLeft, 1133);
+    EXPECT_EQ(frame.marginRight, 850);
+    EXPECT_FALSE(frame.landscape);
+}
+
+TEST(RtfWriter, FormatsSurviveAWriteAndRead)
+{
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    bold.setFontPointSize(9);
+    bold.setForeground(QColor(10, 20, 30));
+    cursor.insertText(QStringLiteral("Жирный {x}\\"), bold);
+    QTextCharFormat other;
+    other.setFontItalic(true);
+    other.setFontUnderline(true);
+    other.setFontFamilies({QStringLiteral("Courier New")});
+    other.setBackground(QColor(200, 200, 0));
+    cursor.insertText(QStringLiteral(" ω\tend"), other);
+    QTextBlockFormat right;
+    right.setAlignment(Qt::AlignRight);
+    right.setLeftMargin(20);
+    right.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    cursor.insertBlock(right);
+    cursor.insertText(QStringLiteral("second"));
+
+    QTextDocument back;
+    ASSERT_TRUE(readRtf(writeRtf(document), &back));
+    const QTextBlock first = back.begin();
+    EXPECT_EQ(first.text(), QStringLiteral("Жирный {x}\\ ω\tend"));
+    const QTextCharFormat b = first.begin().fragment().charFormat();
+    EXPECT_EQ(b.fontWeight(), QFont::Bold);
+    EXPECT_DOUBLE_EQ(b.fontPointSize(), 9);
+    EXPECT_EQ(b.foreground().color(), QColor(10, 20, 30));
+    EXPECT_EQ(b.fontFamilies().toStringList(), QStringList{QStringLiteral("Tahoma")});
+    const QTextCharFormat o = (++first.begin()).fragment().charFormat();
+    EXPECT_TRUE(o.fontItalic());
+    EXPECT_TRUE(o.fontUnderline());
+    EXPECT_EQ(o.fontWeight(), QFont::Normal);
+    EXPECT_EQ(o.fontFamilies().toStringList(), QStringList{QStringLiteral("Courier New")});
+    EXPECT_EQ(o.background().color(), QColor(200, 200, 0));
+    const QTextBlock second = first.next();
+    EXPECT_EQ(second.text(), QStringLiteral("second"));
+    EXPECT_TRUE(second.blockFormat().alignment() & Qt::AlignRight);
+    EXPECT_DOUBLE_EQ(second.blockFormat().leftMargin(), 20) << writeRtf(document).constData();
+    EXPECT_EQ(second.blockFormat().pageBreakPolicy(), QTextFormat::PageBreak_AlwaysBefore);
+}
+
+// A marker typed by the user is text like any other; the program's picture
+// step looks for a paragraph that holds nothing but the marker.
+TEST(RtfWriter, UserTypedMarkerStaysText)
+{
+    const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1251 \\b " + rtfEscapeBytes(QStringLiteral("Организация: #Pic {\\pict}"))
+                           + "\\b0\\par\\qc #Pic\\par}";
+    QTextDocument document;
+    ASSERT_TRUE(readRtf(rtf, &document));
+    EXPECT_EQ(document.begin().text(), QStringLiteral("Организация: #Pic {\\pict}"));
+    int wholeParagraphMarkers = 0;
+    for (QTextBlock b = document.begin(); b.isValid(); b = b.next())
+        wholeParagraphMarkers += b.text() == QStringLiteral("#Pic");
+    EXPECT_EQ(wholeParagraphMarkers, 1);
+    EXPECT_EQ(writeRtf(document).count("#Pic"), 2);
+}
+
+TEST(RtfWriter, JoiningSeparatesDocumentsByPageBreaks)
+{
+    const QByteArray frame = fixture("frame.rtf");
+    const QByteArray richEdit = fixture("richedit.rtf");   // holds one \page of its own
+    struct Case {
+        QList<QByteArray> documents;
+        int pageBreaks;
+        int tables;
+        int pictures;
+    } const cases[] = {
+        {{frame}, 0, 1, 0},
+        {{frame, frameWithPicture(), frame}, 2, 3, 1},
+        {{richEdit, frame}, 2, 2, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.documents.size());
+        QString error;
+        const QByteArray joined = joinRtfDocuments(c.documents, &error);
+        ASSERT_FALSE(joined.isEmpty()) << error.toStdString();
+        EXPECT_EQ(joined.count("\\page"), c.pageBreaks);
+        EXPECT_EQ(joined.count("{\\pict"), c.pictures);
+        QTextDocument document;
+        ASSERT_TRUE(readRtf(joined, &document));
+        int breaks = 0;
+        int markers = 0;
+        for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
+            breaks += b.blockFormat().pageBreakPolicy() == QTextFormat::PageBreak_AlwaysBefore;
+            markers += b.text() == QStringLiteral("#Pic");
+        }
+        EXPECT_EQ(breaks, c.pageBreaks);
+        EXPECT_EQ(document.rootFrame()->childFrames().size(), c.tables);
+        // The braces balance: the document closes exactly at its end.
+        int depth = 0;
+        qsizetype closedAt = -1;
+        for (qsizetype i = 0; i < joined.size(); ++i) {
+            if (joined[i] == '\\') {
+                ++i;
+                continue;
+            }
+            depth += joined[i] == '{' ? 1 : joined[i] == '}' ? -1 : 0;
+            if (depth == 0 && closedAt < 0)
+                closedAt = i;
+        }
+        EXPECT_EQ(depth, 0);
+        EXPECT_EQ(closedAt, joined.size() - 2);
+    }
+    EXPECT_EQ(joinRtfDocuments({frame}), rewrite(frame));
+    QString error;
+    EXPECT_TRUE(joinRtfDocuments({}, &error).isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(joinRtfDocuments({frame, "not rtf"}, &error).isEmpty());
+    EXPECT_TRUE(error.contains(QStringLiteral("RTF")));
+}
+
+} // namespace
