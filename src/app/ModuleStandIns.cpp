@@ -2,7 +2,6 @@
 
 namespace {
 
-constexpr StandInSpec kTByHandsMod{"TByHandsMod", 1, 1, "Ручное управление", "ByHandsMode", "ByHandsWin"};
 constexpr StandInSpec kTFormCalibr{"TFormCalibr", 2, 2, "Калибровка", "Calibration", "Calibration"};
 constexpr StandInSpec kTFormAUX{"TFormAUX", 0, 0, "AUX DC", "AUX_DC", "AUX_DC_win"};
 constexpr StandInSpec kTBlockZashitForm{"TBlockZashitForm", 0, 0, "Блокировка защит прибора", "ProtectionsLock", "ProtectionsLockWin"};
@@ -22,19 +21,6 @@ constexpr StandInSpec kTFormComplexMode{"TFormComplexMode", 14, 15, "Соста�
 constexpr StandInSpec kTSubModeDlg{"TSubModeDlg", 0, 0, "Kelvary", "", ""};
 
 } // namespace
-
-TByHandsMod* ByHandsMod = nullptr;
-
-TByHandsMod::TByHandsMod(QWidget* parent) : ModuleStandIn(kTByHandsMod, parent)
-{
-    ByHandsMod = this;
-}
-
-TByHandsMod::~TByHandsMod()
-{
-    if (ByHandsMod == this)
-        ByHandsMod = nullptr;
-}
 
 TFormCalibr* FormCalibr = nullptr;
 

@@ -9,14 +9,6 @@
 // under its own class name, module number and global pointer (set while
 // the window exists). A built window replaces its line here.
 
-class TByHandsMod : public ModuleStandIn {
-    Q_OBJECT
-public:
-    explicit TByHandsMod(QWidget* parent = nullptr);
-    ~TByHandsMod() override;
-};
-extern TByHandsMod* ByHandsMod;
-
 class TFormCalibr : public ModuleStandIn {
     Q_OBJECT
 public:

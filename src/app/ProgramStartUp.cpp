@@ -7,6 +7,7 @@
 #include "app/ModuleRegistry.h"
 #include "app/ModuleStandIns.h"
 #include "app/TAboutBox.h"
+#include "app/TByHandsMod.h"
 #include "app/TFormOptions.h"
 #include "app/TXQ2FormMain.h"
 #include "platform/HotPlug.h"

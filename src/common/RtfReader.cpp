@@ -534,6 +534,10 @@ void Parser::finishPicture(const Picture& p)
     if (image.isNull() || image.width() > 30000 || image.height() > 30000
         || qint64(image.width()) * image.height() > 40'000'000)
         return;
+    // The same pixel format and resolution the writer uses (see there).
+    image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
     double width = image.width();
     double height = image.height();
     if (p.goalw > 0 && p.goalh > 0) {

@@ -176,6 +176,11 @@ void Writer::writeImage(const QTextImageFormat& f)
         image = resource.value<QImage>();
     if (image.isNull())
         return;
+    // One pixel format and resolution for every picture, so the PNG bytes
+    // depend on the pixels alone and read back as the same image.
+    image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);

@@ -29,8 +29,6 @@ struct StandInCase {
 const std::vector<StandInCase>& standInCases()
 {
     static const std::vector<StandInCase> cases{
-        {"TByHandsMod", 1, "Ручное управление", "ByHandsMode", "ByHandsWin", [] { return new TByHandsMod; },
-         [] { return ByHandsMod; }},
         {"TFormCalibr", 2, "Калибровка", "Calibration", "Calibration", [] { return new TFormCalibr; },
          [] { return FormCalibr; }},
         {"TFormAUX", 0, "AUX DC", "AUX_DC", "AUX_DC_win", [] { return new TFormAUX; }, [] { return FormAUX; }},
@@ -116,7 +114,7 @@ TEST_F(ModuleStandInsTest, TheRegistryFindsEveryModuleByItsNumbers)
     }
     // 11 is reserved for the main window's numbers before harmonics.
     const std::pair<int, const char*> numbers[] = {
-        {1, "TByHandsMod"},     {2, "TFormCalibr"},    {3, "TFormSimpleRelays"}, {4, "TFormPowerRelay"},
+        {2, "TFormCalibr"},    {3, "TFormSimpleRelays"}, {4, "TFormPowerRelay"},
         {5, "TFormTimeRelay"},  {6, "TFormSlowRelays"}, {7, "TFormHoldRelay"},   {8, "TFormCurPro"},
         {9, "TFormBiRelay"},    {10, "TFormHarmonic"}, {11, "TFormHarmonic"},    {12, "TFormComtrade"},
         {13, "TFormComtrade"},  {14, "TFormComplexMode"}, {15, "TFormComplexMode"}};
@@ -169,7 +167,6 @@ TEST_F(ModuleStandInsTest, AModuleWindowStaysOpenWhileItsOwnRunGoesOn)
         {[] { return new TFormSlowRelays; }, genAcRamp, 6, true},
         {[] { return new TFormSlowRelays; }, genIdle, 6, false},
         {[] { return new TFormSlowRelays; }, genAc, 3, false},
-        {[] { return new TByHandsMod; }, genAcDc, 1, true},
         {[] { return new TFormCalibr; }, genAc, 2, true},
         {[] { return new TFormHarmonic; }, genWaveformHarmonic, 11, true},
         {[] { return new TFormComtrade; }, genWaveformDigigram, 13, true},

@@ -1,5 +1,6 @@
 #include "common/RtfReader.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QTextBlock>
@@ -179,6 +180,28 @@ TEST(RtfReader, RichEditPicturesDecodeAtTheirGoalSize)
         EXPECT_EQ(image.size(), QSize(expected[i].pixelWidth, expected[i].pixelHeight));
         EXPECT_EQ(image.pixelColor(1, 1).rgb(), expected[i].color.rgb());
     }
+}
+
+// Without a goal size a picture shows at its pixel size, scaled by
+// \picscalex/\picscaley; a picture that does not decode is left out.
+TEST(RtfReader, PictureSizeWithoutGoalAndScale)
+{
+    QImage source(8, 6, QImage::Format_RGB32);
+    source.fill(Qt::white);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(source.save(&buffer, "JPEG"));
+    const QByteArray rtf = "{\\rtf1 a{\\pict\\jpegblip\\picscalex50\\picscaley200 " + jpeg.toHex()
+                           + "}{\\pict\\emfblip 0102}{\\pict\\pngblip 0102}b}";
+    QTextDocument document;
+    ASSERT_TRUE(readRtf(rtf, &document));
+    const QList<Image> images = imagesOf(document);
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_DOUBLE_EQ(images[0].width, 4);
+    EXPECT_DOUBLE_EQ(images[0].height, 12);
+    EXPECT_EQ(resourceImage(document, images[0].name).size(), QSize(8, 6));
+    EXPECT_EQ(rawText(document), QStringLiteral("a\uFFFCb"));
 }
 
 TEST(RtfReader, ModuleFrameReadsHeaderTableAndMarker)

@@ -37,6 +37,9 @@ TEST(RealTimeTestSet, ConcurrentWritersAndReaderKeepCommandsWhole)
 {
     SimulatorConfig c;
     c.keepAliveIntervalMs = 1;
+    // Only whole commands are in question here; on a loaded machine the
+    // device's watchdog must not end the run half way.
+    c.watchdogMs = 0;
     auto device = VirtualTestSet::onSystemClock(c, true);
     ASSERT_EQ(device->open(), FT_OK);
     const Bytes start = cat({{cmdStartAc}, acBlock(1000)});
