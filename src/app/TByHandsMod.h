@@ -1,6 +1,9 @@
 #pragma once
 
 #include "app/ManualLimits.h"
+#include "app/ManualSetupFile.h"
+#include "app/ManualOutput.h"
+#include "app/ManualRamp.h"
 #include "app/ModuleWindow.h"
 #include "app/VectorDiagram.h"
 
@@ -9,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -19,6 +23,10 @@ class QPushButton;
 class QRadioButton;
 class QSlider;
 class QTabWidget;
+class QPainter;
+class Clock;
+class CommandSender;
+class ModuleTimer;
 
 // The manual-control window, module number 1: the engineer drives the
 // voltage output U and the current output I directly (amplitude, phase and
@@ -38,13 +46,26 @@ public:
     QWidget* widget() override { return this; }
 
     void LoadLanguage(const IniFile& language) override;
+    // The protocol of the present state into the main window's report editor.
+    void CreateProtocol() override;
+    // The protocol's picture of the page and mode shown.
+    QImage protocolPicture() const;
     void ApplyDeviceLimits() override;
     void ApplyChartColors(const ChartColors& colors) override;
     void SetStartButton(const QString& button, bool running) override;
     void SetStartEnabled(bool enabled) override;
     void SetPanelEnabled(const QString& panel, bool enabled) override;
+    // Setup file. lastSetupPath is SaveIniDialog's file name: the file last
+    // loaded or chosen for saving.
     QString lastSetupPath() const override { return setupPath_; }
-    void LoadSetupFileFrom(const QString& path) override { setupPath_ = path; }
+    // Puts the path into OpenIniDialog and loads it (default setups at start-up).
+    void LoadSetupFileFrom(const QString& path) override;
+    void ButtonLoadClick() override;
+    void ButtonSaveClick() override;
+    // Reads the file named by OpenIniDialog, in the file's own order.
+    void LoadSetupFile() override;
+    // The window's state as a setup file holds it.
+    ManualSetup currentSetup() const;
 
     // Maxima and ratios read from a setup file; damaged values are made
     // usable before anything divides by them, then the device limits apply.
@@ -55,6 +76,12 @@ public:
     void UpdateVector(int x, int y, int channel, bool fromCodes);
     // Sends the AC (0) or DC (1) change while an output runs.
     void SendAmplitudeUpdate(int kind);
+    // Manual output: the start blocks, the stop and the live updates.
+    ManualOutput Output;
+    ManualOutput::Levels outputLevels() const;
+    // Frequencies follow the mains while the test set synchronises.
+    void OnMainsFrequency(uint32_t code, bool synchronised) override;
+    void ShowOutputState(uint8_t running) override;
 
     // Handlers.
     bool PageControlMainChanging();
@@ -91,6 +118,43 @@ public:
     double VectorPhases[2] = {0.0, 0.0};
     float VectorSteps[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     int32_t VectorPageSizes[4] = {0, 0, 0, 0};
+
+    // ---- ramp page "Автоматическое изменение": the test set ramps by itself.
+    // Typed ramp values by group and Tag (see ManualRamp); the DC values are
+    // the ones the limits keep for the DC ramp fields.
+    double AcRampValues[24] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 50, 50, 50, 50, 0, 0, 0, 0};
+    double (&DcRampValues)[8] = Limits.dcRamp;
+    // The tables of the last start.
+    TAcRampTable LastAcRampTable;
+    TDcRampTable LastDcRampTable;
+    // The run calls of the ramp.
+    void ShowRampProgress(const TOutputSnapshot& snapshot) override;
+    void OnRampChannelsDone(uint8_t now, uint8_t before) override;
+    void TimerCoordTimer() override;
+    void SetRampFieldsEditable(bool editable) override;
+    void SetTimerEnabled(const QString& timer, bool on) override;
+    bool TimerEnabled(const QString& timer) const override;
+    // Handlers of the page.
+    void BitBtnStartCoordClick();
+    void TabSheetCoordShow();
+    bool PageControlCoordLeftChanging();
+    void PageControlCoordLeftChange();
+    void PaintBoxCoordPaint(QPainter& painter);
+    // The diagram: the active tab's background, then one set of values
+    // (kind 0 start, 1 end, 2 rate, 3 current; placement 0 centred, 1 left,
+    // 2 right; suffix appended to the labels).
+    void DrawRampBackground(QPainter& painter) const;
+    void DrawRampVectors(QPainter& painter, int kind, int placement, const QString& suffix) const;
+    // The ramp's link: the sender and the clock (the main window's link and
+    // the system clock unless given); the clock also drives TimerCoord.
+    void attachRampLink(CommandSender* sender, Clock* clock);
+    // Whether the DC tab "=" is chosen (else "~").
+    bool rampDcChosen() const;
+    void setRampDcChosen(bool dc);
+    QPushButton* BitBtnStartCoord = nullptr;
+    QTabWidget* PageControlCoordLeft = nullptr;
+    QWidget* PaintBoxCoord = nullptr;
+    std::unique_ptr<ModuleTimer> TimerCoord;
 
     // Components named as the language file and the tests know them.
     QTabWidget* PageControlMain = nullptr;
@@ -134,6 +198,15 @@ private:
     QString amplitudeText(int ch) const;
     QString phaseText(int ch) const;
     QString frequencyText(int ch) const;
+    // The value and step fields of the manual page.
+    void wireValueFields();
+    void acceptAmplitude(QLineEdit* edit, int ch, bool enter);
+    void acceptPhase(QLineEdit* edit, int ch, bool enter);
+    void acceptFrequency(QLineEdit* edit, int ch, bool enter, bool fromSlider);
+    void acceptDcValue(int ch);
+    void acceptVectorStep(bool enter);
+    void acceptDcStep(int ch);
+    void showWriteError(const QString& text);
     void FormClose();
     void buildConfigPage();
     void buildVectorPage();
@@ -142,7 +215,29 @@ private:
     int selected_ = 0;
     int lastPage_ = 0;
     QString setupPath_;
+    QString openPath_; // OpenIniDialog's file name
     std::map<QString, QLineEdit*> fields_;
     std::map<QString, QLabel*> labels_;
+    // Ramp page.
+    RampScales rampScales() const;
+    CommandSender* rampSender() const;
+    void acceptAcRamp(QLineEdit* edit, int group, int tag);
+    void acceptDcRamp(QLineEdit* edit, int tag);
+    void writeRampField(int group, int tag);
+    void writeRampCurrentFields();
+    void rampToIdle();
+    void rampWatchTimer();
+    QLineEdit* acRampFields_[24] = {};
+    QLineEdit* dcRampFields_[8] = {};
+    CommandSender* rampSender_ = nullptr;
+    Clock* rampClock_ = nullptr;
+    // Waits for the test set's answer to a ramp start (1) or stop (2), so
+    // the button comes back if the answer never arrives.
+    std::unique_ptr<ModuleTimer> rampWatch_;
+    int rampAwaiting_ = 0;
+    uint32_t rampAwaitSince_ = 0;
+    int rampTab_ = 0;
+    bool rampTabGuard_ = false;
+    void showRampError(const QString& text);
 };
 extern TByHandsMod* ByHandsMod;

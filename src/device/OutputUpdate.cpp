@@ -21,12 +21,19 @@ OutputUpdate::Result OutputUpdate::sendDc(const TDcBlock& block, CommandSender& 
 
 OutputUpdate::Result OutputUpdate::send(uint8_t code, const uint8_t* payload, size_t size, CommandSender& sender, bool withHeader)
 {
+    const bool dc = code == cmdUpdateDc;
     if (withHeader) {
         const auto header = amplitudeUpdateHeader();
         if (sender.send(header.data(), header.size()) != FT_OK)
             return Result::WriteFailed;
     }
     if (updateInFlight_) {
+        if (dc) {
+            pendingDc_ = true;
+        } else {
+            pendingAc_ = true;
+            pendingAcCode_ = code;
+        }
         updatePending_ = true;
         return Result::Queued;
     }
@@ -35,9 +42,11 @@ OutputUpdate::Result OutputUpdate::send(uint8_t code, const uint8_t* payload, si
     if (sender.send(command.data(), command.size()) != FT_OK)
         return Result::WriteFailed;
     updateInFlight_ = true;
-    // The newest block has gone out itself: nothing is left for the echo to
-    // send, or an AC increment would be applied twice.
-    updatePending_ = false;
+    // The newest block of this kind has gone out itself: nothing of it is
+    // left for the echo to send, or an AC increment would be applied twice.
+    // A change of the other kind that still waits stays waiting.
+    (dc ? pendingDc_ : pendingAc_) = false;
+    updatePending_ = pendingAc_ || pendingDc_;
     return Result::Sent;
 }
 
@@ -48,13 +57,26 @@ FtStatus OutputUpdate::onEcho(uint8_t echoCode, CommandSender& sender)
         updateInFlight_ = false;
         return FT_OK;
     }
-    updatePending_ = false;
-    std::vector<uint8_t> command{echoCode};
-    if (echoCode == msgDcUpdated)
+    // The echoed kind first (with the echo's own code for AC); the other
+    // kind, when it also waits, goes out with the next echo.
+    const bool echoDc = echoCode == msgDcUpdated;
+    const bool sendDc = echoDc ? pendingDc_ : !pendingAc_;
+    std::vector<uint8_t> command;
+    if (sendDc) {
+        command.push_back(cmdUpdateDc);
         dcBlock_.append(command);
-    else
+        pendingDc_ = false;
+    } else {
+        command.push_back(echoDc ? (pendingAcCode_ ? pendingAcCode_ : cmdUpdateAc) : echoCode);
         outputBlock_.append(command);
+        pendingAc_ = false;
+    }
     const FtStatus status = sender.send(command.data(), command.size());
+    if (status != FT_OK) {
+        // The link has failed: nothing more is sent from the echoes.
+        pendingAc_ = pendingDc_ = false;
+    }
+    updatePending_ = pendingAc_ || pendingDc_;
     updateInFlight_ = status == FT_OK;
     return status;
 }
@@ -64,6 +86,8 @@ void OutputUpdate::clearFlags()
     std::lock_guard<std::mutex> lock(mutex_);
     updateInFlight_ = false;
     updatePending_ = false;
+    pendingAc_ = false;
+    pendingDc_ = false;
 }
 
 void OutputUpdate::clearInFlight()
@@ -106,6 +130,18 @@ bool OutputUpdate::pending() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return updatePending_;
+}
+
+bool OutputUpdate::acPending() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pendingAc_;
+}
+
+bool OutputUpdate::dcPending() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pendingDc_;
 }
 
 OutputUpdate& outputUpdate()

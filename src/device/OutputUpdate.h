@@ -46,6 +46,26 @@ public:
         fn(outputBlock_, updatePending_);
     }
 
+    // Builds and sends the AC block in one step under the lock: build(block,
+    // acPending) turns the block in force (the one waiting, when an AC block
+    // waits) into the newest one, then it is sent or queued as sendAc does.
+    // Nothing can take the waiting block between the build and the send, so
+    // an increment added to it is written exactly once.
+    template <typename Fn>
+    Result updateAc(uint8_t code, CommandSender& sender, Fn build)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        build(outputBlock_, pendingAc_);
+        const auto bytes = outputBlock_.bytes();
+        return send(code, bytes.data(), bytes.size(), sender, false);
+    }
+
+    // Which kinds wait behind the update in flight. With AC and DC running
+    // together both can wait at once; each echo writes one of them, the
+    // echoed kind first, so neither change is lost.
+    bool acPending() const;
+    bool dcPending() const;
+
 private:
     Result send(uint8_t code, const uint8_t* payload, size_t size, CommandSender& sender, bool withHeader);
 
@@ -53,7 +73,10 @@ private:
     TOutputBlock outputBlock_;
     TDcBlock dcBlock_;
     bool updateInFlight_ = false;
-    bool updatePending_ = false;
+    bool updatePending_ = false; // either kind waits
+    bool pendingAc_ = false;
+    bool pendingDc_ = false;
+    uint8_t pendingAcCode_ = 0; // the code the waiting AC block was given
 };
 
 // The run's one instance.

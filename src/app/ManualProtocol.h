@@ -1,0 +1,101 @@
+#pragma once
+
+#include "common/RtfWriter.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+
+class QImage;
+class QTextEdit;
+class SharedTexts;
+class TByHandsMod;
+class TIRichEditOle;
+
+// Texts of manual control's protocol that are not shared texts: the row
+// labels of the ramp tables (read from the language file's [Protocol] by
+// manual control's LoadLanguage only) and the auxiliary-supply label, kept
+// here until the auxiliary-supply window owns it.
+struct ManualProtocolTexts {
+    QString Coord_start = QStringLiteral("Начальные");
+    QString Coord_end = QStringLiteral("Конечные");
+    QString Coord_dt = QStringLiteral("Приращение");
+    QString Coord_cur = QStringLiteral("Текущие");
+    QString AuxProtocolLabel = QStringLiteral("Оперативное питание");
+};
+ManualProtocolTexts& manualProtocolTexts();
+
+// Everything manual control's protocol shows, taken from the window at the
+// moment the protocol is created.
+struct ManualProtocolInput {
+    // Which value tables: the ramp page's AC or DC tab, or the other pages
+    // by generation mode (DC alone, or AC and AC+DC).
+    enum class Tables { RampAc, RampDc, Dc, Ac };
+
+    QString appTitle;
+    QString caption;   // the window's caption
+    QString subtitle;  // the ramp page's caption, only while that page is active
+    // Organization, station, attachment, device, tester: label and text.
+    QString headerLabels[5];
+    QString headerValues[5];
+    bool auxPresent = false;
+    int auxVoltage = 0;
+
+    Tables tables = Tables::Ac;
+    int mode = 0;  // 0 AC, 1 DC, 2 AC+DC
+    QString modeItemAc = QStringLiteral("AC");
+    QString modeItemDc = QStringLiteral("DC");
+    // Ramp values: three groups of eight (amplitude, phase in radians,
+    // frequency), each start U, start I, end U, end I, rate U, rate I,
+    // current U, current I; DC in the same order of eight.
+    double acRamp[24] = {};
+    double dcRamp[8] = {};
+    // The manual page: DC levels, AC codes, phases (radians), ratios, full scales.
+    double dcU = 0.0;
+    double dcI = 0.0;
+    uint32_t codes[6] = {};
+    double phases[2] = {};
+    double ratio[2] = {1.0, 1.0};
+    int fullScale[2] = {0, 0};
+
+    QByteArray discreteTable;  // the program frame's table, RTF
+    QDateTime when;            // taken once when the writer starts
+    RtfPageSetup page;
+};
+
+// The protocol document (RTF, code page 1251) with the "#Pic" marker where
+// the diagram belongs.
+QByteArray buildManualProtocol(const ManualProtocolInput& input, const SharedTexts& shared,
+                               const ManualProtocolTexts& texts);
+
+// The window's state as the protocol shows it; `page` is the report page
+// setup with its margins in hundredths of a millimetre.
+ManualProtocolInput manualProtocolInput(const TByHandsMod& window, const QDateTime& when, int marginLeft,
+                                        int marginTop, int marginRight, int marginBottom);
+
+// The picture step: selects the program's marker paragraph in the editor,
+// lets ole replace it by the picture and puts the selection start back to
+// 0. False (nothing inserted) when the document holds no such paragraph.
+bool replaceProtocolMarker(QTextEdit& editor, TIRichEditOle& ole, const QString& marker, const QImage& picture);
+
+// ---- window texts ----
+
+// The start buttons' captions after a language switch: which of them shows
+// Stop for the run the test set reports (a steady output of manual control
+// stops on the manual page, its ramp on the ramp page).
+struct ManualStartCaptions {
+    bool vectorStop = false;  // BtnStartVD
+    bool coordStop = false;   // BitBtnStartCoord
+};
+ManualStartCaptions manualStartCaptions(uint8_t generationState, uint8_t activeTestMode);
+
+// The setup-file dialogs' texts as the language has them.
+struct ManualDialogTexts {
+    QString OpenIniDialog = QStringLiteral("Открыть файл конфигурации");
+    QString SaveIniDialog = QStringLiteral("Сохранить файл конфигурации (Ручное управление)");
+    QString OpenIniFilter = QStringLiteral("Файл конфигурации (*.ini)|*.ini|Все файлы (*.*)|*.*");
+    QString SaveIniFilter = QStringLiteral("Файл конфигурации (*.ini)|*.ini|Все файлы (*.*)|*.*");
+};
+ManualDialogTexts& manualDialogTexts();
