@@ -1,4 +1,5 @@
 #include "app/ReportPictures.h"
+#include "common/RtfFrame.h"
 
 #include <QImage>
 #include <QRegularExpression>
@@ -8,6 +9,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextImageFormat>
+#include <QTextTable>
 #include <QUrl>
 
 namespace {
@@ -28,7 +30,8 @@ bool selectsMarker(const QTextCursor& cursor)
     const QTextBlock block = cursor.document()->findBlock(cursor.selectionStart());
     const int start = block.position();
     const int end = start + block.length() - 1;  // without the paragraph mark
-    return cursor.selectionStart() == start && cursor.selectionEnd() == end && TIRichEditOle::isMarker(block.text());
+    return cursor.selectionStart() == start && cursor.selectionEnd() == end && TIRichEditOle::isMarker(block.text())
+           && !QTextCursor(block).currentTable();
 }
 
 } // namespace
@@ -43,15 +46,15 @@ bool TIRichEditOle::selectMarker(QTextEdit& editor, const QString& marker)
 {
     if (!isMarker(marker))
         return false;
-    for (QTextBlock block = editor.document()->begin(); block.isValid(); block = block.next()) {
-        if (block.text() != marker)
-            continue;
-        QTextCursor cursor(block);
-        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        editor.setTextCursor(cursor);
-        return true;
-    }
-    return false;
+    // The frame's own rule: a marker is a whole paragraph outside any table,
+    // so a table cell holding a user's "#Pic" never becomes a picture.
+    const int position = RtfFrame::pictureMarkerPosition(*editor.document(), marker);
+    if (position < 0)
+        return false;
+    QTextCursor cursor(editor.document()->findBlock(position));
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    editor.setTextCursor(cursor);
+    return true;
 }
 
 void TIRichEditOle::InsertBitmap(const QImage& bitmap)

@@ -94,6 +94,16 @@ void dcRatio(float out[2])
     out[1] = deviceState().DcRatio[1];
 }
 
+// The run clocks live in the main window; without one (a window test)
+// the inputs' first-change times still start again.
+void clearRunTimes()
+{
+    if (XQ2FormMain)
+        XQ2FormMain->clearRunTimes();
+    else
+        discreteRunState().Timing.clear();
+}
+
 } // namespace
 
 TByHandsMod::TByHandsMod(QWidget* parent) : QWidget(parent)
@@ -751,7 +761,7 @@ void TByHandsMod::BitBtnStartCoordClick()
 
     BitBtnStartCoord->setEnabled(false);
     SetRampFieldsEditable(false);
-    discreteRunState().Timing.clear();
+    clearRunTimes();
     for (int input = 0; input < 8; ++input)
         FrameD2->ShowDInTime(input);
 
@@ -1341,8 +1351,9 @@ void TByHandsMod::BtnStartVDClick()
     }
     BtnStartVD->setEnabled(false);
     RadioGroupRegim->setEnabled(false);
-    // The run clocks and the inputs' first-change times start again with
-    // the test set's state report; the frame shows the inputs' times anew.
+    // The run clocks and the inputs' first-change times start again; the
+    // frame shows the inputs' times anew.
+    clearRunTimes();
     for (int input = 0; input < 8; ++input)
         FrameD1->ShowDInTime(input);
     if (Output.start(generationMode(), outputLevels()) == ManualOutput::Result::Failed) {

@@ -523,6 +523,13 @@ void TXQ2FormMain::BuildLanguageMenu(const QString& folder)
     buildLanguageMenu(langMenu_, files.items(saved), [this](QAction* item) { ActionLangExecute(item); });
 }
 
+void TXQ2FormMain::clearRunTimes()
+{
+    run_->GenerationTime = 0.0;
+    run_->OutputTime = 0.0;
+    inputs_->clear();
+}
+
 void TXQ2FormMain::ActionLangExecute(QAction* item)
 {
     IniFile options = OptionsIni().read();

@@ -59,6 +59,9 @@ public:
     // The language menu from the language files of a folder, the saved one
     // marked; and the click on one of its items.
     void BuildLanguageMenu(const QString& folder);
+    // A module starts a run: the run clocks and the inputs' first-change
+    // ticks and times start again.
+    void clearRunTimes();
     void ActionLangExecute(QAction* item);
 
     // --- What the other windows and main() call

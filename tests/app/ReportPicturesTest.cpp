@@ -11,6 +11,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextImageFormat>
+#include <QTextTable>
 
 #include <memory>
 
@@ -159,3 +160,36 @@ TEST_F(ReportPicturesTest, PictureGoesWithTheProtocolsRtf)
     EXPECT_FALSE(reread.toPlainText().contains(QStringLiteral("#Pic1")));
     EXPECT_TRUE(reread.toPlainText().contains(QStringLiteral("#Pic2")));
 }
+
+namespace {
+
+TEST(ReportPictureMarkers, AMarkerInsideATableStaysText)
+{
+    widgetApplication();
+    QTextEdit editor;
+    QTextCursor cursor(editor.document());
+    cursor.insertText(QStringLiteral("Входы"));
+    // A discrete input the user named "#Pic", in the protocol's table.
+    QTextTable* table = cursor.insertTable(1, 2);
+    table->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("#Pic"));
+    table->cellAt(0, 1).firstCursorPosition().insertText(QStringLiteral("1"));
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertBlock();
+    cursor.insertText(QStringLiteral("#Pic"));
+
+    ASSERT_TRUE(TIRichEditOle::selectMarker(editor, QStringLiteral("#Pic")));
+    EXPECT_EQ(editor.textCursor().currentTable(), nullptr);
+
+    TIRichEditOle ole(&editor);
+    ole.InsertBitmap(filledImage(4, 4, Qt::red));
+    EXPECT_EQ(table->cellAt(0, 0).firstCursorPosition().block().text(), QStringLiteral("#Pic"));
+
+    // A selected cell is no marker either: the picture goes to the caret.
+    QTextCursor cell = table->cellAt(0, 0).firstCursorPosition();
+    cell.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    editor.setTextCursor(cell);
+    ole.InsertBitmap(filledImage(4, 4, Qt::blue));
+    EXPECT_TRUE(table->cellAt(0, 0).firstCursorPosition().block().text().contains(QStringLiteral("#Pic")));
+}
+
+} // namespace
