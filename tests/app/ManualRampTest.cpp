@@ -1,6 +1,4 @@
 #include "app/DeviceReplies.h"
-#include "app/InputEvents.h"
-#include "app/LinkMessageRouter.h"
 #include "app/ManualRamp.h"
 #include "app/ModuleRegistry.h"
 #include "app/RunSupervision.h"
@@ -10,15 +8,12 @@
 #include "device/DeviceState.h"
 #include "device/DiscreteCommands.h"
 #include "device/LinkSender.h"
-#include "device/LinkStateUpdates.h"
-#include "device/OutputUpdate.h"
 #include "device/Protocol.h"
-#include "device/ThreadRead.h"
-#include "device/ThreadWrite.h"
 #include "platform/Sound.h"
-#include "platform/VirtualClock.h"
 #include "simulator/VirtualTestSet.h"
 #include "support/WidgetApp.h"
+
+#include "LinkRig.h"
 
 #include <QLineEdit>
 #include <QLocale>
@@ -100,8 +95,12 @@ TEST(ManualRampValues, ChannelsThatLeftTheMaskAreAtTheirEnds)
 
 // ---- the window against the virtual test set on the virtual clock
 
-class ManualRampWindow : public ::testing::Test, public ReaderHost, public WriterHost {
+// The window reads the program-wide state and discrete setup, so the link
+// runs on those too.
+class ManualRampWindow : public ::testing::Test, public LinkRig {
 protected:
+    ManualRampWindow() : LinkRig(deviceState(), discreteConfig()) {}
+
     void SetUp() override
     {
         widgetApplication();
@@ -135,35 +134,14 @@ protected:
     {
         window = std::make_unique<TByHandsMod>();
         registry.add(window.get());
-        device = std::make_unique<VirtualTestSet>(clock, std::move(config));
-        ASSERT_EQ(device->open(), FT_OK);
-        sender = std::make_unique<LinkSender>(*device);
-        run = std::make_unique<RunSupervision>(state, update, registry, clock, hosts);
-        inputs = std::make_unique<InputEvents>(state, dinRun, discreteConfig(), registry, frames, frames);
-        replies = std::make_unique<DeviceReplies>(state, registry, *sender, hosts);
-        router = std::make_unique<LinkMessageRouter>(*run, *inputs, *replies, [](const QString&) {});
-        hosts.sender = sender.get();
-        reader = std::make_unique<ThreadRead>(*device, *sender, state, update, clock, *this);
-        writer = std::make_unique<ThreadWrite>(*sender, state, discreteConfig(), clock, *this);
+        connectLink(std::move(config), hosts, frames, [](const QString&) {});
+        if (HasFatalFailure())
+            return;
         window->attachRampLink(sender.get(), &clock);
-        state.LinkOpen = true;
-        for (int pass = 0; writer->sequencesSent() == 0; ++pass) {
-            ASSERT_LT(pass, 10);
-            ASSERT_TRUE(writer->step());
-            runFor(20);
-        }
-        runFor(300);
-        ASSERT_TRUE(state.DeviceReady);
+        openLink();
+        if (HasFatalFailure())
+            return;
         device->clearTrace();
-    }
-
-    void runFor(uint64_t ms)
-    {
-        const uint64_t until = clock.nowUs() + ms * 1000;
-        for (uint64_t steps = 0; clock.nowUs() < until; ++steps) {
-            ASSERT_LT(steps, ms * 10 + 100);
-            ASSERT_TRUE(reader->step());
-        }
     }
 
     void type(const char* name, const QString& text)
@@ -193,19 +171,6 @@ protected:
         type("LabeledEdit_dU", "20");
     }
 
-    // --- ReaderHost / WriterHost: the link's own part, then the router.
-    void handOver(HandlerId id, const MessageParser& fields) override
-    {
-        applyLinkStateUpdate(id, fields, state);
-        router->route(id, fields);
-    }
-    void onLinkError(FtStatus) override {}
-    void showBox(const QString& text, uint32_t) override { hosts.boxes.push_back(text); }
-    void stopGenerationTimer() override { run->stopGenerationTimer(); }
-    void wakeWriter() override { writer->wake(); }
-    void enableCalibrationTimer() override {}
-    void showErrorBox(const QString& text) override { hosts.boxes.push_back(text); }
-
     class Hosts : public RunHost, public RepliesHost {
     public:
         void setStatusText(int, const QString&) override {}
@@ -228,22 +193,8 @@ protected:
         std::vector<QString> boxes;
     };
 
-    VirtualClock clock;
-    DeviceState& state = deviceState();
-    OutputUpdate update;
-    DiscreteRunState dinRun;
-    std::vector<DiscreteFrame*> frames;
-    ModuleRegistry registry;
     Hosts hosts;
     std::unique_ptr<TByHandsMod> window;
-    std::unique_ptr<VirtualTestSet> device;
-    std::unique_ptr<LinkSender> sender;
-    std::unique_ptr<RunSupervision> run;
-    std::unique_ptr<InputEvents> inputs;
-    std::unique_ptr<DeviceReplies> replies;
-    std::unique_ptr<LinkMessageRouter> router;
-    std::unique_ptr<ThreadRead> reader;
-    std::unique_ptr<ThreadWrite> writer;
 };
 
 TEST_F(ManualRampWindow, StartSendsTheWholeRampInOneWriteAndTheDisplayFollowsIt)

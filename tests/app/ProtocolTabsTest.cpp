@@ -5,6 +5,7 @@
 #include "app/TXQ2FormMain.h"
 #include "common/RtfReader.h"
 #include "device/DeviceState.h"
+#include "support/TestPorts.h"
 #include "support/WidgetApp.h"
 
 #include <gtest/gtest.h>
@@ -490,26 +491,6 @@ TEST_F(ProtocolTabsTest, EditorCopiesButTakesNoDrop)
 
 namespace {
 
-class NoTestSet : public FtdiPort {
-public:
-    FtStatus open() override { return FT_DEVICE_NOT_FOUND; }
-    FtStatus close() override { return FT_OK; }
-    bool isOpen() const override { return false; }
-    FtStatus write(const uint8_t*, size_t, size_t*) override { return FT_DEVICE_NOT_OPENED; }
-    FtStatus read(uint8_t*, size_t, size_t* got) override
-    {
-        *got = 0;
-        return FT_DEVICE_NOT_OPENED;
-    }
-    FtStatus queueStatus(size_t*) override { return FT_DEVICE_NOT_OPENED; }
-    bool waitReceive(uint32_t) override { return false; }
-    FtStatus purge() override { return FT_OK; }
-    FtStatus resetPort() override { return FT_OK; }
-    FtStatus cyclePort() override { return FT_OK; }
-    uint32_t libraryVersion() const override { return 0x10502; }
-    FtStatus deviceInfo(std::string*, std::string*) override { return FT_DEVICE_NOT_OPENED; }
-};
-
 // The manual-control window writing its protocol into the report editor.
 class WritingModule : public QWidget, public ModuleWindow {
 public:
@@ -531,7 +512,7 @@ TEST(ProtocolTabsMainWindowTest, ActionsFileOpeningAndClosing)
     sharedTexts().resetToBuiltIn();
     moduleRegistry().clear();
     deviceState().GenerationState = 0;
-    NoTestSet port;
+    AbsentPort port;
     auto window = std::make_unique<TXQ2FormMain>(port);
     WritingModule manual;
     moduleRegistry().add(window.get());

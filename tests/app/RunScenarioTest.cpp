@@ -1,11 +1,9 @@
 #include "app/DeviceReplies.h"
 #include "app/InputEvents.h"
-#include "app/LinkMessageRouter.h"
 #include "app/ModuleRegistry.h"
 #include "app/RunSupervision.h"
 #include "app/SharedTexts.h"
 #include "common/OutputRecords.h"
-#include "device/LinkStateUpdates.h"
 #include "device/CalibrationDecode.h"
 #include "device/DeviceLimits.h"
 #include "device/DeviceState.h"
@@ -14,11 +12,10 @@
 #include "device/OutputUpdate.h"
 #include "device/Protocol.h"
 #include "device/ProtocolTexts.h"
-#include "device/ThreadRead.h"
-#include "device/ThreadWrite.h"
-#include "platform/VirtualClock.h"
 #include "simulator/VirtualTestSet.h"
 #include "support/WidgetApp.h"
+
+#include "LinkRig.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +34,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 using Log = std::vector<QString>;
-constexpr uint64_t Ms = 1000;
 
 Bytes u32le(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
 
@@ -139,54 +135,28 @@ public:
     bool syncIndicator = false;
 };
 
-class RunScenario : public ::testing::Test, public ReaderHost, public WriterHost {
+class RunScenario : public ::testing::Test, public LinkRig {
 protected:
     void SetUp() override { widgetApplication(); }
 
-    // Connects as the program does: the writer polls until the test set
-    // answers and sends its initialisation sequence; the reader handles
-    // every reply.
+    // Connects as the program does, with every window registered first.
     void boot(SimulatorConfig config)
     {
         for (const WindowEntry& entry : Windows) {
             windows[entry.number] = std::make_unique<RecordingWindow>(entry, log, broadcasts);
             registry.add(windows[entry.number].get());
         }
-        device = std::make_unique<VirtualTestSet>(clock, std::move(config));
-        ASSERT_EQ(device->open(), FT_OK);
-        sender = std::make_unique<LinkSender>(*device);
-        run = std::make_unique<RunSupervision>(state, update, registry, clock, hosts);
-        inputs = std::make_unique<InputEvents>(state, dinRun, discrete, registry, frames, programFrames);
-        replies = std::make_unique<DeviceReplies>(state, registry, *sender, hosts);
-        router = std::make_unique<LinkMessageRouter>(*run, *inputs, *replies,
-                                                     [this](const QString& text) { hosts.panels[2] = text; });
-        hosts.sender = sender.get();
+        connectLink(std::move(config), hosts, programFrames,
+                    [this](const QString& text) { hosts.panels[2] = text; });
+        if (HasFatalFailure())
+            return;
         hosts.inputs = inputs.get();
-        reader = std::make_unique<ThreadRead>(*device, *sender, state, update, clock, *this);
-        writer = std::make_unique<ThreadWrite>(*sender, state, discrete, clock, *this);
-        state.LinkOpen = true;
-
-        for (int pass = 0; writer->sequencesSent() == 0; ++pass) {
-            ASSERT_LT(pass, 10);
-            ASSERT_TRUE(writer->step());
-            runFor(20);
-        }
-        runFor(300);
-        ASSERT_TRUE(state.DeviceReady);
+        openLink();
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(calibrationsDecoded, 1);
         log.clear();
         device->clearTrace();
-    }
-
-    // The reader's loop for ms of virtual time; the generation timer runs
-    // on the same clock.
-    void runFor(uint64_t ms)
-    {
-        const uint64_t until = clock.nowUs() + ms * Ms;
-        for (uint64_t steps = 0; clock.nowUs() < until; ++steps) {
-            ASSERT_LT(steps, ms * 10 + 100);
-            ASSERT_TRUE(reader->step());
-        }
     }
 
     void send(const Bytes& bytes) { ASSERT_EQ(sender->send(bytes.data(), bytes.size()), FT_OK); }
@@ -202,43 +172,11 @@ protected:
     Bytes commandCodes() const { return device->trace().commandCodes(); }
     bool logged(const QString& entry) const { return std::find(log.begin(), log.end(), entry) != log.end(); }
 
-    // --- ReaderHost: the link's own part, then the router, on this thread.
-    void handOver(HandlerId id, const MessageParser& fields) override
-    {
-        if (applyLinkStateUpdate(id, fields, state))
-            ++calibrationsDecoded;
-        router->route(id, fields);
-    }
-    void onLinkError(FtStatus status) override { linkErrors.push_back(status); }
-    void showBox(const QString& text, uint32_t) override { hosts.boxes.push_back(text); }
-    void stopGenerationTimer() override { run->stopGenerationTimer(); }
-    void wakeWriter() override { writer->wake(); }
-    // --- WriterHost
-    void enableCalibrationTimer() override {}
-    void showErrorBox(const QString& text) override { hosts.boxes.push_back(text); }
-
-    VirtualClock clock;
-    std::unique_ptr<VirtualTestSet> device;
-    std::unique_ptr<LinkSender> sender;
-    DeviceState state;
-    OutputUpdate update;
-    DiscreteConfig discrete;
-    DiscreteRunState dinRun;
-    std::vector<DiscreteFrame*> frames;
     std::vector<DiscreteFrame*> programFrames;
     Log log;
     Log broadcasts;
     std::map<int, std::unique_ptr<RecordingWindow>> windows;
-    ModuleRegistry registry;
     RecordingHosts hosts;
-    std::unique_ptr<RunSupervision> run;
-    std::unique_ptr<InputEvents> inputs;
-    std::unique_ptr<DeviceReplies> replies;
-    std::unique_ptr<LinkMessageRouter> router;
-    std::unique_ptr<ThreadRead> reader;
-    std::unique_ptr<ThreadWrite> writer;
-    std::vector<FtStatus> linkErrors;
-    int calibrationsDecoded = 0;
 };
 
 // 150 V, half the full scale; the relay on input 1 picks up at 100 V.

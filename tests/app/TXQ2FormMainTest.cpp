@@ -5,6 +5,7 @@
 #include "platform/Sound.h"
 #include "simulator/VirtualTestSet.h"
 #include "support/QtApp.h"
+#include "support/TestPorts.h"
 #include "support/WidgetApp.h"
 
 #include <gtest/gtest.h>
@@ -26,27 +27,6 @@
 #include <memory>
 
 namespace {
-
-// A port with no test set behind it: every open fails.
-class AbsentPort : public FtdiPort {
-public:
-    FtStatus open() override { return FT_DEVICE_NOT_FOUND; }
-    FtStatus close() override { return FT_OK; }
-    bool isOpen() const override { return false; }
-    FtStatus write(const uint8_t*, size_t, size_t*) override { return FT_DEVICE_NOT_OPENED; }
-    FtStatus read(uint8_t*, size_t, size_t* got) override
-    {
-        *got = 0;
-        return FT_DEVICE_NOT_OPENED;
-    }
-    FtStatus queueStatus(size_t*) override { return FT_DEVICE_NOT_OPENED; }
-    bool waitReceive(uint32_t) override { return false; }
-    FtStatus purge() override { return FT_OK; }
-    FtStatus resetPort() override { return FT_OK; }
-    FtStatus cyclePort() override { return FT_OK; }
-    uint32_t libraryVersion() const override { return 0x10502; }
-    FtStatus deviceInfo(std::string*, std::string*) override { return FT_DEVICE_NOT_OPENED; }
-};
 
 // A module window that records the calls the main window makes.
 class RecordingModule : public QWidget, public ModuleWindow, public ComtradeFileReader {

@@ -91,3 +91,25 @@ public:
 private:
     const size_t yieldEvery_;
 };
+
+// A port with no test set behind it: every open fails, so code that opens
+// the link on start-up can be exercised without a device or simulator.
+class AbsentPort : public FtdiPort {
+public:
+    FtStatus open() override { return FT_DEVICE_NOT_FOUND; }
+    FtStatus close() override { return FT_OK; }
+    bool isOpen() const override { return false; }
+    FtStatus write(const uint8_t*, size_t, size_t*) override { return FT_DEVICE_NOT_OPENED; }
+    FtStatus read(uint8_t*, size_t, size_t* got) override
+    {
+        *got = 0;
+        return FT_DEVICE_NOT_OPENED;
+    }
+    FtStatus queueStatus(size_t*) override { return FT_DEVICE_NOT_OPENED; }
+    bool waitReceive(uint32_t) override { return false; }
+    FtStatus purge() override { return FT_OK; }
+    FtStatus resetPort() override { return FT_OK; }
+    FtStatus cyclePort() override { return FT_OK; }
+    uint32_t libraryVersion() const override { return 0x10502; }
+    FtStatus deviceInfo(std::string*, std::string*) override { return FT_DEVICE_NOT_OPENED; }
+};
