@@ -25,16 +25,16 @@ std::function<void()>& moduleMenusEnabler()
 
 } // namespace
 
-ModuleStandIn::ModuleStandIn(const StandInSpec& spec, QWidget* parent) : QWidget(parent), spec_(spec)
+ModuleStandIn::ModuleStandIn(const StandInConfig& config, QWidget* parent) : QWidget(parent), config_(config)
 {
-    setObjectName(QString::fromLatin1(spec.className).mid(1));
-    setWindowTitle(QString::fromUtf8(spec.caption));
+    setObjectName(QString::fromLatin1(config.className).mid(1));
+    setWindowTitle(QString::fromUtf8(config.caption));
     notBuilt_ = new QLabel(QStringLiteral("Этот модуль ещё не реализован."), this);
     notBuilt_->setObjectName(QStringLiteral("LabelNotBuilt"));
     notBuilt_->setAlignment(Qt::AlignCenter);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(notBuilt_);
-    if (spec.moduleNumber > 0) {
+    if (config.moduleNumber > 0) {
         runState_ = new QLabel(this);
         runState_->setObjectName(QStringLiteral("LabelRunState"));
         runState_->setAlignment(Qt::AlignCenter);
@@ -42,7 +42,7 @@ ModuleStandIn::ModuleStandIn(const StandInSpec& spec, QWidget* parent) : QWidget
         progress_->setObjectName(QStringLiteral("ProgressBarTest"));
         progress_->setValue(0);
         auto* buttons = new QHBoxLayout;
-        if (spec.runNumber == spec.moduleNumber + 1) {
+        if (config.runNumber == config.moduleNumber + 1) {
             load_ = new QPushButton(sharedTexts().UpLoad, this);
             load_->setObjectName(QStringLiteral("BitBtnLoad"));
             buttons->addWidget(load_);
@@ -54,14 +54,14 @@ ModuleStandIn::ModuleStandIn(const StandInSpec& spec, QWidget* parent) : QWidget
         layout->addWidget(progress_);
         layout->addLayout(buttons);
     }
-    resize(spec.moduleNumber > 0 ? QSize(640, 420) : QSize(360, 200));
+    resize(config.moduleNumber > 0 ? QSize(640, 420) : QSize(360, 200));
 }
 
 void ModuleStandIn::LoadLanguage(const IniFile& language)
 {
-    if (*spec_.section == '\0')
+    if (*config_.section == '\0')
         return;
-    setWindowTitle(language.ReadString(QString::fromLatin1(spec_.section), QString::fromLatin1(spec_.captionKey),
+    setWindowTitle(language.ReadString(QString::fromLatin1(config_.section), QString::fromLatin1(config_.captionKey),
                                        windowTitle()));
 }
 
@@ -129,10 +129,10 @@ QString ModuleStandIn::runStateText() const
 
 bool ModuleStandIn::ownRunActive() const
 {
-    if (spec_.runNumber == 0 || deviceState().GenerationState == 0)
+    if (config_.runNumber == 0 || deviceState().GenerationState == 0)
         return false;
     const int mode = deviceState().ActiveTestMode;
-    return mode == spec_.runNumber || mode == spec_.moduleNumber;
+    return mode == config_.runNumber || mode == config_.moduleNumber;
 }
 
 void ModuleStandIn::setModuleMenusEnabler(std::function<void()> enabler)
@@ -159,6 +159,6 @@ void ModuleStandIn::closeEvent(QCloseEvent* event)
 void ModuleStandIn::FormClose()
 {
     // Only the module windows take the module menus away when they open.
-    if (spec_.moduleNumber > 0 && moduleMenusEnabler())
+    if (config_.moduleNumber > 0 && moduleMenusEnabler())
         moduleMenusEnabler()();
 }

@@ -12,7 +12,7 @@ class QProgressBar;
 class QPushButton;
 
 // What tells one stand-in from another.
-struct StandInSpec {
+struct StandInConfig {
     const char* className;
     // The window's Tag; 0 for the service windows and dialogs.
     int moduleNumber;
@@ -34,10 +34,10 @@ struct StandInSpec {
 class ModuleStandIn : public QWidget, public ModuleWindow {
     Q_OBJECT
 public:
-    explicit ModuleStandIn(const StandInSpec& spec, QWidget* parent = nullptr);
+    explicit ModuleStandIn(const StandInConfig& config, QWidget* parent = nullptr);
 
-    QString className() const override { return QString::fromLatin1(spec_.className); }
-    int moduleNumber() const override { return spec_.moduleNumber; }
+    QString className() const override { return QString::fromLatin1(config_.className); }
+    int moduleNumber() const override { return config_.moduleNumber; }
     QWidget* widget() override { return this; }
 
     void LoadLanguage(const IniFile& language) override;
@@ -71,7 +71,7 @@ protected:
 private:
     void FormClose();
 
-    StandInSpec spec_;
+    StandInConfig config_;
     QString setupPath_;
     QLabel* notBuilt_ = nullptr;
     QLabel* runState_ = nullptr;

@@ -2,23 +2,21 @@
 
 namespace {
 
-constexpr StandInSpec kTFormCalibr{"TFormCalibr", 2, 2, "Калибровка", "Calibration", "Calibration"};
-constexpr StandInSpec kTFormAUX{"TFormAUX", 0, 0, "AUX DC", "AUX_DC", "AUX_DC_win"};
-constexpr StandInSpec kTBlockZashitForm{"TBlockZashitForm", 0, 0, "Блокировка защит прибора", "ProtectionsLock", "ProtectionsLockWin"};
-constexpr StandInSpec kTFormPass{"TFormPass", 0, 0, "Kelvary", "", ""};
-constexpr StandInSpec kTFormSimpleRelays{"TFormSimpleRelays", 3, 3, "Простые реле", "SimpleRelays", "SimpleRelaysWin"};
-constexpr StandInSpec kTFormPowerRelay{"TFormPowerRelay", 4, 4, "Реле мощности", "PowerRelay", "PowerRelayWin"};
-constexpr StandInSpec kTFormSlowRelays{"TFormSlowRelays", 6, 6, "Замедленные реле", "SlowRelays", "SlowRelaysWin"};
-constexpr StandInSpec kTFormHoldRelay{"TFormHoldRelay", 7, 7, "Реле с удержанием", "HoldingRelay", "HoldingRelayWin"};
-constexpr StandInSpec kTFormTimeRelay{"TFormTimeRelay", 5, 5, "Реле времени", "TimeRelay", "TimeRelayWin"};
-constexpr StandInSpec kTFormCurPro{"TFormCurPro", 8, 8, "Токовая защита", "CurPro", "CurProWin"};
-constexpr StandInSpec kTFormCurProDlg{"TFormCurProDlg", 0, 0, "Формула", "CurPro", "FormulaWin"};
-constexpr StandInSpec kTCurProPointsDlg{"TCurProPointsDlg", 0, 0, "Точки", "CurPro", "Points"};
-constexpr StandInSpec kTFormBiRelay{"TFormBiRelay", 9, 9, "Двухпозиционные реле", "BistableRelay", "BistableRelayWin"};
-constexpr StandInSpec kTFormHarmonic{"TFormHarmonic", 10, 11, "Гармоники", "Harmonics", "HarmonicsWin"};
-constexpr StandInSpec kTFormComtrade{"TFormComtrade", 12, 13, "Цифрограммы", "Digigrams", "DigigramsWin"};
-constexpr StandInSpec kTFormComplexMode{"TFormComplexMode", 14, 15, "Составной режим", "ComplexMode", "ComplexModeWin"};
-constexpr StandInSpec kTSubModeDlg{"TSubModeDlg", 0, 0, "Kelvary", "", ""};
+constexpr StandInConfig kTFormCalibr{"TFormCalibr", 2, 2, "Калибровка", "Calibration", "Calibration"};
+constexpr StandInConfig kTFormAUX{"TFormAUX", 0, 0, "AUX DC", "AUX_DC", "AUX_DC_win"};
+constexpr StandInConfig kTBlockZashitForm{"TBlockZashitForm", 0, 0, "Блокировка защит прибора", "ProtectionsLock", "ProtectionsLockWin"};
+constexpr StandInConfig kTFormPass{"TFormPass", 0, 0, "Kelvary", "", ""};
+constexpr StandInConfig kTFormPowerRelay{"TFormPowerRelay", 4, 4, "Реле мощности", "PowerRelay", "PowerRelayWin"};
+constexpr StandInConfig kTFormHoldRelay{"TFormHoldRelay", 7, 7, "Реле с удержанием", "HoldingRelay", "HoldingRelayWin"};
+constexpr StandInConfig kTFormTimeRelay{"TFormTimeRelay", 5, 5, "Реле времени", "TimeRelay", "TimeRelayWin"};
+constexpr StandInConfig kTFormCurPro{"TFormCurPro", 8, 8, "Токовая защита", "CurPro", "CurProWin"};
+constexpr StandInConfig kTFormCurProDlg{"TFormCurProDlg", 0, 0, "Формула", "CurPro", "FormulaWin"};
+constexpr StandInConfig kTCurProPointsDlg{"TCurProPointsDlg", 0, 0, "Точки", "CurPro", "Points"};
+constexpr StandInConfig kTFormBiRelay{"TFormBiRelay", 9, 9, "Двухпозиционные реле", "BistableRelay", "BistableRelayWin"};
+constexpr StandInConfig kTFormHarmonic{"TFormHarmonic", 10, 11, "Гармоники", "Harmonics", "HarmonicsWin"};
+constexpr StandInConfig kTFormComtrade{"TFormComtrade", 12, 13, "Цифрограммы", "Digigrams", "DigigramsWin"};
+constexpr StandInConfig kTFormComplexMode{"TFormComplexMode", 14, 15, "Составной режим", "ComplexMode", "ComplexModeWin"};
+constexpr StandInConfig kTSubModeDlg{"TSubModeDlg", 0, 0, "Kelvary", "", ""};
 
 } // namespace
 
@@ -74,19 +72,6 @@ TFormPass::~TFormPass()
         FormPass = nullptr;
 }
 
-TFormSimpleRelays* FormSimpleRelays = nullptr;
-
-TFormSimpleRelays::TFormSimpleRelays(QWidget* parent) : ModuleStandIn(kTFormSimpleRelays, parent)
-{
-    FormSimpleRelays = this;
-}
-
-TFormSimpleRelays::~TFormSimpleRelays()
-{
-    if (FormSimpleRelays == this)
-        FormSimpleRelays = nullptr;
-}
-
 TFormPowerRelay* FormPowerRelay = nullptr;
 
 TFormPowerRelay::TFormPowerRelay(QWidget* parent) : ModuleStandIn(kTFormPowerRelay, parent)
@@ -98,19 +83,6 @@ TFormPowerRelay::~TFormPowerRelay()
 {
     if (FormPowerRelay == this)
         FormPowerRelay = nullptr;
-}
-
-TFormSlowRelays* FormSlowRelays = nullptr;
-
-TFormSlowRelays::TFormSlowRelays(QWidget* parent) : ModuleStandIn(kTFormSlowRelays, parent)
-{
-    FormSlowRelays = this;
-}
-
-TFormSlowRelays::~TFormSlowRelays()
-{
-    if (FormSlowRelays == this)
-        FormSlowRelays = nullptr;
 }
 
 TFormHoldRelay* FormHoldRelay = nullptr;

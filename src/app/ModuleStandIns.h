@@ -41,14 +41,6 @@ public:
 };
 extern TFormPass* FormPass;
 
-class TFormSimpleRelays : public ModuleStandIn {
-    Q_OBJECT
-public:
-    explicit TFormSimpleRelays(QWidget* parent = nullptr);
-    ~TFormSimpleRelays() override;
-};
-extern TFormSimpleRelays* FormSimpleRelays;
-
 class TFormPowerRelay : public ModuleStandIn {
     Q_OBJECT
 public:
@@ -56,14 +48,6 @@ public:
     ~TFormPowerRelay() override;
 };
 extern TFormPowerRelay* FormPowerRelay;
-
-class TFormSlowRelays : public ModuleStandIn {
-    Q_OBJECT
-public:
-    explicit TFormSlowRelays(QWidget* parent = nullptr);
-    ~TFormSlowRelays() override;
-};
-extern TFormSlowRelays* FormSlowRelays;
 
 class TFormHoldRelay : public ModuleStandIn {
     Q_OBJECT

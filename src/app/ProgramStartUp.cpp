@@ -8,6 +8,8 @@
 #include "app/ModuleStandIns.h"
 #include "app/TAboutBox.h"
 #include "app/TByHandsMod.h"
+#include "app/TFormSimpleRelays.h"
+#include "app/TFormSlowRelays.h"
 #include "app/TFormOptions.h"
 #include "app/TXQ2FormMain.h"
 #include "platform/HotPlug.h"

@@ -114,26 +114,30 @@ void RunSupervision::stopModule(int module, uint8_t generation)
             case ModuleCalibration:
                 window->SetStartButton(BitBtnStart, false);
                 break;
+            // The re-send timers stop with the run too, so nothing of a
+            // finished run is sent again.
             case ModuleSimple:
-            case ModuleDelayed:
-            case ModuleBistable:
                 relayRow({"TimerTest", "TimerEtapy"}, true);
                 break;
+            case ModuleDelayed:
+            case ModuleBistable:
+                relayRow({"TimerTest", "TimerEtapy", "TimerRelayWork"}, true);
+                break;
             case ModuleHold:
-                relayRow({"TimerTest", "TimerEtapy"}, true);
+                relayRow({"TimerTest", "TimerEtapy", "TimerRelayWork"}, true);
                 window->SetCurrentBreakProtection(false);
                 break;
             case ModulePower:
-                timersOff({"TimerTest", "TimerSteps"});
+                timersOff({"TimerTest", "TimerSteps", "TimerRelayWork"});
                 window->SetStartButton(BitBtnStart, false);
                 window->SetPanelEnabled(QStringLiteral("GroupBoxParam"), true);
                 window->ShowOutputState(0);
                 break;
             case ModuleTime:
-                relayRow({"TimerTest", "TimerT1", "TimerT2"}, false);
+                relayRow({"TimerTest", "TimerT1", "TimerT2", "TimerRepeat"}, false);
                 break;
             case ModuleCurrentProtection:
-                relayRow({"TimerTstart", "TimerTmax", "TimerTpauza"}, false);
+                relayRow({"TimerTstart", "TimerTmax", "TimerTpauza", "TimerRepeat"}, false);
                 break;
             default:
                 break;

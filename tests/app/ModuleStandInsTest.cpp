@@ -35,12 +35,8 @@ const std::vector<StandInCase>& standInCases()
         {"TBlockZashitForm", 0, "Блокировка защит прибора", "ProtectionsLock", "ProtectionsLockWin",
          [] { return new TBlockZashitForm; }, [] { return BlockZashitForm; }},
         {"TFormPass", 0, "Kelvary", "", "", [] { return new TFormPass; }, [] { return FormPass; }},
-        {"TFormSimpleRelays", 3, "Простые реле", "SimpleRelays", "SimpleRelaysWin",
-         [] { return new TFormSimpleRelays; }, [] { return FormSimpleRelays; }},
         {"TFormPowerRelay", 4, "Реле мощности", "PowerRelay", "PowerRelayWin", [] { return new TFormPowerRelay; },
          [] { return FormPowerRelay; }},
-        {"TFormSlowRelays", 6, "Замедленные реле", "SlowRelays", "SlowRelaysWin", [] { return new TFormSlowRelays; },
-         [] { return FormSlowRelays; }},
         {"TFormHoldRelay", 7, "Реле с удержанием", "HoldingRelay", "HoldingRelayWin",
          [] { return new TFormHoldRelay; }, [] { return FormHoldRelay; }},
         {"TFormTimeRelay", 5, "Реле времени", "TimeRelay", "TimeRelayWin", [] { return new TFormTimeRelay; },
@@ -114,8 +110,8 @@ TEST_F(ModuleStandInsTest, TheRegistryFindsEveryModuleByItsNumbers)
     }
     // 11 is reserved for the main window's numbers before harmonics.
     const std::pair<int, const char*> numbers[] = {
-        {2, "TFormCalibr"},    {3, "TFormSimpleRelays"}, {4, "TFormPowerRelay"},
-        {5, "TFormTimeRelay"},  {6, "TFormSlowRelays"}, {7, "TFormHoldRelay"},   {8, "TFormCurPro"},
+        {2, "TFormCalibr"},    {4, "TFormPowerRelay"},
+        {5, "TFormTimeRelay"},  {7, "TFormHoldRelay"},   {8, "TFormCurPro"},
         {9, "TFormBiRelay"},    {10, "TFormHarmonic"}, {11, "TFormHarmonic"},    {12, "TFormComtrade"},
         {13, "TFormComtrade"},  {14, "TFormComplexMode"}, {15, "TFormComplexMode"}};
     for (const auto& [number, name] : numbers) {
@@ -163,10 +159,10 @@ TEST_F(ModuleStandInsTest, AModuleWindowStaysOpenWhileItsOwnRunGoesOn)
         bool refused;
     };
     const Case cases[] = {
-        {[] { return new TFormSlowRelays; }, genAc, 6, true},
-        {[] { return new TFormSlowRelays; }, genAcRamp, 6, true},
-        {[] { return new TFormSlowRelays; }, genIdle, 6, false},
-        {[] { return new TFormSlowRelays; }, genAc, 3, false},
+        {[] { return new TFormHoldRelay; }, genAc, 7, true},
+        {[] { return new TFormHoldRelay; }, genAcRamp, 7, true},
+        {[] { return new TFormHoldRelay; }, genIdle, 7, false},
+        {[] { return new TFormHoldRelay; }, genAc, 3, false},
         {[] { return new TFormCalibr; }, genAc, 2, true},
         {[] { return new TFormHarmonic; }, genWaveformHarmonic, 11, true},
         {[] { return new TFormComtrade; }, genWaveformDigigram, 13, true},

@@ -62,5 +62,9 @@ TEST(RealTimeTestSet, ConcurrentWritersAndReaderKeepCommandsWhole)
         t.join();
     reader.join();
     EXPECT_EQ(device->trace().commandsWithCode(cmdSetAc).size(), 600u);
+    // The echoes come from the test set's own thread, which a loaded
+    // machine may run a little behind the writers.
+    for (int waited = 0; waited < 2000 && device->trace().messagesOfType(msgAcSet).size() < 600u; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(device->trace().messagesOfType(msgAcSet).size(), 600u);
 }
