@@ -44,6 +44,10 @@ TEST(RealTimeTestSet, ConcurrentWritersAndReaderKeepCommandsWhole)
     ASSERT_EQ(device->open(), FT_OK);
     const Bytes start = cat({{cmdStartAc}, acBlock(1000)});
     device->write(start.data(), start.size(), nullptr);
+    // Level changes count only once the output runs.
+    for (int waited = 0; waited < 2000 && !device->outputRunning(); waited += 5)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(device->outputRunning());
     std::vector<std::thread> writers;
     for (int w = 0; w < 3; ++w)
         writers.emplace_back([&device] {
