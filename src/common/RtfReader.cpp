@@ -355,16 +355,22 @@ void Parser::flushBytes()
 {
     if (pendingBytes_.isEmpty())
         return;
-    QString text = decodeBytes(pendingBytes_, currentCodePage());
+    pendingText_ += decodeBytes(pendingBytes_, currentCodePage());
     pendingBytes_.clear();
-    // Control characters show nothing; a tab comes as \tab or a tab byte.
-    text.removeIf([](QChar c) { return c.unicode() < 0x20 && c != QLatin1Char('\t'); });
-    pendingText_ += text;
 }
 
 void Parser::flushText()
 {
     flushBytes();
+    // Control characters (DEL too, and those that come as \uN) show nothing
+    // and the writer leaves them out, so they are not kept: a run of them
+    // would otherwise carry a character format that the next save loses. A
+    // tab comes as \tab or a tab byte. A lone object replacement character
+    // is no picture and is dropped for the same reason.
+    pendingText_.removeIf([](QChar c) {
+        const char16_t u = c.unicode();
+        return (u < 0x20 && u != u'\t') || u == 0x7F || u == QChar::ObjectReplacementCharacter;
+    });
     if (pendingText_.isEmpty())
         return;
     const QString text = pendingText_;

@@ -75,6 +75,10 @@ struct CharState {
     int font = 0, size = 24, fg = 0, bg = 0;
 };
 
+// The RTF of a text run; object replacement characters stand for pictures,
+// which are written from their image format, not as text.
+QByteArray textBytes(const QString& text);
+
 class Writer {
 public:
     explicit Writer(const QTextDocument& document) : doc_(document) {}
@@ -87,7 +91,7 @@ private:
     void writeTable(const QTextTable* table);
     void writeBlock(const QTextBlock& block, bool inTable);
     void writeChars(const QTextCharFormat& f);
-    void writeText(const QString& text);
+    void writeText(const QByteArray& escaped);
     void writeImage(const QTextImageFormat& f);
     void word(const QByteArray& w) { body_ += w; delimit_ = true; }
 
@@ -103,8 +107,8 @@ void Writer::collectBlock(const QTextBlock& block)
 {
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextCharFormat f = it.fragment().charFormat();
-        if (f.isImageFormat())
-            continue;   // a picture carries no character format
+        if (f.isImageFormat() || textBytes(it.fragment().text()).isEmpty())
+            continue;   // a picture, or text that is not written, needs no font or colour
         const QString family = familyOf(f);
         if (!fonts_.contains(family))
             fonts_ << family;
@@ -153,11 +157,15 @@ void Writer::writeChars(const QTextCharFormat& f)
     state_ = s;
 }
 
-void Writer::writeText(const QString& text)
+QByteArray textBytes(const QString& text)
 {
     QString clean = text;
     clean.remove(QChar::ObjectReplacementCharacter);
-    const QByteArray escaped = rtfEscapeBytes(clean);
+    return rtfEscapeBytes(clean);
+}
+
+void Writer::writeText(const QByteArray& escaped)
+{
     if (escaped.isEmpty())
         return;
     if (delimit_)
@@ -228,9 +236,13 @@ void Writer::writeBlock(const QTextBlock& block, bool inTable)
         if (f.isImageFormat()) {
             for (qsizetype i = 0; i < fragment.text().size(); ++i)
                 writeImage(f.toImageFormat());
-        } else {
+        } else if (const QByteArray text = textBytes(fragment.text()); !text.isEmpty()) {
+            // A fragment that writes no text (control characters only) sets
+            // no format either: a format word with nothing after it would be
+            // read as the format of the next text, and the next save would
+            // then write that text differently.
             writeChars(f);
-            writeText(fragment.text());
+            writeText(text);
         }
     }
 }

@@ -268,6 +268,15 @@ TEST(RtfReader, UnicodeEscapesSkipTheirFallback)
     }
 }
 
+// Control characters show nothing and are never written, so they are not
+// kept as text, whether they come as bytes or as \uN.
+TEST(RtfReader, DropsControlCharacters)
+{
+    QTextDocument document;
+    ASSERT_TRUE(readRtf("{\\rtf1 a\x7f\x01\\u127?\\u31?\\u-4?\\tab b\\b \x7f}", &document));
+    EXPECT_EQ(rawText(document), QStringLiteral("a\tb"));
+}
+
 // Damaged input: no crash, no hang; the call may fail or keep what it read.
 TEST(RtfReader, MalformedInputKeepsWhatCanBeRead)
 {

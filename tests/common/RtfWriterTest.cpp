@@ -170,6 +170,26 @@ TEST(RtfWriter, FormatsSurviveAWriteAndRead)
     EXPECT_EQ(second.blockFormat().pageBreakPolicy(), QTextFormat::PageBreak_AlwaysBefore);
 }
 
+// A run that writes no text sets no format: otherwise its bold would be read
+// as the bold of the next text and the next save would differ.
+TEST(RtfWriter, RunWithoutWrittenTextSetsNoFormat)
+{
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    cursor.insertText(QStringLiteral("A"));
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    bold.setFontFamilies({QStringLiteral("Courier New")});
+    cursor.insertText(QString(QChar(0x7F)), bold);
+    cursor.insertBlock();
+    cursor.insertText(QStringLiteral("B"), QTextCharFormat());
+
+    const QByteArray once = writeRtf(document);
+    EXPECT_FALSE(once.contains("\\b")) << once.constData();
+    EXPECT_FALSE(once.contains("Courier")) << once.constData();
+    EXPECT_EQ(rewrite(once), once);
+}
+
 // A marker typed by the user is text like any other; the program's picture
 // step looks for a paragraph that holds nothing but the marker.
 TEST(RtfWriter, UserTypedMarkerStaysText)
