@@ -96,6 +96,29 @@ void TFormSimpleRelays::CheckBoxNomClick()
     setCaption(QStringLiteral("LabeledEditK_Tvz0"), text);
 }
 
+void TFormSimpleRelays::OnMainsFrequency(uint32_t code, bool synchronised)
+{
+    if (code != 0) {
+        const double hz = frequencyValue(code, deviceState().TimeFactor);
+        for (int i = 0; i < 4; ++i)
+            Settings.Freq[i] = hz;
+        if (relayKind() == 2) {
+            showField(QStringLiteral("LabeledEditNstart"), true);
+            showField(QStringLiteral("LabeledEditNstop"), true);
+        } else {
+            showField(QStringLiteral("LabeledEditUF"));
+        }
+    }
+    // A frequency relay's field is its test voltage and DC has no frequency:
+    // neither is touched by the lock.
+    if (relayKind() < 2 && currentKind() == 1) {
+        if (QLineEdit* edit = field(QStringLiteral("LabeledEditUF")))
+            edit->setEnabled(!synchronised);
+        if (Label_HzV)
+            Label_HzV->setEnabled(!synchronised);
+    }
+}
+
 QStringList TFormSimpleRelays::gridHeader(const QString& letter, const QString& unit) const
 {
     const SharedTexts& t = sharedTexts();

@@ -22,6 +22,10 @@ public:
 
     // Pre-level captions follow CheckBoxNom (the stored multipliers stay).
     void CheckBoxNomClick();
+    // The test set reports the mains frequency: it becomes every output
+    // frequency, and while the set follows the mains the frequency field
+    // of an AC voltage or current relay cannot be edited.
+    void OnMainsFrequency(uint32_t code, bool synchronised) override;
 
     // ---- the run.
     // Start when no output runs, stop otherwise (also the 10 s rule).

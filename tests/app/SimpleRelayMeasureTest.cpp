@@ -129,10 +129,14 @@ TEST(SimpleRelayMeasure, AveragesFollowTheTickedStages)
 #include "LinkRig.h"
 #include "app/DeviceReplies.h"
 #include "app/RelayUpdateSender.h"
+#include "app/SharedTexts.h"
 #include "app/TFormSimpleRelays.h"
 #include "support/WidgetApp.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -328,6 +332,235 @@ TEST_F(SimpleRelayScenario, TimeStagesFromTheMeasuredPickUpWithTheChannelSwitche
     EXPECT_EQ(cell(5, 1), dec("0.0600 (20.00)"));
     const auto codes = device->trace().commandCodes();
     EXPECT_EQ(std::count(codes.begin(), codes.end(), cmdChannelSwitch), 2);
+}
+
+} // namespace
+
+namespace {
+
+// Whole runs that differ only in their data: the relay wired to input 1,
+// the window's settings, and what the grid, the trace and the boxes show.
+struct RunCase {
+    const char* name;
+    RelaySettings relay;
+    int c;                     // 0 DC, 1 AC
+    double start, end, ramp;   // ramp levels (V) and duration (s)
+    double pickUp, dropOut, ratio;
+    double pre[2], step[2];    // time-stage multipliers of the measured pick-up
+    double time[2];            // operate and reset time settings (s)
+    int repetitions;
+    uint64_t runMs;
+    // Expected: rows measured, the read-back levels (rate x delay past the
+    // relay's own), the measured times, the channel-switch codes and boxes.
+    int rowsMeasured;
+    double pickUpRead, dropOutRead, operateS, resetS;
+    std::vector<uint8_t> channelSwitches;
+    std::vector<const char*> boxes;
+};
+
+RelaySettings relayOf(RelayKind kind, double pickUp, double dropOut)
+{
+    RelaySettings relay;
+    relay.kind = kind;
+    relay.input = 1;
+    relay.pickUp = pickUp;
+    relay.dropOut = dropOut;
+    relay.operateMs = 40.0;
+    relay.resetMs = 60.0;
+    return relay;
+}
+
+const RunCase runCases[] = {
+    // 20 V/s: the contact comes 0.8 V past pick-up and 1.2 V past drop-out.
+    {"AcVoltageThreeRepetitions", relayOf(RelayKind::OverVoltage, 100.0, 90.0), 1, 50.0, 150.0, 5.0, 100.0, 90.0,
+     0.9, {0.8, 1.3}, {1.3, 0.5}, {0.04, 0.05}, 3, 80000, 3, 100.8, 88.8, 0.04, 0.06, {}, {}},
+    // 4 V/s; the reset step goes to zero volts by switching the channel off
+    // and back on.
+    {"DcVoltageChannelSwitch", relayOf(RelayKind::OverVoltageDc, 20.0, 18.0), 0, 10.0, 30.0, 5.0, 20.0, 18.0, 0.9,
+     {0.8, 1.3}, {1.3, 0.0}, {0.04, 0.06}, 1, 30000, 1, 20.16, 17.76, 0.04, 0.06, {0x10, 0x00}, {}},
+    // The relay needs 200 V: the ramp ends at 150 V without a contact.
+    {"NeverOperates", relayOf(RelayKind::OverVoltage, 200.0, 180.0), 1, 50.0, 150.0, 5.0, 100.0, 90.0, 0.9,
+     {0.8, 1.3}, {1.3, 0.5}, {0.04, 0.05}, 3, 20000, 0, 0, 0, 0, 0, {}, {"Реле не сработало."}},
+};
+
+void PrintTo(const RunCase& rc, std::ostream* os)
+{
+    *os << rc.name;
+}
+
+class SimpleRelayRunTable : public SimpleRelayScenario, public ::testing::WithParamInterface<RunCase> {};
+
+TEST_P(SimpleRelayRunTable, GridTraceAndBoxesFollowTheRun)
+{
+    const RunCase& rc = GetParam();
+    boot(rc.relay);
+    ASSERT_FALSE(HasFatalFailure());
+    window->setKinds(rc.c, 0);
+    window->setRepetitions(rc.repetitions);
+    for (int s = 0; s < 4; ++s)
+        window->setStageTicked(s, true);
+    window->CheckBoxNom->setChecked(false);
+    auto& set = window->Settings;
+    const int c = rc.c;
+    double(&level)[3][2] = c == 0 ? set.DcLevel : set.AcLevel;
+    double(&setting)[2][2] = c == 0 ? set.DcSetting : set.AcSetting;
+    level[0][0] = rc.start;
+    level[1][0] = rc.end;
+    set.RampTime[c][0] = rc.ramp;
+    setting[0][0] = rc.pickUp;
+    setting[1][0] = rc.dropOut;
+    set.ReturnRatio[c][0] = rc.ratio;
+    for (int t = 0; t < 2; ++t) {
+        set.PreFactor[c][0][t] = rc.pre[t];
+        set.StepFactor[c][0][t] = rc.step[t];
+        set.TimeSetting[c][0][t] = rc.time[t];
+    }
+
+    window->BitBtnStartClick();
+    runWindow(rc.runMs);
+
+    // The stop: the test set was told, the run is over, Start is back.
+    EXPECT_EQ(int(state.GenerationState), genIdle);
+    EXPECT_EQ(state.ChannelSwitchState, 0);
+    EXPECT_EQ(window->BitBtnStart->text(), sharedTexts().Start);
+    EXPECT_TRUE(window->BitBtnStart->isEnabled());
+    // The link's own keep-alive and polls go on after it: the run's last
+    // command is the stop.
+    const auto trace = device->trace();
+    std::vector<ByteTrace::Command> runCommands;
+    for (const auto& cmd : trace.commands())
+        if (cmd.code() != cmdKeepAlive && cmd.code() != cmdPoll)
+            runCommands.push_back(cmd);
+    ASSERT_FALSE(runCommands.empty());
+    EXPECT_EQ(runCommands.back().code(), cmdStop);
+    const auto codes = trace.commandCodes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), cmdStop), 1);
+    if (rc.rowsMeasured == 0) {
+        // Nothing operated: the stop follows the end of the only ramp.
+        const auto ramps = trace.commandsWithCode(rc.c == 0 ? cmdRampDc : cmdRampAc);
+        ASSERT_EQ(ramps.size(), 1u);
+        const double after = double(runCommands.back().timeUs - ramps.front().timeUs) * 1e-6;
+        EXPECT_GE(after, rc.ramp);
+        EXPECT_LT(after, rc.ramp + 0.2);
+    }
+
+    std::vector<uint8_t> switches;
+    for (const auto& cmd : trace.commandsWithCode(cmdChannelSwitch))
+        switches.push_back(cmd.bytes().at(1));
+    EXPECT_EQ(switches, rc.channelSwitches);
+
+    std::vector<QString> boxes;
+    for (const char* box : rc.boxes)
+        boxes.push_back(QString::fromUtf8(box));
+    EXPECT_EQ(hosts.boxes, boxes);
+
+    const SimpleRelayMeasure& m = window->Measure;
+    const double rate = (rc.end - rc.start) / rc.ramp;
+    const double settings[5] = {rc.pickUp, rc.dropOut, rc.ratio, rc.time[0], rc.time[1]};
+    const int decimals[5] = {2, 2, 3, 4, 4};
+    const int significant[5] = {5, 5, 5, 6, 6};
+    double sums[5] = {}, deviationSums[5] = {};
+    for (int row = 1; row <= rc.rowsMeasured; ++row) {
+        SCOPED_TRACE(row);
+        const double* res = m.Results[row];
+        EXPECT_NEAR(res[0], rc.pickUpRead, rate * 0.002);
+        EXPECT_NEAR(res[1], rc.dropOutRead, rate * 0.002);
+        EXPECT_DOUBLE_EQ(res[2], res[1] / res[0]);
+        EXPECT_NEAR(res[3], rc.operateS, 0.0002);
+        EXPECT_NEAR(res[4], rc.resetS, 0.0002);
+        EXPECT_EQ(cell(0, row), QString::number(row));
+        for (int j = 0; j < 5; ++j) {
+            const double deviation = (res[j] - settings[j]) * 100.0 / settings[j];
+            EXPECT_NEAR(m.Deviations[row][j], deviation, 1e-9) << j;
+            EXPECT_EQ(cell(j + 1, row), SimpleRelayMeasure::cell(res[j], deviation, decimals[j], significant[j]))
+                << j;
+            sums[j] += res[j];
+            deviationSums[j] += deviation;
+        }
+    }
+    if (rc.rowsMeasured == 0) {
+        for (int j = 1; j <= 5; ++j)
+            EXPECT_TRUE(cell(j, 1).isEmpty()) << j;
+    }
+
+    const bool averaged = rc.rowsMeasured >= 2;
+    EXPECT_EQ(window->StringGridTests->rowCount(), std::max(rc.rowsMeasured, 1) + 1 + (averaged ? 1 : 0));
+    if (averaged) {
+        const int row = rc.rowsMeasured + 1;
+        EXPECT_EQ(cell(0, row), QStringLiteral("Средн."));
+        for (int j = 0; j < 5; ++j)
+            EXPECT_EQ(cell(j + 1, row), SimpleRelayMeasure::cell(sums[j] / rc.rowsMeasured,
+                                                                  deviationSums[j] / rc.rowsMeasured, decimals[j],
+                                                                  significant[j]))
+                << j;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SimpleRelayRuns, SimpleRelayRunTable, ::testing::ValuesIn(runCases),
+                         [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// The mains frequency reported by the test set: the frequency fields take it,
+// and while the set follows the mains an AC voltage or current relay's
+// frequency cannot be edited.
+TEST(SimpleRelayWindow, MainsFrequencyFillsAndLocksTheFrequency)
+{
+    widgetApplication();
+    struct Case {
+        int c, r;
+        double timeFactor;
+        uint32_t code;
+        bool synchronised;
+        double hz;                // expected in Freq[0..3]; 0: left alone
+        const char* field;        // where it shows
+        const char* text;
+        bool ufEnabled;
+    } cases[] = {
+        // 2^32 x 0.0001 x 50.5 = 21689584.8 -> 21689585.
+        {1, 0, 1.0, 21689585, true, 50.5, "LabeledEditUF", "50.50", false},
+        {1, 1, 1.0, 21689585, false, 50.5, "LabeledEditUF", "50.50", true},
+        // The time factor scales the device's frequency word.
+        {1, 0, 2.0, 42949673, true, 50.0, "LabeledEditUF", "50.00", false},
+        // Code 0 (synchronisation only): the frequencies stay, the lock follows.
+        {1, 0, 1.0, 0, true, 0.0, "LabeledEditUF", "47.00", false},
+        {1, 0, 1.0, 0, false, 0.0, "LabeledEditUF", "47.00", true},
+        // A frequency relay shows the start and end frequencies; its field
+        // is the test voltage and stays editable.
+        {1, 2, 1.0, 21689585, true, 50.5, "LabeledEditNstart", "50.50", true},
+        {1, 2, 1.0, 21689585, true, 50.5, "LabeledEditNstop", "50.50", true},
+        // DC has no frequency to lock: the field stays as DC leaves it.
+        {0, 0, 1.0, 21689585, true, 50.5, nullptr, nullptr, false},
+    };
+    DeviceState& st = deviceState();
+    const double keptFactor = st.TimeFactor;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << k.c << k.r << ' ' << k.code << ' ' << k.synchronised);
+        st.TimeFactor = k.timeFactor;
+        TFormSimpleRelays window;
+        window.setKinds(k.c, k.r);
+        window.ComboBoxACDCSelect();
+        window.ComboBoxRelayTypeSelect();
+        for (double& f : window.Settings.Freq)
+            f = 47.0;
+        window.TabSheetTestShow();
+        window.OnMainsFrequency(k.code, k.synchronised);
+
+        const double expected = k.hz > 0.0 ? k.hz : 47.0;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(window.Settings.Freq[i], expected, 1e-5) << i;
+        EXPECT_EQ(window.Settings.Freq[4], 47.0);
+        if (k.field) {
+            EXPECT_EQ(window.field(QString::fromLatin1(k.field))->text(), dec(k.text));
+        }
+        EXPECT_EQ(window.field(QStringLiteral("LabeledEditUF"))->isEnabled(), k.ufEnabled);
+        if (k.r < 2) {
+            EXPECT_EQ(window.Label_HzV->isEnabled(), k.ufEnabled);
+        }
+    }
+    st.TimeFactor = keptFactor;
 }
 
 } // namespace

@@ -183,6 +183,12 @@ TEST_F(SimpleRelayProtocolTest, ProtocolsMatchGoldenFiles)
                  "simple-relay-idle.golden.rtf");
     expectGolden(buildSimpleRelayProtocol(voltageRelayWithResults(), sharedTexts(), simpleRelayTexts()),
                  "simple-relay-results.golden.rtf");
+    // Only the operate time ticked: the table keeps the number and that column.
+    SimpleRelayProtocolInput operateOnly = voltageRelayWithResults();
+    const bool stages[4] = {false, false, true, false};
+    std::copy(std::begin(stages), std::end(stages), operateOnly.stages);
+    expectGolden(buildSimpleRelayProtocol(operateOnly, sharedTexts(), simpleRelayTexts()),
+                 "simple-relay-operate-time.golden.rtf");
 }
 
 // Rows and columns of the table: one empty row before any run, the results
