@@ -144,23 +144,14 @@ RelayModuleTemplate::RelayModuleTemplate(const Config& config, QWidget* parent) 
 RelayModuleTemplate::~RelayModuleTemplate()
 {
     // Fields losing the focus while the window goes away evaluate nothing.
-    for (auto& [name, edit] : fields_)
+    for (const auto& [name, edit] : edits_.fields())
         if (NumericField* numeric = NumericField::of(edit))
             edit->removeEventFilter(numeric);
 }
 
 QLineEdit* RelayModuleTemplate::addField(QWidget* parent, const char* name, const QString& caption, int maxLength)
 {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    if (maxLength > 0)
-        edit->setMaxLength(maxLength);
-    auto* text = new QLabel(caption, parent);
-    text->setObjectName(QString::fromLatin1(name) + QStringLiteral("Label"));
-    text->setBuddy(edit);
-    fields_[edit->objectName()] = edit;
-    labels_[edit->objectName()] = text;
-    return edit;
+    return edits_.add(parent, name, caption, maxLength);
 }
 
 QLabel* RelayModuleTemplate::addUnitLabel(QWidget* parent, const char* name, const QString& text)
@@ -445,14 +436,12 @@ std::vector<int> RelayModuleTemplate::gridColumnWidths(int clientWidth, int colu
 
 QLineEdit* RelayModuleTemplate::field(const QString& name) const
 {
-    const auto it = fields_.find(name);
-    return it == fields_.end() ? nullptr : it->second;
+    return edits_.field(name);
 }
 
 QLabel* RelayModuleTemplate::fieldLabel(const QString& name) const
 {
-    const auto it = labels_.find(name);
-    return it == labels_.end() ? nullptr : it->second;
+    return edits_.label(name);
 }
 
 QLabel* RelayModuleTemplate::label(const QString& name) const

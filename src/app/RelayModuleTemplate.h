@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/LabeledEdits.h"
 #include "app/ModuleWindow.h"
 #include "app/RelayFieldTables.h"
 
@@ -188,8 +189,7 @@ private:
     void attachNumericFields();
 
     Config config_;
-    std::map<QString, QLineEdit*> fields_;
-    std::map<QString, QLabel*> labels_;
+    LabeledEdits edits_;
     std::map<QString, QLabel*> unitLabels_;
     QString setupPath_;
     int lastPage_ = 0;

@@ -176,28 +176,17 @@ TByHandsMod::~TByHandsMod()
 
 QLineEdit* TByHandsMod::addField(QWidget* parent, const char* name, const QString& caption, int maxChars)
 {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    if (maxChars > 0)
-        edit->setMaxLength(maxChars);
-    auto* label = new QLabel(caption, parent);
-    label->setObjectName(QString::fromLatin1(name) + QStringLiteral("Label"));
-    label->setBuddy(edit);
-    fields_[edit->objectName()] = edit;
-    labels_[edit->objectName()] = label;
-    return edit;
+    return edits_.add(parent, name, caption, maxChars);
 }
 
 QLineEdit* TByHandsMod::field(const QString& name) const
 {
-    const auto it = fields_.find(name);
-    return it == fields_.end() ? nullptr : it->second;
+    return edits_.field(name);
 }
 
 QLabel* TByHandsMod::fieldLabel(const QString& name) const
 {
-    const auto it = labels_.find(name);
-    return it == labels_.end() ? nullptr : it->second;
+    return edits_.label(name);
 }
 
 void TByHandsMod::makeNumeric(QLineEdit* edit, bool allowMinus, std::function<void()> accept)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/LabeledEdits.h"
 #include "app/ManualLimits.h"
 #include "app/ManualSetupFile.h"
 #include "app/ManualOutput.h"
@@ -11,7 +12,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 
 class QCheckBox;
@@ -216,8 +216,7 @@ private:
     int lastPage_ = 0;
     QString setupPath_;
     QString openPath_; // OpenIniDialog's file name
-    std::map<QString, QLineEdit*> fields_;
-    std::map<QString, QLabel*> labels_;
+    LabeledEdits edits_;
     // Ramp page.
     RampScales rampScales() const;
     CommandSender* rampSender() const;
