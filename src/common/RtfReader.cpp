@@ -619,8 +619,11 @@ void Parser::closeGroup()
         fontName_.clear();
     }
     if (g_.dest == Dest::Title && stack_.back().dest != Dest::Title) {
-        doc_->setMetaInformation(QTextDocument::DocumentTitle,
-                                 decodeBytes(titleBytes_, documentCodePage_).trimmed());
+        // Control characters are dropped as in the text, before the trim,
+        // so a title reads back as it is written.
+        QString title = decodeBytes(titleBytes_, documentCodePage_);
+        title.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+        doc_->setMetaInformation(QTextDocument::DocumentTitle, title.trimmed());
         titleBytes_.clear();
     }
     if (g_.dest == Dest::Text)
