@@ -183,11 +183,11 @@ std::set<HotPlug::DeviceKey> HotPlug::scanUsb()
     for (ssize_t i = 0; i < count; ++i) {
         // The address changes when a device enumerates again, so a quick
         // re-plug into the same port still shows as a change.
-        DeviceKey key{libusb_get_bus_number(list[i]), libusb_get_device_address(list[i])};
+        DeviceKey key{char(libusb_get_bus_number(list[i])), char(libusb_get_device_address(list[i]))};
         uint8_t ports[8] = {};
         const int depth = libusb_get_port_numbers(list[i], ports, sizeof ports);
         for (int p = 0; p < depth; ++p)
-            key.push_back(ports[p]);
+            key.push_back(char(ports[p]));
         const auto before = seen_.find(key);
         const bool match = before != seen_.end() ? before->second : matches(list[i]);
         seen[key] = match;

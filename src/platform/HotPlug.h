@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -24,9 +25,10 @@ struct libusb_device;
 class HotPlug : public QObject {
     Q_OBJECT
 public:
-    // A matching device as a re-scan sees it (bus number and port path);
-    // stable while it stays plugged in.
-    using DeviceKey = std::vector<uint8_t>;
+    // A matching device as a re-scan sees it (bus number, address and port
+    // path as bytes); stable while it stays plugged in. A string rather than
+    // a byte vector: GCC 12 warns falsely on ordered sets of byte vectors.
+    using DeviceKey = std::string;
     using Scanner = std::function<std::set<DeviceKey>()>;
 
     explicit HotPlug(QObject* parent = nullptr);

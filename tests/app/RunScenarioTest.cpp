@@ -15,7 +15,7 @@
 #include "simulator/VirtualTestSet.h"
 #include "support/WidgetApp.h"
 
-#include "LinkRig.h"
+#include "support/LinkRig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,130 @@
+#include "manual/ManualOutput.h"
+
+#include "manual/ManualLimits.h"
+#include "common/OutputCodes.h"
+#include "device/DeviceState.h"
+#include "device/LinkSender.h"
+#include "device/OutputUpdate.h"
+#include "device/Protocol.h"
+
+int32_t LastSentPhase[2] = {0, 0};
+
+ManualOutput::ManualOutput(DeviceState& state, OutputUpdate& update) : state_(state), update_(update) {}
+
+ManualOutput::ManualOutput() : ManualOutput(deviceState(), outputUpdate()) {}
+
+TOutputBlock ManualOutput::acBlock(const uint32_t codes[6], const DeviceState& state)
+{
+    TOutputBlock block;
+    const double timeFactor = state.TimeFactor;
+    for (int ch = 0; ch < 2; ++ch) {
+        block.Amplitude[ch] = calibratedWord(codes[ch], state.AmplitudeCoef[ch]);
+        block.Phase[ch] = addPhase(codes[2 + ch], state.PhaseCorrectionCode[ch]);
+        block.Frequency[ch] = calibratedWord(codes[4 + ch], timeFactor);
+    }
+    return block;
+}
+
+TDcBlock ManualOutput::dcBlock(const int dcPosition[2], const DeviceState& state)
+{
+    TDcBlock block;
+    for (int ch = 0; ch < 2; ++ch) {
+        const double value = -dcPosition[ch] / ManualLimits::DcSliderScale[ch];
+        block.Word[ch] = dcWord(value, state.PeakValue[ch], state.AmplitudeCoef[ch]);
+    }
+    return block;
+}
+
+uint8_t ManualOutput::startCode(int mode)
+{
+    return mode == Dc ? cmdStartDc : mode == AcDc ? cmdStartAcDc : cmdStartAc;
+}
+
+std::vector<uint8_t> ManualOutput::startCommand(int mode, const Levels& levels, const DeviceState& state)
+{
+    std::vector<uint8_t> command{startCode(mode)};
+    if (mode != Dc)
+        acBlock(levels.codes, state).append(command);
+    if (mode != Ac)
+        dcBlock(levels.dcPosition, state).append(command);
+    return command;
+}
+
+ManualOutput::Result ManualOutput::fail(uint8_t code)
+{
+    error_ = writeErrorText(code);
+    return Result::Failed;
+}
+
+ManualOutput::Result ManualOutput::start(int mode, const Levels& levels)
+{
+    if (!state_.linkReady() || !sender_)
+        return Result::NotReady;
+    update_.clearFlags();
+    state_.ActiveTestMode = 1;
+    const std::vector<uint8_t> command = startCommand(mode, levels, state_);
+    // The blocks in force are the ones started, so that a deferred update
+    // and the phase increments begin from them.
+    if (mode != Dc) {
+        const TOutputBlock block = acBlock(levels.codes, state_);
+        update_.setOutputBlock(block);
+        LastSentPhase[0] = static_cast<int32_t>(block.Phase[0]);
+        LastSentPhase[1] = static_cast<int32_t>(block.Phase[1]);
+    }
+    if (mode != Ac)
+        update_.setDcBlock(dcBlock(levels.dcPosition, state_));
+    // Code and blocks in one write: a failure can leave no stray code byte
+    // in the test set's parser.
+    if (sender_->send(command.data(), command.size()) != FT_OK)
+        return fail(command[0]);
+    return Result::Sent;
+}
+
+ManualOutput::Result ManualOutput::stop()
+{
+    if (!state_.linkReady() || !sender_)
+        return Result::NotReady;
+    const uint8_t command = cmdStop;
+    if (sender_->send(&command, 1) != FT_OK)
+        return fail(cmdStop);
+    return Result::Sent;
+}
+
+ManualOutput::Result ManualOutput::sendUpdate(int kind, const Levels& levels)
+{
+    if (state_.GenerationState == genIdle)
+        return Result::Idle;
+    OutputUpdate::Result sent = OutputUpdate::Result::Sent;
+    if (kind == 1) {
+        const TDcBlock block = dcBlock(levels.dcPosition, state_);
+        if (!state_.linkReady() || !sender_) {
+            update_.setDcBlock(block);
+            return Result::NotReady;
+        }
+        sent = update_.sendDc(block, *sender_);
+        if (sent == OutputUpdate::Result::WriteFailed)
+            return fail(cmdUpdateDc);
+    } else {
+        const TOutputBlock wanted = acBlock(levels.codes, state_);
+        // The phase words become increments from what the test set will
+        // hold; a block that still waits takes this change on top of its own.
+        auto build = [&](TOutputBlock& block, bool acPending) {
+            for (int ch = 0; ch < 2; ++ch) {
+                const uint32_t delta = wanted.Phase[ch] - static_cast<uint32_t>(LastSentPhase[ch]);
+                block.Phase[ch] = acPending ? block.Phase[ch] + delta : delta;
+                LastSentPhase[ch] = static_cast<int32_t>(wanted.Phase[ch]);
+                block.Amplitude[ch] = wanted.Amplitude[ch];
+                block.Frequency[ch] = wanted.Frequency[ch];
+            }
+        };
+        if (!state_.linkReady() || !sender_) {
+            // The global still holds the newest output; nothing is written.
+            update_.withOutputBlock([&](TOutputBlock& block, bool) { build(block, false); });
+            return Result::NotReady;
+        }
+        sent = update_.updateAc(cmdUpdateAc, *sender_, build);
+        if (sent == OutputUpdate::Result::WriteFailed)
+            return fail(cmdUpdateAc);
+    }
+    return sent == OutputUpdate::Result::Queued ? Result::Queued : Result::Sent;
+}

@@ -1,0 +1,244 @@
+#include "manual/ManualProtocol.h"
+
+#include "app/ReportPictures.h"
+#include "app/SharedTexts.h"
+#include "manual/TByHandsMod.h"
+#include "common/OutputCodes.h"
+#include "common/RtfFrame.h"
+#include "device/DeviceState.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTextCursor>
+#include <QTextEdit>
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+constexpr double Pi = 3.14159265358979323846;
+const char* const HeaderFields[5] = {"LabeledEditOrganizacia", "LabeledEditStancia", "LabeledEditPrisojedinenie",
+                                     "LabeledEditUstrojstvo", "LabeledEditProveriajushij"};
+
+const QByteArray ValueTableEnd = "}\\pard\\par";
+
+double degrees(double radians)
+{
+    return radians * 180.0 / Pi;
+}
+
+// The four rows of a ramp table: start, end, rate, current.
+QString rampRowLabel(const ManualProtocolTexts& texts, int kind)
+{
+    switch (kind) {
+    case 0:
+        return texts.Coord_start;
+    case 1:
+        return texts.Coord_end;
+    case 2:
+        return texts.Coord_dt;
+    default:
+        return texts.Coord_cur;
+    }
+}
+
+void rampAcTables(RtfFrame& frame, const ManualProtocolInput& in, const SharedTexts& shared,
+                  const ManualProtocolTexts& texts)
+{
+    const QList<int> edges = {2000, 3000, 4000, 5000};
+    for (int ch = 0; ch < 2; ++ch) {
+        frame.tableStart();
+        frame.row(edges,
+                  {QByteArray(), RtfFrame::cellText(ch == 0 ? shared.U_V : shared.I_A),
+                   RtfFrame::cellText(shared.Faz_gradus), RtfFrame::cellText(shared.f_Hz)},
+                  true);
+        for (int kind = 0; kind < 4; ++kind) {
+            const int at = kind * 2 + ch;
+            frame.row(edges, {RtfFrame::boldGroup(rampRowLabel(texts, kind)),
+                              RtfFrame::cellNumber(in.acRamp[at], 5, 2 + ch),
+                              RtfFrame::cellNumber(degrees(in.acRamp[8 + at]), 5, 2),
+                              RtfFrame::cellNumber(in.acRamp[16 + at], 6, 2)});
+        }
+        frame.tableEnd(ValueTableEnd);
+    }
+}
+
+void rampDcTable(RtfFrame& frame, const ManualProtocolInput& in, const SharedTexts& shared,
+                 const ManualProtocolTexts& texts)
+{
+    const QList<int> edges = {2000, 3000, 4000};
+    frame.tableStart();
+    frame.row(edges, {QByteArray(), RtfFrame::cellText(shared.U_V), RtfFrame::cellText(shared.I_A)}, true);
+    for (int kind = 0; kind < 4; ++kind)
+        frame.row(edges, {RtfFrame::boldGroup(rampRowLabel(texts, kind)),
+                          RtfFrame::cellNumber(in.dcRamp[kind * 2], 5, 2),
+                          RtfFrame::cellNumber(in.dcRamp[kind * 2 + 1], 5, 3)});
+    frame.tableEnd(ValueTableEnd);
+}
+
+void dcTable(RtfFrame& frame, const ManualProtocolInput& in, const SharedTexts& shared)
+{
+    const QList<int> edges = {1500, 3000};
+    frame.tableStart();
+    frame.row(edges, {RtfFrame::boldRun(shared.U_V), RtfFrame::boldRun(shared.I_A)});
+    frame.row(edges, {RtfFrame::cellNumber(in.dcU, 5, 2), RtfFrame::cellNumber(in.dcI, 5, 3)});
+    frame.tableEnd(ValueTableEnd + '\n');
+}
+
+void acTable(RtfFrame& frame, const ManualProtocolInput& in, const SharedTexts& shared)
+{
+    const QList<int> edges = {750, 1750, 2750, 3750, 4750};
+    frame.tableStart();
+    frame.row(edges,
+              {QByteArray(), RtfFrame::cellText(in.modeItemDc), RtfFrame::cellText(in.modeItemAc),
+               RtfFrame::cellText(shared.Faz_gradus), RtfFrame::cellText(shared.f_Hz)},
+              true);
+    for (int ch = 0; ch < 2; ++ch) {
+        // In AC mode no direct part is set, whatever the sliders show.
+        const double dc = in.mode == 2 ? (ch == 0 ? in.dcU : in.dcI) : 0.0;
+        const double amplitude = in.codes[ch] * in.ratio[ch] * in.fullScale[ch] / FullScaleCode;
+        frame.row(edges, {RtfFrame::boldRun(ch == 0 ? shared.U_V : shared.I_A), RtfFrame::cellNumber(dc, 5, 2 + ch),
+                          RtfFrame::cellNumber(amplitude, 5, 2 + ch), RtfFrame::cellNumber(degrees(in.phases[ch]), 5, 2),
+                          RtfFrame::cellNumber(in.codes[4 + ch] * 10000.0 / TwoPow32, 6, 2)});
+    }
+    frame.tableEnd(ValueTableEnd + '\n');
+}
+
+} // namespace
+
+ManualProtocolTexts& manualProtocolTexts()
+{
+    static ManualProtocolTexts texts;
+    return texts;
+}
+
+QByteArray buildManualProtocol(const ManualProtocolInput& in, const SharedTexts& shared,
+                               const ManualProtocolTexts& texts)
+{
+    RtfFrame frame;
+    frame.documentStart();
+    frame.infoBlock(shared.ProtocolTitle + QLatin1Char(' ') + in.appTitle, in.caption, in.headerValues[4],
+                    &in.headerValues[0]);
+    frame.defaultTab();
+    frame.margins(in.page);
+    frame.landscapeFlag(in.page);
+    frame.title(shared.ProtocolTitle, in.appTitle, in.caption, in.subtitle);
+    QList<RtfFrame::HeaderLine> lines;
+    for (int i = 0; i < 5; ++i)
+        lines.append({in.headerLabels[i], in.headerValues[i]});
+    frame.headerLines(lines);
+    frame.auxSupplyLine(in.auxPresent, in.auxVoltage, texts.AuxProtocolLabel, shared.V);
+    frame.endOfHeader();
+    switch (in.tables) {
+    case ManualProtocolInput::Tables::RampAc:
+        rampAcTables(frame, in, shared, texts);
+        break;
+    case ManualProtocolInput::Tables::RampDc:
+        rampDcTable(frame, in, shared, texts);
+        break;
+    case ManualProtocolInput::Tables::Dc:
+        dcTable(frame, in, shared);
+        break;
+    case ManualProtocolInput::Tables::Ac:
+        acTable(frame, in, shared);
+        break;
+    }
+    frame.pictureMarker();
+    frame.raw(in.discreteTable);
+    frame.dateLine(shared.TestTime, in.when);
+    return frame.bytes();
+}
+
+ManualProtocolInput manualProtocolInput(const TByHandsMod& window, const QDateTime& when, int marginLeft,
+                                        int marginTop, int marginRight, int marginBottom)
+{
+    ManualProtocolInput in;
+    in.when = when;
+    in.caption = window.windowTitle();
+    const bool rampPage = window.PageControlMain->currentIndex() == 2;
+    if (rampPage)
+        in.subtitle = window.PageControlMain->tabText(2);
+    for (int i = 0; i < 5; ++i) {
+        const QString name = QString::fromLatin1(HeaderFields[i]);
+        in.headerLabels[i] = window.fieldLabel(name)->text();
+        in.headerValues[i] = window.field(name)->text();
+    }
+    const DeviceState& state = deviceState();
+    in.auxPresent = state.AuxDcPresent;
+    in.auxVoltage = state.AuxVoltage;
+
+    in.mode = window.generationMode();
+    in.modeItemAc = window.RegimItems[0]->text();
+    in.modeItemDc = window.RegimItems[1]->text();
+    if (rampPage) {
+        // The ramp page's tabs: "~" first, "=" second.
+        in.tables = window.PageControlCoordLeft->currentIndex() == 1 ? ManualProtocolInput::Tables::RampDc
+                                                                      : ManualProtocolInput::Tables::RampAc;
+    } else {
+        in.tables = in.mode == 1 ? ManualProtocolInput::Tables::Dc : ManualProtocolInput::Tables::Ac;
+    }
+    in.dcU = -window.TrackBarU->value() * 0.01;
+    in.dcI = -window.TrackBarI->value() * 0.001;
+    std::copy(std::begin(window.AcRampValues), std::end(window.AcRampValues), in.acRamp);
+    std::copy(std::begin(window.DcRampValues), std::end(window.DcRampValues), in.dcRamp);
+    for (int i = 0; i < 6; ++i)
+        in.codes[i] = window.VectorCodes[i];
+    for (int ch = 0; ch < 2; ++ch) {
+        in.phases[ch] = window.VectorPhases[ch];
+        in.ratio[ch] = window.Limits.ratio[ch];
+        in.fullScale[ch] = state.FullScale[ch];
+    }
+
+    in.page.marginLeft = RtfFrame::marginTwips(marginLeft);
+    in.page.marginTop = RtfFrame::marginTwips(marginTop);
+    in.page.marginRight = RtfFrame::marginTwips(marginRight);
+    in.page.marginBottom = RtfFrame::marginTwips(marginBottom);
+    return in;
+}
+
+bool replaceProtocolMarker(QTextEdit& editor, TIRichEditOle& ole, const QString& marker, const QImage& picture)
+{
+    const int at = RtfFrame::pictureMarkerPosition(*editor.document(), marker);
+    if (at < 0)
+        return false;
+    QTextCursor cursor(editor.document());
+    cursor.setPosition(at);
+    cursor.setPosition(at + int(marker.size()), QTextCursor::KeepAnchor);
+    editor.setTextCursor(cursor);
+    ole.InsertBitmap(picture);
+    QTextCursor start(editor.document());
+    start.setPosition(0);
+    editor.setTextCursor(start);
+    return true;
+}
+
+ManualStartCaptions manualStartCaptions(uint8_t generationState, uint8_t activeTestMode)
+{
+    ManualStartCaptions captions;
+    if (activeTestMode != 1)
+        return captions;
+    switch (generationState) {
+    case genAc:
+    case genDc:
+    case genAcDc:
+        captions.vectorStop = true;
+        break;
+    case genDcRamp:
+    case genAcRamp:
+        captions.coordStop = true;
+        break;
+    default:
+        break;
+    }
+    return captions;
+}
+
+ManualDialogTexts& manualDialogTexts()
+{
+    static ManualDialogTexts texts;
+    return texts;
+}

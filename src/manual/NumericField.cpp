@@ -1,0 +1,156 @@
+#include "manual/NumericField.h"
+
+#include "common/Numbers.h"
+#include "platform/Sound.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+
+#include <cmath>
+
+namespace NumericRules {
+
+QChar separator()
+{
+    const QString point = QLocale().decimalPoint();
+    return point.isEmpty() ? QChar(u'.') : point.at(0);
+}
+
+Key keyAction(QChar c, const Caret& caret, bool signedField, bool controlChars)
+{
+    if (c == u'\r' || c == u'\n')
+        return Key::Accept;
+    if (c == u'\b')
+        return Key::Pass;
+    if (c >= u'0' && c <= u'9')
+        return Key::Pass;
+    const bool selected = caret.selectionStart >= 0 && caret.selectionLength > 0;
+    if (c == u'.' || c == u',') {
+        const int at = caret.text.indexOf(separator());
+        if (at < 0)
+            return Key::InsertSeparator;
+        // The selection covers the separator there: the new one replaces it.
+        if (selected && caret.selectionStart <= at && caret.selectionStart + caret.selectionLength > at)
+            return Key::InsertSeparator;
+        return Key::Drop;
+    }
+    if (c == u'-' && signedField) {
+        const bool atStart = selected ? caret.selectionStart == 0 : caret.position == 0;
+        if (atStart && (!caret.text.contains(u'-') || selected))
+            return Key::Pass;
+        return Key::Drop;
+    }
+    if (controlChars && c.unicode() < 32)
+        return Key::Pass;
+    return Key::Beep;
+}
+
+std::optional<double> parse(const QString& text)
+{
+    const QChar own = separator();
+    const QChar other = own == u',' ? QChar(u'.') : QChar(u',');
+    if (text.contains(other))
+        return std::nullopt;
+    double value = 0.0;
+    if (!ReadNumber(text, &value))
+        return std::nullopt;
+    return value;
+}
+
+double clamp(double value, double minimum, double maximum)
+{
+    if (value > maximum)
+        value = maximum;
+    if (value < minimum)
+        value = minimum;
+    return value;
+}
+
+QString format(double value, int significant, int decimals)
+{
+    return FormatFixed(value, significant, decimals);
+}
+
+} // namespace NumericRules
+
+NumericField::NumericField(QLineEdit* edit, Options options, std::function<void(bool)> accept)
+    : QObject(edit), edit_(edit), options_(options), accept_(std::move(accept))
+{
+    setObjectName(QStringLiteral("NumericField"));
+}
+
+NumericField* NumericField::attach(QLineEdit* edit, Options options, std::function<void(bool enter)> accept)
+{
+    auto* field = new NumericField(edit, options, std::move(accept));
+    edit->installEventFilter(field);
+    return field;
+}
+
+NumericField* NumericField::of(QLineEdit* edit)
+{
+    return edit ? edit->findChild<NumericField*>(QStringLiteral("NumericField"), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+std::optional<double> NumericField::value() const
+{
+    return NumericRules::parse(edit_->text());
+}
+
+QString NumericField::text(double value) const
+{
+    return NumericRules::format(value, options_.significant, options_.decimals);
+}
+
+void NumericField::show(double value)
+{
+    edit_->setText(text(value));
+}
+
+bool NumericField::eventFilter(QObject*, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        if (!edit_->isReadOnly() && accept_)
+            accept_(false);
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    QChar c;
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        c = u'\r';
+    else if (key->key() == Qt::Key_Backspace)
+        c = u'\b';
+    else if (key->text().isEmpty() || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return false; // navigation, deletion and shortcuts are no typed keys
+    else
+        c = key->text().at(0);
+
+    NumericRules::Caret caret;
+    caret.text = edit_->text();
+    caret.position = edit_->cursorPosition();
+    if (edit_->hasSelectedText()) {
+        caret.selectionStart = edit_->selectionStart();
+        caret.selectionLength = edit_->selectedText().size();
+    }
+    switch (NumericRules::keyAction(c, caret, options_.signedField, options_.controlChars)) {
+    case NumericRules::Key::Pass:
+        return false;
+    case NumericRules::Key::InsertSeparator:
+        if (!edit_->isReadOnly())
+            edit_->insert(QString(NumericRules::separator()));
+        return true;
+    case NumericRules::Key::Drop:
+        return true;
+    case NumericRules::Key::Accept:
+        if (!edit_->isReadOnly() && accept_)
+            accept_(true);
+        return true;
+    case NumericRules::Key::Beep:
+        Beep(600, 100);
+        return true;
+    }
+    return true;
+}

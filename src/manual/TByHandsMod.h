@@ -1,0 +1,242 @@
+#pragma once
+
+#include "manual/LabeledEdits.h"
+#include "manual/ManualLimits.h"
+#include "manual/ManualSetupFile.h"
+#include "manual/ManualOutput.h"
+#include "manual/ManualRamp.h"
+#include "app/ModuleWindow.h"
+#include "manual/VectorDiagram.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QTabWidget;
+class QPainter;
+class Clock;
+class CommandSender;
+class ModuleTimer;
+
+// The manual-control window, module number 1: the engineer drives the
+// voltage output U and the current output I directly (amplitude, phase and
+// frequency on the vector diagram) and the direct voltage and current on
+// two sliders. Created once at start-up and reached through ByHandsMod.
+class TDFrameProgram;
+class TFrameD;
+
+class TByHandsMod : public QWidget, public ModuleWindow {
+    Q_OBJECT
+public:
+    explicit TByHandsMod(QWidget* parent = nullptr);
+    ~TByHandsMod() override;
+
+    QString className() const override { return QStringLiteral("TByHandsMod"); }
+    int moduleNumber() const override { return 1; }
+    QWidget* widget() override { return this; }
+
+    void LoadLanguage(const IniFile& language) override;
+    // The protocol of the present state into the main window's report editor.
+    void CreateProtocol() override;
+    // The protocol's picture of the page and mode shown.
+    QImage protocolPicture() const;
+    void ApplyDeviceLimits() override;
+    void ApplyChartColors(const ChartColors& colors) override;
+    void SetStartButton(const QString& button, bool running) override;
+    void SetStartEnabled(bool enabled) override;
+    void SetPanelEnabled(const QString& panel, bool enabled) override;
+    // Setup file. lastSetupPath is SaveIniDialog's file name: the file last
+    // loaded or chosen for saving.
+    QString lastSetupPath() const override { return setupPath_; }
+    // Puts the path into OpenIniDialog and loads it (default setups at start-up).
+    void LoadSetupFileFrom(const QString& path) override;
+    void ButtonLoadClick() override;
+    void ButtonSaveClick() override;
+    // Reads the file named by OpenIniDialog, in the file's own order.
+    void LoadSetupFile() override;
+    // The window's state as a setup file holds it.
+    ManualSetup currentSetup() const;
+
+    // Maxima and ratios read from a setup file; damaged values are made
+    // usable before anything divides by them, then the device limits apply.
+    void LoadLimits(const double acMax[2], const double dcMax[2], const double ratio[2]);
+
+    // The vector of a channel from a pixel position, or (fromCodes) again
+    // from its codes; refreshes its fields, the slider, sends and repaints.
+    void UpdateVector(int x, int y, int channel, bool fromCodes);
+    // Sends the AC (0) or DC (1) change while an output runs.
+    void SendAmplitudeUpdate(int kind);
+    // Manual output: the start blocks, the stop and the live updates.
+    ManualOutput Output;
+    ManualOutput::Levels outputLevels() const;
+    // Frequencies follow the mains while the test set synchronises.
+    void OnMainsFrequency(uint32_t code, bool synchronised) override;
+    void ShowOutputState(uint8_t running) override;
+
+    // Handlers.
+    bool PageControlMainChanging();
+    void RadioGroupRegimClick();
+    void RadioButtonIClick(int tag);
+    void PMV_UClick(int tag);
+    void ComboBoxCurVSelect();
+    void TrackBarVectorChange(int position);
+    void TrackBarUChange();
+    void TrackBarIChange();
+    void TabSheetConfigShow();
+    void TabSheetVectorDiaShow();
+    void PaintBoxVDMouseDown(QPoint pos) { UpdateVector(pos.x(), pos.y(), selected_, false); }
+    void BtnStartVDClick();
+
+    // The slider page sizes from the steps (on creation, after a setup file,
+    // after a step changed).
+    void computePageSizes();
+
+    // The generation mode: 0 "AC", 1 "DC", 2 "AC+DC".
+    int generationMode() const;
+    void setGenerationMode(int mode);
+    int selectedVector() const { return selected_; }
+
+    // Whether this window's own run goes on (its close rule).
+    bool ownRunActive() const;
+
+    // The protocol's pictures of the present output.
+    QImage vectorImage() const;
+    QImage dcImage(int width) const;
+
+    ManualLimits Limits;
+    uint32_t VectorCodes[6] = {0, 0, 0, 0, 21474836, 21474836};
+    double VectorPhases[2] = {0.0, 0.0};
+    float VectorSteps[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    int32_t VectorPageSizes[4] = {0, 0, 0, 0};
+
+    // ---- ramp page "Автоматическое изменение": the test set ramps by itself.
+    // Typed ramp values by group and Tag (see ManualRamp); the DC values are
+    // the ones the limits keep for the DC ramp fields.
+    double AcRampValues[24] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 50, 50, 50, 50, 0, 0, 0, 0};
+    double (&DcRampValues)[8] = Limits.dcRamp;
+    // The tables of the last start.
+    TAcRampTable LastAcRampTable;
+    TDcRampTable LastDcRampTable;
+    // The run calls of the ramp.
+    void ShowRampProgress(const TOutputSnapshot& snapshot) override;
+    void OnRampChannelsDone(uint8_t now, uint8_t before) override;
+    void TimerCoordTimer() override;
+    void SetRampFieldsEditable(bool editable) override;
+    void SetTimerEnabled(const QString& timer, bool on) override;
+    bool TimerEnabled(const QString& timer) const override;
+    // Handlers of the page.
+    void BitBtnStartCoordClick();
+    void TabSheetCoordShow();
+    bool PageControlCoordLeftChanging();
+    void PageControlCoordLeftChange();
+    void PaintBoxCoordPaint(QPainter& painter);
+    // The diagram: the active tab's background, then one set of values
+    // (kind 0 start, 1 end, 2 rate, 3 current; placement 0 centred, 1 left,
+    // 2 right; suffix appended to the labels).
+    void DrawRampBackground(QPainter& painter) const;
+    void DrawRampVectors(QPainter& painter, int kind, int placement, const QString& suffix) const;
+    // The ramp's link: the sender and the clock (the main window's link and
+    // the system clock unless given); the clock also drives TimerCoord.
+    void attachRampLink(CommandSender* sender, Clock* clock);
+    // Whether the DC tab "=" is chosen (else "~").
+    bool rampDcChosen() const;
+    void setRampDcChosen(bool dc);
+    QPushButton* BitBtnStartCoord = nullptr;
+    QTabWidget* PageControlCoordLeft = nullptr;
+    QWidget* PaintBoxCoord = nullptr;
+    std::unique_ptr<ModuleTimer> TimerCoord;
+
+    // Components named as the language file and the tests know them.
+    QTabWidget* PageControlMain = nullptr;
+    QWidget* TabSheetConfig = nullptr;
+    QWidget* TabSheetVectorDia = nullptr;
+    QWidget* TabSheetCoord = nullptr;
+    TFrameD* FrameD1 = nullptr; // indicator frame of the vector page
+    TFrameD* FrameD2 = nullptr; // indicator frame of the ramp page
+    TDFrameProgram* DFrameProgram = nullptr; // discrete program of the configuration page
+    QGroupBox* RadioGroupRegim = nullptr;
+    QRadioButton* RegimItems[3] = {};
+    QPushButton* BtnStartVD = nullptr;
+    QSlider* TrackBarU = nullptr;
+    QSlider* TrackBarI = nullptr;
+    QSlider* TrackBarVector = nullptr;
+    QComboBox* ComboBoxCurV = nullptr;
+    QLineEdit* EditRight = nullptr;
+    QRadioButton* RadioButtonU = nullptr;
+    QRadioButton* RadioButtonI = nullptr;
+    QCheckBox* CheckBoxDef = nullptr;
+    QPushButton* ButtonLoad = nullptr;
+    QPushButton* ButtonSave = nullptr;
+    VectorDiagramBox* PaintBoxVD = nullptr;
+
+    // A labelled field by its objectName ("LabeledEditUmaxAC"...).
+    QLineEdit* field(const QString& name) const;
+    QLabel* fieldLabel(const QString& name) const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QLineEdit* addField(QWidget* parent, const char* name, const QString& caption, int maxChars = 0);
+    // The numeric field convention on a field: keys, Enter and leaving it.
+    void makeNumeric(QLineEdit* edit, bool allowMinus, std::function<void()> accept);
+    void acceptLimit(QLineEdit* edit, ManualLimits::Field field);
+    void writeLimitFields();
+    void setDcSliderRange(int ch, int limit, bool programs);
+    void dcSliderChanged(int ch);
+    void refreshSliderPage();
+    QString amplitudeText(int ch) const;
+    QString phaseText(int ch) const;
+    QString frequencyText(int ch) const;
+    // The value and step fields of the manual page.
+    void wireValueFields();
+    void acceptAmplitude(QLineEdit* edit, int ch, bool enter);
+    void acceptPhase(QLineEdit* edit, int ch, bool enter);
+    void acceptFrequency(QLineEdit* edit, int ch, bool enter, bool fromSlider);
+    void acceptDcValue(int ch);
+    void acceptVectorStep(bool enter);
+    void acceptDcStep(int ch);
+    void showWriteError(const QString& text);
+    void FormClose();
+    void buildConfigPage();
+    void buildVectorPage();
+    void buildCoordPage();
+
+    int selected_ = 0;
+    int lastPage_ = 0;
+    QString setupPath_;
+    QString openPath_; // OpenIniDialog's file name
+    LabeledEdits edits_;
+    // Ramp page.
+    RampScales rampScales() const;
+    CommandSender* rampSender() const;
+    void acceptAcRamp(QLineEdit* edit, int group, int tag);
+    void acceptDcRamp(QLineEdit* edit, int tag);
+    void writeRampField(int group, int tag);
+    void writeRampCurrentFields();
+    void rampToIdle();
+    void rampWatchTimer();
+    QLineEdit* acRampFields_[24] = {};
+    QLineEdit* dcRampFields_[8] = {};
+    CommandSender* rampSender_ = nullptr;
+    Clock* rampClock_ = nullptr;
+    // Waits for the test set's answer to a ramp start (1) or stop (2), so
+    // the button comes back if the answer never arrives.
+    std::unique_ptr<ModuleTimer> rampWatch_;
+    int rampAwaiting_ = 0;
+    uint32_t rampAwaitSince_ = 0;
+    int rampTab_ = 0;
+    bool rampTabGuard_ = false;
+    void showRampError(const QString& text);
+};
+extern TByHandsMod* ByHandsMod;

@@ -1,0 +1,931 @@
+#include "relays/RelayModuleTemplate.h"
+#include "platform/Clock.h"
+#include "device/OutputUpdate.h"
+#include "device/LinkSender.h"
+#include "relays/RelayUpdateSender.h"
+
+#include "manual/NumericField.h"
+#include "app/SharedTexts.h"
+#include "app/TXQ2FormMain.h"
+#include "common/IniFile.h"
+#include "common/Numbers.h"
+#include "device/DeviceState.h"
+#include "platform/ModuleTimer.h"
+#include "platform/Sound.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Built-in captions of the fields; a module changes what differs.
+const std::map<QString, QString>& builtInCaptions()
+{
+    static const std::map<QString, QString> captions{
+        {"LabeledEditUmaxAC", "Umax, В:"}, {"LabeledEditImaxAC", "Imax, А:"},
+        {"LabeledEditUmaxDC", "Umax, В:"}, {"LabeledEditImaxDC", "Imax, А:"},
+        {"LabeledEditUtrans", "U:"},       {"LabeledEditItrans", "I:"},
+        {"LabeledEditNsr", "Uср"},         {"LabeledEditNvz", "Uвз"},
+        {"LabeledEditKvz", "Kвз"},         {"LabeledEditTsr", "Tср"},
+        {"LabeledEditTvz", "Tвз"},         {"LabeledEditK_Tsr", "->"},
+        {"LabeledEditK_Tvz", "->"},        {"LabeledEditK_Tsr0", "U/Uср"},
+        {"LabeledEditK_Tvz0", "U/Uср"},    {"LabeledEditNom", "Uном"},
+        {"LabeledEditNstart", "Uнач"},     {"LabeledEditNstop", "Uкон"},
+        {"LabeledEditNshag", "∆U"},        {"LabeledEditTshag1", "∆Tср"},
+        {"LabeledEditTshag2", "∆Tвз"},     {"LabeledEditPike", "Tв/п"},
+        {"LabeledEditTramp", "Tсбр"},      {"LabeledEditTime", "Время"},
+        {"LabeledEditPauza", "Пауза"},     {"LabeledEditUF", "f"},
+        {"LabeledEditCount", "Проверок"},
+    };
+    return captions;
+}
+
+// The fields of "Уставки реле"; every other test-page field belongs to
+// "Параметры проверки".
+bool isSettingField(const QString& name)
+{
+    static const QStringList names{"LabeledEditNsr",   "LabeledEditNvz",    "LabeledEditKvz",    "LabeledEditTsr",
+                                   "LabeledEditTvz",   "LabeledEditK_Tsr",  "LabeledEditK_Tvz",  "LabeledEditK_Tsr0",
+                                   "LabeledEditK_Tvz0", "LabeledEditNom"};
+    return names.contains(name);
+}
+
+bool isConfigurationSlot(RelaySlot slot)
+{
+    return slot == RelaySlot::AcMax || slot == RelaySlot::DcMax || slot == RelaySlot::Ratio;
+}
+
+// The repetitions field takes no decimal separator: "." and "," beep there.
+class NoSeparatorFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const QString text = static_cast<QKeyEvent*>(event)->text();
+        if (text == QLatin1String(".") || text == QLatin1String(",")) {
+            Beep(600, 100);
+            return true;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+RelayModuleTemplate::RelayModuleTemplate(const Config& config, QWidget* parent) : QWidget(parent), config_(config)
+{
+    setObjectName(className().mid(1));
+    setWindowTitle(QString::fromUtf8(config.caption));
+    Settings.resetSimple(currentDeviceLimits());
+
+    TimerTest = std::make_unique<ModuleTimer>();
+    TimerEtapy = std::make_unique<ModuleTimer>();
+    if (XQ2FormMain) {
+        ownUpdateSender_ = std::make_unique<RelayUpdateSender>(RelayUpdateSender::forModule(config.moduleNumber),
+                                                               deviceState(), outputUpdate(),
+                                                               XQ2FormMain->link().sender(), systemClock());
+        ownUpdateSender_->onWriteError = [this](const QString& text) {
+            auto* box = new QMessageBox(QMessageBox::Critical, QString(), text, QMessageBox::Ok, this);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->open();
+        };
+        UpdateSender = ownUpdateSender_.get();
+    }
+
+    PageControlMain = new QTabWidget(this);
+    PageControlMain->setObjectName(QStringLiteral("PageControlMain"));
+    buildConfigPage();
+    buildTestPage();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(PageControlMain);
+
+    connect(PageControlMain, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == lastPage_)
+            return;
+        if (!PageControlMainChanging()) {
+            const QSignalBlocker blocker(PageControlMain);
+            PageControlMain->setCurrentIndex(lastPage_);
+            return;
+        }
+        lastPage_ = index;
+        if (index == 1)
+            TabSheetTestShow();
+    });
+    attachNumericFields();
+    PageControlMain->setCurrentIndex(0);
+    setFixedSize(794, 427);
+}
+
+RelayModuleTemplate::~RelayModuleTemplate()
+{
+    // Fields losing the focus while the window goes away evaluate nothing.
+    for (const auto& [name, edit] : edits_.fields())
+        if (NumericField* numeric = NumericField::of(edit))
+            edit->removeEventFilter(numeric);
+}
+
+QLineEdit* RelayModuleTemplate::addField(QWidget* parent, const char* name, const QString& caption, int maxLength)
+{
+    return edits_.add(parent, name, caption, maxLength);
+}
+
+QLabel* RelayModuleTemplate::addUnitLabel(QWidget* parent, const char* name, const QString& text)
+{
+    auto* unit = new QLabel(text, parent);
+    unit->setObjectName(QString::fromLatin1(name));
+    unitLabels_[unit->objectName()] = unit;
+    return unit;
+}
+
+void RelayModuleTemplate::buildConfigPage()
+{
+    TabSheetConfig = new QWidget;
+    TabSheetConfig->setObjectName(QStringLiteral("TabSheetConfig"));
+    PageControlMain->addTab(TabSheetConfig, QStringLiteral("Конфигурация"));
+    auto* grid = new QGridLayout(TabSheetConfig);
+
+    auto textGroup = [&](const char* name, const QString& title,
+                         const std::vector<std::pair<const char*, const char*>>& items) {
+        auto* group = new QGroupBox(title, TabSheetConfig);
+        group->setObjectName(QString::fromLatin1(name));
+        auto* form = new QGridLayout(group);
+        int row = 0;
+        for (const auto& [field, text] : items) {
+            QLineEdit* edit = addField(group, field, QString::fromUtf8(text), 0);
+            form->addWidget(fieldLabel(edit->objectName()), row, 0);
+            form->addWidget(edit, row++, 1);
+        }
+        return group;
+    };
+    grid->addWidget(textGroup("GroupBoxInfo", QStringLiteral("Общая информация"),
+                              {{"LabeledEditStancia", "Станция / подстанция"},
+                               {"LabeledEditPrisojedinenie", "Присоединение"},
+                               {"LabeledEditUstrojstvo", "Устройство"},
+                               {"LabeledEditProveriajushij", "Проверяющий"},
+                               {"LabeledEditOrganizacia", "Организация"}}),
+                    0, 0, 3, 1);
+    grid->addWidget(textGroup("GroupBoxRelay", QStringLiteral("Описание реле"),
+                              {{"LabeledEdit_On_Scheme", "Обозначение на схеме"},
+                               {"LabeledEdit_Place", "Место установки"},
+                               {"LabeledEditNominal", "Номинальный параметр"},
+                               {"LabeledEditRelayType", "Тип реле"}}),
+                    3, 0, 2, 1);
+
+    auto maxGroup = [&](const char* name, const QString& title, const char* first, const char* second) {
+        auto* group = new QGroupBox(title, TabSheetConfig);
+        group->setObjectName(QString::fromLatin1(name));
+        auto* form = new QGridLayout(group);
+        int row = 0;
+        for (const char* f : {first, second}) {
+            const RelayFieldRow* r = RelayFields::find(*config_.table, QString::fromLatin1(f));
+            QLineEdit* edit = addField(group, f, builtInCaptions().at(QString::fromLatin1(f)), r ? r->maxLength : 6);
+            form->addWidget(fieldLabel(edit->objectName()), row, 0);
+            form->addWidget(edit, row++, 1);
+        }
+        return group;
+    };
+    grid->addWidget(maxGroup("GroupBoxAC", QStringLiteral("Переменный ток"), "LabeledEditUmaxAC", "LabeledEditImaxAC"),
+                    0, 1);
+    grid->addWidget(maxGroup("GroupBoxDC", QStringLiteral("Постоянный ток"), "LabeledEditUmaxDC", "LabeledEditImaxDC"),
+                    1, 1);
+    grid->addWidget(
+        maxGroup("GroupBoxTrans", QStringLiteral("Коэф. трансформации"), "LabeledEditUtrans", "LabeledEditItrans"), 2,
+        1);
+
+    auto* connection = new QGroupBox(QStringLiteral("Присоединение реле"), TabSheetConfig);
+    connection->setObjectName(QStringLiteral("GroupBoxConnection"));
+    auto* cform = new QGridLayout(connection);
+    LabelType1 = new QLabel(QStringLiteral("Характер тока"), connection);
+    LabelType1->setObjectName(QStringLiteral("LabelType1"));
+    ComboBoxACDC = new QComboBox(connection);
+    ComboBoxACDC->setObjectName(QStringLiteral("ComboBoxACDC"));
+    ComboBoxACDC->addItems({QStringLiteral("Постоянный"), QStringLiteral("Переменный")});
+    ComboBoxACDC->setCurrentIndex(1);
+    auto* type2 = new QLabel(QStringLiteral("Вид реле"), connection);
+    type2->setObjectName(QStringLiteral("LabelType2"));
+    ComboBoxRelayType = new QComboBox(connection);
+    ComboBoxRelayType->setObjectName(QStringLiteral("ComboBoxRelayType"));
+    ComboBoxRelayType->addItems({QStringLiteral("Напряжения"), QStringLiteral("Тока"), QStringLiteral("Частоты")});
+    ComboBoxRelayType->setCurrentIndex(0);
+    auto* din = new QLabel(QStringLiteral("Дискретный вход"), connection);
+    din->setObjectName(QStringLiteral("LabelDIn"));
+    ComboBoxDIn = new QComboBox(connection);
+    ComboBoxDIn->setObjectName(QStringLiteral("ComboBoxDIn"));
+    for (int i = 1; i <= 4; ++i)
+        ComboBoxDIn->addItem(sharedTexts().Sharp + QStringLiteral(" ") + QString::number(i));
+    ComboBoxDIn->setCurrentIndex(0);
+    cform->addWidget(LabelType1, 0, 0);
+    cform->addWidget(ComboBoxACDC, 0, 1);
+    cform->addWidget(type2, 1, 0);
+    cform->addWidget(ComboBoxRelayType, 1, 1);
+    cform->addWidget(din, 2, 0);
+    cform->addWidget(ComboBoxDIn, 2, 1);
+    grid->addWidget(connection, 3, 1);
+    connect(ComboBoxACDC, qOverload<int>(&QComboBox::activated), this, [this] { ComboBoxACDCSelect(); });
+    connect(ComboBoxRelayType, qOverload<int>(&QComboBox::activated), this, [this] { ComboBoxRelayTypeSelect(); });
+    connect(ComboBoxDIn, qOverload<int>(&QComboBox::activated), this, [this] { ComboBoxDInSelect(); });
+
+    auto* params = new QGroupBox(QStringLiteral("Параметры"), TabSheetConfig);
+    params->setObjectName(QStringLiteral("GroupBoxParams"));
+    auto* pform = new QHBoxLayout(params);
+    CheckBoxDef = new QCheckBox(QStringLiteral("По умолчанию"), params);
+    CheckBoxDef->setObjectName(QStringLiteral("CheckBoxDef"));
+    ButtonLoad = new QPushButton(QStringLiteral("Открыть файл"), params);
+    ButtonLoad->setObjectName(QStringLiteral("ButtonLoad"));
+    ButtonSave = new QPushButton(QStringLiteral("Сохранить файл"), params);
+    ButtonSave->setObjectName(QStringLiteral("ButtonSave"));
+    pform->addWidget(CheckBoxDef);
+    pform->addWidget(ButtonLoad);
+    pform->addWidget(ButtonSave);
+    grid->addWidget(params, 4, 1);
+    connect(ButtonLoad, &QPushButton::clicked, this, [this] { ButtonLoadClick(); });
+    connect(ButtonSave, &QPushButton::clicked, this, [this] { ButtonSaveClick(); });
+}
+
+void RelayModuleTemplate::buildTestPage()
+{
+    TabSheetTest = new QWidget;
+    TabSheetTest->setObjectName(QStringLiteral("TabSheetTest"));
+    PageControlMain->addTab(TabSheetTest, QStringLiteral("Проверка"));
+    auto* page = new QHBoxLayout(TabSheetTest);
+
+    PanelLeft = new QWidget(TabSheetTest);
+    PanelLeft->setObjectName(QStringLiteral("PanelLeft"));
+    auto* left = new QVBoxLayout(PanelLeft);
+    auto* settingsGroup = new QGroupBox(QStringLiteral("Уставки реле"), PanelLeft);
+    settingsGroup->setObjectName(QStringLiteral("GroupBoxUstavki"));
+    auto* settingsGrid = new QGridLayout(settingsGroup);
+    auto* paramsGroup = new QGroupBox(QStringLiteral("Параметры проверки"), PanelLeft);
+    paramsGroup->setObjectName(QStringLiteral("GroupBoxParametry"));
+    auto* paramsGrid = new QGridLayout(paramsGroup);
+    left->addWidget(settingsGroup);
+    left->addWidget(paramsGroup);
+
+    auto besides = [](const std::vector<std::pair<const char*, const char*>>& list, const QString& name) {
+        for (const auto& [field, labelName] : list)
+            if (name == QLatin1String(field))
+                return labelName;
+        return static_cast<const char*>(nullptr);
+    };
+    int settingsRow = 0;
+    int paramsRow = 0;
+    for (const RelayFieldRow& row : *config_.table) {
+        if (isConfigurationSlot(row.slot))
+            continue;
+        const QString name = QString::fromLatin1(row.name);
+        const bool setting = isSettingField(name);
+        QGroupBox* group = setting ? settingsGroup : paramsGroup;
+        QGridLayout* grid = setting ? settingsGrid : paramsGrid;
+        int& line = setting ? settingsRow : paramsRow;
+        const auto caption = builtInCaptions().find(name);
+        QLineEdit* edit = addField(group, row.name, caption == builtInCaptions().end() ? QString() : caption->second,
+                                   row.maxLength);
+        grid->addWidget(fieldLabel(name), line, 0);
+        grid->addWidget(edit, line, 1);
+        if (const char* unit = besides(config_.unitLabels, name)) {
+            QLabel* l = addUnitLabel(group, unit, sharedTexts().V);
+            grid->addWidget(l, line, 2);
+        }
+        if (const char* sec = besides(config_.secondLabels, name)) {
+            QLabel* l = addUnitLabel(group, sec, sharedTexts().sec);
+            grid->addWidget(l, line, 2);
+        }
+        if (row.slot == RelaySlot::UF) {
+            Label_HzV = addUnitLabel(group, "Label_HzV", sharedTexts().Hz);
+            grid->addWidget(Label_HzV, line, 2);
+        }
+        if (row.slot == RelaySlot::Count) {
+            UpDownCount = new QSpinBox(group);
+            UpDownCount->setObjectName(QStringLiteral("UpDownCount"));
+            UpDownCount->setRange(1, 10);
+            UpDownCount->setValue(1);
+            edit->setText(QStringLiteral("1"));
+            connect(UpDownCount, qOverload<int>(&QSpinBox::valueChanged), this,
+                    [this](int v) { field(QStringLiteral("LabeledEditCount"))->setText(QString::number(v)); });
+            grid->addWidget(UpDownCount, line, 2);
+        }
+        ++line;
+        if (row.slot == RelaySlot::Nominal && RelayFields::find(*config_.table, QStringLiteral("LabeledEditK_Tsr0"))) {
+            CheckBoxNom = new QCheckBox(group);
+            CheckBoxNom->setObjectName(QStringLiteral("CheckBoxNom"));
+            grid->addWidget(CheckBoxNom, line++, 1);
+            connect(CheckBoxNom, &QCheckBox::clicked, this, [this] { TabSheetTestShow(); });
+        }
+    }
+    auto* tested = new QLabel(QStringLiteral("Проверяемые характеристики:"), paramsGroup);
+    tested->setObjectName(QStringLiteral("LabelTested"));
+    paramsGrid->addWidget(tested, paramsRow++, 0, 1, 3);
+    CheckListBoxEtap = new QListWidget(paramsGroup);
+    CheckListBoxEtap->setObjectName(QStringLiteral("CheckListBoxEtap"));
+    for (const QString& stage : config_.stages) {
+        auto* item = new QListWidgetItem(stage, CheckListBoxEtap);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
+    }
+    connect(CheckListBoxEtap, &QListWidget::itemChanged, this, [this] { CheckListBoxEtapClick(); });
+    paramsGrid->addWidget(CheckListBoxEtap, paramsRow++, 0, 1, 3);
+    page->addWidget(PanelLeft);
+
+    PanelRight = new QWidget(TabSheetTest);
+    PanelRight->setObjectName(QStringLiteral("PanelRight"));
+    auto* right = new QVBoxLayout(PanelRight);
+    LabelCurType = new QLabel(QStringLiteral("~"), PanelRight);
+    LabelCurType->setObjectName(QStringLiteral("LabelCurType"));
+    StringGridTests = new QTableWidget(2, 6, PanelRight);
+    StringGridTests->setObjectName(QStringLiteral("StringGridTests"));
+    StringGridTests->horizontalHeader()->hide();
+    StringGridTests->verticalHeader()->hide();
+    StringGridTests->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StringGridTests->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StringGridTests->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 6; ++col)
+            StringGridTests->setItem(row, col, new QTableWidgetItem);
+    StringGridTests->installEventFilter(this);
+    BitBtnStart = new QPushButton(sharedTexts().Start, PanelRight);
+    BitBtnStart->setObjectName(QStringLiteral("BitBtnStart"));
+    connect(BitBtnStart, &QPushButton::clicked, this, [this] {
+        if (onStartClicked)
+            onStartClicked();
+    });
+    ProgressBarTest = new QProgressBar(PanelRight);
+    ProgressBarTest->setObjectName(QStringLiteral("ProgressBarTest"));
+    ProgressBarTest->setRange(0, 600000);
+    ProgressBarTest->setValue(0);
+    auto* status = new QGridLayout;
+    for (const char* name : {"LabeledEditEtap", "LabeledEditUreal"}) {
+        QLineEdit* edit = addField(PanelRight, name, name[11] == 'E' ? QStringLiteral("Этап") : sharedTexts().U_V, 0);
+        edit->setReadOnly(true);
+        const int row = status->rowCount();
+        status->addWidget(fieldLabel(edit->objectName()), row, 0);
+        status->addWidget(edit, row, 1);
+    }
+    right->addWidget(LabelCurType);
+    right->addWidget(StringGridTests);
+    right->addLayout(status);
+    right->addWidget(ProgressBarTest);
+    right->addWidget(BitBtnStart);
+    page->addWidget(PanelRight, 1);
+
+    // Column proportions: the number column half as wide as the others.
+    const int lineWidth = StringGridTests->showGrid() ? 1 : 0;
+    const std::vector<int> widths = gridColumnWidths(StringGridTests->viewport()->width() > 100
+                                                         ? StringGridTests->viewport()->width()
+                                                         : 440,
+                                                     6, lineWidth);
+    for (int col = 0; col < 6; ++col)
+        StringGridTests->setColumnWidth(col, widths[size_t(col)]);
+    StringGridTests->clearSelection();
+    StringGridTests->setCurrentItem(nullptr);
+}
+
+void RelayModuleTemplate::attachNumericFields()
+{
+    for (const RelayFieldRow& row : *config_.table) {
+        QLineEdit* edit = field(QString::fromLatin1(row.name));
+        if (!edit)
+            continue;
+        NumericField::Options options;
+        options.controlChars = config_.controlChars;
+        options.decimals = row.decimals < 0 ? 2 : row.decimals;
+        options.significant = row.significant;
+        const QString name = edit->objectName();
+        NumericField::attach(edit, options, [this, name](bool) { FieldExit(name); });
+        if (row.slot == RelaySlot::Count)
+            edit->installEventFilter(new NoSeparatorFilter(edit));
+    }
+}
+
+std::vector<int> RelayModuleTemplate::gridColumnWidths(int clientWidth, int columns, int lineWidth)
+{
+    std::vector<int> widths;
+    if (columns <= 0)
+        return widths;
+    const double parts = 2.0 * columns - 1.0;
+    for (int col = 0; col < columns; ++col) {
+        const double share = (col == 0 ? 1.0 : 2.0) * clientWidth / parts - lineWidth;
+        widths.push_back(int(std::round(share)));
+    }
+    return widths;
+}
+
+QLineEdit* RelayModuleTemplate::field(const QString& name) const
+{
+    return edits_.field(name);
+}
+
+QLabel* RelayModuleTemplate::fieldLabel(const QString& name) const
+{
+    return edits_.label(name);
+}
+
+QLabel* RelayModuleTemplate::label(const QString& name) const
+{
+    const auto it = unitLabels_.find(name);
+    return it == unitLabels_.end() ? nullptr : it->second;
+}
+
+QString RelayModuleTemplate::caption(const QString& name) const
+{
+    QLabel* l = fieldLabel(name);
+    return l ? l->text() : QString();
+}
+
+void RelayModuleTemplate::setCaption(const QString& name, const QString& text)
+{
+    if (QLabel* l = fieldLabel(name))
+        l->setText(text);
+}
+
+// ---- selectors and values from outside.
+
+int RelayModuleTemplate::currentKind() const
+{
+    return RelayFields::clampCurrentKind(ComboBoxACDC->currentIndex());
+}
+
+int RelayModuleTemplate::relayKind() const
+{
+    return RelayFields::clampRelayKind(ComboBoxRelayType->currentIndex());
+}
+
+void RelayModuleTemplate::setKinds(int c, int r)
+{
+    const QSignalBlocker a(ComboBoxACDC);
+    const QSignalBlocker b(ComboBoxRelayType);
+    ComboBoxACDC->setCurrentIndex(RelayFields::clampCurrentKind(c));
+    ComboBoxRelayType->setCurrentIndex(RelayFields::clampRelayKind(r));
+}
+
+void RelayModuleTemplate::setWatchedInput(int input)
+{
+    input = RelayFields::clampWatchedInput(input);
+    const QSignalBlocker blocker(ComboBoxDIn);
+    ComboBoxDIn->setCurrentIndex(input);
+    deviceState().WatchedDIn = input;
+}
+
+int RelayModuleTemplate::watchedInput() const
+{
+    return RelayFields::clampWatchedInput(ComboBoxDIn->currentIndex());
+}
+
+void RelayModuleTemplate::setRepetitions(int count)
+{
+    if (UpDownCount)
+        UpDownCount->setValue(RelayFields::clampRepetitions(count));
+}
+
+int RelayModuleTemplate::repetitions() const
+{
+    return UpDownCount ? RelayFields::clampRepetitions(UpDownCount->value()) : 1;
+}
+
+bool RelayModuleTemplate::stageTicked(int stage) const
+{
+    QListWidgetItem* item = CheckListBoxEtap->item(stage);
+    return item && item->checkState() == Qt::Checked;
+}
+
+void RelayModuleTemplate::setStageTicked(int stage, bool ticked)
+{
+    if (QListWidgetItem* item = CheckListBoxEtap->item(stage))
+        item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+}
+
+RelayDeviceLimits RelayModuleTemplate::currentDeviceLimits()
+{
+    const DeviceState& state = deviceState();
+    RelayDeviceLimits limits;
+    for (int q = 0; q < 2; ++q) {
+        limits.fullScale[q] = state.FullScale[q];
+        limits.dcRatio[q] = state.DcRatio[q];
+    }
+    limits.maxFrequency = state.MaxFrequency;
+    return limits;
+}
+
+RelayFieldContext RelayModuleTemplate::fieldContext() const
+{
+    RelayFieldContext context;
+    context.c = currentKind();
+    context.r = relayKind();
+    context.device = currentDeviceLimits();
+    context.stageTicked[0] = stageTicked(0);
+    context.stageTicked[1] = stageTicked(1);
+    context.count = repetitions();
+    return context;
+}
+
+// ---- window rules.
+
+void RelayModuleTemplate::FormCreate()
+{
+    Tag = config_.moduleNumber;
+    TabSheetTestShow();
+}
+
+void RelayModuleTemplate::FormShow()
+{
+    deviceState().WatchedDIn = watchedInput();
+}
+
+void RelayModuleTemplate::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+bool RelayModuleTemplate::ownRunActive() const
+{
+    return deviceState().GenerationState != 0 && deviceState().ActiveTestMode == Tag;
+}
+
+bool RelayModuleTemplate::FormCloseQuery()
+{
+    if (!ownRunActive())
+        return true;
+    // Without a modal loop of its own, so the run's events go on.
+    auto* box = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(), sharedTexts().CantClose,
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("CantCloseBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    return false;
+}
+
+void RelayModuleTemplate::FormClose()
+{
+    if (XQ2FormMain)
+        XQ2FormMain->enableModuleMenus();
+}
+
+void RelayModuleTemplate::closeEvent(QCloseEvent* event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    FormClose();
+}
+
+bool RelayModuleTemplate::PageControlMainChanging()
+{
+    if (deviceState().GenerationState != 0) {
+        Beep(600, 100);
+        return false;
+    }
+    return true;
+}
+
+void RelayModuleTemplate::ComboBoxDInSelect()
+{
+    deviceState().WatchedDIn = watchedInput();
+}
+
+void RelayModuleTemplate::ComboBoxRelayTypeSelect()
+{
+    const QString uf = QStringLiteral("LabeledEditUF");
+    if (relayKind() == 2) {
+        {
+            const QSignalBlocker blocker(ComboBoxACDC);
+            ComboBoxACDC->setCurrentIndex(1);
+        }
+        setCaption(uf, ufCaption(true));
+        if (QLineEdit* edit = field(uf))
+            edit->setEnabled(true);
+        if (Label_HzV) {
+            Label_HzV->setText(sharedTexts().V);
+            Label_HzV->setEnabled(true);
+        }
+        ComboBoxACDC->setEnabled(false);
+        LabelType1->setEnabled(false);
+        LabelCurType->setText(QStringLiteral("~"));
+    } else {
+        setCaption(uf, ufCaption(false));
+        if (Label_HzV)
+            Label_HzV->setText(sharedTexts().Hz);
+        ComboBoxACDC->setEnabled(true);
+        LabelType1->setEnabled(true);
+    }
+    showField(uf);
+    TabSheetTestShow();
+}
+
+void RelayModuleTemplate::ComboBoxACDCSelect()
+{
+    const QString uf = QStringLiteral("LabeledEditUF");
+    const bool ac = currentKind() == 1;
+    if (!ac && relayKind() == 2) {
+        {
+            const QSignalBlocker blocker(ComboBoxRelayType);
+            ComboBoxRelayType->setCurrentIndex(0);
+        }
+        setCaption(uf, ufCaption(false));
+        showField(uf);
+        if (Label_HzV)
+            Label_HzV->setText(sharedTexts().Hz);
+    }
+    if (QLineEdit* edit = field(uf))
+        edit->setEnabled(ac);
+    if (Label_HzV)
+        Label_HzV->setEnabled(ac);
+    LabelCurType->setText(ac ? QStringLiteral("~") : QStringLiteral("="));
+    TabSheetTestShow();
+}
+
+QString RelayModuleTemplate::unitText() const
+{
+    const SharedTexts& t = sharedTexts();
+    const int r = relayKind();
+    return r == 0 ? t.V : r == 1 ? t.A : t.Hz;
+}
+
+QString RelayModuleTemplate::letterText() const
+{
+    const SharedTexts& t = sharedTexts();
+    const int r = relayKind();
+    return r == 0 ? t.U : r == 1 ? t.I : t.f;
+}
+
+QString RelayModuleTemplate::format(double value, int significant, int decimals) const
+{
+    return FormatFixed(value, significant, decimals);
+}
+
+void RelayModuleTemplate::showField(const QString& name, bool page)
+{
+    QLineEdit* edit = field(name);
+    const RelayFieldRow* row = RelayFields::find(*config_.table, name);
+    if (!edit || !row)
+        return;
+    const RelayFieldContext context = fieldContext();
+    const double v = RelayFields::value(Settings, *row, context);
+    if (row->slot == RelaySlot::Count)
+        edit->setText(QString::number(int(v)));
+    else
+        edit->setText(format(v, page && row->pageSignificant > 0 ? row->pageSignificant : row->significant,
+                             RelayFields::decimals(*row, context.r)));
+}
+
+void RelayModuleTemplate::showMaximaFields()
+{
+    for (const char* name : {"LabeledEditUmaxAC", "LabeledEditImaxAC", "LabeledEditUmaxDC", "LabeledEditImaxDC",
+                             "LabeledEditUtrans", "LabeledEditItrans"})
+        showField(QString::fromLatin1(name));
+}
+
+void RelayModuleTemplate::TabSheetTestShow()
+{
+    const SharedTexts& t = sharedTexts();
+    const int r = relayKind();
+    const QString unit = unitText();
+    const QString L = letterText();
+
+    for (const RelayFieldRow& row : *config_.table)
+        if (!isConfigurationSlot(row.slot) && row.slot != RelaySlot::Count && row.slot != RelaySlot::UF)
+            showField(QString::fromLatin1(row.name), true);
+
+    for (const auto& [field, unitName] : config_.unitLabels)
+        if (QLabel* l = label(QString::fromLatin1(unitName)))
+            l->setText(unit);
+    for (const auto& [field, secName] : config_.secondLabels)
+        if (QLabel* l = label(QString::fromLatin1(secName)))
+            l->setText(t.sec);
+
+    const QString relative = L + QStringLiteral("/") + L + (CheckBoxNom && CheckBoxNom->isChecked() ? t.nom : t.sr);
+    if (CheckBoxNom) {
+        CheckBoxNom->setText(L + QStringLiteral("/") + L + t.nom);
+        setCaption(QStringLiteral("LabeledEditK_Tsr0"), relative);
+        setCaption(QStringLiteral("LabeledEditK_Tvz0"), relative);
+    }
+    setCaption(QStringLiteral("LabeledEditNom"), L + t.nom);
+    setCaption(QStringLiteral("LabeledEditNsr"), L + t.sr);
+    setCaption(QStringLiteral("LabeledEditNvz"), L + t.vz);
+    setCaption(QStringLiteral("LabeledEditTsr"), t.T + t.sr);
+    setCaption(QStringLiteral("LabeledEditTvz"), t.T + t.vz);
+    setCaption(QStringLiteral("LabeledEditNstart"), L + t.ini);
+    setCaption(QStringLiteral("LabeledEditNstop"), L + t.fin);
+    // The delta sign is fixed; no language file changes it.
+    setCaption(QStringLiteral("LabeledEditNshag"), t.DeltaSign + L);
+    setCaption(QStringLiteral("LabeledEditTshag1"), t.DeltaSign + t.T + t.sr);
+    setCaption(QStringLiteral("LabeledEditTshag2"), t.DeltaSign + t.T + t.vz);
+
+    const QString uf = QStringLiteral("LabeledEditUF");
+    if (r < 2) {
+        if (deviceState().SyncActive) {
+            if (QLineEdit* edit = field(uf))
+                edit->setEnabled(false);
+            if (Label_HzV)
+                Label_HzV->setEnabled(false);
+        }
+    }
+    showField(uf);
+
+    const QStringList header = gridHeader(L, unit);
+    for (int col = 0; col < 6 && col < header.size(); ++col)
+        StringGridTests->item(0, col)->setText(header[col]);
+
+    setCaption(QStringLiteral("LabeledEditUreal"), r == 0 ? t.U_V : r == 1 ? t.I_A : t.f_Hz);
+}
+
+void RelayModuleTemplate::ApplyDeviceLimits()
+{
+    Settings.applyDeviceLimits(currentDeviceLimits());
+    showMaximaFields();
+    TabSheetTestShow();
+}
+
+void RelayModuleTemplate::StringGridTestsExit()
+{
+    StringGridTests->clearSelection();
+    StringGridTests->setCurrentItem(nullptr);
+}
+
+void RelayModuleTemplate::FieldExit(const QString& name)
+{
+    QLineEdit* edit = field(name);
+    const RelayFieldRow* row = RelayFields::find(*config_.table, name);
+    if (!edit || !row || edit->isReadOnly())
+        return;
+    const RelayFieldContext context = fieldContext();
+    const RelayFieldResult result = RelayFields::evaluate(Settings, *row, edit->text(), context);
+    if (row->slot == RelaySlot::Count) {
+        if (result.stored)
+            setRepetitions(int(result.value));
+        showField(name);
+        return;
+    }
+    if (result.stored) {
+        switch (row->after) {
+        case RelayAfter::DeviceLimits:
+            ApplyDeviceLimits();
+            break;
+        case RelayAfter::ReturnRatio:
+            break;
+        case RelayAfter::PauseRule:
+            showField(QStringLiteral("LabeledEditPauza"));
+            break;
+        case RelayAfter::None:
+            break;
+        }
+    }
+    // The pick-up, drop-out and return-ratio fields are rewritten together,
+    // also after a text that did not parse.
+    if (row->after == RelayAfter::ReturnRatio) {
+        if (!result.stored)
+            Settings.updateReturnRatio(context.c, context.r, row->afterIndex);
+        for (const char* n : {"LabeledEditNsr", "LabeledEditNvz", "LabeledEditKvz"})
+            showField(QString::fromLatin1(n));
+    }
+    showField(name);
+}
+
+// ---- run plumbing.
+
+void RelayModuleTemplate::SetStartButton(const QString&, bool running)
+{
+    BitBtnStart->setText(running ? sharedTexts().Stop : sharedTexts().Start);
+    BitBtnStart->setEnabled(true);
+}
+
+void RelayModuleTemplate::SetStartEnabled(bool enabled)
+{
+    BitBtnStart->setEnabled(enabled);
+}
+
+void RelayModuleTemplate::SetPanelEnabled(const QString& panel, bool enabled)
+{
+    if (panel == QLatin1String("PanelLeft"))
+        PanelLeft->setEnabled(enabled);
+}
+
+void RelayModuleTemplate::SetTimerEnabled(const QString& timer, bool on)
+{
+    if (UpdateSender && UpdateSender->hasTimer() && timer == UpdateSender->timerName()) {
+        if (on)
+            UpdateSender->startTimer();
+        else
+            UpdateSender->stop();
+        return;
+    }
+    if (timer == QLatin1String("TimerTest"))
+        TimerTest->setEnabled(on);
+    else if (timer == QLatin1String("TimerEtapy"))
+        TimerEtapy->setEnabled(on);
+}
+
+bool RelayModuleTemplate::TimerEnabled(const QString& timer) const
+{
+    if (UpdateSender && UpdateSender->hasTimer() && timer == UpdateSender->timerName())
+        return UpdateSender->timerEnabled();
+    if (timer == QLatin1String("TimerTest"))
+        return TimerTest->enabled();
+    if (timer == QLatin1String("TimerEtapy"))
+        return TimerEtapy->enabled();
+    return false;
+}
+
+void RelayModuleTemplate::SetProgressPosition(int position)
+{
+    ProgressBarTest->setValue(std::clamp(position, ProgressBarTest->minimum(), ProgressBarTest->maximum()));
+}
+
+void RelayModuleTemplate::SetProgressToMaximum()
+{
+    ProgressBarTest->setValue(ProgressBarTest->maximum());
+}
+
+void RelayModuleTemplate::SetStageText(const QString& text)
+{
+    field(QStringLiteral("LabeledEditEtap"))->setText(text);
+}
+
+void RelayModuleTemplate::SetTestGridCell(int column, int row, const QString& text)
+{
+    if (column < 0 || column >= StringGridTests->columnCount() || row < 0)
+        return;
+    if (row >= StringGridTests->rowCount()) {
+        const int old = StringGridTests->rowCount();
+        StringGridTests->setRowCount(row + 1);
+        for (int r = old; r <= row; ++r)
+            for (int c = 0; c < StringGridTests->columnCount(); ++c)
+                StringGridTests->setItem(r, c, new QTableWidgetItem);
+    }
+    StringGridTests->item(row, column)->setText(text);
+}
+
+void RelayModuleTemplate::ShowOutputState(uint8_t running)
+{
+    if (running)
+        return; // the live value is the module's
+    ProgressBarTest->setValue(0);
+    const int r = relayKind();
+    field(QStringLiteral("LabeledEditUreal"))->setText(r == 2 ? format(0.0, 6, 2) : format(0.0, 5, r + 2));
+}
+
+void RelayModuleTemplate::LoadLanguage(const IniFile& language)
+{
+    if (*config_.section != '\0')
+        setWindowTitle(language.ReadString(QString::fromLatin1(config_.section),
+                                           QString::fromLatin1(config_.captionKey), windowTitle()));
+    const int watched = ComboBoxDIn->currentIndex();
+    {
+        const QSignalBlocker blocker(ComboBoxDIn);
+        ComboBoxDIn->clear();
+        for (int i = 1; i <= 4; ++i)
+            ComboBoxDIn->addItem(sharedTexts().Sharp + QStringLiteral(" ") + QString::number(i));
+        ComboBoxDIn->setCurrentIndex(RelayFields::clampWatchedInput(watched));
+    }
+    BitBtnStart->setText(ownRunActive() ? sharedTexts().Stop : sharedTexts().Start);
+    TabSheetTestShow();
+}
+
+void RelayModuleTemplate::ButtonLoadClick()
+{
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Открыть файл конфигурации"), setupPath_,
+        QStringLiteral("Параметры конфигурации (*.ini);;Все файлы (*.*)"));
+    if (!path.isEmpty())
+        LoadSetupFileFrom(path);
+}
+
+void RelayModuleTemplate::LoadSetupFileFrom(const QString& path)
+{
+    setupPath_ = path;
+    LoadSetupFile();
+}
+
+bool RelayModuleTemplate::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == StringGridTests && event->type() == QEvent::FocusOut)
+        StringGridTestsExit();
+    return QWidget::eventFilter(watched, event);
+}

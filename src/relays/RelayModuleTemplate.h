@@ -1,0 +1,196 @@
+#pragma once
+
+#include "manual/LabeledEdits.h"
+#include "app/ModuleWindow.h"
+#include "relays/RelayFieldTables.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+class QTabWidget;
+class ModuleTimer;
+class RelayUpdateSender;
+
+// The window the relay modules share: the configuration page (header and
+// relay description, connection selectors, maxima and ratios, defaults,
+// load and save), the test page with its settings per kind of current and
+// kind of relay, the result grid, the page and close rules and the numeric
+// fields, all driven by the module's field table. A relay module configures
+// it (class name, number, caption, table, stages, its own captions) and adds
+// its run.
+class RelayModuleTemplate : public QWidget, public ModuleWindow {
+    Q_OBJECT
+public:
+    struct Config {
+        const char* className;     // "TFormSimpleRelays"
+        int moduleNumber;          // the window's Tag
+        const char* caption;       // window title
+        const char* section;       // language section of the caption
+        const char* captionKey;
+        const std::vector<RelayFieldRow>* table;
+        QStringList stages;        // items of CheckListBoxEtap, all ticked
+        bool controlChars = false; // every control character passes the fields
+        // Unit labels (V, A or Hz) and second labels, each beside its field.
+        std::vector<std::pair<const char*, const char*>> unitLabels;
+        std::vector<std::pair<const char*, const char*>> secondLabels;
+    };
+
+    explicit RelayModuleTemplate(const Config& config, QWidget* parent = nullptr);
+    ~RelayModuleTemplate() override;
+
+    QString className() const override { return QString::fromLatin1(config_.className); }
+    int moduleNumber() const override { return Tag; }
+    QWidget* widget() override { return this; }
+
+    // ---- settings and selectors.
+    RelayModuleSettings Settings;
+    // c: 0 DC, 1 AC (ComboBoxACDC); r: 0 voltage, 1 current, 2 frequency.
+    int currentKind() const;
+    int relayKind() const;
+    // Sets both selectors from outside (a setup file): out-of-range values
+    // are brought into range first; the select handlers are not run.
+    void setKinds(int c, int r);
+    // The watched discrete input (0..3), into ComboBoxDIn and WatchedDIn.
+    void setWatchedInput(int input);
+    int watchedInput() const;
+    // Repetitions (UpDownCount, 1..10).
+    void setRepetitions(int count);
+    int repetitions() const;
+    bool stageTicked(int stage) const;
+    void setStageTicked(int stage, bool ticked);
+    // The device's limits now (FullScale, DcRatio, MaxFrequency).
+    static RelayDeviceLimits currentDeviceLimits();
+    RelayFieldContext fieldContext() const;
+
+    // ---- handlers.
+    void FormCreate();
+    void FormShow();
+    bool FormCloseQuery();
+    void FormClose();
+    bool PageControlMainChanging();
+    virtual void ComboBoxRelayTypeSelect();
+    virtual void ComboBoxACDCSelect();
+    void ComboBoxDInSelect();
+    virtual void TabSheetTestShow();
+    void ApplyDeviceLimits() override;
+    void StringGridTestsExit();
+    // OpenIniDialog; a chosen file is loaded by the module's LoadSetupFile.
+    void ButtonLoadClick() override;
+    // The one handler of every numeric field: evaluates the field's text by
+    // its table row, runs the row's action and writes the field back.
+    void FieldExit(const QString& name);
+    // The row's field shows its stored value (page: as the filling of the
+    // test page writes it).
+    void showField(const QString& name, bool page = false);
+    void showMaximaFields();
+
+    // ---- run plumbing the modules share.
+    bool ownRunActive() const;
+    void SetStartButton(const QString& button, bool running) override;
+    void SetStartEnabled(bool enabled) override;
+    void SetPanelEnabled(const QString& panel, bool enabled) override;
+    void SetTimerEnabled(const QString& timer, bool on) override;
+    bool TimerEnabled(const QString& timer) const override;
+    void SetProgressPosition(int position) override;
+    void SetProgressToMaximum() override;
+    void SetStageText(const QString& text) override;
+    void SetTestGridCell(int column, int row, const QString& text) override;
+    void ShowOutputState(uint8_t running) override;
+    void LoadLanguage(const IniFile& language) override;
+    QString lastSetupPath() const override { return setupPath_; }
+    void LoadSetupFileFrom(const QString& path) override;
+
+    // The update sender (0xFB header, re-send timer) a module attaches; not owned.
+    // The module's level sender with its re-send timer; made with the
+    // window when the program's link exists (windows tested alone have none).
+    RelayUpdateSender* UpdateSender = nullptr;
+    std::unique_ptr<RelayUpdateSender> ownUpdateSender_;
+    // The run's start button: a module sets what a click does (start or stop).
+    std::function<void()> onStartClicked;
+
+    // ---- components (objectName as named).
+    int Tag = 0;
+    QTabWidget* PageControlMain = nullptr;
+    QWidget* TabSheetConfig = nullptr;
+    QWidget* TabSheetTest = nullptr;
+    QComboBox* ComboBoxACDC = nullptr;
+    QComboBox* ComboBoxRelayType = nullptr;
+    QComboBox* ComboBoxDIn = nullptr;
+    QLabel* LabelType1 = nullptr;
+    QCheckBox* CheckBoxDef = nullptr;
+    QPushButton* ButtonLoad = nullptr;
+    QPushButton* ButtonSave = nullptr;
+    QWidget* PanelLeft = nullptr;
+    QWidget* PanelRight = nullptr;
+    QLabel* LabelCurType = nullptr;
+    QTableWidget* StringGridTests = nullptr;
+    QPushButton* BitBtnStart = nullptr;
+    QProgressBar* ProgressBarTest = nullptr;
+    QListWidget* CheckListBoxEtap = nullptr;
+    QSpinBox* UpDownCount = nullptr;
+    QCheckBox* CheckBoxNom = nullptr; // only where the table has LabeledEditK_Tsr0
+    QLabel* Label_HzV = nullptr;
+    std::unique_ptr<ModuleTimer> TimerTest;
+    std::unique_ptr<ModuleTimer> TimerEtapy;
+
+    QLineEdit* field(const QString& name) const;
+    QLabel* fieldLabel(const QString& name) const;
+    QLabel* label(const QString& name) const;
+    // The caption of a labelled field.
+    QString caption(const QString& name) const;
+    void setCaption(const QString& name, const QString& text);
+
+    // Grid column widths: the number column half as wide as the others.
+    static std::vector<int> gridColumnWidths(int clientWidth, int columns, int lineWidth);
+
+protected:
+    // What a module adds to the filling of the test page and to its grid.
+    virtual QStringList gridHeader(const QString& letter, const QString& unit) const = 0;
+    // Caption of LabeledEditUF for a frequency relay (true) or the others.
+    virtual QString ufCaption(bool frequencyRelay) const = 0;
+    // The section of the window's caption in a language file.
+    const Config& config() const { return config_; }
+    // The pause rule and other effects of the stage marks.
+    virtual void CheckListBoxEtapClick() {}
+
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+    // Unit and letter of the current kind of relay.
+    QString unitText() const;
+    QString letterText() const;
+    // Shows a value with the row's decimals.
+    QString format(double value, int significant, int decimals) const;
+
+    // Labels that a module fills (Label_VAHz1.., Label_s_...).
+    QLabel* addUnitLabel(QWidget* parent, const char* name, const QString& text);
+
+private:
+    void buildConfigPage();
+    void buildTestPage();
+    QLineEdit* addField(QWidget* parent, const char* name, const QString& caption, int maxLength);
+    void attachNumericFields();
+
+    Config config_;
+    LabeledEdits edits_;
+    std::map<QString, QLabel*> unitLabels_;
+    QString setupPath_;
+    int lastPage_ = 0;
+};

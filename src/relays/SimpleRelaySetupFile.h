@@ -1,0 +1,58 @@
+#pragma once
+
+#include "manual/ManualSetupFile.h"
+#include "relays/RelayFieldTables.h"
+#include "common/SetupFileFrame.h"
+
+#include <QString>
+
+class IniFile;
+
+// The simple-relay module's setup file ("SimpleRelays"): the frame's [Head]
+// with the relay description and [Maximums], then the settings of every
+// kind of current and relay at once in [Ustavki] and the test parameters in
+// [Parameters]. Key names end in the decimal indices without separators
+// (Kvz12 is ReturnRatio[1][2], kT0_101 is PreFactor[1][0][1]).
+struct SimpleRelaySetup {
+    SetupHeader header;
+    // The members the simple relay uses; the rates (DcLevel[2], AcLevel[2],
+    // Freq[4], Freq[5]) travel with the file but are recomputed at start.
+    RelayModuleSettings settings;
+    bool nominalChecked = false; // CheckBoxNom
+    int watchedInput = 0;        // ComboBoxDIn, 0..3
+    bool stages[4] = {true, true, true, true};
+    int currentKind = 1;         // ComboBoxACDC: 0 DC, 1 AC
+    int relayKind = 0;           // ComboBoxRelayType: 0 U, 1 I, 2 f
+    int repetitions = 1;         // UpDownCount, 1..10
+};
+
+// The frame of the module's file.
+SetupFileFrame simpleRelaySetupFrame();
+
+// Every key in the order the Windows program wrote them; sections and keys
+// of other modules already in ini stay.
+void writeSimpleRelaySetup(IniFile& ini, const SimpleRelaySetup& setup);
+
+// Reads every key with its default (a manual-control file thus gives the
+// header, the maxima and the simple relay's defaults). Indices are brought
+// into range (watched input 0..3, kinds, repetitions 1..10) and the times
+// that reach the sequencer held within their fields' limits, so a damaged
+// file never indexes past an array or stalls a timer; a number that does
+// not parse gives its default. Frequencies stay within 0..the test set's
+// highest. current is the window's state before loading: CurDIn defaults to
+// its watched input, and a missing kT0_<c><r>0 to its StepFactor[c][r][1]
+// (the value that member holds when the key is read).
+SimpleRelaySetup readSimpleRelaySetup(const IniFile& ini, const RelayModuleSettings& current,
+                                      int currentWatchedInput, const RelayDeviceLimits& device = {});
+
+// The texts of the module's setup-file dialogs as the language has them.
+struct SimpleRelayDialogTexts {
+    QString OpenIniDialog = QStringLiteral("Открыть файл конфигурации");
+    QString SaveIniDialog = QStringLiteral("Сохранить файл конфигурации (Проверка простых реле)");
+    QString OpenIniFilter = QStringLiteral("Параметры конфигурации|*.ini|Все файлы|*.*");
+    QString SaveIniFilter = QStringLiteral("Параметры конфигурации|*.ini|Все файлы|*.*");
+};
+SimpleRelayDialogTexts& simpleRelayDialogTexts();
+
+SetupFileDialog simpleRelayOpenDialog(const QString& fileName);
+SetupFileDialog simpleRelaySaveDialog(const QString& fileName);

@@ -1,0 +1,777 @@
+#include "relays/TFormSimpleRelays.h"
+
+#include "app/ProtocolTabs.h"
+#include "app/SharedTexts.h"
+#include "relays/SimpleRelayProtocol.h"
+#include "relays/SimpleRelaySetupFile.h"
+#include "app/TXQ2FormMain.h"
+#include "app/InputEvents.h"
+#include "relays/RelayUpdateSender.h"
+#include "common/OutputCodes.h"
+#include "device/CommandSender.h"
+#include "device/DeviceState.h"
+#include "device/Link.h"
+#include "device/LinkSender.h"
+#include "device/OutputUpdate.h"
+#include "device/Protocol.h"
+#include "platform/Clock.h"
+#include "platform/ModuleTimer.h"
+#include "platform/Sound.h"
+#include "common/IniFile.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QProgressBar>
+#include <QTableWidget>
+#include <QTabWidget>
+
+TFormSimpleRelays* FormSimpleRelays = nullptr;
+
+namespace {
+
+RelayModuleTemplate::Config simpleRelayConfig()
+{
+    RelayModuleTemplate::Config config;
+    config.className = "TFormSimpleRelays";
+    config.moduleNumber = 3;
+    config.caption = "Простые реле";
+    config.section = "SimpleRelays";
+    config.captionKey = "SimpleRelaysWin";
+    config.table = &RelayFields::simpleRelayTable();
+    config.stages = {QStringLiteral("Срабатывание"), QStringLiteral("Возврат"), QStringLiteral("T сбрабатывания"),
+                     QStringLiteral("T возврата")};
+    config.unitLabels = {{"LabeledEditNsr", "Label_VAHz1"},
+                         {"LabeledEditNvz", "Label_VAHz2"},
+                         {"LabeledEditNom", "Label_VAHz3"},
+                         {"LabeledEditNstart", "Label_VAHz4"},
+                         {"LabeledEditNstop", "Label_VAHz5"}};
+    config.secondLabels = {{"LabeledEditTsr", "Label_s_Tsr"},
+                           {"LabeledEditTvz", "Label_s_Tvz"},
+                           {"LabeledEditTime", "Label_s_Time"},
+                           {"LabeledEditPauza", "Label_s_Pauza"}};
+    return config;
+}
+
+} // namespace
+
+TFormSimpleRelays::TFormSimpleRelays(QWidget* parent) : RelayModuleTemplate(simpleRelayConfig(), parent)
+{
+    FormSimpleRelays = this;
+    Settings.resetSimple(currentDeviceLimits());
+    showMaximaFields();
+    if (CheckBoxNom)
+        connect(CheckBoxNom, &QCheckBox::clicked, this, [this] { CheckBoxNomClick(); });
+    TimerAfterChannelOff = std::make_unique<ModuleTimer>(systemClock(), 1000);
+    TimerAfterChannelOff->onTimer = [this] { TimerAfterChannelOffTimer(); };
+    TimerEtapy->onTimer = [this] { TimerEtapyTimer(); };
+    TimerTest->setInterval(100);
+    TimerTest->onTimer = [this] { TimerTestTimer(); };
+    onStartClicked = [this] { BitBtnStartClick(); };
+    if (XQ2FormMain)
+        RunSender = &XQ2FormMain->link().sender();
+    RunUpdate = &outputUpdate();
+    RunInputs = &discreteRunState().Timing;
+    FormCreate();
+    ShowOutputState(0);
+}
+
+TFormSimpleRelays::~TFormSimpleRelays()
+{
+    if (FormSimpleRelays == this)
+        FormSimpleRelays = nullptr;
+}
+
+void TFormSimpleRelays::CheckBoxNomClick()
+{
+    const SharedTexts& t = sharedTexts();
+    const QString L = letterText();
+    const QString text = L + QStringLiteral("/") + L + (CheckBoxNom->isChecked() ? t.nom : t.sr);
+    setCaption(QStringLiteral("LabeledEditK_Tsr0"), text);
+    setCaption(QStringLiteral("LabeledEditK_Tvz0"), text);
+}
+
+void TFormSimpleRelays::OnMainsFrequency(uint32_t code, bool synchronised)
+{
+    if (code != 0) {
+        const double hz = frequencyValue(code, deviceState().TimeFactor);
+        for (int i = 0; i < 4; ++i)
+            Settings.Freq[i] = hz;
+        if (relayKind() == 2) {
+            showField(QStringLiteral("LabeledEditNstart"), true);
+            showField(QStringLiteral("LabeledEditNstop"), true);
+        } else {
+            showField(QStringLiteral("LabeledEditUF"));
+        }
+    }
+    // A frequency relay's field is its test voltage and DC has no frequency:
+    // neither is touched by the lock.
+    if (relayKind() < 2 && currentKind() == 1) {
+        if (QLineEdit* edit = field(QStringLiteral("LabeledEditUF")))
+            edit->setEnabled(!synchronised);
+        if (Label_HzV)
+            Label_HzV->setEnabled(!synchronised);
+    }
+}
+
+QStringList TFormSimpleRelays::gridHeader(const QString& letter, const QString& unit) const
+{
+    const SharedTexts& t = sharedTexts();
+    const QString percent = QStringLiteral(" (%)");
+    const QString comma = QStringLiteral(", ");
+    return {t.Sharp,
+            letter + t.sr + comma + unit + percent,
+            letter + t.vz + comma + unit + percent,
+            caption(QStringLiteral("LabeledEditKvz")) + percent,
+            caption(QStringLiteral("LabeledEditTsr")) + comma + t.sec + percent,
+            caption(QStringLiteral("LabeledEditTvz")) + comma + t.sec + percent};
+}
+
+QString TFormSimpleRelays::ufCaption(bool frequencyRelay) const
+{
+    return frequencyRelay ? sharedTexts().U : sharedTexts().f;
+}
+
+// ---- protocol.
+
+void TFormSimpleRelays::CreateProtocol()
+{
+    if (!XQ2FormMain || !XQ2FormMain->RichEditReport)
+        return;
+    // The time is taken once, when the writer starts.
+    SimpleRelayProtocolInput input = simpleRelayProtocolInput(*this, QDateTime::currentDateTime());
+    input.appTitle = XQ2FormMain->windowTitle();
+    const ProtocolPageSetup& page = XQ2FormMain->protocols().PageSetup;
+    input.page = page.rtfPageSetup();
+    input.page.landscape = input.page.landscape || page.PaperWidth > page.PaperHeight;
+    XQ2FormMain->RichEditReport->setReportRtf(buildSimpleRelayProtocol(input, sharedTexts(), simpleRelayTexts()));
+}
+
+// ---- setup file.
+
+namespace {
+
+// The header fields in the order of SetupHeader.
+const char* const SetupHeaderFields[9] = {"LabeledEditOrganizacia", "LabeledEditStancia",
+                                          "LabeledEditPrisojedinenie", "LabeledEditUstrojstvo",
+                                          "LabeledEditProveriajushij", "LabeledEditRelayType",
+                                          "LabeledEdit_On_Scheme", "LabeledEdit_Place", "LabeledEditNominal"};
+
+QString* headerMember(SetupHeader& h, int i)
+{
+    QString* members[9] = {&h.Organization, &h.Station, &h.Connection, &h.Device, &h.Tester,
+                           &h.RelayType,    &h.OnScheme, &h.Place,     &h.Nominal};
+    return members[i];
+}
+
+} // namespace
+
+void TFormSimpleRelays::ButtonLoadClick()
+{
+    const QString path = chooseSetupFile(this, simpleRelayOpenDialog(setupFileName_));
+    if (!path.isEmpty())
+        LoadSetupFileFrom(path);
+}
+
+void TFormSimpleRelays::LoadSetupFileFrom(const QString& path)
+{
+    setupFileName_ = path;
+    LoadSetupFile();
+}
+
+void TFormSimpleRelays::LoadSetupFile()
+{
+    IniFile ini;
+    // A missing file reads as empty and loads every default; one that
+    // exists but cannot be read changes nothing.
+    if (!SetupFileFrame::openForRead(ini, setupFileName_))
+        return;
+    SimpleRelaySetup setup = readSimpleRelaySetup(ini, Settings, watchedInput(), currentDeviceLimits());
+    for (int i = 0; i < 9; ++i)
+        if (QLineEdit* edit = field(QString::fromLatin1(SetupHeaderFields[i])))
+            edit->setText(*headerMember(setup.header, i));
+    Settings = setup.settings;
+    if (CheckBoxNom)
+        CheckBoxNom->setChecked(setup.nominalChecked);
+    for (int stage = 0; stage < 4; ++stage)
+        setStageTicked(stage, setup.stages[stage]);
+    setRepetitions(setup.repetitions);
+    setWatchedInput(setup.watchedInput);
+    setKinds(setup.currentKind, setup.relayKind);
+    ApplyDeviceLimits();
+    ComboBoxACDCSelect();
+    ComboBoxRelayTypeSelect();
+}
+
+bool TFormSimpleRelays::SaveSetupFileTo(const QString& path)
+{
+    IniFile ini;
+    if (!SetupFileFrame::openForSave(ini, path))
+        return false;
+    SimpleRelaySetup setup;
+    for (int i = 0; i < 9; ++i)
+        if (QLineEdit* edit = field(QString::fromLatin1(SetupHeaderFields[i])))
+            *headerMember(setup.header, i) = edit->text();
+    setup.settings = Settings;
+    setup.nominalChecked = CheckBoxNom && CheckBoxNom->isChecked();
+    setup.watchedInput = watchedInput();
+    for (int stage = 0; stage < 4; ++stage)
+        setup.stages[stage] = stageTicked(stage);
+    setup.currentKind = currentKind();
+    setup.relayKind = relayKind();
+    setup.repetitions = repetitions();
+    writeSimpleRelaySetup(ini, setup);
+    if (!SetupFileFrame::save(ini, path))
+        return false;
+    setupFileName_ = path;
+    return true;
+}
+
+void TFormSimpleRelays::ButtonSaveClick()
+{
+    const QString path = chooseSetupFile(this, simpleRelaySaveDialog(setupFileName_));
+    if (path.isEmpty() || SaveSetupFileTo(path))
+        return;
+    auto* box = new QMessageBox(QMessageBox::Critical, QString(), sharedTexts().FileError, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+// ---- window texts.
+
+void TFormSimpleRelays::LoadLanguage(const IniFile& language)
+{
+    const QString own = QStringLiteral("SimpleRelays");
+    const QString byHands = QStringLiteral("ByHandsMode");
+    const QString strings = QStringLiteral("Strings");
+    const SharedTexts& t = sharedTexts();
+    const auto read = [&language](const QString& section, const char* key, const QString& current) {
+        return language.ReadString(section, QString::fromLatin1(key), current);
+    };
+    const auto caption = [&](const QString& section, const char* key, const char* name) {
+        const QString n = QString::fromLatin1(name);
+        setCaption(n, read(section, key, this->caption(n)));
+    };
+    // A group by its name; the first name found is taken.
+    const auto group = [&](const QString& section, const char* key, std::initializer_list<const char*> names) {
+        for (const char* name : names)
+            if (auto* box = findChild<QGroupBox*>(QString::fromLatin1(name))) {
+                box->setTitle(read(section, key, box->title()));
+                return;
+            }
+    };
+    const auto labelText = [&](const QString& section, const char* key, const char* name) {
+        if (auto* l = findChild<QLabel*>(QString::fromLatin1(name)))
+            l->setText(read(section, key, l->text()));
+    };
+
+    const int r = relayKind();
+    setWindowTitle(read(own, "SimpleRelaysWin", windowTitle()));
+    BitBtnStart->setText(ownRunActive() ? t.Stop : t.Start);
+
+    PageControlMain->setTabText(0, read(byHands, "Configuration", PageControlMain->tabText(0)));
+    group(byHands, "DeviceInfo", {"GroupBoxUstrojstvo", "GroupBoxInfo"});
+    caption(byHands, "Device", "LabeledEditUstrojstvo");
+    caption(byHands, "Organization", "LabeledEditOrganizacia");
+    caption(byHands, "Sub_Station", "LabeledEditStancia");
+    caption(byHands, "Attachment", "LabeledEditPrisojedinenie");
+    caption(byHands, "Checker", "LabeledEditProveriajushij");
+    group(byHands, "ACmax", {"GroupBoxPeremennijTok", "GroupBoxAC"});
+    group(byHands, "DCmax", {"GroupBoxPostojannijTok", "GroupBoxDC"});
+    group(byHands, "TransRatio", {"GroupBoxKoeffTrans", "GroupBoxTrans"});
+    caption(byHands, "Umax_V", "LabeledEditUmaxDC");
+    caption(byHands, "Umax_V", "LabeledEditUmaxAC");
+    caption(byHands, "Imax_A", "LabeledEditImaxDC");
+    caption(byHands, "Imax_A", "LabeledEditImaxAC");
+    group(byHands, "Parameters", {"GroupBoxLoadSave", "GroupBoxParams"});
+    CheckBoxDef->setText(read(own, "Default", CheckBoxDef->text()));
+    ButtonLoad->setText(read(byHands, "LoadFile", ButtonLoad->text()));
+    ButtonSave->setText(read(byHands, "SaveFile", ButtonSave->text()));
+    SimpleRelayDialogTexts& dialogs = simpleRelayDialogTexts();
+    dialogs.OpenIniDialog = read(strings, "OpenIniDialog", dialogs.OpenIniDialog);
+    dialogs.SaveIniDialog = read(strings, "SaveIniDialog", dialogs.SaveIniDialog);
+    dialogs.OpenIniFilter = read(strings, "IniDialogFilter", dialogs.OpenIniFilter);
+    dialogs.SaveIniFilter = read(strings, "IniDialogFilter", dialogs.SaveIniFilter);
+    group(own, "RelayCharacteristics", {"GroupBoxCharacteristics", "GroupBoxRelay"});
+    caption(own, "RelayType", "LabeledEditRelayType");
+    caption(own, "OnScheme", "LabeledEdit_On_Scheme");
+    caption(own, "Place", "LabeledEdit_Place");
+    caption(own, "Nominal", "LabeledEditNominal");
+    group(own, "RelayConnection", {"GroupBoxConnection"});
+    LabelType1->setText(read(own, "CurrentKind", LabelType1->text()));
+    labelText(own, "RelayKind", "LabelType2");
+    labelText(own, "DIn", "LabelDIn");
+
+    // The number sign directly before the input's number.
+    for (int i = 0; i < ComboBoxDIn->count(); ++i)
+        ComboBoxDIn->setItemText(i, t.Sharp + QString::number(i + 1));
+    for (int i = 0; i < ComboBoxACDC->count(); ++i)
+        ComboBoxACDC->setItemText(
+            i, language.ReadString(own, QStringLiteral("CurrentKind") + QString::number(i), ComboBoxACDC->itemText(i)));
+    for (int i = 0; i < ComboBoxRelayType->count(); ++i)
+        ComboBoxRelayType->setItemText(i, language.ReadString(own, QStringLiteral("RelayKind") + QString::number(i),
+                                                              ComboBoxRelayType->itemText(i)));
+
+    PageControlMain->setTabText(1, read(own, "Test", PageControlMain->tabText(1)));
+    group(own, "Ustavki", {"GroupBoxUstav", "GroupBoxUstavki"});
+    group(own, "TestParameters", {"GroupBoxParam", "GroupBoxParametry"});
+    caption(own, "Kvz", "LabeledEditKvz");
+    if (auto* tested = findChild<QLabel*>(QStringLiteral("LabelTested"))) {
+        // Replaced while right-aligned, so the label keeps its right edge.
+        tested->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        tested->setText(read(own, "Characteristics", tested->text()));
+        tested->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    {
+        // Renaming a stage is no click on it: every tick stays.
+        const QSignalBlocker blocker(CheckListBoxEtap);
+        for (int i = 0; i < CheckListBoxEtap->count(); ++i) {
+            QListWidgetItem* item = CheckListBoxEtap->item(i);
+            item->setText(
+                language.ReadString(own, QStringLiteral("Characteristics") + QString::number(i), item->text()));
+        }
+    }
+    caption(own, "TestsNumber", "LabeledEditCount");
+
+    setCaption(QStringLiteral("LabeledEditUF"), r == 2 ? t.U : t.f);
+    if (Label_HzV)
+        Label_HzV->setText(r == 2 ? t.V : t.Hz);
+    caption(own, "Time", "LabeledEditTime");
+    caption(own, "Pause", "LabeledEditPauza");
+    caption(own, "Etap", "LabeledEditEtap");
+
+    SimpleRelayTexts& texts = simpleRelayTexts();
+    texts.For = read(own, "For", texts.For);
+    texts.TimeOfChange = read(own, "TimeOfChange", texts.TimeOfChange);
+    texts.Voltage = read(own, "Voltage", texts.Voltage);
+    texts.Frequency = read(own, "Frequency", texts.Frequency);
+
+    TabSheetTestShow();
+}
+
+// ---- the run.
+
+SimpleRelayLevels TFormSimpleRelays::runLevels() const
+{
+    const DeviceState& st = deviceState();
+    SimpleRelayLevels run;
+    run.settings = Settings;
+    run.r = relayKind();
+    run.c = run.r == 2 ? 1 : currentKind();
+    for (int q = 0; q < 2; ++q) {
+        run.scales.fullScale[q] = st.FullScale[q];
+        run.scales.peak[q] = st.PeakValue[q];
+        run.scales.amplitudeCoef[q] = st.AmplitudeCoef[q];
+        run.scales.ratio[q] = Settings.Ratio[q];
+    }
+    run.scales.timeFactor = st.TimeFactor;
+    run.maxFrequency = st.MaxFrequency;
+    return run;
+}
+
+std::array<bool, 4> TFormSimpleRelays::tickedStages() const
+{
+    return {stageTicked(0), stageTicked(1), stageTicked(2), stageTicked(3)};
+}
+
+void TFormSimpleRelays::showError(uint8_t code)
+{
+    auto* box = new QMessageBox(QMessageBox::Critical, QString(), writeErrorText(code), QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void TFormSimpleRelays::BitBtnStartClick()
+{
+    DeviceState& st = deviceState();
+    TimerTest->setEnabled(false);
+    TimerEtapy->setEnabled(false);
+
+    if (st.GenerationState != genIdle) {
+        // The rest of the stop comes with the test set's report.
+        TimerAfterChannelOff->setEnabled(false);
+        if (!st.linkReady() || !RunSender)
+            return;
+        SetStartEnabled(false);
+        const uint8_t stop = cmdStop;
+        if (RunSender->send(&stop, 1) != FT_OK) {
+            showError(cmdStop);
+            SetStartEnabled(true);
+        }
+        return;
+    }
+
+    if (!st.linkReady() || !RunSender)
+        return;
+
+    StringGridTests->setRowCount(2);
+    for (int col = 0; col < StringGridTests->columnCount(); ++col)
+        SetTestGridCell(col, 1, QString());
+    Measure.clear();
+
+    SetStartEnabled(false);
+    PanelLeft->setEnabled(false);
+    RampMask = 0;
+    RunUpdate->clearFlags();
+
+    run_ = runLevels();
+    const int c = run_.c;
+    const int r = run_.r;
+    ProgressBarTest->setMaximum(int(truncToward(Settings.RampTime[c][r] * 1000.0)));
+    TimerEtapy->setInterval(Settings.Pause > 0.5 ? uint32_t(truncToward(Settings.Pause * 500.0)) : 250);
+
+    RampCommand = run_.dc() ? RampDcCommandCode : RampAcCommandCode;
+    const double rate = run_.rate();
+    if (run_.frequency())
+        FreqRate[0] = rate;
+    else if (run_.dc())
+        DcRate[r] = rate;
+    else
+        AcRate[r] = rate;
+
+    const std::array<bool, 4> ticked = tickedStages();
+    if (!(ticked[0] || ticked[1] || ticked[2] || ticked[3]) || rate == 0.0) {
+        SetStartEnabled(true);
+        PanelLeft->setEnabled(true);
+        Beep(100, 100);
+        return;
+    }
+
+    ZeroOutput();
+    Sequence.start(ticked, repetitions());
+    st.ActiveTestMode = Tag;
+    st.WatchedDIn = watchedInput();
+    if (XQ2FormMain)
+        XQ2FormMain->clearRunTimes();
+    else
+        RunInputs->clear();
+
+    std::vector<uint8_t> command;
+    if (run_.dc()) {
+        command.push_back(cmdStartDc);
+        const auto block = RunUpdate->dcBlock().bytes();
+        command.insert(command.end(), block.begin(), block.end());
+    } else {
+        command.push_back(cmdStartAc);
+        const auto block = RunUpdate->outputBlock().bytes();
+        command.insert(command.end(), block.begin(), block.end());
+    }
+    if (RunSender->send(command.data(), command.size()) != FT_OK) {
+        showError(command[0]);
+        SetStartEnabled(true);
+        PanelLeft->setEnabled(true);
+    }
+}
+
+void TFormSimpleRelays::TimerEtapyTimer()
+{
+    TimerEtapy->setEnabled(false);
+    SetProgressPosition(0);
+    using Op = SimpleRelaySequence::Op;
+    for (const SimpleRelaySequence::Action& a : Sequence.step()) {
+        switch (a.op) {
+        case Op::ZeroOutput:
+            ZeroOutput();
+            break;
+        case Op::SetOutputLevel:
+            SetOutputLevel(a.arg);
+            break;
+        case Op::SetTimeStageLevel:
+            SetTimeStageLevel(a.arg);
+            break;
+        case Op::SendAmplitudeSet:
+            SendAmplitudeSet();
+            break;
+        case Op::ClearDInTimes:
+            RunInputs->clear();
+            break;
+        case Op::BuildRampTable:
+            BuildRampTable(a.arg != 0);
+            break;
+        case Op::SendRamp:
+            SendRamp();
+            break;
+        case Op::StartTimeStage:
+            StartTimeStage(a.arg);
+            break;
+        case Op::StageText:
+            SetStageText(a.arg < 0 ? sharedTexts().Pause : CheckListBoxEtap->item(a.arg)->text());
+            break;
+        case Op::NewRow:
+            SetTestGridCell(0, a.arg, QString::number(a.arg));
+            break;
+        case Op::FinishTests:
+            FinishTests();
+            break;
+        }
+    }
+}
+
+void TFormSimpleRelays::ZeroOutput()
+{
+    TOutputBlock ac = RunUpdate->outputBlock();
+    TDcBlock dc = RunUpdate->dcBlock();
+    run_.zeroOutput(ac, dc);
+    if (run_.dc())
+        RunUpdate->setDcBlock(dc);
+    else
+        RunUpdate->setOutputBlock(ac);
+    SendAmplitudeSet();
+}
+
+void TFormSimpleRelays::SetOutputLevel(int k)
+{
+    TOutputBlock ac;
+    TDcBlock dc;
+    run_.outputLevel(k, ac, dc);
+    if (run_.dc())
+        RunUpdate->setDcBlock(dc);
+    else
+        RunUpdate->setOutputBlock(ac);
+}
+
+namespace {
+
+// The reference of the time-stage levels of this row.
+SimpleRelayLevels::Reference timeReference(const SimpleRelayLevels& run, bool nominal, bool pickUpTicked,
+                                           const SimpleRelayMeasure& measure, int row)
+{
+    SimpleRelayLevels::Reference ref;
+    if (nominal) {
+        ref.value = run.settings.Nominal[run.c][run.r];
+    } else if (pickUpTicked) {
+        ref.value = measure.Results[row][0];
+        ref.fromCode = true;
+        ref.code = measure.CapturedCodes[row][0];
+    } else {
+        ref.value = run.setting(0);
+    }
+    return ref;
+}
+
+} // namespace
+
+void TFormSimpleRelays::SetTimeStageLevel(int t)
+{
+    TOutputBlock ac;
+    TDcBlock dc;
+    const auto ref = timeReference(run_, CheckBoxNom && CheckBoxNom->isChecked(), stageTicked(0), Measure,
+                                   Sequence.TestRow);
+    run_.timeStageLevel(Settings.PreFactor[run_.c][run_.r][t], ref, ac, dc);
+    if (run_.dc())
+        RunUpdate->setDcBlock(dc);
+    else
+        RunUpdate->setOutputBlock(ac);
+}
+
+void TFormSimpleRelays::BuildRampTable(bool dropout)
+{
+    RampTable = run_.rampTable(dropout);
+    RampCommand = RampTable.command;
+    RampMask = RampTable.mask;
+}
+
+void TFormSimpleRelays::SendRamp()
+{
+    DeviceState& st = deviceState();
+    if (!st.linkReady() || !RunSender || RampMask == 0) {
+        SetStartEnabled(true);
+        PanelLeft->setEnabled(true);
+        Beep(100, 100);
+        return;
+    }
+    st.ActiveTestMode = Tag;
+    const std::vector<uint8_t> bytes = RampTable.bytes();
+    if (RunSender->send(bytes.data(), bytes.size()) != FT_OK) {
+        showError(RampCommand);
+        SetStartEnabled(true);
+        PanelLeft->setEnabled(true);
+    }
+}
+
+void TFormSimpleRelays::StartTimeStage(int t)
+{
+    Sequence.StageStartTick = 0;
+    SetStageText(CheckListBoxEtap->item(t + 2)->text());
+    TOutputBlock ac;
+    TDcBlock dc;
+    const auto ref = timeReference(run_, CheckBoxNom && CheckBoxNom->isChecked(), stageTicked(0), Measure,
+                                   Sequence.TestRow);
+    run_.timeStageLevel(Settings.StepFactor[run_.c][run_.r][t], ref, ac, dc);
+    if (run_.dc())
+        RunUpdate->setDcBlock(dc);
+    else
+        RunUpdate->setOutputBlock(ac);
+    if (!SendChannelSwitch(0x10))
+        SendAmplitudeSet();
+}
+
+void TFormSimpleRelays::SendAmplitudeSet()
+{
+    // The code follows the run (cmdUpdateDc on DC, cmdSetAc on AC); the
+    // sender puts the update header before it and keeps one in flight.
+    if (UpdateSender)
+        UpdateSender->sendSet();
+}
+
+bool TFormSimpleRelays::SendChannelSwitch(uint8_t code)
+{
+    const DeviceState& st = deviceState();
+    const int stage = Sequence.Stage;
+    if (!st.linkReady() || !RunSender || run_.r != 0 || stage < 2 || stage > 3)
+        return false;
+    if (Settings.StepFactor[run_.c][0][stage - 2] != 0.0)
+        return false;
+    const uint8_t bytes[2] = {cmdChannelSwitch, code};
+    if (RunSender->send(bytes, 2) != FT_OK)
+        showError(cmdChannelSwitch);
+    return true;
+}
+
+void TFormSimpleRelays::TimerAfterChannelOffTimer()
+{
+    TimerAfterChannelOff->setEnabled(false);
+    using After = SimpleRelaySequence::AfterChannelOff;
+    switch (SimpleRelaySequence::afterChannelOff(ownRunActive(), deviceState().ChannelSwitchState != 0)) {
+    case After::Nothing:
+        break;
+    case After::SwitchOn:
+        SendChannelSwitch(0x00);
+        break;
+    case After::NextStep:
+        TimerEtapyTimer();
+        break;
+    }
+}
+
+void TFormSimpleRelays::TimerTestTimer()
+{
+    const double seconds = double(uint32_t(systemClock().tickCount() - rampStartMs_)) * 0.001;
+    SetProgressPosition(int(truncToward(seconds * 1000.0)));
+    const bool dropout = Sequence.Stage == 1;
+    const double live = run_.liveValue(dropout, seconds);
+    if (run_.frequency())
+        FreqLive = live;
+    else if (run_.dc())
+        DcLive[run_.r] = live;
+    else
+        AcLive[run_.r] = live;
+    const int r = run_.r;
+    field(QStringLiteral("LabeledEditUreal"))->setText(r == 2 ? format(live, 6, 2) : format(live, 5, r + 2));
+}
+
+void TFormSimpleRelays::ShowOutputState(uint8_t running)
+{
+    if (!running) {
+        // A stopped run sends nothing more, also not the channel's return.
+        TimerAfterChannelOff->setEnabled(false);
+        RelayModuleTemplate::ShowOutputState(0);
+        return;
+    }
+    const double v = run_.valueInForce(RunUpdate->outputBlock(), RunUpdate->dcBlock());
+    const int r = run_.r;
+    field(QStringLiteral("LabeledEditUreal"))->setText(r == 2 ? format(v, 6, 2) : format(v, 5, r + 2));
+}
+
+void TFormSimpleRelays::OnOutputStarted(uint32_t deviceTick)
+{
+    TimerTest->setEnabled(false);
+    using C = SimpleRelaySequence::Confirmation;
+    switch (Sequence.onOutputStarted(deviceTick)) {
+    case C::ArmSequencer:
+        TimerEtapy->setEnabled(true);
+        break;
+    case C::StepStarted:
+        RunInputs->clear();
+        break;
+    case C::Ignored:
+        break;
+    case C::Unexpected:
+        Beep(100, 100);
+        break;
+    }
+}
+
+void TFormSimpleRelays::OnDInChanged(const TOutputSnapshot& snapshot)
+{
+    const DeviceState& st = deviceState();
+    const int watched = st.WatchedDIn;
+    const uint32_t tick = RunInputs->DInTick[size_t(watched & 7)];
+    const SimpleRelaySequence::Contact contact = Sequence.onContact(tick);
+    if (contact.kind == SimpleRelaySequence::Contact::Ignored)
+        return;
+    SetProgressToMaximum();
+    const int row = Sequence.TestRow;
+    const int r = run_.r;
+    if (contact.kind == SimpleRelaySequence::Contact::Value) {
+        const int k = contact.index;
+        Measure.recordValue(row, k, snapshot, run_);
+        SetTestGridCell(k + 1, row, Measure.cellText(row, k, r));
+        if (k == 1 && stageTicked(0)) {
+            Measure.recordReturnRatio(row, Settings.ReturnRatio[run_.c][r]);
+            SetTestGridCell(3, row, Measure.cellText(row, 2, r));
+        }
+        TimerEtapyTimer();
+        return;
+    }
+    const int t = contact.index;
+    Measure.recordTime(row, t, contact.ticks, run_.scales.timeFactor, Settings.TimeSetting[run_.c][r][t]);
+    SetTestGridCell(t + 4, row, Measure.cellText(row, t + 3, r));
+    if (st.ChannelSwitchState != 0)
+        TimerAfterChannelOff->setEnabled(true);
+    else
+        TimerEtapyTimer();
+}
+
+void TFormSimpleRelays::FinishTests()
+{
+    const int row = Sequence.TestRow;
+    if (row < Sequence.repetitions())
+        return;
+    if (deviceState().linkReady() && RunSender) {
+        SetStartEnabled(false);
+        const uint8_t stop = cmdStop;
+        if (RunSender->send(&stop, 1) != FT_OK) {
+            showError(cmdStop);
+            SetStartEnabled(true);
+        }
+    }
+    if (row < 2)
+        return;
+    SetTestGridCell(0, row + 1, sharedTexts().AverageValue);
+    const std::array<QString, 5> averages = Measure.averages(row, tickedStages(), run_.r);
+    for (int j = 0; j < 5; ++j)
+        if (!averages[size_t(j)].isEmpty())
+            SetTestGridCell(j + 1, row + 1, averages[size_t(j)]);
+}
+
+void TFormSimpleRelays::SetTimerEnabled(const QString& timer, bool on)
+{
+    if (timer == QLatin1String("TimerAfterChannelOff")) {
+        TimerAfterChannelOff->setEnabled(on);
+        return;
+    }
+    // The live value runs from the moment the ramp began.
+    if (timer == QLatin1String("TimerTest") && on && !TimerTest->enabled())
+        rampStartMs_ = systemClock().tickCount();
+    RelayModuleTemplate::SetTimerEnabled(timer, on);
+}
+
+bool TFormSimpleRelays::TimerEnabled(const QString& timer) const
+{
+    if (timer == QLatin1String("TimerAfterChannelOff"))
+        return TimerAfterChannelOff->enabled();
+    return RelayModuleTemplate::TimerEnabled(timer);
+}
+
+void TFormSimpleRelays::UpdateReturnRatio(int edited)
+{
+    Settings.updateReturnRatio(currentKind(), relayKind(), edited);
+    for (const char* name : {"LabeledEditNsr", "LabeledEditNvz", "LabeledEditKvz"})
+        showField(QString::fromLatin1(name));
+}

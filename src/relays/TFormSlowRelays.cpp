@@ -1,0 +1,73 @@
+#include "relays/TFormSlowRelays.h"
+
+#include "app/SharedTexts.h"
+#include "platform/ModuleTimer.h"
+
+TFormSlowRelays* FormSlowRelays = nullptr;
+
+namespace {
+
+RelayModuleTemplate::Config delayedRelayConfig()
+{
+    RelayModuleTemplate::Config config;
+    config.className = "TFormSlowRelays";
+    config.moduleNumber = 6;
+    config.caption = "Замедленные реле";
+    config.section = "SlowRelays";
+    config.captionKey = "SlowRelaysWin";
+    config.table = &RelayFields::delayedRelayTable();
+    config.stages = {QStringLiteral("Срабатывание"), QStringLiteral("Возврат"), QStringLiteral("Всплеск/провал")};
+    config.controlChars = true;
+    config.unitLabels = {{"LabeledEditNsr", "Label_VAHz1"},   {"LabeledEditNvz", "Label_VAHz2"},
+                         {"LabeledEditNom", "Label_VAHz3"},   {"LabeledEditNstart", "Label_VAHz4"},
+                         {"LabeledEditNstop", "Label_VAHz5"}, {"LabeledEditNshag", "Label_VAHz6"}};
+    config.secondLabels = {{"LabeledEditTsr", "Label_s_Tsr"},     {"LabeledEditTvz", "Label_s_Tvz"},
+                           {"LabeledEditPike", "Label_s_Tpike"},  {"LabeledEditTramp", "Label_s_Tramp"},
+                           {"LabeledEditTshag1", "Label_s_dTsr"}, {"LabeledEditTshag2", "Label_s_dTvz"}};
+    return config;
+}
+
+} // namespace
+
+TFormSlowRelays::TFormSlowRelays(QWidget* parent) : RelayModuleTemplate(delayedRelayConfig(), parent)
+{
+    FormSlowRelays = this;
+    Settings.resetDelayed(currentDeviceLimits());
+    setCaption(QStringLiteral("LabeledEditPauza"), QStringLiteral("Пауза, с"));
+    setCaption(QStringLiteral("LabeledEditUF"), ufCaption(false));
+    showMaximaFields();
+    FormCreate();
+    ShowOutputState(0);
+}
+
+TFormSlowRelays::~TFormSlowRelays()
+{
+    if (FormSlowRelays == this)
+        FormSlowRelays = nullptr;
+}
+
+void TFormSlowRelays::CheckListBoxEtapClick()
+{
+    const bool ticked[2] = {stageTicked(0), stageTicked(1)};
+    RelayFields::raisePause(Settings, currentKind(), relayKind(), ticked);
+    showField(QStringLiteral("LabeledEditPauza"));
+}
+
+QStringList TFormSlowRelays::gridHeader(const QString& letter, const QString& unit) const
+{
+    const SharedTexts& t = sharedTexts();
+    const QString percent = QStringLiteral(" (%)");
+    const QString comma = QStringLiteral(", ");
+    return {t.Sharp,
+            letter + t.sr + comma + unit + percent,
+            caption(QStringLiteral("LabeledEditTsr")) + comma + t.sec + percent,
+            letter + t.vz + comma + unit + percent,
+            caption(QStringLiteral("LabeledEditTvz")) + comma + t.sec + percent,
+            caption(QStringLiteral("LabeledEditPike"))};
+}
+
+QString TFormSlowRelays::ufCaption(bool frequencyRelay) const
+{
+    const SharedTexts& t = sharedTexts();
+    return (frequencyRelay ? t.U : t.f) + t.nom;
+}

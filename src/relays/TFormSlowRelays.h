@@ -1,0 +1,26 @@
+#pragma once
+
+#include "relays/RelayModuleTemplate.h"
+
+#include <memory>
+
+class ModuleTimer;
+
+// The delayed-relay window, module number 6: the relay-module template with
+// a stepped ramp (step ∆, dwells ∆Tср and ∆Tвз), the surge/dip pulse Tв/п,
+// the drop-back time Tсбр and the pause rule; its fields let every control
+// character through. Created once at start-up and reached through FormSlowRelays.
+class TFormSlowRelays : public RelayModuleTemplate {
+    Q_OBJECT
+public:
+    explicit TFormSlowRelays(QWidget* parent = nullptr);
+    ~TFormSlowRelays() override;
+
+    // The pause raised to the dwell of each ticked ramp stage that is longer.
+    void CheckListBoxEtapClick() override;
+
+protected:
+    QStringList gridHeader(const QString& letter, const QString& unit) const override;
+    QString ufCaption(bool frequencyRelay) const override;
+};
+extern TFormSlowRelays* FormSlowRelays;

@@ -1,0 +1,314 @@
+#include "manual/ManualOutput.h"
+#include "manual/TByHandsMod.h"
+
+#include "device/DeviceState.h"
+#include "device/LinkSender.h"
+#include "device/OutputUpdate.h"
+#include "device/Protocol.h"
+#include "platform/VirtualClock.h"
+#include "simulator/VirtualTestSet.h"
+#include "support/RecordingSender.h"
+#include "support/WidgetApp.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QLocale>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void putU32(Bytes& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(v >> (8 * i)));
+}
+
+Bytes acBytes(uint8_t code, std::array<uint32_t, 6> words)
+{
+    Bytes out{code};
+    for (uint32_t w : words)
+        putU32(out, w);
+    return out;
+}
+
+// Each write of the host as the test set received it.
+std::vector<Bytes> hostWrites(const VirtualTestSet& device)
+{
+    const ByteTrace trace = device.trace();
+    std::vector<Bytes> writes;
+    for (const auto& chunk : trace.chunks())
+        if (chunk.direction == ByteTrace::Direction::HostToDevice)
+            writes.push_back(chunk.bytes);
+    return writes;
+}
+
+// The program's one state and output, as the window uses them, reset
+// around every test.
+class ManualOutputFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        widgetApplication();
+        QLocale::setDefault(QLocale::c());
+        reset();
+        DeviceState& s = deviceState();
+        s.LinkOpen = true;
+        s.DeviceReady = true;
+    }
+    void TearDown() override
+    {
+        window.reset();
+        reset();
+    }
+    static void reset()
+    {
+        DeviceState& s = deviceState();
+        s.LinkOpen = false;
+        s.DeviceReady = false;
+        s.GenerationState = genIdle;
+        s.ActiveTestMode = 0;
+        s.SyncActive = false;
+        s.SyncCapable = false;
+        s.TimeFactor = 1.0;
+        for (int ch = 0; ch < 2; ++ch) {
+            s.AmplitudeCoef[ch] = 1.0;
+            s.PhaseCorrectionCode[ch] = 0;
+            s.DcRatio[ch] = 1.0f;
+        }
+        s.FullScale[0] = 300;
+        s.FullScale[1] = 40;
+        s.PeakValue[0] = 300 * 1.4142135623730951;
+        s.PeakValue[1] = 40 * 1.4142135623730951;
+        outputUpdate().clearFlags();
+    }
+    void makeWindow(CommandSender& sender)
+    {
+        window = std::make_unique<TByHandsMod>();
+        window->Output.setSender(&sender);
+    }
+    void type(const char* name, const char* text)
+    {
+        QLineEdit* edit = window->field(QString::fromLatin1(name));
+        edit->setText(QString::fromLatin1(text));
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+
+    std::unique_ptr<TByHandsMod> window;
+};
+
+TEST_F(ManualOutputFixture, StartAcAndLiveUpdateReachTheVirtualTestSetInOneWriteEach)
+{
+    VirtualClock clock;
+    VirtualTestSet device(clock);
+    ASSERT_EQ(device.open(), FT_OK);
+    LinkSender sender(device);
+    makeWindow(sender);
+    type("LabeledEditU", "100");
+    type("LabeledEditFazU", "30");
+    type("LabeledEditUf", "50");
+    device.clearTrace();
+
+    window->BtnStartVDClick();
+    clock.advanceMs(5);
+    // 100 V of 300 V, 30 degrees truncated, 50 Hz; the current output at 0.
+    const Bytes start = acBytes(cmdStartAc, {1431655765u, 0, 357913941u, 0, 21474836u, 21474836u});
+    std::vector<Bytes> writes = hostWrites(device);
+    ASSERT_EQ(writes.size(), 1u) << device.trace().dump();
+    EXPECT_EQ(writes[0], start);
+    EXPECT_EQ(deviceState().ActiveTestMode, 1);
+    EXPECT_FALSE(window->BtnStartVD->isEnabled());
+
+    // The test set reports the output running; a change goes out as one
+    // cmdUpdateAc carrying the phase increment, with no update header.
+    deviceState().GenerationState = genAc;
+    device.clearTrace();
+    type("LabeledEditFazU", "45");
+    writes = hostWrites(device);
+    ASSERT_EQ(writes.size(), 1u) << device.trace().dump();
+    // 45 degrees = 536870912, minus the 357913941 sent.
+    EXPECT_EQ(writes[0], acBytes(cmdUpdateAc, {1431655765u, 0, 178956971u, 0, 21474836u, 21474836u}));
+    EXPECT_TRUE(outputUpdate().inFlight());
+}
+
+TEST_F(ManualOutputFixture, StartCommandsByModeWithCalibration)
+{
+    DeviceState& s = deviceState();
+    s.AmplitudeCoef[0] = 0.9;
+    s.PhaseCorrectionCode[0] = -1000;
+    s.TimeFactor = 1.05;
+    ManualOutput::Levels levels;
+    levels.codes[0] = 0x80000000u;
+    levels.dcPosition[0] = -10000; // +100 V
+    const Bytes ac = ManualOutput::startCommand(ManualOutput::Ac, levels, s);
+    // truncated(2^31 x 0.9), 0 - 1000 wrapped, truncated(21474836 x 1.05).
+    EXPECT_EQ(ac, acBytes(cmdStartAc, {1932735283u, 0, 0xFFFFFC18u, 0, 22548577u, 22548577u}));
+    s.AmplitudeCoef[0] = 1.0;
+    const Bytes dc = ManualOutput::startCommand(ManualOutput::Dc, levels, s);
+    EXPECT_EQ(dc, (Bytes{cmdStartDc, 0xD5, 0x61, 0x00, 0x80})); // 25045, 0x8000
+    const Bytes both = ManualOutput::startCommand(ManualOutput::AcDc, levels, s);
+    ASSERT_EQ(both.size(), 29u);
+    EXPECT_EQ(both[0], cmdStartAcDc);
+    EXPECT_EQ(Bytes(both.end() - 4, both.end()), Bytes(dc.begin() + 1, dc.end()));
+}
+
+TEST_F(ManualOutputFixture, FailedStartIsOneWriteAndRestoresTheControls)
+{
+    RecordingSender link;
+    makeWindow(link);
+    window->setGenerationMode(ManualOutput::AcDc);
+    link.failNext = 1;
+    window->BtnStartVDClick();
+    EXPECT_TRUE(link.sent.empty());
+    EXPECT_EQ(window->Output.errorText(), QStringLiteral("Error: FT_Write 0x0A"));
+    EXPECT_TRUE(window->BtnStartVD->isEnabled());
+    EXPECT_TRUE(window->RadioGroupRegim->isEnabled());
+    window->BtnStartVDClick();
+    ASSERT_EQ(link.sent.size(), 1u);
+    EXPECT_EQ(link.sent[0].size(), 29u);
+}
+
+TEST_F(ManualOutputFixture, NothingHappensWithoutALinkOrWhileIdle)
+{
+    RecordingSender link;
+    makeWindow(link);
+    deviceState().DeviceReady = false;
+    window->BtnStartVDClick();
+    EXPECT_TRUE(link.sent.empty());
+    EXPECT_TRUE(window->BtnStartVD->isEnabled());
+    deviceState().DeviceReady = true;
+    deviceState().ActiveTestMode = 1;
+    type("LabeledEditU", "10"); // no output runs
+    EXPECT_TRUE(link.sent.empty());
+}
+
+TEST_F(ManualOutputFixture, SliderDragInAcDcSendsOneDcUpdateAndMarksTheRestPending)
+{
+    RecordingSender link;
+    makeWindow(link);
+    window->setGenerationMode(ManualOutput::AcDc);
+    window->BtnStartVDClick();
+    deviceState().GenerationState = genAcDc;
+    link.sent.clear();
+    window->TrackBarU->setValue(-10000);
+    window->TrackBarU->setValue(-10100);
+    window->TrackBarU->setValue(-10200);
+    ASSERT_EQ(link.sent.size(), 1u);
+    EXPECT_EQ(link.sent[0], (Bytes{cmdUpdateDc, 0xD5, 0x61, 0x00, 0x80}));
+    EXPECT_TRUE(outputUpdate().dcPending());
+    EXPECT_EQ(window->field("LabeledEditUp")->text(), QStringLiteral("102.00"));
+
+    // An AC change waits as well; two echoes deliver both, each once.
+    type("LabeledEditFazU", "90");
+    EXPECT_EQ(link.sent.size(), 1u);
+    outputUpdate().onEcho(msgDcUpdated, link);
+    ASSERT_EQ(link.sent.size(), 2u);
+    EXPECT_EQ(link.sent[1][0], cmdUpdateDc);
+    outputUpdate().onEcho(msgDcUpdated, link);
+    ASSERT_EQ(link.sent.size(), 3u);
+    EXPECT_EQ(link.sent[2], acBytes(cmdUpdateAc, {0, 0, 0x40000000u, 0, 21474836u, 21474836u}));
+    outputUpdate().onEcho(msgAcUpdated, link);
+    EXPECT_EQ(link.sent.size(), 3u);
+    EXPECT_FALSE(outputUpdate().inFlight());
+}
+
+TEST_F(ManualOutputFixture, QuickPhaseChangesEndAtTheLastOne)
+{
+    RecordingSender link;
+    OutputUpdate update;
+    DeviceState& s = deviceState();
+    ManualOutput output(s, update);
+    output.setSender(&link);
+    s.PhaseCorrectionCode[0] = 7;
+    ManualOutput::Levels levels;
+    levels.codes[2] = 100; // P0
+    ASSERT_EQ(output.start(ManualOutput::Ac, levels), ManualOutput::Result::Sent);
+    s.GenerationState = genAc;
+    const uint32_t phases[] = {1000, 5000, 0xF0000000u}; // P1 written, P2 and P3 wait
+    for (uint32_t p : phases) {
+        levels.codes[2] = p;
+        output.sendUpdate(0, levels);
+    }
+    // A DC change waiting does not make the AC increments add up twice.
+    output.sendUpdate(1, levels);
+    update.onEcho(msgAcUpdated, link);
+    update.onEcho(msgAcUpdated, link);
+    ASSERT_EQ(link.sent.size(), 4u);
+    uint32_t running = 100 + 7;
+    for (size_t i = 1; i < 3; ++i)
+        running += TOutputBlock::decode(link.sent[i].data() + 1).Phase[0];
+    EXPECT_EQ(running, 0xF0000000u + 7);
+    EXPECT_EQ(TOutputBlock::decode(link.sent[2].data() + 1).Phase[0], 0xF0000000u - 1000);
+    EXPECT_EQ(link.sent[3][0], cmdUpdateDc);
+}
+
+TEST_F(ManualOutputFixture, BothKindsWaitingAreDeliveredInEitherOrder)
+{
+    RecordingSender link;
+    OutputUpdate update;
+    TOutputBlock ac;
+    ac.Amplitude[0] = 5;
+    TDcBlock dc;
+    dc.Word[0] = 1;
+    // DC in flight, AC then DC wait: the DC echo sends DC, the next one AC.
+    update.sendDc(TDcBlock{}, link);
+    update.sendAc(cmdUpdateAc, ac, link);
+    update.sendDc(dc, link);
+    update.onEcho(msgDcUpdated, link);
+    update.onEcho(msgDcUpdated, link);
+    ASSERT_EQ(link.sent.size(), 3u);
+    EXPECT_EQ(link.sent[1][0], cmdUpdateDc);
+    EXPECT_EQ(link.sent[2][0], cmdUpdateAc);
+    EXPECT_FALSE(update.pending());
+    // A re-sent AC block does not take the waiting DC change with it.
+    update.clearFlags();
+    update.sendAc(cmdUpdateAc, ac, link);
+    update.sendDc(dc, link);
+    update.clearInFlight();
+    update.sendAc(cmdUpdateAc, ac, link);
+    EXPECT_TRUE(update.dcPending());
+    update.onEcho(msgAcUpdated, link);
+    EXPECT_EQ(link.sent.back()[0], cmdUpdateDc);
+}
+
+TEST_F(ManualOutputFixture, MainsSynchronisationLocksAndSetsTheFrequencies)
+{
+    RecordingSender link;
+    makeWindow(link);
+    DeviceState& s = deviceState();
+    s.SyncCapable = true;
+    s.SyncActive = true;
+    window->ComboBoxCurV->setCurrentIndex(2);
+    window->ComboBoxCurVSelect();
+    type("LabeledEditUf", "60");
+    window->OnMainsFrequency(0, true);
+    EXPECT_FALSE(window->field("LabeledEditUf")->isEnabled());
+    EXPECT_FALSE(window->field("LabeledEditIf")->isEnabled());
+    EXPECT_TRUE(window->EditRight->isReadOnly());
+    window->OnMainsFrequency(21474836, true);
+    EXPECT_EQ(window->VectorCodes[4], 21474836u);
+    EXPECT_EQ(window->VectorCodes[5], 21474836u);
+    EXPECT_EQ(window->field("LabeledEditUf")->text(), QStringLiteral("50.00"));
+    EXPECT_EQ(window->field("LabeledEditIf")->text(), QStringLiteral("50.00"));
+    EXPECT_EQ(window->EditRight->text(), QStringLiteral("50.00"));
+    EXPECT_TRUE(link.sent.empty());
+    // Off again: editable; in the mode "DC" the AC fields stay as the mode left them.
+    s.SyncActive = false;
+    window->OnMainsFrequency(0, false);
+    EXPECT_TRUE(window->field("LabeledEditUf")->isEnabled());
+    window->setGenerationMode(ManualOutput::Dc);
+    window->field("LabeledEditUf")->setEnabled(false);
+    window->OnMainsFrequency(0, false);
+    EXPECT_FALSE(window->field("LabeledEditUf")->isEnabled());
+}
+
+} // namespace

@@ -1,0 +1,385 @@
+#include "app/DeviceReplies.h"
+#include "manual/ManualRamp.h"
+#include "app/ModuleRegistry.h"
+#include "app/RunSupervision.h"
+#include "app/SharedTexts.h"
+#include "manual/TByHandsMod.h"
+#include "common/OutputCodes.h"
+#include "device/DeviceState.h"
+#include "device/DiscreteCommands.h"
+#include "device/LinkSender.h"
+#include "device/Protocol.h"
+#include "platform/Sound.h"
+#include "simulator/VirtualTestSet.h"
+#include "support/WidgetApp.h"
+
+#include "support/LinkRig.h"
+
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr double Pi = 3.14159265358979323846;
+constexpr double Deg = Pi / 180.0;
+
+int idx(ManualRamp::Group g, int tag) { return ManualRamp::index(g, tag); }
+
+// ---- the plain ramp page
+
+TEST(ManualRampValues, PhaseTurningBackwardsGoesThroughZeroAndStopsOnItsEnd)
+{
+    double ac[24] = {};
+    ac[idx(ManualRamp::Phase, 0)] = 10 * Deg;
+    ac[idx(ManualRamp::Phase, 2)] = 350 * Deg;
+    ac[idx(ManualRamp::Phase, 4)] = -5 * Deg;
+    ManualRamp::currentFromStart(ac, 3);
+    double& current = ac[idx(ManualRamp::Phase, 6)];
+    const struct {
+        double t;
+        double degrees;
+    } steps[] = {{1.0, 5.0}, {2.0, 0.0}, {3.9, -9.5}, {4.1, 350.0}, {10.0, 350.0}};
+    for (const auto& step : steps) {
+        ManualRamp::stepAc(ac, step.t);
+        EXPECT_NEAR(current / Deg, step.degrees, 1e-9) << "t " << step.t;
+    }
+}
+
+TEST(ManualRampValues, DcLevelFallsAndStopsOnItsEnd)
+{
+    double dc[8] = {0.0, 0.0, -100.0, 0.0, 10.0, 0.0, 0.0, 0.0};
+    ManualRamp::currentFromStart(dc, 1);
+    ManualRamp::stepDc(dc, 3.0);
+    EXPECT_DOUBLE_EQ(dc[6], -30.0);
+    ManualRamp::stepDc(dc, 10.5);
+    EXPECT_DOUBLE_EQ(dc[6], -100.0);
+    EXPECT_DOUBLE_EQ(dc[7], 0.0);
+}
+
+TEST(ManualRampValues, TypedValuesAreHeldWithinTheirLimits)
+{
+    EXPECT_DOUBLE_EQ(ManualRamp::limitPhaseDegrees(4, 50.0) / Deg, 36.0);
+    EXPECT_DOUBLE_EQ(ManualRamp::limitPhaseDegrees(5, -50.0) / Deg, -36.0);
+    EXPECT_NEAR(ManualRamp::limitPhaseDegrees(0, 370.0) / Deg, 10.0, 1e-9);
+    EXPECT_NEAR(ManualRamp::limitPhaseDegrees(2, -360.0) / Deg, 0.0, 1e-9);
+    EXPECT_DOUBLE_EQ(ManualRamp::limitFrequency(4, 300.0, 1000), 200.0);
+    EXPECT_DOUBLE_EQ(ManualRamp::limitFrequency(0, 0.2, 1000), 1.0);
+    EXPECT_DOUBLE_EQ(ManualRamp::limitFrequency(3, 5000.0, 1000), 1000.0);
+    EXPECT_DOUBLE_EQ(ManualRamp::limitAmplitude(4, 100.0, 300.0, 300.0), 60.0); // 0.2 x full scale x k
+    EXPECT_DOUBLE_EQ(ManualRamp::limitAmplitude(0, 400.0, 250.0, 300.0), 250.0);
+    EXPECT_DOUBLE_EQ(ManualRamp::limitAmplitude(1, -1.0, 40.0, 40.0), 0.0);
+}
+
+TEST(ManualRampValues, ChannelsThatLeftTheMaskAreAtTheirEnds)
+{
+    double ac[24] = {};
+    double dc[8] = {};
+    ac[idx(ManualRamp::Amplitude, 3)] = 7.5; // end I
+    ac[idx(ManualRamp::Amplitude, 7)] = 3.0; // current I
+    ac[idx(ManualRamp::Amplitude, 2)] = 100.0;
+    ac[idx(ManualRamp::Amplitude, 6)] = 42.0;
+    dc[3] = -2.0;
+    EXPECT_EQ(ManualRamp::channelsDone(ac, dc, 0x01, 0x03), 0x02);
+    EXPECT_DOUBLE_EQ(ac[idx(ManualRamp::Amplitude, 7)], 7.5);
+    EXPECT_DOUBLE_EQ(ac[idx(ManualRamp::Amplitude, 6)], 42.0); // U still moving
+    EXPECT_EQ(ManualRamp::channelsDone(ac, dc, 0x00, 0x80), 0x80);
+    EXPECT_DOUBLE_EQ(dc[7], -2.0);
+}
+
+// ---- the window against the virtual test set on the virtual clock
+
+// The window reads the program-wide state and discrete setup, so the link
+// runs on those too.
+class ManualRampWindow : public ::testing::Test, public LinkRig {
+protected:
+    ManualRampWindow() : LinkRig(deviceState(), discreteConfig()) {}
+
+    void SetUp() override
+    {
+        widgetApplication();
+        QLocale::setDefault(QLocale::c());
+        resetState();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        resetState();
+        discreteConfig().reset();
+    }
+    static void resetState()
+    {
+        DeviceState& s = deviceState();
+        s.LinkOpen = false;
+        s.DeviceReady = false;
+        s.GenerationState = genIdle;
+        s.ActiveTestMode = 0;
+        s.FullScale[0] = 300;
+        s.FullScale[1] = 40;
+        s.TimeFactor = 1.0;
+        s.AmplitudeCoef[0] = s.AmplitudeCoef[1] = 1.0;
+        s.PhaseCorrectionCode[0] = s.PhaseCorrectionCode[1] = 0;
+        s.RelayNotOperated = false;
+    }
+
+    // Connects as the program does; the window's ramp goes through the same
+    // sender and reads the same clock as the link.
+    void boot(SimulatorConfig config)
+    {
+        window = std::make_unique<TByHandsMod>();
+        registry.add(window.get());
+        connectLink(std::move(config), hosts, frames, [](const QString&) {});
+        if (HasFatalFailure())
+            return;
+        window->attachRampLink(sender.get(), &clock);
+        openLink();
+        if (HasFatalFailure())
+            return;
+        device->clearTrace();
+    }
+
+    void type(const char* name, const QString& text)
+    {
+        QLineEdit* edit = window->field(QString::fromLatin1(name));
+        ASSERT_NE(edit, nullptr) << name;
+        edit->setText(text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    QString text(const char* name) const { return window->field(QString::fromLatin1(name))->text(); }
+    // What the program wrote, write by write.
+    std::vector<ByteTrace::Chunk> hostWrites() const
+    {
+        std::vector<ByteTrace::Chunk> out;
+        const ByteTrace trace = device->trace();
+        for (const ByteTrace::Chunk& c : trace.chunks())
+            if (c.direction == ByteTrace::Direction::HostToDevice)
+                out.push_back(c);
+        return out;
+    }
+
+    // An AC ramp of U from 50 V to 150 V at 20 V/s.
+    void typeVoltageRamp()
+    {
+        type("LabeledEditU1", "50");
+        type("LabeledEditU2", "150");
+        type("LabeledEdit_dU", "20");
+    }
+
+    class Hosts : public RunHost, public RepliesHost {
+    public:
+        void setStatusText(int, const QString&) override {}
+        FtStatus sendCommand(const uint8_t* data, size_t size) override { return sender->send(data, size); }
+        void showBox(const QString& text, uint32_t) override { boxes.push_back(text); }
+        void beep(int, int) override {}
+        void showAuxReminder() override {}
+        void setLinkActionEnabled(bool) override {}
+        void clearDInTimes() override {}
+        void setMenuEnabled(DeviceMenuItem, bool) override {}
+        void setMenuChecked(DeviceMenuItem, bool) override {}
+        void setAuxUpDownVisible(bool) override {}
+        void setAuxUpDownPosition(int) override {}
+        void SetSyncIndicator(bool) override {}
+        void repaintStatusBar() override {}
+        void showMessage(const QString& text) override { boxes.push_back(text); }
+        bool applicationActive() const override { return false; }
+        void showBalloonHint(const QString&, const QString&) override {}
+        LinkSender* sender = nullptr;
+        std::vector<QString> boxes;
+    };
+
+    Hosts hosts;
+    std::unique_ptr<TByHandsMod> window;
+};
+
+TEST_F(ManualRampWindow, StartSendsTheWholeRampInOneWriteAndTheDisplayFollowsIt)
+{
+    boot({});
+    typeVoltageRamp();
+    window->BitBtnStartCoordClick();
+    const std::vector<ByteTrace::Chunk> chunks = hostWrites();
+    ASSERT_EQ(chunks.size(), 1u);
+    EXPECT_EQ(chunks[0].bytes.size(), 74u);
+    EXPECT_EQ(chunks[0].bytes[0], cmdRampAc);
+    EXPECT_EQ(chunks[0].bytes[1], 0x01);
+    EXPECT_TRUE(window->field("LabeledEditU1")->isReadOnly());
+    EXPECT_FALSE(window->BitBtnStartCoord->isEnabled());
+
+    runFor(20);
+    EXPECT_EQ(int(state.GenerationState), genAcRamp);
+    EXPECT_EQ(window->BitBtnStartCoord->text(), sharedTexts().Stop);
+    EXPECT_TRUE(window->BitBtnStartCoord->isEnabled());
+    EXPECT_TRUE(window->TimerEnabled("TimerCoord"));
+
+    // One second in: about 70 V, computed back from the elapsed time.
+    runFor(1000);
+    bool ok = false;
+    const double shown = text("LabeledEditUcur").toDouble(&ok);
+    ASSERT_TRUE(ok);
+    EXPECT_NEAR(shown, 70.0, 1.2);
+
+    // The last channel reaches its end: the program stops, the page is idle
+    // again and shows the end value.
+    runFor(4200);
+    EXPECT_EQ(int(state.GenerationState), genIdle);
+    EXPECT_EQ(text("LabeledEditUcur"), "150.00");
+    EXPECT_EQ(window->BitBtnStartCoord->text(), sharedTexts().Start);
+    EXPECT_TRUE(window->BitBtnStartCoord->isEnabled());
+    EXPECT_FALSE(window->field("LabeledEditU1")->isReadOnly());
+    EXPECT_FALSE(window->TimerEnabled("TimerCoord"));
+    EXPECT_EQ(device->trace().commandsWithCode(cmdStop).size(), 1u);
+}
+
+// A relay on input 1, in mode "stop generation" through the discrete
+// configuration, ends the ramp at 100 V plus its operate delay; the page
+// shows the snapshot of that moment.
+TEST_F(ManualRampWindow, StopInputEndsTheRampAndItsSnapshotIsShown)
+{
+    SimulatorConfig config;
+    RelaySettings relay;
+    relay.kind = RelayKind::OverVoltage;
+    relay.input = 1;
+    relay.pickUp = 100.0;
+    relay.dropOut = 95.0;
+    relay.operateMs = 40.0;
+    config.relays = {relay};
+    boot(config);
+    discreteConfig().update([](TDiscreteConfig& c) {
+        c.DInEnabled[0] = true;
+        c.DInMode[0] = 1;
+    });
+    const auto mask = discreteConfig().dInStopMaskCommand();
+    ASSERT_EQ(mask, (std::vector<uint8_t>{cmdSetDInStopMask, 0x01}));
+    ASSERT_EQ(sender->send(mask.data(), mask.size()), FT_OK);
+    runFor(20);
+    ASSERT_EQ(device->dInStopMask(), 0x01);
+
+    typeVoltageRamp();
+    window->BitBtnStartCoordClick();
+    runFor(6000);
+
+    EXPECT_EQ(int(state.GenerationState), genIdle);
+    const auto events = device->trace().messagesOfType(msgDInEvent);
+    // The relay operates, then drops out once the output is off.
+    ASSERT_EQ(events.size(), 2u) << device->trace().dump();
+    const TDInEvent e = TDInEvent::decode(events[0].bytes.data());
+    const double atStop = amplitudeValue(e.Snapshot.Ac.Amplitude[0], 300.0, 1.0, 1.0);
+    EXPECT_NEAR(atStop, 100.8, 0.01);
+    EXPECT_EQ(text("LabeledEditUcur"), ManualLimits::formatValue(atStop, 2));
+    EXPECT_EQ(text("LabeledEditUFcur"), "50.00");
+    EXPECT_EQ(text("LabeledEditFazUcur"), "0.00");
+    EXPECT_EQ(window->BitBtnStartCoord->text(), sharedTexts().Start);
+    EXPECT_TRUE(window->BitBtnStartCoord->isEnabled());
+    EXPECT_FALSE(window->field("LabeledEdit_dU")->isReadOnly());
+}
+
+TEST_F(ManualRampWindow, ProgressReportSetsTheFinishedChannelToItsEnd)
+{
+    window = std::make_unique<TByHandsMod>();
+    type("LabeledEditI1", "1");
+    type("LabeledEditI2", "7.5");
+    type("LabeledEditU2", "150");
+    window->OnRampChannelsDone(0x01, 0x03);
+    EXPECT_EQ(text("LabeledEditIcur"), "7.500");
+    EXPECT_EQ(text("LabeledEditUcur"), "0.00"); // still moving, not touched
+}
+
+TEST_F(ManualRampWindow, NothingToMoveSendsNothingAndBeeps)
+{
+    boot({});
+    SoundRecorder sound;
+    type("LabeledEditU1", "50");
+    type("LabeledEditU2", "50");
+    type("LabeledEdit_dU", "20");
+    window->BitBtnStartCoordClick();
+    EXPECT_TRUE(hostWrites().empty());
+    EXPECT_EQ(sound.beeps(), (std::vector<BeepRecord>{{100, 100}}));
+    EXPECT_TRUE(window->BitBtnStartCoord->isEnabled());
+    EXPECT_FALSE(window->field("LabeledEditU1")->isReadOnly());
+    EXPECT_EQ(state.ActiveTestMode.load(), 0);
+}
+
+// The test set never answers: the button comes back, on disconnect at once,
+// otherwise after the answer time, and a late start is stopped.
+class ManualRampNoAnswer : public ManualRampWindow, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ManualRampNoAnswer, ButtonComesBackWhenTheTestSetNeverAnswersTheStart)
+{
+    const bool disconnect = GetParam();
+    boot({});
+    typeVoltageRamp();
+    device->setSilent(true);
+    window->BitBtnStartCoordClick();
+    ASSERT_FALSE(window->BitBtnStartCoord->isEnabled());
+    if (disconnect)
+        state.LinkOpen = false;
+    runFor(disconnect ? 150 : 1900);
+    EXPECT_EQ(window->BitBtnStartCoord->isEnabled(), disconnect);
+    runFor(200);
+    EXPECT_TRUE(window->BitBtnStartCoord->isEnabled());
+    EXPECT_EQ(window->BitBtnStartCoord->text(), sharedTexts().Start);
+    EXPECT_FALSE(window->field("LabeledEditU1")->isReadOnly());
+    EXPECT_EQ(state.ActiveTestMode.load(), 0);
+    EXPECT_EQ(device->trace().commandsWithCode(cmdStop).size(), disconnect ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ManualRampNoAnswer, ::testing::Values(true, false),
+                         [](const auto& info) { return std::string(info.param ? "Disconnect" : "Silence"); });
+
+TEST_F(ManualRampWindow, ButtonComesBackWhenTheTestSetNeverAnswersTheStop)
+{
+    boot({});
+    typeVoltageRamp();
+    window->BitBtnStartCoordClick();
+    runFor(100);
+    ASSERT_EQ(int(state.GenerationState), genAcRamp);
+    device->setSilent(true);
+    window->BitBtnStartCoordClick();
+    EXPECT_FALSE(window->BitBtnStartCoord->isEnabled());
+    runFor(2200);
+    // Still running as far as the program knows: "Стоп" may be pressed again.
+    EXPECT_TRUE(window->BitBtnStartCoord->isEnabled());
+    EXPECT_EQ(window->BitBtnStartCoord->text(), sharedTexts().Stop);
+
+    // A disconnect while the stop waits returns the page to idle.
+    window->BitBtnStartCoordClick();
+    state.LinkOpen = false;
+    runFor(150);
+    EXPECT_TRUE(window->BitBtnStartCoord->isEnabled());
+    EXPECT_EQ(window->BitBtnStartCoord->text(), sharedTexts().Start);
+    EXPECT_FALSE(window->field("LabeledEditU1")->isReadOnly());
+}
+
+// With a time factor of 1.1 the field's own limit (0.35 x full scale,
+// 105 V/s) would need a 16-bit word of 71365: the field holds the rate to
+// the fastest that fits, and the ramp sent runs at what the field shows.
+TEST_F(ManualRampWindow, DcRateIsHeldToWhatTheSixteenBitWordCanCarry)
+{
+    boot({});
+    state.TimeFactor = 1.1;
+    window->setRampDcChosen(true);
+    type("LabeledEditUp2", "100");
+    type("LabeledEdit_dUp", "105");
+    bool ok = false;
+    const double held = text("LabeledEdit_dUp").toDouble(&ok);
+    ASSERT_TRUE(ok);
+    EXPECT_LT(held, 105.0);
+    EXPECT_NEAR(held, 65535.0 * 300.0 * std::sqrt(2.0) / (1.1 * 8 * 32768), 0.01);
+
+    window->BitBtnStartCoordClick();
+    const std::vector<ByteTrace::Chunk> chunks = hostWrites();
+    ASSERT_EQ(chunks.size(), 1u);
+    const auto& bytes = chunks[0].bytes;
+    ASSERT_EQ(bytes.size(), 14u);
+    EXPECT_EQ(bytes[1], 0x40);
+    const uint16_t rate = uint16_t(bytes[10] | bytes[11] << 8);
+    EXPECT_GT(rate, 65000);
+    EXPECT_LE(rate, 65535);
+}
+
+} // namespace

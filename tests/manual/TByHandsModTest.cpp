@@ -1,0 +1,247 @@
+#include "manual/TByHandsMod.h"
+
+#include "app/SharedTexts.h"
+#include "common/IniFile.h"
+#include "device/DeviceState.h"
+#include "platform/Sound.h"
+#include "support/WidgetApp.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class TByHandsModTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        widgetApplication();
+        QLocale::setDefault(QLocale::c());
+        DeviceState& s = deviceState();
+        s.FullScale[0] = 300;
+        s.FullScale[1] = 40;
+        s.GenerationState = genIdle;
+        s.ActiveTestMode = 0;
+        s.SyncActive = false;
+        window = std::make_unique<TByHandsMod>();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        deviceState().GenerationState = genIdle;
+        deviceState().ActiveTestMode = 0;
+        deviceState().DcRatio[0] = 1.0f;
+        deviceState().DcRatio[1] = 1.0f;
+        deviceState().FullScale[0] = 300;
+    }
+    void type(const char* name, const QString& text)
+    {
+        QLineEdit* edit = window->field(QString::fromLatin1(name));
+        edit->setText(text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    QString text(const char* name) { return window->field(QString::fromLatin1(name))->text(); }
+
+    std::unique_ptr<TByHandsMod> window;
+};
+
+TEST_F(TByHandsModTest, CreationDefaultsAndRegistration)
+{
+    EXPECT_EQ(ByHandsMod, window.get());
+    EXPECT_EQ(window->className(), QStringLiteral("TByHandsMod"));
+    EXPECT_EQ(window->moduleNumber(), 1);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Ручное управление"));
+    EXPECT_EQ(window->PageControlMain->currentIndex(), 0);
+    EXPECT_EQ(window->generationMode(), 0);
+    EXPECT_EQ(text("LabeledEditUmaxDC"), QStringLiteral("420.00"));
+    EXPECT_EQ(text("LabeledEditImaxDC"), QStringLiteral("56.000"));
+    EXPECT_EQ(text("LabeledEditMaxUp"), QStringLiteral("420.00"));
+    EXPECT_EQ(text("LabeledEditShagUp"), QStringLiteral("1.00"));
+    EXPECT_EQ(text("LabeledEditShagIp"), QStringLiteral("1.000"));
+    EXPECT_EQ(text("LabeledEditUf"), QStringLiteral("50.00"));
+    EXPECT_EQ(window->TrackBarU->minimum(), -42000);
+    EXPECT_EQ(window->TrackBarI->maximum(), 56000);
+    EXPECT_EQ(text("LabeledEditMaxX"), QStringLiteral("300.00"));
+    EXPECT_FLOAT_EQ(deviceState().DcRatio[0], 1.4f);
+}
+
+TEST_F(TByHandsModTest, LimitFieldsOnEnterFollowTheirTable)
+{
+    type("LabeledEditUmaxAC", QStringLiteral("500"));
+    EXPECT_EQ(text("LabeledEditUmaxAC"), QStringLiteral("300.00"));
+    type("LabeledEditItrans", QStringLiteral("12"));
+    EXPECT_EQ(text("LabeledEditItrans"), QStringLiteral("10.000"));
+    type("LabeledEditItrans", QStringLiteral("0.01"));
+    EXPECT_EQ(text("LabeledEditItrans"), QStringLiteral("0.050"));
+    // A DC maximum typed on the configuration page moves the slider's range.
+    type("LabeledEditUmaxDC", QStringLiteral("100"));
+    EXPECT_EQ(window->TrackBarU->maximum(), 10000);
+    EXPECT_EQ(text("LabeledEditMaxUp"), QStringLiteral("100.00"));
+}
+
+TEST_F(TByHandsModTest, LoweredAcMaximumPullsTheVectorToTheCircle)
+{
+    window->PaintBoxVDMouseDown(QPoint(400, 150)); // outside: full 300 V
+    EXPECT_EQ(text("LabeledEditU"), QStringLiteral("300.00"));
+    type("LabeledEditUmaxAC", QStringLiteral("150"));
+    EXPECT_EQ(text("LabeledEditU"), QStringLiteral("150.00"));
+    EXPECT_EQ(window->PaintBoxVD->picture().end[0], QPoint(285, 150));
+    // The ratio changes the primary value, not the output.
+    type("LabeledEditUtrans", QStringLiteral("2"));
+    EXPECT_EQ(text("LabeledEditU"), QStringLiteral("300.00"));
+}
+
+TEST_F(TByHandsModTest, DeviceConfigurationLowersDcMaximaAndZeroesSliders)
+{
+    struct Case {
+        int fullScaleU;
+        float ratioU;
+        const char* dcU;
+        int sliderU;
+    };
+    const Case cases[] = {{300, 1.0f, "300.00", 30000}, {125, 1.4f, "175.00", 17500}};
+    for (const Case& c : cases) {
+        SetUp();
+        SCOPED_TRACE(c.fullScaleU);
+        window->TrackBarU->setValue(-5000);
+        window->TrackBarI->setValue(2000);
+        EXPECT_EQ(text("LabeledEditUp"), QStringLiteral("50.00"));
+        deviceState().FullScale[0] = c.fullScaleU;
+        deviceState().DcRatio[0] = c.ratioU;
+        deviceState().DcRatio[1] = 1.0f;
+        window->ApplyDeviceLimits();
+        EXPECT_EQ(text("LabeledEditUmaxDC"), QString::fromLatin1(c.dcU));
+        EXPECT_EQ(text("LabeledEditMaxUp"), QString::fromLatin1(c.dcU));
+        EXPECT_EQ(text("LabeledEditImaxDC"), QStringLiteral("40.000"));
+        EXPECT_EQ(window->TrackBarU->maximum(), c.sliderU);
+        EXPECT_EQ(window->TrackBarI->minimum(), -40000);
+        EXPECT_EQ(window->TrackBarU->value(), 0);
+        EXPECT_EQ(text("LabeledEditUp"), QStringLiteral("0.00"));
+        EXPECT_EQ(text("LabeledEditIp"), QStringLiteral("0.000"));
+    }
+}
+
+TEST_F(TByHandsModTest, DamagedLimitsFromAFileStayUsable)
+{
+    const double ac[2] = {0.0, -4.0};
+    const double dc[2] = {0.0, 1e9};
+    const double ratio[2] = {0.0, std::numeric_limits<double>::quiet_NaN()};
+    window->LoadLimits(ac, dc, ratio);
+    window->PaintBoxVDMouseDown(QPoint(200, 100));
+    window->UpdateVector(0, 0, 1, true);
+    EXPECT_EQ(text("LabeledEditUtrans"), QStringLiteral("0.100"));
+    EXPECT_EQ(text("LabeledEditUmaxAC"), QStringLiteral("300.00"));
+    EXPECT_EQ(text("LabeledEditImaxDC"), QStringLiteral("56.000"));
+}
+
+TEST_F(TByHandsModTest, SliderSelectionAndMaximumText)
+{
+    window->ComboBoxCurV->setCurrentIndex(1);
+    window->ComboBoxCurVSelect();
+    window->RadioButtonI->click();
+    EXPECT_EQ(window->selectedVector(), 1);
+    EXPECT_EQ(text("LabeledEditMaxX"), QStringLiteral("360.00"));
+    window->TrackBarVector->setValue(window->TrackBarVector->maximum());
+    EXPECT_EQ(text("LabeledEditFazI"), QStringLiteral("360.00"));
+    window->TrackBarVector->setValue(0);
+    EXPECT_EQ(window->EditRight->text(), QStringLiteral("-360.00"));
+
+    type("LabeledEditItrans", QStringLiteral("2"));
+    window->ComboBoxCurV->setCurrentIndex(0);
+    window->ComboBoxCurVSelect();
+    EXPECT_EQ(text("LabeledEditMaxX"), QStringLiteral("80.000"));
+    EXPECT_EQ(window->ComboBoxCurV->itemText(0), QStringLiteral("I, A"));
+
+    window->ComboBoxCurV->setCurrentIndex(2);
+    window->ComboBoxCurVSelect();
+    window->TrackBarVector->setValue(window->TrackBarVector->maximum());
+    EXPECT_EQ(text("LabeledEditIf"), QStringLiteral("1000.00"));
+    EXPECT_EQ(window->VectorCodes[5], 429496729u);
+}
+
+TEST_F(TByHandsModTest, PageChangeDuringARunBeeps)
+{
+    SoundRecorder sound;
+    deviceState().GenerationState = genAc;
+    window->PageControlMain->setCurrentIndex(1);
+    EXPECT_EQ(window->PageControlMain->currentIndex(), 0);
+    ASSERT_EQ(sound.beeps().size(), 1u);
+    EXPECT_EQ(sound.beeps()[0], (BeepRecord{600, 100}));
+    deviceState().GenerationState = genIdle;
+    window->PageControlMain->setCurrentIndex(1);
+    EXPECT_EQ(window->PageControlMain->currentIndex(), 1);
+    EXPECT_EQ(sound.beeps().size(), 1u);
+}
+
+TEST_F(TByHandsModTest, KeysOfALimitField)
+{
+    SoundRecorder sound;
+    QLineEdit* edit = window->field(QStringLiteral("LabeledEditUmaxAC"));
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("1,5,x"));
+    EXPECT_EQ(edit->text(), QStringLiteral("1.5"));
+    EXPECT_EQ(sound.beeps().size(), 1u);
+}
+
+TEST_F(TByHandsModTest, CloseRefusedWhileItsRunGoesOn)
+{
+    struct Case {
+        uint8_t state;
+        int mode;
+        bool refused;
+    };
+    const Case cases[] = {{genAcDc, 1, true}, {genAcRamp, 1, true}, {genAc, 3, false}, {genIdle, 1, false}};
+    for (const Case& c : cases) {
+        window->show();
+        deviceState().GenerationState = c.state;
+        deviceState().ActiveTestMode = c.mode;
+        EXPECT_EQ(window->close(), !c.refused);
+        auto* box = window->findChild<QMessageBox*>(QStringLiteral("CantCloseBox"));
+        if (c.refused) {
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->text(), QStringLiteral("Окно нельзя закрыть во время генерации."));
+            delete box;
+        } else {
+            EXPECT_EQ(box, nullptr);
+        }
+    }
+}
+
+TEST_F(TByHandsModTest, LanguageKeepsTextsTheFileLacks)
+{
+    IniFile language;
+    language.loadFromText(QStringLiteral("[ByHandsMode]\nByHandsWin=Manual\nStep=Step\nManualChange=Manual change\n"));
+    window->LoadLanguage(language);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Manual"));
+    EXPECT_EQ(window->fieldLabel(QStringLiteral("LabeledEditShagUp"))->text(), QStringLiteral("Step"));
+    EXPECT_EQ(window->PageControlMain->tabText(1), QStringLiteral("Manual change"));
+    EXPECT_EQ(window->PageControlMain->tabText(0), QStringLiteral("Конфигурация"));
+}
+
+TEST_F(TByHandsModTest, ScreenshotOfTheVectorPage)
+{
+    window->PageControlMain->setCurrentIndex(1);
+    window->PaintBoxVDMouseDown(QPoint(250, 80));
+    window->RadioButtonI->click();
+    window->PaintBoxVDMouseDown(QPoint(120, 200));
+    window->show();
+    QApplication::processEvents();
+    window->grab().save(QStringLiteral("/tmp/byhands.png"));
+    window->PageControlMain->setCurrentIndex(0);
+    QApplication::processEvents();
+    window->grab().save(QStringLiteral("/tmp/byhands-config.png"));
+    window->vectorImage().save(QStringLiteral("/tmp/byhands-protocol.png"));
+}
+
+} // namespace

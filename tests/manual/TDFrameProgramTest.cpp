@@ -1,0 +1,409 @@
+#include "manual/TDFrameProgram.h"
+
+#include "app/InputEvents.h"
+#include "app/SharedTexts.h"
+#include "common/IniFile.h"
+#include "device/DeviceState.h"
+#include "device/Protocol.h"
+#include "platform/Sound.h"
+#include "support/RecordingSender.h"
+#include "support/WidgetApp.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class DFrameProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        widgetApplication();
+        QLocale::setDefault(QLocale::c());
+        frame = makeFrame();
+    }
+    void TearDown() override { QLocale::setDefault(QLocale::system()); }
+
+    std::unique_ptr<TDFrameProgram> makeFrame()
+    {
+        DFrameProgramContext context;
+        context.config = &config;
+        context.state = &state;
+        context.run = &run;
+        context.sender = &sender;
+        context.registry = &registry;
+        context.showError = [this](const QString& text) { errors << text; };
+        return std::make_unique<TDFrameProgram>(context);
+    }
+
+    void connect()
+    {
+        state.LinkOpen = true;
+        state.DeviceReady = true;
+    }
+
+    template <typename T> T* child(const QString& name) const { return frame->findChild<T*>(name); }
+    QComboBox* modeDOut(int n) const { return child<QComboBox>(QStringLiteral("ModeDOut%1").arg(n)); }
+    QComboBox* timeDIn(int n) const { return child<QComboBox>(QStringLiteral("TimeDIn%1").arg(n)); }
+    QLineEdit* timeDOut(int n) const { return child<QLineEdit>(QStringLiteral("TimeDOut%1").arg(n)); }
+    void enableInput(int n) { child<QCheckBox>(QStringLiteral("CheckBoxDIn%1").arg(n))->setChecked(true); }
+    QStringList items(QComboBox* box) const
+    {
+        QStringList result;
+        for (int i = 0; i < box->count(); ++i)
+            result << box->itemText(i);
+        return result;
+    }
+    // Types into the field as the user does, through its key filter.
+    void type(QWidget* field, const QString& keys, bool enter = true)
+    {
+        QLineEdit* edit = qobject_cast<QLineEdit*>(field);
+        if (!edit)
+            edit = qobject_cast<QComboBox*>(field)->lineEdit();
+        edit->selectAll();
+        for (const QChar key : keys) {
+            // QTest knows no key code for "№": its event carries the text alone.
+            if (key.unicode() < 0x80)
+                QTest::keyClick(edit, char(key.unicode()));
+            else
+                QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(key), Qt::NoModifier);
+        }
+        if (enter)
+            QTest::keyClick(edit, Qt::Key_Return);
+    }
+
+    DiscreteConfig config;
+    DeviceState state;
+    DiscreteRunState run;
+    RecordingSender sender;
+    std::vector<DiscreteFrame*> registry;
+    QStringList errors;
+    std::unique_ptr<TDFrameProgram> frame;
+};
+
+TEST_F(DFrameProgram, RegistersAndResetsTheSharedConfiguration)
+{
+    config.update([](TDiscreteConfig& c) { c.DInMode[6] = 2; });
+    {
+        auto second = makeFrame();
+        EXPECT_EQ(registry, (std::vector<DiscreteFrame*>{frame.get(), second.get()}));
+        EXPECT_EQ(second->objectName(), QStringLiteral("DFrameProgram"));
+        EXPECT_EQ(config.config(), TDiscreteConfig{});
+    }
+    EXPECT_EQ(registry, (std::vector<DiscreteFrame*>{frame.get()}));
+}
+
+// Each list offers the enabled inputs; a reference list never its own input.
+TEST_F(DFrameProgram, ListsFollowTheEnabledInputs)
+{
+    enableInput(3);
+    enableInput(1);
+    EXPECT_EQ(items(timeDIn(1)), QStringList{QStringLiteral("№3")});
+    EXPECT_EQ(items(timeDIn(2)), (QStringList{QStringLiteral("№1"), QStringLiteral("№3")}));
+    EXPECT_EQ(items(timeDIn(3)), QStringList{QStringLiteral("№1")});
+    EXPECT_EQ(items(modeDOut(4)), (QStringList{QStringLiteral("№1"), QStringLiteral("№3")}));
+    EXPECT_TRUE(config.config().DInEnabled[2]);
+    EXPECT_TRUE(sender.sent.empty()); // nothing sent, also when connected later
+}
+
+struct TimeTyping {
+    const char* keys;
+    double stored;
+    const char* shown;
+};
+
+class DFrameProgramTimes : public DFrameProgram, public ::testing::WithParamInterface<TimeTyping> {};
+
+// The three time fields take typed numbers alike: limited, rounded to four
+// decimals, shown again in fixed notation; garbage keeps the stored value.
+TEST_P(DFrameProgramTimes, TypedTimesAreLimitedAndShown)
+{
+    const TimeTyping& c = GetParam();
+    config.update([](TDiscreteConfig& d) {
+        d.DOutDuration[1] = 0.75;
+        d.DOutDelay[1] = 0.75;
+        d.DInFixedTime[1] = 0.75;
+    });
+    frame->Update();
+    for (QWidget* field : {static_cast<QWidget*>(timeDOut(2)), static_cast<QWidget*>(modeDOut(2)),
+                           static_cast<QWidget*>(timeDIn(2))}) {
+        QLineEdit* edit = qobject_cast<QLineEdit*>(field);
+        if (!edit)
+            edit = qobject_cast<QComboBox*>(field)->lineEdit();
+        edit->setText(QString::fromUtf8(c.keys)); // set whole: the filter would drop the minus
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(edit->text(), QString::fromUtf8(c.shown)) << field->objectName().toStdString();
+    }
+    const TDiscreteConfig got = config.config();
+    EXPECT_DOUBLE_EQ(got.DOutDuration[1], c.stored);
+    EXPECT_DOUBLE_EQ(got.DOutDelay[1], c.stored);
+    EXPECT_DOUBLE_EQ(got.DInFixedTime[1], c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DFrameProgramTimes,
+                         ::testing::Values(TimeTyping{"2000", 1800, "1800.0000"}, TimeTyping{"-3", 0, "0.0000"},
+                                           TimeTyping{"abc", 0.75, "0.7500"},
+                                           TimeTyping{"0,12345", 0.1235, "0.1235"},
+                                           TimeTyping{"0.00004", 0, "0.0000"}));
+
+struct KeyCase {
+    const char* text;
+    int cursor;
+    int selectionStart;
+    int selectionLength;
+    char16_t key;
+    bool signAllowed;
+    DiscreteKey expected;
+};
+
+class DFrameProgramKeys : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(DFrameProgramKeys, KeyFilter)
+{
+    const KeyCase& c = GetParam();
+    DiscreteKeyInput input;
+    input.key = QChar(c.key);
+    input.text = QString::fromUtf8(c.text);
+    input.cursor = c.cursor;
+    input.selectionStart = c.selectionStart;
+    input.selectionLength = c.selectionLength;
+    input.signAllowed = c.signAllowed;
+    input.separator = QLatin1Char(',');
+    EXPECT_EQ(discreteFieldKey(input), c.expected) << c.text << " key " << int(c.key);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DFrameProgramKeys,
+    ::testing::Values(KeyCase{"12", 2, -1, 0, u'5', true, DiscreteKey::Insert},
+                      KeyCase{"№1", 0, -1, 0, u'5', true, DiscreteKey::Drop},      // in front of the sign
+                      KeyCase{"№1", 1, -1, 0, u'5', true, DiscreteKey::Insert},
+                      KeyCase{"№1", 0, 0, 2, u'5', true, DiscreteKey::Insert},     // replaces the sign
+                      KeyCase{"12", 1, -1, 0, u'.', true, DiscreteKey::InsertSeparator},
+                      KeyCase{"1,2", 3, -1, 0, u',', true, DiscreteKey::Drop},     // one separator only
+                      KeyCase{"1,2", 0, 1, 2, u'.', true, DiscreteKey::InsertSeparator},
+                      KeyCase{"№1", 2, -1, 0, u'.', true, DiscreteKey::Drop},
+                      KeyCase{"№1", 0, 0, 1, u'.', true, DiscreteKey::InsertSeparator},
+                      KeyCase{"12", 0, -1, 0, u'№', true, DiscreteKey::Insert},
+                      KeyCase{"12", 1, -1, 0, u'№', true, DiscreteKey::Drop},      // not first
+                      KeyCase{"№1", 0, -1, 0, u'№', true, DiscreteKey::Drop},      // a second sign
+                      KeyCase{"№1", 0, 0, 2, u'№', true, DiscreteKey::Insert},
+                      KeyCase{"1,5", 0, -1, 0, u'№', true, DiscreteKey::Drop},     // "№1,5" names nothing
+                      KeyCase{"1,5", 0, 0, 2, u'№', true, DiscreteKey::Insert},
+                      KeyCase{"12", 0, -1, 0, u'№', false, DiscreteKey::Refuse},   // durations take no sign
+                      KeyCase{"12", 0, -1, 0, u'-', true, DiscreteKey::Refuse},
+                      KeyCase{"12", 0, -1, 0, u'a', true, DiscreteKey::Refuse},
+                      KeyCase{"12", 2, -1, 0, u'\b', true, DiscreteKey::Pass},
+                      KeyCase{"12", 2, -1, 0, u'\r', false, DiscreteKey::Apply}));
+
+// Through the widget: refused keys beep, dropped ones do not, a typed
+// point becomes the locale's separator.
+TEST_F(DFrameProgram, KeysThroughTheField)
+{
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    SoundRecorder sound;
+    type(timeDOut(1), QStringLiteral("1x.5.2"), false);
+    EXPECT_EQ(timeDOut(1)->text(), QStringLiteral("1,52"));
+    EXPECT_EQ(sound.beeps(), (std::vector<BeepRecord>{{600, 100}}));
+    type(timeDOut(1), QStringLiteral("№"), false);
+    EXPECT_EQ(sound.beeps().size(), 2u);
+    QTest::keyClick(timeDOut(1), Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(config.config().DOutDuration[0], 1.52);
+}
+
+// Tying output 2 to input 3 sends its bit in input 3's byte; a typed delay
+// afterwards unties it and programs the first edge.
+TEST_F(DFrameProgram, TieThenDelay)
+{
+    enableInput(3);
+    connect();
+    config.update([](TDiscreteConfig& c) { c.DOutLinks[0][0] = true; });
+    modeDOut(2)->setCurrentIndex(0);
+    frame->ModeDOut1Select(1);
+    EXPECT_EQ(sender.sent, (std::vector<Bytes>{{cmdSetDOutLinks, 0x01, 0x00, 0x02, 0x00}}));
+
+    sender.sent.clear();
+    type(modeDOut(2), QStringLiteral("0.5"));
+    ASSERT_EQ(sender.sent.size(), 2u);
+    EXPECT_EQ(sender.sent[0], (Bytes{cmdSetDOutLinks, 0x01, 0x00, 0x00, 0x00}));
+    const TDOutProgram program = TDOutProgram::decode(sender.sent[1].data());
+    EXPECT_EQ(program.Edge1Mask, 0x02);
+    EXPECT_EQ(program.Edge1Ticks[1], 5000u);
+    EXPECT_EQ(modeDOut(2)->currentText(), QStringLiteral("0.5000"));
+
+    // Typing the item's text ties again, as choosing it does.
+    sender.sent.clear();
+    type(modeDOut(2), QStringLiteral("№3"));
+    ASSERT_EQ(sender.sent.size(), 2u);
+    EXPECT_EQ(sender.sent[0], (Bytes{cmdSetDOutLinks, 0x01, 0x00, 0x02, 0x00}));
+    EXPECT_EQ(TDOutProgram::decode(sender.sent[1].data()).Edge1Mask, 0x00);
+    EXPECT_EQ(modeDOut(2)->currentIndex(), 0);
+}
+
+// Edge rules of a duration: 0 clears the second edge, and with no delay the
+// first edge follows it, so the output is not programmed at all.
+TEST_F(DFrameProgram, DurationEdges)
+{
+    connect();
+    type(timeDOut(1), QStringLiteral("0.25"));
+    TDiscreteConfig c = config.config();
+    EXPECT_TRUE(c.DOutEdge2Enabled[0]);
+    EXPECT_TRUE(c.DOutEdge1Enabled[0]);
+    type(timeDOut(1), QStringLiteral("0"));
+    c = config.config();
+    EXPECT_FALSE(c.DOutEdge2Enabled[0]);
+    EXPECT_FALSE(c.DOutEdge1Enabled[0]);
+    ASSERT_EQ(sender.sent.size(), 2u);
+    EXPECT_EQ(sender.sent[1][1], 0x00);
+    EXPECT_EQ(sender.sent[1][2], 0x00);
+
+    // Leaving with the stored value sends nothing.
+    sender.sent.clear();
+    frame->TimeDOut1Exit(0);
+    EXPECT_TRUE(sender.sent.empty());
+}
+
+TEST_F(DFrameProgram, DisablingATiedInputBringsTheDelayBack)
+{
+    enableInput(2);
+    config.update([](TDiscreteConfig& c) { c.DOutDelay[0] = 0.5; });
+    frame->Update();
+    modeDOut(1)->setCurrentIndex(0);
+    frame->ModeDOut1Select(0);
+    EXPECT_FALSE(config.config().DOutEdge1Enabled[0]);
+    connect();
+    child<QCheckBox>(QStringLiteral("CheckBoxDIn2"))->setChecked(false);
+    EXPECT_EQ(modeDOut(1)->currentText(), QStringLiteral("0.5000"));
+    EXPECT_EQ(modeDOut(1)->count(), 0);
+    const TDiscreteConfig c = config.config();
+    EXPECT_TRUE(c.DOutEdge1Enabled[0]);
+    EXPECT_FALSE(c.DOutLinks[1][0]);
+    ASSERT_EQ(sender.sent.size(), 2u);
+    EXPECT_EQ(sender.sent[0], (Bytes{cmdSetDOutLinks, 0, 0, 0, 0}));
+    EXPECT_EQ(sender.sent[1][0], cmdSetDOutProgram);
+}
+
+TEST_F(DFrameProgram, ModeSendsBothMasksOnlyOnChange)
+{
+    connect();
+    auto* mode = child<QComboBox>(QStringLiteral("ModeDIn2"));
+    mode->setCurrentIndex(1);
+    frame->ModeDIn1Select(1);
+    EXPECT_EQ(sender.sent, (std::vector<Bytes>{{cmdSetDInStopMask, 0x02}, {cmdSetDInStartMask, 0x00}}));
+    frame->ModeDIn1Select(1);
+    EXPECT_EQ(sender.sent.size(), 2u);
+}
+
+TEST_F(DFrameProgram, ReferenceByItemOrTypedText)
+{
+    enableInput(1);
+    type(timeDIn(3), QStringLiteral("№1"));
+    EXPECT_EQ(config.config().DInReference[2], 0);
+    type(timeDIn(3), QStringLiteral("1.5"));
+    EXPECT_EQ(config.config().DInReference[2], -1);
+    EXPECT_DOUBLE_EQ(config.config().DInFixedTime[2], 1.5);
+    EXPECT_TRUE(sender.sent.empty());
+}
+
+// With the link closed the click switches the state and every frame shows
+// it; with it open only the test set's report changes the state.
+TEST_F(DFrameProgram, OutputIconClick)
+{
+    auto second = makeFrame();
+    frame->ImageDOut1Click(2);
+    EXPECT_TRUE(state.DOutState[2]);
+    EXPECT_EQ(frame->dOutImage(2), 1);
+    EXPECT_EQ(second->dOutImage(2), 1);
+    EXPECT_TRUE(sender.sent.empty());
+
+    connect();
+    frame->ImageDOut1Click(0);
+    EXPECT_EQ(sender.sent, (std::vector<Bytes>{{cmdSetDOut, 0x05}}));
+    EXPECT_FALSE(state.DOutState[0]);
+    EXPECT_FALSE(child<QLabel>(QStringLiteral("ImageDOut1"))->isEnabled());
+    state.DOutState[0] = true; // the test set's report
+    frame->RefreshDOutIcons();
+    EXPECT_EQ(frame->dOutImage(0), 1);
+    EXPECT_TRUE(child<QLabel>(QStringLiteral("ImageDOut1"))->isEnabled());
+}
+
+// Loading while connected: the outputs keep the reported states, and the
+// whole configuration goes out in its order, each command in one write.
+TEST_F(DFrameProgram, LoadWhileConnectedSendsTheWholeConfiguration)
+{
+    connect();
+    state.DOutState[1] = true;
+    IniFile ini(QStringLiteral(KELVARY_TEST_DATA "/app/discrete.ini"));
+    frame->LoadDiscreteSettings(ini);
+    ASSERT_EQ(sender.sent.size(), 5u);
+    EXPECT_EQ(sender.sent[0], (Bytes{cmdSetDOut, 0x02}));
+    EXPECT_EQ(sender.sent[1], (Bytes{cmdSetDOutLinks, 0x00, 0x01, 0x00, 0x00}));
+    const TDOutProgram program = TDOutProgram::decode(sender.sent[2].data());
+    EXPECT_EQ(program.Edge1Mask, 0x06);
+    EXPECT_EQ(program.Edge2Mask, 0x06);
+    EXPECT_EQ(program.Edge1Ticks[1], 5000u);
+    EXPECT_EQ(program.Edge2Ticks[1], 7500u);
+    EXPECT_EQ(sender.sent[3], (Bytes{cmdSetDInStopMask, 0x01}));
+    EXPECT_EQ(sender.sent[4], (Bytes{cmdSetDInStartMask, 0x08}));
+    EXPECT_TRUE(state.DOutState[1]);
+    EXPECT_FALSE(state.DOutState[0]);
+    EXPECT_EQ(modeDOut(1)->currentText(), QStringLiteral("№2"));
+    EXPECT_EQ(timeDIn(2)->currentText(), QStringLiteral("№1"));
+    EXPECT_EQ(child<QLineEdit>(QStringLiteral("NameDIn1"))->text(), QStringLiteral("Пуск"));
+
+    // Saved again it is the same file.
+    state.DOutState[0] = true;
+    state.DOutState[1] = false;
+    state.DOutState[3] = true;
+    IniFile saved;
+    frame->SaveDiscreteSettings(saved);
+    EXPECT_EQ(saved.toBytes(), ini.toBytes());
+}
+
+TEST_F(DFrameProgram, LoadWhileClosedTakesTheOutputStatesAndSendsNothing)
+{
+    IniFile ini(QStringLiteral(KELVARY_TEST_DATA "/app/discrete.ini"));
+    frame->LoadDiscreteSettings(ini);
+    EXPECT_TRUE(sender.sent.empty());
+    EXPECT_TRUE(state.DOutState[0]);
+    EXPECT_TRUE(state.DOutState[3]);
+    EXPECT_EQ(frame->dOutImage(0), 1);
+}
+
+// A failed write shows its box and the next command still goes out.
+TEST_F(DFrameProgram, FailedWriteShowsItsTextAndGoesOn)
+{
+    connect();
+    sender.failNext = 1;
+    frame->SendDiscreteConfig();
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Writing (0x03) - failed!")});
+    EXPECT_EQ(sender.sent.size(), 4u);
+}
+
+TEST_F(DFrameProgram, ProtocolTable)
+{
+    child<QLineEdit>(QStringLiteral("NameDIn1"))->setText(QStringLiteral("a{b}\\"));
+    state.DInState[0] = true;
+    run.Timing.DInTime[0] = 0.12345;
+    QByteArray rtf = "X";
+    frame->WriteProtocolTable(rtf);
+    EXPECT_TRUE(rtf.startsWith("X{\\trowd\\trgaph50\\trqc\\clbrdrt\\brdrw10\\brdrs\\clbrdrl"));
+    EXPECT_TRUE(rtf.endsWith("\\row}\\pard"));
+    EXPECT_EQ(rtf.count("\\trowd"), 5);
+    EXPECT_EQ(rtf.count("\\row"), 5);
+    EXPECT_EQ(rtf.count("\\cell\n"), 30);
+    EXPECT_TRUE(rtf.contains("1\\cell\na\\{b\\}\\\\\\cell\n\\b\n+\\b0\\cell\n0.1235\\cell\n\\cell\n\\b\n\x97\\b0\\cell\n"
+                             "\\row"));
+    EXPECT_TRUE(rtf.contains("\\b\n\\'b9\\cell\n"));
+}
+
+} // namespace

@@ -1,0 +1,566 @@
+#include "relays/SimpleRelayMeasure.h"
+#include "common/OutputCodes.h"
+
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A number as the user's locale writes it.
+QString dec(const char* text)
+{
+    return QString::fromLatin1(text).replace(QLatin1Char('.'), QLocale().decimalPoint());
+}
+
+TEST(SimpleRelayMeasure, CellShowsTheDeviationOnlyWhenNotZero)
+{
+    struct Case {
+        double value, deviation;
+        int decimals, significant;
+        const char* expected;
+    } cases[] = {
+        {101.0, 1.0, 2, 5, "101.00 (1.00)"},
+        {100.0, 0.0, 2, 5, "100.00"},
+        {1.2346, -1.25, 3, 5, "1.235 (-1.25)"},
+        {49.875, -0.25, 2, 5, "49.88 (-0.25)"},
+        {0.04, 0.0, 4, 6, "0.0400"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SimpleRelayMeasure::cell(c.value, c.deviation, c.decimals, c.significant), dec(c.expected));
+}
+
+TEST(SimpleRelayMeasure, DeviationOfAZeroSettingIsZero)
+{
+    EXPECT_DOUBLE_EQ(SimpleRelayMeasure::deviation(101.0, 100.0), 1.0);
+    EXPECT_EQ(SimpleRelayMeasure::deviation(5.0, 0.0), 0.0);
+}
+
+SimpleRelayLevels run(int c, int r)
+{
+    SimpleRelayLevels levels;
+    levels.c = c;
+    levels.r = r;
+    levels.settings.AcSetting[0][0] = 100.0;
+    levels.settings.AcSetting[1][0] = 90.0;
+    levels.settings.DcSetting[0][1] = 2.0;
+    levels.settings.FreqSetting[0] = 49.0;
+    levels.scales.ratio[0] = 10.0;
+    return levels;
+}
+
+TEST(SimpleRelayMeasure, ValueIsReadBackFromTheSnapshot)
+{
+    TOutputSnapshot snap;
+    // AC voltage through a ratio of 10: primary values.
+    snap.Ac.Amplitude[0] = amplitudeCode(101.0, 300.0, 10.0, 1.0);
+    // The frequency word alongside; a frequency relay reads only that.
+    snap.Ac.Frequency[0] = frequencyCode(49.875, 1.0);
+    snap.Dc.Word[1] = dcWord(2.5, 40.0 * 1.4142135623730951, 1.0);
+
+    SimpleRelayMeasure m;
+    m.recordValue(1, 0, snap, run(1, 0));
+    EXPECT_EQ(m.CapturedCodes[1][0], snap.Ac.Amplitude[0]);
+    EXPECT_NEAR(m.Results[1][0], 101.0, 1e-6);
+    EXPECT_NEAR(m.Deviations[1][0], 1.0, 1e-6);
+    EXPECT_EQ(m.cellText(1, 0, 0), dec("101.00 (1.00)"));
+
+    m.recordValue(2, 0, snap, run(1, 2));
+    EXPECT_NEAR(m.Results[2][0], 49.875, 1e-6);
+    EXPECT_EQ(m.CapturedCodes[2][0], snap.Ac.Frequency[0]);
+
+    m.recordValue(3, 0, snap, run(0, 1));
+    EXPECT_EQ(m.CapturedCodes[3][0], snap.Dc.Word[1]);
+    EXPECT_NEAR(m.Results[3][0], 2.5, 1e-3);
+    EXPECT_NEAR(m.Deviations[3][0], 25.0, 0.1);
+}
+
+TEST(SimpleRelayMeasure, ReturnRatioAndTimes)
+{
+    SimpleRelayMeasure m;
+    m.Results[1][0] = 100.0;
+    m.Results[1][1] = 92.0;
+    m.recordReturnRatio(1, 0.9);
+    EXPECT_DOUBLE_EQ(m.Results[1][2], 0.92);
+    EXPECT_NEAR(m.Deviations[1][2], 2.2222, 1e-4);
+    EXPECT_EQ(m.cellText(1, 2, 0), dec("0.920 (2.22)"));
+    // A pick-up of 0 gives a ratio of 0.
+    m.recordReturnRatio(2, 0.9);
+    EXPECT_EQ(m.Results[2][2], 0.0);
+
+    // 420 ticks of 100 us at time factor 1: 42 ms against 40 ms.
+    m.recordTime(1, 0, 420, 1.0, 0.04);
+    EXPECT_NEAR(m.Results[1][3], 0.042, 1e-12);
+    EXPECT_EQ(m.cellText(1, 3, 0), dec("0.0420 (5.00)"));
+    // The time factor scales the device ticks.
+    m.recordTime(1, 1, 1000, 0.5, 0.0);
+    EXPECT_NEAR(m.Results[1][4], 0.05, 1e-12);
+    EXPECT_EQ(m.cellText(1, 4, 0), dec("0.0500"));
+}
+
+TEST(SimpleRelayMeasure, AveragesFollowTheTickedStages)
+{
+    SimpleRelayMeasure m;
+    for (int row = 1; row <= 3; ++row) {
+        m.Results[row][0] = 100.0 + row;
+        m.Deviations[row][0] = double(row);
+        m.Results[row][1] = 90.0;
+        m.Results[row][2] = 0.7 + 0.1 * row;
+        m.Results[row][3] = 0.04;
+    }
+    const auto all = m.averages(3, {true, true, true, false}, 0);
+    EXPECT_EQ(all[0], dec("102.00 (2.00)"));
+    EXPECT_EQ(all[1], dec("90.00"));
+    // The mean of the rows' ratios (not 90 / 102).
+    EXPECT_EQ(all[2], dec("0.900"));
+    EXPECT_EQ(all[3], dec("0.0400"));
+    EXPECT_TRUE(all[4].isEmpty());
+    // Drop-out alone: no ratio column.
+    const auto dropOnly = m.averages(3, {false, true, false, false}, 0);
+    EXPECT_TRUE(dropOnly[0].isEmpty());
+    EXPECT_FALSE(dropOnly[1].isEmpty());
+    EXPECT_TRUE(dropOnly[2].isEmpty());
+}
+
+} // namespace
+
+// ---- one run end to end: the window against the virtual test set.
+
+#include "support/LinkRig.h"
+#include "app/DeviceReplies.h"
+#include "relays/RelayUpdateSender.h"
+#include "app/SharedTexts.h"
+#include "relays/TFormSimpleRelays.h"
+#include "support/WidgetApp.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+
+namespace {
+
+class ScenarioHosts : public RunHost, public RepliesHost {
+public:
+    void setStatusText(int, const QString&) override {}
+    FtStatus sendCommand(const uint8_t* data, size_t size) override { return sender->send(data, size); }
+    void showBox(const QString& text, uint32_t) override { boxes.push_back(text); }
+    void beep(int, int) override {}
+    void showAuxReminder() override {}
+    void setLinkActionEnabled(bool) override {}
+    void clearDInTimes() override { inputs->clear(); }
+    void setMenuEnabled(DeviceMenuItem, bool) override {}
+    void setMenuChecked(DeviceMenuItem, bool) override {}
+    void setAuxUpDownVisible(bool) override {}
+    void setAuxUpDownPosition(int) override {}
+    void SetSyncIndicator(bool) override {}
+    void repaintStatusBar() override {}
+    void showMessage(const QString& text) override { boxes.push_back(text); }
+    bool applicationActive() const override { return false; }
+    void showBalloonHint(const QString&, const QString&) override {}
+
+    LinkSender* sender = nullptr;
+    InputEvents* inputs = nullptr;
+    std::vector<QString> boxes;
+};
+
+// The window reads the program's shared state, so the rig uses it too.
+class SimpleRelayScenario : public ::testing::Test, public LinkRig {
+protected:
+    SimpleRelayScenario() : LinkRig(deviceState(), discreteSetup_) {}
+    ~SimpleRelayScenario() override
+    {
+        state.LinkOpen = false;
+        state.DeviceReady = false;
+        state.GenerationState = genIdle;
+        state.ActiveTestMode = 0;
+    }
+
+    // Runs virtual time, standing in for the window's sequencer timer and
+    // its channel-return timer: each fires once it has been on for its
+    // interval.
+    void runWindow(uint64_t ms)
+    {
+        struct Driven {
+            ModuleTimer* timer;
+            std::function<void()> fire;
+            uint32_t on = 0;
+        } driven[] = {{window->TimerEtapy.get(), [this] { window->TimerEtapyTimer(); }},
+                      {window->TimerAfterChannelOff.get(), [this] { window->TimerAfterChannelOffTimer(); }}};
+        for (uint64_t t = 0; t < ms; t += 10) {
+            runFor(10);
+            for (Driven& d : driven) {
+                if (!d.timer->enabled()) {
+                    d.on = 0;
+                    continue;
+                }
+                d.on += 10;
+                if (d.on >= d.timer->interval()) {
+                    d.on = 0;
+                    d.fire();
+                }
+            }
+        }
+    }
+
+    // Connects the window to the rig's link, with a voltage relay on input 1.
+    void boot(const RelaySettings& relay)
+    {
+        widgetApplication();
+        SimulatorConfig config;
+        config.relays = {relay};
+        window = std::make_unique<TFormSimpleRelays>();
+        registry.add(window.get());
+        connectLink(config, hosts, programFrames, [](const QString&) {});
+        ASSERT_FALSE(HasFatalFailure());
+        hosts.inputs = inputs.get();
+        openLink();
+        ASSERT_FALSE(HasFatalFailure());
+        updates = std::make_unique<RelayUpdateSender>(RelayUpdateSender::forModule(3), state, update, *sender, clock);
+        window->RunSender = sender.get();
+        window->UpdateSender = updates.get();
+        window->RunUpdate = &update;
+        window->RunInputs = &dinRun.Timing;
+
+        window->setKinds(1, 0);
+        window->setWatchedInput(0);
+        window->setRepetitions(1);
+        auto& set = window->Settings;
+        set.Ratio[0] = 1.0;
+        set.AcLevel[0][0] = 50.0;
+        set.AcLevel[1][0] = 150.0;
+        set.RampTime[1][0] = 5.0;
+        set.AcSetting[0][0] = 100.0;
+        set.AcSetting[1][0] = 90.0;
+        set.ReturnRatio[1][0] = 0.9;
+        set.Pause = 1.0;
+    }
+
+    static RelaySettings voltageRelay()
+    {
+        RelaySettings relay;
+        relay.kind = RelayKind::OverVoltage;
+        relay.input = 1;
+        relay.pickUp = 100.0;
+        relay.dropOut = 90.0;
+        relay.operateMs = 40.0;
+        relay.resetMs = 60.0;
+        return relay;
+    }
+
+    QString cell(int col, int row) const
+    {
+        QTableWidgetItem* item = window->StringGridTests->item(row, col);
+        return item ? item->text() : QString();
+    }
+
+    DiscreteConfig discreteSetup_;
+    ScenarioHosts hosts;
+    std::vector<DiscreteFrame*> programFrames;
+    std::unique_ptr<TFormSimpleRelays> window;
+    std::unique_ptr<RelayUpdateSender> updates;
+};
+
+TEST_F(SimpleRelayScenario, AcVoltageRelayPickUpDropOutAndReturnRatio)
+{
+    boot(voltageRelay());
+    ASSERT_FALSE(HasFatalFailure());
+    for (int s = 0; s < 4; ++s)
+        window->setStageTicked(s, s < 2);
+
+    window->BitBtnStartClick();
+    runWindow(12000);
+
+    EXPECT_TRUE(hosts.boxes.empty()) << hosts.boxes.front().toStdString();
+    EXPECT_EQ(int(state.GenerationState), genIdle);
+    const SimpleRelayMeasure& m = window->Measure;
+    // The ramp runs at 20 V/s: the relay operates 40 ms after 100 V and
+    // resets 60 ms after 90 V, so the read-back levels lie just past them.
+    EXPECT_NEAR(m.Results[1][0], 100.8, 0.1);
+    EXPECT_NEAR(m.Results[1][1], 88.8, 0.1);
+    EXPECT_DOUBLE_EQ(m.Results[1][2], m.Results[1][1] / m.Results[1][0]);
+    EXPECT_DOUBLE_EQ(m.Deviations[1][0], (m.Results[1][0] - 100.0) * 100.0 / 100.0);
+    EXPECT_DOUBLE_EQ(m.Deviations[1][1], (m.Results[1][1] - 90.0) * 100.0 / 90.0);
+    EXPECT_DOUBLE_EQ(m.Deviations[1][2], (m.Results[1][2] - 0.9) * 100.0 / 0.9);
+    EXPECT_EQ(cell(1, 1), SimpleRelayMeasure::cell(m.Results[1][0], m.Deviations[1][0], 2, 5));
+    EXPECT_EQ(cell(2, 1), SimpleRelayMeasure::cell(m.Results[1][1], m.Deviations[1][1], 2, 5));
+    EXPECT_EQ(cell(3, 1), SimpleRelayMeasure::cell(m.Results[1][2], m.Deviations[1][2], 3, 5));
+    EXPECT_TRUE(cell(4, 1).isEmpty());
+    // On the virtual clock the run is exact to the tick.
+    EXPECT_EQ(cell(1, 1), dec("100.80 (0.80)"));
+    EXPECT_EQ(cell(2, 1), dec("88.80 (-1.34)"));
+    EXPECT_EQ(cell(3, 1), dec("0.881 (-2.12)"));
+    // One repetition: no averages row.
+    EXPECT_EQ(window->StringGridTests->rowCount(), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SimpleRelayScenario, TimeStagesFromTheMeasuredPickUpWithTheChannelSwitchedOff)
+{
+    boot(voltageRelay());
+    ASSERT_FALSE(HasFatalFailure());
+    for (int s = 0; s < 4; ++s)
+        window->setStageTicked(s, s != 1);
+    window->CheckBoxNom->setChecked(false);
+    auto& set = window->Settings;
+    // Operate time: from 0.8 to 1.3 of the pick-up. Reset time: from 1.3
+    // down to zero volts, by switching the voltage channel off.
+    set.PreFactor[1][0][0] = 0.8;
+    set.StepFactor[1][0][0] = 1.3;
+    set.PreFactor[1][0][1] = 1.3;
+    set.StepFactor[1][0][1] = 0.0;
+    set.TimeSetting[1][0][0] = 0.04;
+    set.TimeSetting[1][0][1] = 0.05;
+
+    window->BitBtnStartClick();
+    runWindow(20000);
+
+    EXPECT_TRUE(hosts.boxes.empty()) << hosts.boxes.front().toStdString();
+    EXPECT_EQ(int(state.GenerationState), genIdle);
+    EXPECT_EQ(state.ChannelSwitchState, 0);
+    const SimpleRelayMeasure& m = window->Measure;
+    EXPECT_NEAR(m.Results[1][0], 100.8, 0.1);
+    EXPECT_EQ(cell(4, 1), dec("0.0400"));
+    EXPECT_EQ(cell(5, 1), dec("0.0600 (20.00)"));
+    const auto codes = device->trace().commandCodes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), cmdChannelSwitch), 2);
+}
+
+} // namespace
+
+namespace {
+
+// Whole runs that differ only in their data: the relay wired to input 1,
+// the window's settings, and what the grid, the trace and the boxes show.
+struct RunCase {
+    const char* name;
+    RelaySettings relay;
+    int c;                     // 0 DC, 1 AC
+    double start, end, ramp;   // ramp levels (V) and duration (s)
+    double pickUp, dropOut, ratio;
+    double pre[2], step[2];    // time-stage multipliers of the measured pick-up
+    double time[2];            // operate and reset time settings (s)
+    int repetitions;
+    uint64_t runMs;
+    // Expected: rows measured, the read-back levels (rate x delay past the
+    // relay's own), the measured times, the channel-switch codes and boxes.
+    int rowsMeasured;
+    double pickUpRead, dropOutRead, operateS, resetS;
+    std::vector<uint8_t> channelSwitches;
+    std::vector<const char*> boxes;
+};
+
+RelaySettings relayOf(RelayKind kind, double pickUp, double dropOut)
+{
+    RelaySettings relay;
+    relay.kind = kind;
+    relay.input = 1;
+    relay.pickUp = pickUp;
+    relay.dropOut = dropOut;
+    relay.operateMs = 40.0;
+    relay.resetMs = 60.0;
+    return relay;
+}
+
+const RunCase runCases[] = {
+    // 20 V/s: the contact comes 0.8 V past pick-up and 1.2 V past drop-out.
+    {"AcVoltageThreeRepetitions", relayOf(RelayKind::OverVoltage, 100.0, 90.0), 1, 50.0, 150.0, 5.0, 100.0, 90.0,
+     0.9, {0.8, 1.3}, {1.3, 0.5}, {0.04, 0.05}, 3, 80000, 3, 100.8, 88.8, 0.04, 0.06, {}, {}},
+    // 4 V/s; the reset step goes to zero volts by switching the channel off
+    // and back on.
+    {"DcVoltageChannelSwitch", relayOf(RelayKind::OverVoltageDc, 20.0, 18.0), 0, 10.0, 30.0, 5.0, 20.0, 18.0, 0.9,
+     {0.8, 1.3}, {1.3, 0.0}, {0.04, 0.06}, 1, 30000, 1, 20.16, 17.76, 0.04, 0.06, {0x10, 0x00}, {}},
+    // The relay needs 200 V: the ramp ends at 150 V without a contact.
+    {"NeverOperates", relayOf(RelayKind::OverVoltage, 200.0, 180.0), 1, 50.0, 150.0, 5.0, 100.0, 90.0, 0.9,
+     {0.8, 1.3}, {1.3, 0.5}, {0.04, 0.05}, 3, 20000, 0, 0, 0, 0, 0, {}, {"Реле не сработало."}},
+};
+
+void PrintTo(const RunCase& rc, std::ostream* os)
+{
+    *os << rc.name;
+}
+
+class SimpleRelayRunTable : public SimpleRelayScenario, public ::testing::WithParamInterface<RunCase> {};
+
+TEST_P(SimpleRelayRunTable, GridTraceAndBoxesFollowTheRun)
+{
+    const RunCase& rc = GetParam();
+    boot(rc.relay);
+    ASSERT_FALSE(HasFatalFailure());
+    window->setKinds(rc.c, 0);
+    window->setRepetitions(rc.repetitions);
+    for (int s = 0; s < 4; ++s)
+        window->setStageTicked(s, true);
+    window->CheckBoxNom->setChecked(false);
+    auto& set = window->Settings;
+    const int c = rc.c;
+    double(&level)[3][2] = c == 0 ? set.DcLevel : set.AcLevel;
+    double(&setting)[2][2] = c == 0 ? set.DcSetting : set.AcSetting;
+    level[0][0] = rc.start;
+    level[1][0] = rc.end;
+    set.RampTime[c][0] = rc.ramp;
+    setting[0][0] = rc.pickUp;
+    setting[1][0] = rc.dropOut;
+    set.ReturnRatio[c][0] = rc.ratio;
+    for (int t = 0; t < 2; ++t) {
+        set.PreFactor[c][0][t] = rc.pre[t];
+        set.StepFactor[c][0][t] = rc.step[t];
+        set.TimeSetting[c][0][t] = rc.time[t];
+    }
+
+    window->BitBtnStartClick();
+    runWindow(rc.runMs);
+
+    // The stop: the test set was told, the run is over, Start is back.
+    EXPECT_EQ(int(state.GenerationState), genIdle);
+    EXPECT_EQ(state.ChannelSwitchState, 0);
+    EXPECT_EQ(window->BitBtnStart->text(), sharedTexts().Start);
+    EXPECT_TRUE(window->BitBtnStart->isEnabled());
+    // The link's own keep-alive and polls go on after it: the run's last
+    // command is the stop.
+    const auto trace = device->trace();
+    std::vector<ByteTrace::Command> runCommands;
+    for (const auto& cmd : trace.commands())
+        if (cmd.code() != cmdKeepAlive && cmd.code() != cmdPoll)
+            runCommands.push_back(cmd);
+    ASSERT_FALSE(runCommands.empty());
+    EXPECT_EQ(runCommands.back().code(), cmdStop);
+    const auto codes = trace.commandCodes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), cmdStop), 1);
+    if (rc.rowsMeasured == 0) {
+        // Nothing operated: the stop follows the end of the only ramp.
+        const auto ramps = trace.commandsWithCode(rc.c == 0 ? cmdRampDc : cmdRampAc);
+        ASSERT_EQ(ramps.size(), 1u);
+        const double after = double(runCommands.back().timeUs - ramps.front().timeUs) * 1e-6;
+        EXPECT_GE(after, rc.ramp);
+        EXPECT_LT(after, rc.ramp + 0.2);
+    }
+
+    std::vector<uint8_t> switches;
+    for (const auto& cmd : trace.commandsWithCode(cmdChannelSwitch))
+        switches.push_back(cmd.bytes().at(1));
+    EXPECT_EQ(switches, rc.channelSwitches);
+
+    std::vector<QString> boxes;
+    for (const char* box : rc.boxes)
+        boxes.push_back(QString::fromUtf8(box));
+    EXPECT_EQ(hosts.boxes, boxes);
+
+    const SimpleRelayMeasure& m = window->Measure;
+    const double rate = (rc.end - rc.start) / rc.ramp;
+    const double settings[5] = {rc.pickUp, rc.dropOut, rc.ratio, rc.time[0], rc.time[1]};
+    const int decimals[5] = {2, 2, 3, 4, 4};
+    const int significant[5] = {5, 5, 5, 6, 6};
+    double sums[5] = {}, deviationSums[5] = {};
+    for (int row = 1; row <= rc.rowsMeasured; ++row) {
+        SCOPED_TRACE(row);
+        const double* res = m.Results[row];
+        EXPECT_NEAR(res[0], rc.pickUpRead, rate * 0.002);
+        EXPECT_NEAR(res[1], rc.dropOutRead, rate * 0.002);
+        EXPECT_DOUBLE_EQ(res[2], res[1] / res[0]);
+        EXPECT_NEAR(res[3], rc.operateS, 0.0002);
+        EXPECT_NEAR(res[4], rc.resetS, 0.0002);
+        EXPECT_EQ(cell(0, row), QString::number(row));
+        for (int j = 0; j < 5; ++j) {
+            const double deviation = (res[j] - settings[j]) * 100.0 / settings[j];
+            EXPECT_NEAR(m.Deviations[row][j], deviation, 1e-9) << j;
+            EXPECT_EQ(cell(j + 1, row), SimpleRelayMeasure::cell(res[j], deviation, decimals[j], significant[j]))
+                << j;
+            sums[j] += res[j];
+            deviationSums[j] += deviation;
+        }
+    }
+    if (rc.rowsMeasured == 0) {
+        for (int j = 1; j <= 5; ++j)
+            EXPECT_TRUE(cell(j, 1).isEmpty()) << j;
+    }
+
+    const bool averaged = rc.rowsMeasured >= 2;
+    EXPECT_EQ(window->StringGridTests->rowCount(), std::max(rc.rowsMeasured, 1) + 1 + (averaged ? 1 : 0));
+    if (averaged) {
+        const int row = rc.rowsMeasured + 1;
+        EXPECT_EQ(cell(0, row), QStringLiteral("Средн."));
+        for (int j = 0; j < 5; ++j)
+            EXPECT_EQ(cell(j + 1, row), SimpleRelayMeasure::cell(sums[j] / rc.rowsMeasured,
+                                                                  deviationSums[j] / rc.rowsMeasured, decimals[j],
+                                                                  significant[j]))
+                << j;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SimpleRelayRuns, SimpleRelayRunTable, ::testing::ValuesIn(runCases),
+                         [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// The mains frequency reported by the test set: the frequency fields take it,
+// and while the set follows the mains an AC voltage or current relay's
+// frequency cannot be edited.
+TEST(SimpleRelayWindow, MainsFrequencyFillsAndLocksTheFrequency)
+{
+    widgetApplication();
+    struct Case {
+        int c, r;
+        double timeFactor;
+        uint32_t code;
+        bool synchronised;
+        double hz;                // expected in Freq[0..3]; 0: left alone
+        const char* field;        // where it shows
+        const char* text;
+        bool ufEnabled;
+    } cases[] = {
+        // 2^32 x 0.0001 x 50.5 = 21689584.8 -> 21689585.
+        {1, 0, 1.0, 21689585, true, 50.5, "LabeledEditUF", "50.50", false},
+        {1, 1, 1.0, 21689585, false, 50.5, "LabeledEditUF", "50.50", true},
+        // The time factor scales the device's frequency word.
+        {1, 0, 2.0, 42949673, true, 50.0, "LabeledEditUF", "50.00", false},
+        // Code 0 (synchronisation only): the frequencies stay, the lock follows.
+        {1, 0, 1.0, 0, true, 0.0, "LabeledEditUF", "47.00", false},
+        {1, 0, 1.0, 0, false, 0.0, "LabeledEditUF", "47.00", true},
+        // A frequency relay shows the start and end frequencies; its field
+        // is the test voltage and stays editable.
+        {1, 2, 1.0, 21689585, true, 50.5, "LabeledEditNstart", "50.50", true},
+        {1, 2, 1.0, 21689585, true, 50.5, "LabeledEditNstop", "50.50", true},
+        // DC has no frequency to lock: the field stays as DC leaves it.
+        {0, 0, 1.0, 21689585, true, 50.5, nullptr, nullptr, false},
+    };
+    DeviceState& st = deviceState();
+    const double keptFactor = st.TimeFactor;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << k.c << k.r << ' ' << k.code << ' ' << k.synchronised);
+        st.TimeFactor = k.timeFactor;
+        TFormSimpleRelays window;
+        window.setKinds(k.c, k.r);
+        window.ComboBoxACDCSelect();
+        window.ComboBoxRelayTypeSelect();
+        for (double& f : window.Settings.Freq)
+            f = 47.0;
+        window.TabSheetTestShow();
+        window.OnMainsFrequency(k.code, k.synchronised);
+
+        const double expected = k.hz > 0.0 ? k.hz : 47.0;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(window.Settings.Freq[i], expected, 1e-5) << i;
+        EXPECT_EQ(window.Settings.Freq[4], 47.0);
+        if (k.field) {
+            EXPECT_EQ(window.field(QString::fromLatin1(k.field))->text(), dec(k.text));
+        }
+        EXPECT_EQ(window.field(QStringLiteral("LabeledEditUF"))->isEnabled(), k.ufEnabled);
+        if (k.r < 2) {
+            EXPECT_EQ(window.Label_HzV->isEnabled(), k.ufEnabled);
+        }
+    }
+    st.TimeFactor = keptFactor;
+}
+
+} // namespace

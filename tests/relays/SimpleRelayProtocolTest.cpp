@@ -1,0 +1,345 @@
+#include "relays/SimpleRelayProtocol.h"
+
+#include "app/SharedTexts.h"
+#include "relays/TFormSimpleRelays.h"
+#include "common/IniFile.h"
+#include "common/RtfReader.h"
+#include "device/DeviceState.h"
+
+#include "support/WidgetApp.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString goldenPath(const char* name)
+{
+    return QStringLiteral(KELVARY_TEST_DATA "/rtf/") + QLatin1String(name);
+}
+
+void expectGolden(const QByteArray& rtf, const char* name)
+{
+    if (qEnvironmentVariableIsSet("KELVARY_UPDATE_GOLDEN")) {
+        QFile out(goldenPath(name));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(rtf);
+    }
+    QFile golden(goldenPath(name));
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << name;
+    EXPECT_EQ(rtf, golden.readAll()) << name;
+}
+
+void resetDevice()
+{
+    DeviceState& state = deviceState();
+    state.FullScale[0] = 300;
+    state.FullScale[1] = 40;
+    state.DcRatio[0] = 1.0f;
+    state.DcRatio[1] = 1.0f;
+    state.MaxFrequency = 1000;
+    state.GenerationState = 0;
+    state.ActiveTestMode = 0;
+    state.WatchedDIn = 0;
+    state.AuxDcPresent = false;
+    state.AuxVoltage = 0;
+}
+
+const QDateTime When(QDate(2026, 3, 14), QTime(9, 26, 53));
+
+// An AC voltage relay as the window shows it with its built-in texts.
+SimpleRelayProtocolInput voltageRelay()
+{
+    SimpleRelayProtocolInput in;
+    in.appTitle = QStringLiteral("Kelvary");
+    in.caption = QStringLiteral("Простые реле");
+    const char* objectLabels[5] = {"Организация", "Станция / подстанция", "Присоединение", "Устройство", "Проверяющий"};
+    const char* objectValues[5] = {"ООО \"Энерго\"", "ПС 220 кВ Южная", "ВЛ 110 кВ", "РН-54", "Иванов И.И."};
+    for (int i = 0; i < 5; ++i) {
+        in.objectLabels[i] = QString::fromUtf8(objectLabels[i]);
+        in.objectValues[i] = QString::fromUtf8(objectValues[i]);
+    }
+    const char* relayLabels[4] = {"Тип реле", "Обозначение на схеме", "Место установки", "Номинальный параметр"};
+    const char* relayValues[4] = {"РН-54/160", "KV1", "Панель 3", "100 В"};
+    for (int i = 0; i < 4; ++i) {
+        in.relayLabels[i] = QString::fromUtf8(relayLabels[i]);
+        in.relayValues[i] = QString::fromUtf8(relayValues[i]);
+    }
+    in.c = 1;
+    in.r = 0;
+    in.currentKindLabel = QStringLiteral("Характер тока");
+    in.currentKindItem = QStringLiteral("Переменный");
+    in.relayKindLabel = QStringLiteral("Вид реле");
+    in.relayKindItem = QStringLiteral("Напряжения");
+    in.operateTimeCaption = QStringLiteral("Tср");
+    in.resetTimeCaption = QStringLiteral("Tвз");
+    in.nominalCaption = QStringLiteral("Uном");
+    in.pickUpCaption = QStringLiteral("Uср");
+    in.settings.resetSimple({});
+    RelayModuleSettings& s = in.settings;
+    s.AcLevel[0][0] = 40.0;
+    s.AcLevel[1][0] = 70.0;
+    s.Freq[0] = 50.0;
+    s.AcSetting[0][0] = 57.7;
+    s.AcSetting[1][0] = 52.0;
+    s.ReturnRatio[1][0] = 0.9012;
+    s.TimeSetting[1][0][0] = 0.05;
+    s.TimeSetting[1][0][1] = 0.1;
+    s.RampTime[1][0] = 12.5;
+    in.grid = {{QStringLiteral("№"), QStringLiteral("Uср, В (%)"), QStringLiteral("Uвз, В (%)"),
+                QStringLiteral("Kвз (%)"), QStringLiteral("Tср, с (%)"), QStringLiteral("Tвз, с (%)")},
+               {QString(), QString(), QString(), QString(), QString(), QString()}};
+    in.columnWidths = {40, 80, 80, 80, 80, 80};
+    in.when = When;
+    return in;
+}
+
+// The same relay after three repetitions.
+SimpleRelayProtocolInput voltageRelayWithResults()
+{
+    SimpleRelayProtocolInput in = voltageRelay();
+    in.grid.removeLast();
+    in.grid.append({QStringLiteral("1"), QStringLiteral("57,80 (0,2)"), QStringLiteral("52,10 (0,2)"),
+                    QStringLiteral("0,901"), QStringLiteral("0,0512"), QStringLiteral("0,1020")});
+    in.grid.append({QStringLiteral("2"), QStringLiteral("57,60 (-0,2)"), QStringLiteral("51,90 (-0,2)"),
+                    QStringLiteral("0,901"), QStringLiteral("0,0498"), QStringLiteral("0,0990")});
+    in.grid.append({QStringLiteral("3"), QStringLiteral("57,70 (0,0)"), QStringLiteral("52,00 (0,0)"),
+                    QStringLiteral("0,901"), QStringLiteral("0,0501"), QStringLiteral("0,1000")});
+    in.grid.append({QStringLiteral("Средн."), QStringLiteral("57,70 (0,0)"), QStringLiteral("52,00 (0,0)"),
+                    QStringLiteral("0,901"), QStringLiteral("0,0504"), QStringLiteral("0,1003")});
+    in.auxPresent = true;
+    in.auxVoltage = 220;
+    in.auxLabel = QStringLiteral("Оперативное питание");
+    return in;
+}
+
+struct ReadBack {
+    QString text;
+    int rows = 0;
+    int columns = 0;
+    QStringList settingsRow;
+};
+
+ReadBack readBack(const QByteArray& rtf)
+{
+    QTextDocument document;
+    EXPECT_TRUE(readRtf(rtf, &document));
+    ReadBack back;
+    back.text = document.toPlainText().replace(QChar(0x00A0), QLatin1Char(' '));
+    for (QTextFrame* frame : document.rootFrame()->childFrames())
+        if (auto* table = qobject_cast<QTextTable*>(frame)) {
+            back.rows = table->rows();
+            back.columns = table->columns();
+            for (int col = 0; col < table->columns(); ++col) {
+                const QTextTableCell cell = table->cellAt(table->rows() - 1, col);
+                back.settingsRow.append(document.toPlainText().mid(cell.firstPosition(),
+                                                                   cell.lastPosition() - cell.firstPosition()));
+            }
+        }
+    return back;
+}
+
+// A line as read back; the reader gives non-breaking spaces as blanks.
+QString nb(const char* text)
+{
+    return QString::fromUtf8(text).replace(QLatin1Char('~'), QLatin1Char(' '));
+}
+
+class SimpleRelayProtocolTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        widgetApplication();
+        resetDevice();
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        sharedTexts().resetToBuiltIn();
+        simpleRelayTexts() = SimpleRelayTexts();
+    }
+    void TearDown() override
+    {
+        QLocale::setDefault(QLocale::c());
+        sharedTexts().resetToBuiltIn();
+        simpleRelayTexts() = SimpleRelayTexts();
+        resetDevice();
+    }
+};
+
+} // namespace
+
+TEST_F(SimpleRelayProtocolTest, ProtocolsMatchGoldenFiles)
+{
+    expectGolden(buildSimpleRelayProtocol(voltageRelay(), sharedTexts(), simpleRelayTexts()),
+                 "simple-relay-idle.golden.rtf");
+    expectGolden(buildSimpleRelayProtocol(voltageRelayWithResults(), sharedTexts(), simpleRelayTexts()),
+                 "simple-relay-results.golden.rtf");
+    // Only the operate time ticked: the table keeps the number and that column.
+    SimpleRelayProtocolInput operateOnly = voltageRelayWithResults();
+    const bool stages[4] = {false, false, true, false};
+    std::copy(std::begin(stages), std::end(stages), operateOnly.stages);
+    expectGolden(buildSimpleRelayProtocol(operateOnly, sharedTexts(), simpleRelayTexts()),
+                 "simple-relay-operate-time.golden.rtf");
+}
+
+// Rows and columns of the table: one empty row before any run, the results
+// and the average after three; the printed columns by the ticked stages;
+// the settings row last.
+TEST_F(SimpleRelayProtocolTest, TableFollowsGridAndStages)
+{
+    struct Case {
+        bool results;
+        bool stages[4];
+        int rows;
+        QStringList settingsRow;
+    };
+    const Case cases[] = {
+        {false, {true, true, true, true}, 3, {"Уст.", "57,70", "52,00", "0,901", "0,0500", "0,1000"}},
+        {true, {true, true, true, true}, 6, {"Уст.", "57,70", "52,00", "0,901", "0,0500", "0,1000"}},
+        {false, {false, false, true, false}, 3, {"Уст.", "0,0500"}},
+        {false, {true, false, false, true}, 3, {"Уст.", "57,70", "0,1000"}},
+        {false, {false, true, false, false}, 3, {"Уст.", "52,00"}},
+    };
+    for (const Case& k : cases) {
+        SimpleRelayProtocolInput in = k.results ? voltageRelayWithResults() : voltageRelay();
+        std::copy(std::begin(k.stages), std::end(k.stages), in.stages);
+        const ReadBack back = readBack(buildSimpleRelayProtocol(in, sharedTexts(), simpleRelayTexts()));
+        SCOPED_TRACE(k.settingsRow.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(back.rows, k.rows);
+        EXPECT_EQ(back.columns, k.settingsRow.size());
+        EXPECT_EQ(back.settingsRow, k.settingsRow);
+    }
+}
+
+// The test-condition lines by kind of current, kind of relay and stages.
+TEST_F(SimpleRelayProtocolTest, ConditionLinesByKindAndStages)
+{
+    struct Case {
+        int c;
+        int r;
+        bool stages[4];
+        bool nominal;
+        QStringList present;
+        QStringList absent;
+    };
+    const Case cases[] = {
+        {1, 0, {true, true, true, true}, false,
+         {nb("Частота:\t50,00~Гц"), nb("Диапазон проверки:\t40,00—70,00~В"), nb("Время изменения:\t12,50~с"),
+          nb("Tср при~U:\t0,80~->~1,20~Uср"), nb("Tвз при~U:\t1,20~->~0,80~Uср")},
+         {QStringLiteral("Uср:"), QStringLiteral("Uном:")}},
+        {0, 1, {true, true, false, false}, true,
+         {nb("Диапазон проверки:\t1,000—2,000~А"), nb("Uном:\t3,000~А")},
+         {QStringLiteral("Частота:"), QStringLiteral("Напряжение:"), QStringLiteral("Tср при")}},
+        {1, 2, {true, true, false, false}, false,
+         {nb("Напряжение:\t40,00~В"), nb("Диапазон проверки:\t50,00—55,00~Гц")},
+         {QStringLiteral("Частота:")}},
+        {1, 0, {false, false, true, false}, false,
+         {nb("Uср:\t57,70~В"), nb("Tср при~U:\t0,80~->~1,20~Uср")},
+         {QStringLiteral("Диапазон"), QStringLiteral("Время изменения"), QStringLiteral("Tвз при")}},
+    };
+    for (const Case& k : cases) {
+        SimpleRelayProtocolInput in = voltageRelay();
+        in.c = k.c;
+        in.r = k.r;
+        std::copy(std::begin(k.stages), std::end(k.stages), in.stages);
+        in.nominalChecked = k.nominal;
+        in.settings.DcLevel[0][1] = 1.0;
+        in.settings.DcLevel[1][1] = 2.0;
+        in.settings.Nominal[0][1] = 3.0;
+        in.settings.Freq[2] = 55.0;
+        const QString text = readBack(buildSimpleRelayProtocol(in, sharedTexts(), simpleRelayTexts())).text;
+        SCOPED_TRACE(testing::Message() << "c " << k.c << " r " << k.r);
+        for (const QString& line : k.present)
+            EXPECT_TRUE(text.contains(line)) << line.toStdString() << "\n" << text.toStdString();
+        for (const QString& line : k.absent)
+            EXPECT_FALSE(text.contains(line)) << line.toStdString();
+    }
+}
+
+// The window before any run: header row, one empty row, settings row, and
+// cell edges of 25 twips per pixel for the number column, 20 for the rest.
+TEST_F(SimpleRelayProtocolTest, WindowProtocolBeforeAnyRun)
+{
+    TFormSimpleRelays window;
+    window.field(QStringLiteral("LabeledEditStancia"))->setText(QStringLiteral("ПС {1}"));
+    const SimpleRelayProtocolInput in = simpleRelayProtocolInput(window, When);
+    ASSERT_EQ(in.grid.size(), 2);
+    EXPECT_EQ(in.objectValues[1], QStringLiteral("ПС {1}"));
+    EXPECT_EQ(in.relayKindItem, QStringLiteral("Напряжения"));
+    const QByteArray rtf = buildSimpleRelayProtocol(in, sharedTexts(), simpleRelayTexts());
+    const ReadBack back = readBack(rtf);
+    EXPECT_EQ(back.rows, 3);
+    EXPECT_EQ(back.columns, 6);
+    EXPECT_TRUE(back.text.contains(QStringLiteral("ПС {1}")));
+    const int w0 = window.StringGridTests->columnWidth(0);
+    const int w1 = window.StringGridTests->columnWidth(1);
+    EXPECT_TRUE(rtf.contains("\\cellx" + QByteArray::number(w0 * 25) + '\n'));
+    EXPECT_TRUE(rtf.contains("\\cellx" + QByteArray::number(w0 * 25 + w1 * 20) + '\n'));
+}
+
+// A language switch: the discrete inputs read sign and number without a
+// blank, the selection and the ticks stay, missing keys keep the texts,
+// the start button follows whose run is active, and the next protocol
+// prints the new module words.
+TEST_F(SimpleRelayProtocolTest, LanguageSwitchTexts)
+{
+    struct Case {
+        const char* file;
+        int activeMode;
+        QString sign;
+        QString start;
+    };
+    const Case cases[] = {
+        {"[Protocol]\nSharp=1\n[SimpleRelays]\nCharacteristics2=Operate time\nVoltage=Spannung\n"
+         "RelayKind2=Frequency\n[Strings]\nStart=Go\nStop=Halt\n",
+         3, QStringLiteral("#"), QStringLiteral("Halt")},
+        {"[SimpleRelays]\nCharacteristics2=Operate time\nVoltage=Spannung\nRelayKind2=Frequency\n"
+         "[Strings]\nStart=Go\nStop=Halt\n",
+         2, QString(QChar(0x2116)), QStringLiteral("Go")},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.file);
+        IniFile language;
+        language.loadFromBytes(QByteArray(k.file));
+        TFormSimpleRelays window;
+        window.setWatchedInput(2);
+        window.setKinds(1, 2);
+        window.ComboBoxRelayTypeSelect();
+        window.setStageTicked(1, false);
+        deviceState().GenerationState = 1;
+        deviceState().ActiveTestMode = uint8_t(k.activeMode);
+        sharedTexts().loadLanguage(language);
+        window.LoadLanguage(language);
+        deviceState().GenerationState = 0;
+
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(window.ComboBoxDIn->itemText(i), k.sign + QString::number(i + 1));
+        EXPECT_EQ(window.watchedInput(), 2);
+        EXPECT_EQ(deviceState().WatchedDIn, 2);
+        EXPECT_EQ(window.CheckListBoxEtap->item(2)->text(), QStringLiteral("Operate time"));
+        EXPECT_EQ(window.CheckListBoxEtap->item(0)->text(), QStringLiteral("Срабатывание"));
+        EXPECT_FALSE(window.stageTicked(1));
+        EXPECT_TRUE(window.stageTicked(2));
+        EXPECT_EQ(window.ComboBoxACDC->itemText(0), QStringLiteral("Постоянный"));
+        EXPECT_EQ(window.ComboBoxRelayType->currentText(), QStringLiteral("Frequency"));
+        EXPECT_EQ(window.caption(QStringLiteral("LabeledEditUF")), QStringLiteral("U"));
+        EXPECT_EQ(window.Label_HzV->text(), QStringLiteral("В"));
+        EXPECT_EQ(window.BitBtnStart->text(), k.start);
+
+        const QString text =
+            readBack(buildSimpleRelayProtocol(simpleRelayProtocolInput(window, When), sharedTexts(), simpleRelayTexts()))
+                .text;
+        EXPECT_TRUE(text.contains(QStringLiteral("Spannung:"))) << text.toStdString();
+        sharedTexts().resetToBuiltIn();
+        simpleRelayTexts() = SimpleRelayTexts();
+    }
+}

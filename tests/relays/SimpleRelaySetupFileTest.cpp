@@ -1,0 +1,389 @@
+#include "relays/SimpleRelaySetupFile.h"
+
+#include "relays/TFormSimpleRelays.h"
+#include "common/IniFile.h"
+#include "device/DeviceState.h"
+
+#include "support/WidgetApp.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+const QString ManualFixture = QStringLiteral(KELVARY_TEST_DATA "/app/setups/manual.ini");
+const QString RelayFixture = QStringLiteral(KELVARY_TEST_DATA "/app/setups/simple-relay.ini");
+
+IniFile iniFromText(const char* text)
+{
+    IniFile ini;
+    ini.loadFromBytes(QByteArray(text));
+    return ini;
+}
+
+IniFile iniFromFile(const QString& path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    IniFile ini;
+    ini.loadFromBytes(file.readAll());
+    return ini;
+}
+
+void resetDevice()
+{
+    DeviceState& state = deviceState();
+    state.FullScale[0] = 300;
+    state.FullScale[1] = 40;
+    state.DcRatio[0] = 1.0f;
+    state.DcRatio[1] = 1.0f;
+    state.MaxFrequency = 1000;
+    state.GenerationState = 0;
+    state.ActiveTestMode = 0;
+    state.WatchedDIn = 0;
+}
+
+// Every saved member of every kind gets a value of its own (all within
+// the ranges a file is read with), so a swapped index shows.
+RelayModuleSettings distinctSettings()
+{
+    RelayModuleSettings s;
+    s.AcMax[0] = 127.3f;
+    s.AcMax[1] = 12.5f;
+    s.DcMax[0] = 220.0f;
+    s.DcMax[1] = 20.25f;
+    s.Ratio[0] = 2.5;
+    s.Ratio[1] = 2.0;
+    for (int q = 0; q < 2; ++q)
+        for (int k = 0; k < 3; ++k) {
+            s.DcLevel[k][q] = 1.5 + k * 10 + q;
+            s.AcLevel[k][q] = 2.25 + k * 10 + q;
+        }
+    for (int i = 0; i < 6; ++i)
+        s.Freq[i] = 45.5 + i;
+    for (int k = 0; k < 2; ++k)
+        for (int q = 0; q < 2; ++q) {
+            s.DcSetting[k][q] = 3.5 + k * 10 + q;
+            s.AcSetting[k][q] = 4.5 + k * 10 + q;
+        }
+    s.FreqSetting[0] = 48.5;
+    s.FreqSetting[1] = 51.5;
+    for (int c = 0; c < 2; ++c)
+        for (int r = 0; r < 3; ++r) {
+            const int n = c * 3 + r;
+            s.ReturnRatio[c][r] = 0.8 + 0.01 * n;
+            s.Nominal[c][r] = 5.0 + n;
+            s.RampTime[c][r] = 6.0 + n;
+            for (int t = 0; t < 2; ++t) {
+                s.StepFactor[c][r][t] = 1.1 + 0.1 * n + t * 2;
+                s.PreFactor[c][r][t] = 0.3 + 0.1 * n + t * 3;
+                s.TimeSetting[c][r][t] = 0.25 + 0.5 * n + t;
+            }
+        }
+    s.Pause = 2.5;
+    return s;
+}
+
+void expectSavedMembersEqual(const RelayModuleSettings& a, const RelayModuleSettings& b)
+{
+    for (int q = 0; q < 2; ++q) {
+        EXPECT_EQ(a.AcMax[q], b.AcMax[q]);
+        EXPECT_EQ(a.DcMax[q], b.DcMax[q]);
+        EXPECT_DOUBLE_EQ(a.Ratio[q], b.Ratio[q]);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_DOUBLE_EQ(a.DcLevel[k][q], b.DcLevel[k][q]) << k << q;
+            EXPECT_DOUBLE_EQ(a.AcLevel[k][q], b.AcLevel[k][q]) << k << q;
+        }
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_DOUBLE_EQ(a.DcSetting[k][q], b.DcSetting[k][q]);
+            EXPECT_DOUBLE_EQ(a.AcSetting[k][q], b.AcSetting[k][q]);
+            EXPECT_DOUBLE_EQ(a.FreqSetting[k], b.FreqSetting[k]);
+        }
+    }
+    for (int i = 0; i < 6; ++i)
+        EXPECT_DOUBLE_EQ(a.Freq[i], b.Freq[i]) << i;
+    for (int c = 0; c < 2; ++c)
+        for (int r = 0; r < 3; ++r) {
+            EXPECT_DOUBLE_EQ(a.ReturnRatio[c][r], b.ReturnRatio[c][r]) << c << r;
+            EXPECT_DOUBLE_EQ(a.Nominal[c][r], b.Nominal[c][r]) << c << r;
+            EXPECT_DOUBLE_EQ(a.RampTime[c][r], b.RampTime[c][r]) << c << r;
+            for (int t = 0; t < 2; ++t) {
+                EXPECT_DOUBLE_EQ(a.StepFactor[c][r][t], b.StepFactor[c][r][t]) << c << r << t;
+                EXPECT_DOUBLE_EQ(a.PreFactor[c][r][t], b.PreFactor[c][r][t]) << c << r << t;
+                EXPECT_DOUBLE_EQ(a.TimeSetting[c][r][t], b.TimeSetting[c][r][t]) << c << r << t;
+            }
+        }
+    EXPECT_DOUBLE_EQ(a.Pause, b.Pause);
+}
+
+class SimpleRelaySetupFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        widgetApplication();
+        resetDevice();
+    }
+    void TearDown() override
+    {
+        setSetupFileChooser({});
+        resetDevice();
+    }
+};
+
+} // namespace
+
+// Whatever kind is selected, the file carries the settings of all kinds,
+// and the selection, ticks and counts come back as they were.
+TEST_F(SimpleRelaySetupFileTest, EveryKindRoundTripsWhicheverIsSelected)
+{
+    struct Case {
+        int c;
+        int r;
+        int input;
+        bool stages[4];
+        int count;
+        bool nominal;
+    };
+    const Case cases[] = {
+        {0, 0, 0, {true, true, true, true}, 1, false},  {0, 1, 3, {false, true, false, true}, 10, true},
+        {1, 0, 1, {true, false, true, false}, 4, false}, {1, 1, 2, {false, false, true, true}, 7, true},
+        {1, 2, 3, {true, true, false, false}, 2, false},
+    };
+    for (const Case& k : cases) {
+        SimpleRelaySetup setup;
+        setup.header.Organization = QStringLiteral("ООО \"Энерго\"");
+        setup.header.Nominal = QStringLiteral("100 В");
+        setup.settings = distinctSettings();
+        setup.currentKind = k.c;
+        setup.relayKind = k.r;
+        setup.watchedInput = k.input;
+        std::copy(std::begin(k.stages), std::end(k.stages), setup.stages);
+        setup.repetitions = k.count;
+        setup.nominalChecked = k.nominal;
+        IniFile ini;
+        writeSimpleRelaySetup(ini, setup);
+        IniFile reread;
+        reread.loadFromBytes(ini.toBytes());
+
+        RelayModuleSettings before;
+        before.resetSimple({});
+        const SimpleRelaySetup back = readSimpleRelaySetup(reread, before, 0);
+        SCOPED_TRACE(testing::Message() << "c " << k.c << " r " << k.r);
+        EXPECT_EQ(back.header, setup.header);
+        expectSavedMembersEqual(back.settings, setup.settings);
+        EXPECT_EQ(back.currentKind, k.c);
+        EXPECT_EQ(back.relayKind, k.r);
+        EXPECT_EQ(back.watchedInput, k.input);
+        EXPECT_EQ(back.repetitions, k.count);
+        EXPECT_EQ(back.nominalChecked, k.nominal);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(back.stages[i], k.stages[i]) << i;
+    }
+}
+
+// The 32-bit maximum is written widened and reads back to the same float.
+TEST_F(SimpleRelaySetupFileTest, MaximumIsWrittenWidenedAndReadBackExactly)
+{
+    SimpleRelaySetup setup;
+    setup.settings.resetSimple({});
+    setup.settings.AcMax[0] = 127.3f;
+    IniFile ini;
+    writeSimpleRelaySetup(ini, setup);
+    const QString written = ini.ReadString(QStringLiteral("Maximums"), QStringLiteral("AC_Umax"), QString());
+    EXPECT_EQ(QString(written).replace(QLatin1Char(','), QLatin1Char('.')), QStringLiteral("127.300003051758"));
+    IniFile reread;
+    reread.loadFromBytes(ini.toBytes());
+    EXPECT_EQ(readSimpleRelaySetup(reread, setup.settings, 0).settings.AcMax[0], 127.3f);
+}
+
+// A manual-control file gives its header and maxima and the simple relay's
+// defaults for everything else, whatever the window held before.
+TEST_F(SimpleRelaySetupFileTest, ManualControlFileLoadsDefaults)
+{
+    RelayModuleSettings before = distinctSettings();
+    const SimpleRelaySetup setup = readSimpleRelaySetup(iniFromFile(ManualFixture), before, 2);
+    EXPECT_EQ(setup.header.Station, QStringLiteral("ПС 110 кВ Северная"));
+    EXPECT_TRUE(setup.header.RelayType.isEmpty());
+    EXPECT_EQ(setup.settings.AcMax[0], 127.3f);
+    EXPECT_DOUBLE_EQ(setup.settings.Ratio[0], 8.5);
+    EXPECT_DOUBLE_EQ(setup.settings.Ratio[1], 0.2);
+
+    RelayModuleSettings defaults;
+    defaults.resetSimple({});
+    for (int c = 0; c < 2; ++c)
+        for (int r = 0; r < 3; ++r) {
+            EXPECT_DOUBLE_EQ(setup.settings.ReturnRatio[c][r], 0.0);
+            EXPECT_DOUBLE_EQ(setup.settings.Nominal[c][r], r == 2 ? 50.0 : 0.0);
+            EXPECT_DOUBLE_EQ(setup.settings.RampTime[c][r], 5.0);
+            EXPECT_DOUBLE_EQ(setup.settings.StepFactor[c][r][0], 1.2);
+            EXPECT_DOUBLE_EQ(setup.settings.StepFactor[c][r][1], c == 1 ? 0.8 : 0.0);
+            EXPECT_DOUBLE_EQ(setup.settings.PreFactor[c][r][1], 1.2);
+            EXPECT_DOUBLE_EQ(setup.settings.TimeSetting[c][r][0], 0.0);
+        }
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_DOUBLE_EQ(setup.settings.Freq[i], 50.0);
+        EXPECT_DOUBLE_EQ(setup.settings.DcSetting[i / 2][i % 2], 0.0);
+        EXPECT_TRUE(setup.stages[i]);
+    }
+    EXPECT_DOUBLE_EQ(setup.settings.Pause, 1.0);
+    EXPECT_EQ(setup.currentKind, 1);
+    EXPECT_EQ(setup.relayKind, 0);
+    EXPECT_EQ(setup.repetitions, 1);
+    EXPECT_EQ(setup.watchedInput, 2); // CurDIn missing: the window's input stays
+    EXPECT_FALSE(setup.nominalChecked);
+}
+
+// Without the pre-step keys the operate stage takes the reset multiplier
+// as it stood before the file, the reset stage the operate one just read.
+TEST_F(SimpleRelaySetupFileTest, MissingPreFactorsFollowTheStepMultipliers)
+{
+    RelayModuleSettings before;
+    before.resetSimple({});
+    before.StepFactor[1][1][1] = 0.33;
+    const SimpleRelaySetup setup = readSimpleRelaySetup(iniFromText("[Ustavki]\nkT110=1.5\nkT111=0.6\n"), before, 0);
+    EXPECT_DOUBLE_EQ(setup.settings.PreFactor[1][1][0], 0.33);
+    EXPECT_DOUBLE_EQ(setup.settings.PreFactor[1][1][1], 1.5);
+    EXPECT_DOUBLE_EQ(setup.settings.StepFactor[1][1][1], 0.6);
+}
+
+// Damaged values never index past a list or stall the sequencer.
+TEST_F(SimpleRelaySetupFileTest, DamagedValuesAreHeldInRange)
+{
+    struct Case {
+        const char* text;
+        int input;
+        int c;
+        int r;
+        int count;
+        double rampTime;
+        double pause;
+    };
+    const Case cases[] = {
+        {"[Parameters]\nCurDIn=7\nType1=5\nType2=9\nTestCount=99\nTime10=0\nPause=1e9\n", 3, 1, 2, 10, 5.0, 5.0},
+        {"[Parameters]\nCurDIn=-2\nType1=-1\nType2=-4\nTestCount=0\nTime10=1e300\nPause=-3\n", 0, 0, 0, 1, 60.0, 0.0},
+        {"[Parameters]\nCurDIn=x\nType1=\nType2=1.5\nTestCount=nan\nTime10=nan\nPause=inf\n", 1, 1, 0, 1, 5.0, 1.0},
+        {"[Parameters]\nPause=0,4\nTime10=12,5\nType1=0\nType2=1\n", 1, 0, 1, 1, 12.5, 0.4},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        RelayModuleSettings before;
+        before.resetSimple({});
+        const SimpleRelaySetup setup = readSimpleRelaySetup(iniFromText(k.text), before, 1);
+        EXPECT_EQ(setup.watchedInput, k.input);
+        EXPECT_EQ(setup.currentKind, k.c);
+        EXPECT_EQ(setup.relayKind, k.r);
+        EXPECT_EQ(setup.repetitions, k.count);
+        EXPECT_DOUBLE_EQ(setup.settings.RampTime[1][0], k.rampTime);
+        EXPECT_DOUBLE_EQ(setup.settings.Pause, k.pause);
+    }
+}
+
+// The window: a setup saved with a DC current relay selected keeps the AC
+// voltage relay's settings, and loading it shows the saved kind with its
+// values; other modules' sections in the file stay.
+TEST_F(SimpleRelaySetupFileTest, WindowSavesAndLoadsEveryKind)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("relay.ini"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Discrete]\nProgram=7\n");
+    }
+    TFormSimpleRelays saving;
+    saving.Settings = distinctSettings();
+    saving.field(QStringLiteral("LabeledEditRelayType"))->setText(QStringLiteral("РН-54/160"));
+    saving.setKinds(0, 1);
+    saving.setWatchedInput(3);
+    saving.setStageTicked(2, false);
+    saving.setRepetitions(4);
+    saving.CheckBoxNom->setChecked(true);
+    ASSERT_TRUE(saving.SaveSetupFileTo(path));
+    EXPECT_EQ(saving.lastSetupPath(), path);
+    EXPECT_EQ(iniFromFile(path).ReadInteger(QStringLiteral("Discrete"), QStringLiteral("Program"), 0), 7);
+
+    TFormSimpleRelays loading;
+    loading.LoadSetupFileFrom(path);
+    EXPECT_EQ(loading.lastSetupPath(), path);
+    expectSavedMembersEqual(loading.Settings, distinctSettings());
+    EXPECT_EQ(loading.field(QStringLiteral("LabeledEditRelayType"))->text(), QStringLiteral("РН-54/160"));
+    EXPECT_EQ(loading.currentKind(), 0);
+    EXPECT_EQ(loading.relayKind(), 1);
+    EXPECT_EQ(loading.watchedInput(), 3);
+    EXPECT_EQ(deviceState().WatchedDIn, 3);
+    EXPECT_FALSE(loading.stageTicked(2));
+    EXPECT_TRUE(loading.stageTicked(3));
+    EXPECT_EQ(loading.repetitions(), 4);
+    EXPECT_TRUE(loading.CheckBoxNom->isChecked());
+    // The fields show the loaded DC current relay.
+    const auto shown = [&](const char* name) {
+        return loading.field(QString::fromLatin1(name))->text().replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+    };
+    EXPECT_DOUBLE_EQ(shown("LabeledEditNsr"), 4.5);
+    EXPECT_FLOAT_EQ(float(shown("LabeledEditUmaxAC")), 127.3f);
+}
+
+// A manual-control file in the window: header and maxima, then all four
+// stages ticked with AC and the voltage relay selected.
+TEST_F(SimpleRelaySetupFileTest, WindowLoadsManualControlFile)
+{
+    TFormSimpleRelays window;
+    window.setKinds(0, 1);
+    for (int i = 0; i < 4; ++i)
+        window.setStageTicked(i, false);
+    window.setRepetitions(6);
+    window.LoadSetupFileFrom(ManualFixture);
+    EXPECT_EQ(window.field(QStringLiteral("LabeledEditStancia"))->text(), QStringLiteral("ПС 110 кВ Северная"));
+    EXPECT_EQ(window.Settings.AcMax[0], 127.3f);
+    EXPECT_EQ(window.currentKind(), 1);
+    EXPECT_EQ(window.relayKind(), 0);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(window.stageTicked(i)) << i;
+    EXPECT_EQ(window.repetitions(), 1);
+}
+
+// The device caps what the file asks for once it is loaded.
+TEST_F(SimpleRelaySetupFileTest, WindowCapsLoadedMaximaToTheDevice)
+{
+    deviceState().FullScale[0] = 100;
+    TFormSimpleRelays window;
+    window.LoadSetupFileFrom(RelayFixture);
+    EXPECT_EQ(window.Settings.AcMax[0], 100.0f);
+    EXPECT_DOUBLE_EQ(window.Settings.FreqSetting[1], 49.5);
+    EXPECT_DOUBLE_EQ(window.Settings.ReturnRatio[1][2], 0.95);
+    EXPECT_EQ(window.watchedInput(), 2);
+    EXPECT_FALSE(window.stageTicked(2));
+    EXPECT_EQ(window.repetitions(), 3);
+}
+
+// The dialogs: titles, filter and the proposed name follow the last file.
+TEST_F(SimpleRelaySetupFileTest, DialogsProposeTheLastFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("chosen.ini"));
+    QList<SetupFileDialog> asked;
+    setSetupFileChooser([&](const SetupFileDialog& d) {
+        asked.append(d);
+        return path;
+    });
+    TFormSimpleRelays window;
+    window.ButtonSaveClick();
+    ASSERT_TRUE(QFile::exists(path));
+    window.ButtonLoadClick();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[0].kind, SetupFileDialog::Kind::Save);
+    EXPECT_EQ(asked[0].title, QStringLiteral("Сохранить файл конфигурации (Проверка простых реле)"));
+    EXPECT_EQ(asked[0].filter, QStringLiteral("Параметры конфигурации|*.ini|Все файлы|*.*"));
+    EXPECT_EQ(asked[0].defaultSuffix, QStringLiteral("ini"));
+    EXPECT_EQ(asked[1].kind, SetupFileDialog::Kind::Open);
+    EXPECT_EQ(asked[1].title, QStringLiteral("Открыть файл конфигурации"));
+    EXPECT_EQ(asked[1].fileName, path);
+}
