@@ -1,6 +1,7 @@
 #include "app/ModuleStandIn.h"
 
 #include "app/SharedTexts.h"
+#include "app/StartButton.h"
 #include "common/IniFile.h"
 #include "device/DeviceState.h"
 
@@ -71,8 +72,7 @@ void ModuleStandIn::SetStartButton(const QString&, bool running)
 {
     if (!start_)
         return;
-    start_->setText(running ? sharedTexts().Stop : sharedTexts().Start);
-    start_->setEnabled(true);
+    showStartButton(start_, running);
     runState_->setText(running ? QStringLiteral("Генерация…") : sharedTexts().Stop);
 }
 
