@@ -49,10 +49,14 @@ QByteArray rtfEscapeBytes(const QString& userText)
             out += char(c);
         } else if (c == u'\t') {
             out += "\\tab ";
-        } else if (c == u'\n' || c == u'\u2028') {
+        } else if (c == u'\n' || c == u'\u2028' || c == u'\u2029') {
+            // A paragraph separator in a field would start a paragraph of its
+            // own when read, so "ООО<PS>#Pic<PS>Реле" could pass for the
+            // program's marker paragraph: it breaks the line instead.
             out += "\\line ";
-        } else if (c < 0x20 || c == 0x7F) {
-            // CR and other control characters carry nothing a protocol shows.
+        } else if (c < 0x20 || c == 0x7F || c == 0xFDD0 || c == 0xFDD1) {
+            // CR and other control characters carry nothing a protocol shows;
+            // U+FDD0/U+FDD1 are the editor's own frame marks, never text.
         } else if (c < 0x80) {
             out += char(c);
         } else if (const int b = cp1251Upper().byteFor(c); b >= 0) {

@@ -12,8 +12,8 @@
 // Encoding: ASCII as is, '\' '{' '}' escaped, characters of code page 1251
 // as \'hh, everything else as \uN? (N the signed UTF-16 unit, '?' the
 // fallback for readers without Unicode, matching \uc1). A tab becomes \tab,
-// a line break (LF or U+2028) \line; CR and other control characters are
-// dropped.
+// a line break (LF, U+2028 or U+2029) \line; CR, other control characters
+// and the noncharacters U+FDD0/U+FDD1 are dropped.
 
 QByteArray rtfEscapeBytes(const QString& userText);
 // The same as a string (all of it ASCII), for building RTF as QString.

@@ -367,9 +367,15 @@ void Parser::flushText()
     // would otherwise carry a character format that the next save loses. A
     // tab comes as \tab or a tab byte. A lone object replacement character
     // is no picture and is dropped for the same reason.
+    // The document would start a paragraph at a paragraph separator and at
+    // its frame marks (U+FDD0/U+FDD1), so text could make a paragraph that
+    // the RTF never opened (a "#Pic" of its own before the program's
+    // marker): the separator becomes a line break, the marks are dropped.
+    pendingText_.replace(QChar::ParagraphSeparator, QChar::LineSeparator);
     pendingText_.removeIf([](QChar c) {
         const char16_t u = c.unicode();
-        return (u < 0x20 && u != u'\t') || u == 0x7F || u == QChar::ObjectReplacementCharacter;
+        return (u < 0x20 && u != u'\t') || u == 0x7F || u == QChar::ObjectReplacementCharacter || u == 0xFDD0
+               || u == 0xFDD1;
     });
     if (pendingText_.isEmpty())
         return;

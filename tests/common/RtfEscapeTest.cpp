@@ -33,7 +33,9 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{u"Ω∞", "\\u937?\\u8734?"},
                       EscapeCase{u"\uFFFD", "\\u-3?"},
                       EscapeCase{u"😀", "\\u-10179?\\u-8704?"},
-                      EscapeCase{u"a\tb\nc\r\x01", "a\\tab b\\line c"}));
+                      EscapeCase{u"a\tb\nc\r\x01", "a\\tab b\\line c"},
+                      EscapeCase{u"a\u2028b\u2029c", "a\\line b\\line c"},
+                      EscapeCase{u"\uFDD0#Pic\uFDD1", "#Pic"}));
 
 // Whatever a user types comes back as the same text inside a document, and
 // nothing in it can close the document early or become a picture.

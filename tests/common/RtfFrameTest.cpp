@@ -155,17 +155,24 @@ TEST_F(RtfFrameTest, DocumentReadsBackWithItsTextsAndClosesItsGroups)
 
 // Braces, backslashes and the marker word typed by the user stay text; the
 // marker search finds the program's paragraph, not a cell or a header value
-// that holds the same word.
+// that holds the same word. A paragraph separator or the editor's frame
+// marks typed around the word make no paragraph of their own.
 TEST_F(RtfFrameTest, UserTextNeverBreaksTheDocumentNorBecomesTheMarker)
 {
     const QByteArray rtf =
-        document({{QStringLiteral("#Pic"), QStringLiteral("{\\b x}")}, {QStringLiteral("B"), QStringLiteral("#Pic")}},
+        document({{QStringLiteral("#Pic"), QStringLiteral("{\\b x}")},
+                  {QStringLiteral("B"), QStringLiteral("#Pic")},
+                  {QStringLiteral("Организация"), QStringLiteral("ООО\u2029#Pic\u2029Реле")},
+                  {QStringLiteral("Станция"), QStringLiteral("\uFDD0#Pic\uFDD1")},
+                  {QStringLiteral("Устройство"), QStringLiteral("\u2029#Pic\u2029")}},
                  {RtfFrame::cellText(QStringLiteral("#Pic")), RtfFrame::cellText(QStringLiteral("a\\b}"))},
                  QStringLiteral("}}{"));
     QTextDocument read;
     ASSERT_TRUE(readRtf(rtf, &read));
     const QStringList text = paragraphs(rtf);
-    EXPECT_TRUE(text.contains(QStringLiteral("#Pic:\t{\\b x}\u2028B:\t#Pic")));
+    EXPECT_TRUE(text.contains(QStringLiteral("#Pic:\t{\\b x}\u2028B:\t#Pic\u2028Организация:\tООО\u2028#Pic\u2028Реле"
+                                             "\u2028Станция:\t#Pic\u2028Устройство:\t\u2028#Pic\u2028")))
+        << text.join('|').toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("a\\b}")));
     EXPECT_EQ(text.count(QStringLiteral("#Pic")), 2);  // the cell and the marker
 
@@ -175,6 +182,14 @@ TEST_F(RtfFrameTest, UserTextNeverBreaksTheDocumentNorBecomesTheMarker)
     EXPECT_EQ(marker.text(), QStringLiteral("#Pic"));
     EXPECT_EQ(marker.next().next().text(), QStringLiteral("Время проверки:\u00a012.12.2026 10:15:00"));
     EXPECT_EQ(RtfFrame::pictureMarkerPosition(read, QStringLiteral("#Pic1")), -1);
+
+    // The same characters in RTF that another program wrote (\uN) read as
+    // a line break and nothing: still no paragraph of their own.
+    QTextDocument foreign;
+    ASSERT_TRUE(readRtf("{\\rtf1\\uc1 a\\u8233?#Pic\\u8233?b\\u-560?\\par x\\u-559?y\\par\\qc #Pic\\par}", &foreign));
+    EXPECT_EQ(paragraphs(writeRtf(foreign)), (QStringList{"a\u2028#Pic\u2028b", "xy", "#Pic", ""}));
+    const QTextBlock programs = foreign.findBlock(RtfFrame::pictureMarkerPosition(foreign, QStringLiteral("#Pic")));
+    EXPECT_EQ(programs.previous().text(), QStringLiteral("xy"));
 }
 
 } // namespace
