@@ -89,7 +89,10 @@ QList<ConditionLine> conditionLines(const SimpleRelayProtocolInput& in, const Sh
         lines.append({rtfEscapeBytes(shared.Diapason), number(start, d, 5) + rtfEscapeBytes(QString(QChar(0x2014)))
                                            + number(end, d, 5) + unit});
         lines.append({rtfEscapeBytes(texts.TimeOfChange), number(s.RampTime[c][r], 2, 6) + nbsp() + rtfEscapeBytes(shared.sec)});
-    } else if (in.stages[2] || in.stages[3]) {
+    }
+    // The time-stage levels are multiples of the pick-up: without a measured
+    // pick-up in the row, the reader needs the setting they were built from.
+    if (!in.stages[0] && (in.stages[2] || in.stages[3])) {
         lines.append({rtfEscapeBytes(letter + shared.sr), number(copy.setting(c, r, 0), levelDecimals(r), 5) + unit});
     }
 

@@ -245,6 +245,17 @@ TEST_F(SimpleRelayProtocolTest, ConditionLinesByKindAndStages)
         {1, 0, {false, false, true, false}, false,
          {nb("Uср:\t57,70~В"), nb("Tср при~U:\t0,80~->~1,20~Uср")},
          {QStringLiteral("Диапазон"), QStringLiteral("Время изменения"), QStringLiteral("Tвз при")}},
+        // Drop-out and operate time: the range and, with no pick-up measured,
+        // the pick-up setting the time-stage levels are built from.
+        {1, 0, {false, true, true, false}, false,
+         {nb("Диапазон проверки:\t40,00—70,00~В"), nb("Время изменения:\t12,50~с"), nb("Uср:\t57,70~В"),
+          nb("Tср при~U:\t0,80~->~1,20~Uср")},
+         {QStringLiteral("Tвз при")}},
+        // The pick-up ticked with a time stage: the measured pick-up is the
+        // reference, no setting line.
+        {1, 0, {true, false, false, true}, false,
+         {nb("Диапазон проверки:\t40,00—70,00~В"), nb("Tвз при~U:\t1,20~->~0,80~Uср")},
+         {QStringLiteral("Uср:"), QStringLiteral("Tср при")}},
     };
     for (const Case& k : cases) {
         SimpleRelayProtocolInput in = voltageRelay();
