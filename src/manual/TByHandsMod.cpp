@@ -1393,6 +1393,13 @@ void TByHandsMod::OnMainsFrequency(uint32_t code, bool synchronised)
             TrackBarVector->setValue(VectorDiagramMath::frequencyToSlider(VectorCodes[4 + selected_]));
             EditRight->setText(frequencyText(selected_));
         }
+        // The ramp starts and ends at the mains frequency too, unrounded.
+        const double hz = code / (timeFactor > 0.0 ? timeFactor : 1.0) * 10000.0 / TwoPow32;
+        for (int tag = 0; tag < 4; ++tag) {
+            AcRampValues[ManualRamp::index(ManualRamp::Frequency, tag)] = hz;
+            writeRampField(ManualRamp::Frequency, tag);
+        }
+        PaintBoxCoord->update();
         // Nothing goes to the test set: it follows the mains itself.
     }
     if (generationMode() != 1) {
@@ -1403,6 +1410,9 @@ void TByHandsMod::OnMainsFrequency(uint32_t code, bool synchronised)
         TrackBarVector->setEnabled(!synchronised && generationMode() != 1);
         EditRight->setReadOnly(synchronised);
     }
+    // Start, end, rate and current frequency of both channels on the ramp page.
+    for (int tag = 0; tag < 8; ++tag)
+        acRampFields_[ManualRamp::index(ManualRamp::Frequency, tag)]->setEnabled(!synchronised);
 }
 
 // ---- value and step fields ----

@@ -13,7 +13,7 @@
 #include "simulator/VirtualTestSet.h"
 #include "support/WidgetApp.h"
 
-#include "support/LinkRig.h"
+#include "ManualWindowRig.h"
 
 #include <QLineEdit>
 #include <QLocale>
@@ -95,74 +95,8 @@ TEST(ManualRampValues, ChannelsThatLeftTheMaskAreAtTheirEnds)
 
 // ---- the window against the virtual test set on the virtual clock
 
-// The window reads the program-wide state and discrete setup, so the link
-// runs on those too.
-class ManualRampWindow : public ::testing::Test, public LinkRig {
+class ManualRampWindow : public ManualWindowRig {
 protected:
-    ManualRampWindow() : LinkRig(deviceState(), discreteConfig()) {}
-
-    void SetUp() override
-    {
-        widgetApplication();
-        QLocale::setDefault(QLocale::c());
-        resetState();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        resetState();
-        discreteConfig().reset();
-    }
-    static void resetState()
-    {
-        DeviceState& s = deviceState();
-        s.LinkOpen = false;
-        s.DeviceReady = false;
-        s.GenerationState = genIdle;
-        s.ActiveTestMode = 0;
-        s.FullScale[0] = 300;
-        s.FullScale[1] = 40;
-        s.TimeFactor = 1.0;
-        s.AmplitudeCoef[0] = s.AmplitudeCoef[1] = 1.0;
-        s.PhaseCorrectionCode[0] = s.PhaseCorrectionCode[1] = 0;
-        s.RelayNotOperated = false;
-    }
-
-    // Connects as the program does; the window's ramp goes through the same
-    // sender and reads the same clock as the link.
-    void boot(SimulatorConfig config)
-    {
-        window = std::make_unique<TByHandsMod>();
-        registry.add(window.get());
-        connectLink(std::move(config), hosts, frames, [](const QString&) {});
-        if (HasFatalFailure())
-            return;
-        window->attachRampLink(sender.get(), &clock);
-        openLink();
-        if (HasFatalFailure())
-            return;
-        device->clearTrace();
-    }
-
-    void type(const char* name, const QString& text)
-    {
-        QLineEdit* edit = window->field(QString::fromLatin1(name));
-        ASSERT_NE(edit, nullptr) << name;
-        edit->setText(text);
-        QTest::keyClick(edit, Qt::Key_Return);
-    }
-    QString text(const char* name) const { return window->field(QString::fromLatin1(name))->text(); }
-    // What the program wrote, write by write.
-    std::vector<ByteTrace::Chunk> hostWrites() const
-    {
-        std::vector<ByteTrace::Chunk> out;
-        const ByteTrace trace = device->trace();
-        for (const ByteTrace::Chunk& c : trace.chunks())
-            if (c.direction == ByteTrace::Direction::HostToDevice)
-                out.push_back(c);
-        return out;
-    }
-
     // An AC ramp of U from 50 V to 150 V at 20 V/s.
     void typeVoltageRamp()
     {
@@ -170,31 +104,6 @@ protected:
         type("LabeledEditU2", "150");
         type("LabeledEdit_dU", "20");
     }
-
-    class Hosts : public RunHost, public RepliesHost {
-    public:
-        void setStatusText(int, const QString&) override {}
-        FtStatus sendCommand(const uint8_t* data, size_t size) override { return sender->send(data, size); }
-        void showBox(const QString& text, uint32_t) override { boxes.push_back(text); }
-        void beep(int, int) override {}
-        void showAuxReminder() override {}
-        void setLinkActionEnabled(bool) override {}
-        void clearDInTimes() override {}
-        void setMenuEnabled(DeviceMenuItem, bool) override {}
-        void setMenuChecked(DeviceMenuItem, bool) override {}
-        void setAuxUpDownVisible(bool) override {}
-        void setAuxUpDownPosition(int) override {}
-        void SetSyncIndicator(bool) override {}
-        void repaintStatusBar() override {}
-        void showMessage(const QString& text) override { boxes.push_back(text); }
-        bool applicationActive() const override { return false; }
-        void showBalloonHint(const QString&, const QString&) override {}
-        LinkSender* sender = nullptr;
-        std::vector<QString> boxes;
-    };
-
-    Hosts hosts;
-    std::unique_ptr<TByHandsMod> window;
 };
 
 TEST_F(ManualRampWindow, StartSendsTheWholeRampInOneWriteAndTheDisplayFollowsIt)
@@ -353,6 +262,62 @@ TEST_F(ManualRampWindow, ButtonComesBackWhenTheTestSetNeverAnswersTheStop)
     EXPECT_TRUE(window->BitBtnStartCoord->isEnabled());
     EXPECT_EQ(window->BitBtnStartCoord->text(), sharedTexts().Start);
     EXPECT_FALSE(window->field("LabeledEditU1")->isReadOnly());
+}
+
+// The test set locks onto 60 Hz mains at a time factor of 1.1: the ramp
+// page's start and end frequencies follow what it reports, exactly enough
+// that a ramp started then starts and ends on the test set's own mains
+// code; all eight frequency fields stay locked until synchronisation ends.
+TEST_F(ManualRampWindow, MainsSynchronisationSetsAndLocksTheRampFrequencies)
+{
+    SimulatorConfig config;
+    config.syncCapable = true;
+    config.mainsFrequency = 60.0;
+    config.calibration.TimeFactor = 1.1;
+    config.factoryCalibration = config.calibration;
+    boot(config);
+    ASSERT_DOUBLE_EQ(state.TimeFactor, 1.1);
+    type("LabeledEdit_dfU", "2");
+    const char* const fields[8] = {"LabeledEditUF1",  "LabeledEditIF1",  "LabeledEditUF2",   "LabeledEditIF2",
+                                   "LabeledEdit_dfU", "LabeledEdit_dfI", "LabeledEditUFcur", "LabeledEditIFcur"};
+    for (const char* name : fields)
+        EXPECT_TRUE(window->field(name)->isEnabled()) << name;
+
+    send({cmdSyncOn});
+    runFor(50);
+    ASSERT_TRUE(state.SyncActive);
+    const auto reports = device->trace().messagesOfType(msgMainsFrequency);
+    ASSERT_EQ(reports.size(), 1u);
+    const uint32_t mains = uint32_t(reports[0].bytes[1]) | uint32_t(reports[0].bytes[2]) << 8 |
+                           uint32_t(reports[0].bytes[3]) << 16 | uint32_t(reports[0].bytes[4]) << 24;
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(text(fields[k]), "60.00") << fields[k];
+    EXPECT_EQ(text("LabeledEdit_dfU"), "2.00"); // the rates stay as typed
+    EXPECT_EQ(text("LabeledEditUf"), "60.00");
+    for (const char* name : fields)
+        EXPECT_FALSE(window->field(name)->isEnabled()) << name;
+
+    type("LabeledEditU2", "10");
+    type("LabeledEdit_dU", "5");
+    device->clearTrace();
+    window->BitBtnStartCoordClick();
+    const std::vector<ByteTrace::Chunk> chunks = hostWrites();
+    ASSERT_EQ(chunks.size(), 1u);
+    ASSERT_EQ(chunks[0].bytes.size(), 74u);
+    const TAcRampTable table = TAcRampTable::decode(chunks[0].bytes.data() + 2);
+    for (int ch = 0; ch < 2; ++ch) {
+        EXPECT_EQ(table.Start.Frequency[ch], mains) << ch;
+        EXPECT_EQ(table.End.Frequency[ch], mains) << ch;
+    }
+    EXPECT_EQ(chunks[0].bytes[1], 0x01); // only the U amplitude moves
+    runFor(2100);
+    ASSERT_EQ(int(state.GenerationState), genIdle);
+
+    send({cmdSyncOff});
+    runFor(50);
+    ASSERT_FALSE(state.SyncActive);
+    for (const char* name : fields)
+        EXPECT_TRUE(window->field(name)->isEnabled()) << name;
 }
 
 // With a time factor of 1.1 the field's own limit (0.35 x full scale,
