@@ -236,9 +236,3 @@ ManualStartCaptions manualStartCaptions(uint8_t generationState, uint8_t activeT
     }
     return captions;
 }
-
-ManualDialogTexts& manualDialogTexts()
-{
-    static ManualDialogTexts texts;
-    return texts;
-}

@@ -90,12 +90,3 @@ struct ManualStartCaptions {
     bool coordStop = false;   // BitBtnStartCoord
 };
 ManualStartCaptions manualStartCaptions(uint8_t generationState, uint8_t activeTestMode);
-
-// The setup-file dialogs' texts as the language has them.
-struct ManualDialogTexts {
-    QString OpenIniDialog = QStringLiteral("Открыть файл конфигурации");
-    QString SaveIniDialog = QStringLiteral("Сохранить файл конфигурации (Ручное управление)");
-    QString OpenIniFilter = QStringLiteral("Файл конфигурации (*.ini)|*.ini|Все файлы (*.*)|*.*");
-    QString SaveIniFilter = QStringLiteral("Файл конфигурации (*.ini)|*.ini|Все файлы (*.*)|*.*");
-};
-ManualDialogTexts& manualDialogTexts();

@@ -168,21 +168,20 @@ QString chooseSetupFile(QWidget* parent, const SetupFileDialog& dialog)
     return box.selectedFiles().constFirst();
 }
 
-namespace {
-
-const QString ManualFilter = QStringLiteral("Файл конфигурации (*.ini)|*.ini|Все файлы (*.*)|*.*");
-
-} // namespace
-
-SetupFileDialog manualOpenDialog(const QString& fileName)
+ManualDialogTexts& manualDialogTexts()
 {
-    return {SetupFileDialog::Kind::Open, QStringLiteral("OpenIniDialog"), QStringLiteral("Открыть файл конфигурации"),
-            ManualFilter, QString(), fileName};
+    static ManualDialogTexts texts;
+    return texts;
 }
 
-SetupFileDialog manualSaveDialog(const QString& fileName)
+SetupFileDialog manualOpenDialog(const QString& fileName, const ManualDialogTexts& texts)
 {
-    return {SetupFileDialog::Kind::Save, QStringLiteral("SaveIniDialog"),
-            QStringLiteral("Сохранить файл конфигурации (Ручное управление)"), ManualFilter, QStringLiteral("ini"),
-            fileName};
+    return {SetupFileDialog::Kind::Open, QStringLiteral("OpenIniDialog"), texts.OpenIniDialog, texts.OpenIniFilter,
+            QString(), fileName};
+}
+
+SetupFileDialog manualSaveDialog(const QString& fileName, const ManualDialogTexts& texts)
+{
+    return {SetupFileDialog::Kind::Save, QStringLiteral("SaveIniDialog"), texts.SaveIniDialog, texts.SaveIniFilter,
+            QStringLiteral("ini"), fileName};
 }

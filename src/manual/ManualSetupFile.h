@@ -96,6 +96,16 @@ void setSetupFileChooser(SetupFileChooser chooser);
 // name that does not show its pattern gets it appended in parentheses.
 QString qtFileFilter(const QString& windowsFilter);
 
-// Manual control's dialogs.
-SetupFileDialog manualOpenDialog(const QString& fileName);
-SetupFileDialog manualSaveDialog(const QString& fileName);
+// Manual control's dialog texts as the language has them: titles and
+// filters in the Windows form.
+struct ManualDialogTexts {
+    QString OpenIniDialog = QStringLiteral("Открыть файл конфигурации");
+    QString SaveIniDialog = QStringLiteral("Сохранить файл конфигурации (Ручное управление)");
+    QString OpenIniFilter = QStringLiteral("Файл конфигурации (*.ini)|*.ini|Все файлы (*.*)|*.*");
+    QString SaveIniFilter = QStringLiteral("Файл конфигурации (*.ini)|*.ini|Все файлы (*.*)|*.*");
+};
+ManualDialogTexts& manualDialogTexts();
+
+// Manual control's dialogs with the texts given.
+SetupFileDialog manualOpenDialog(const QString& fileName, const ManualDialogTexts& texts = manualDialogTexts());
+SetupFileDialog manualSaveDialog(const QString& fileName, const ManualDialogTexts& texts = manualDialogTexts());

@@ -377,3 +377,29 @@ TEST(ManualSetupWindow, SavingOverARelayFileKeepsItsSections)
     EXPECT_EQ(IniFile(path).ReadString("Head", "Unit", {}), QStringLiteral("ManualMode"));
     EXPECT_EQ(readFile(path).vector[0].frequencyCode, 21474836u);
 }
+
+// The dialogs ask with the texts of the language loaded: a key the file
+// lacks leaves its text as it was, and one filter key serves both dialogs.
+TEST(ManualSetupWindow, DialogsAskWithTheLanguagesTexts)
+{
+    widgetApplication();
+    struct Restore {
+        ~Restore() { manualDialogTexts() = ManualDialogTexts(); }
+    } restore;
+    TByHandsMod window;
+    IniFile language;
+    language.loadFromText(
+        QStringLiteral("[Strings]\nOpenIniDialog=Open a setup\nIniDialogFilter=Setup (*.ini)|*.ini|Any|*.*\n"));
+    window.LoadLanguage(language);
+
+    const ChooserAnswer cancel{QString()};
+    window.ButtonLoadClick();
+    window.ButtonSaveClick();
+    ASSERT_EQ(cancel.asked.size(), 2u);
+    EXPECT_EQ(cancel.asked[0].objectName, QStringLiteral("OpenIniDialog"));
+    EXPECT_EQ(cancel.asked[0].title, QStringLiteral("Open a setup"));
+    EXPECT_EQ(cancel.asked[0].filter, QStringLiteral("Setup (*.ini)|*.ini|Any|*.*"));
+    EXPECT_EQ(cancel.asked[1].objectName, QStringLiteral("SaveIniDialog"));
+    EXPECT_EQ(cancel.asked[1].title, QStringLiteral("Сохранить файл конфигурации (Ручное управление)"));
+    EXPECT_EQ(cancel.asked[1].filter, QStringLiteral("Setup (*.ini)|*.ini|Any|*.*"));
+}
