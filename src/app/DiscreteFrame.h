@@ -7,7 +7,11 @@
 class DiscreteFrame {
 public:
     virtual ~DiscreteFrame() = default;
-    // Redraws the output icons whose DOutState differs from DOutShownState.
+    // Redraws the output icons whose DOutState differs from DOutShownState
+    // and enables all four again. Called on every output report of the test
+    // set and, while the link is closed, after an offline click and when the
+    // link closes: a clicked icon waits disabled for one of these, whether or
+    // not its output changed.
     virtual void RefreshDOutIcons() = 0;
     virtual void RefreshDInIcons() = 0;
     virtual void RefreshDInIcon(int input) = 0;

@@ -379,29 +379,32 @@ bool TDFrameProgram::linkReady() const
     return state_.LinkOpen && state_.DeviceReady;
 }
 
-void TDFrameProgram::send(const std::vector<uint8_t>& bytes)
+bool TDFrameProgram::send(const std::vector<uint8_t>& bytes)
 {
     if (loading_ || !sender_ || bytes.empty() || !linkReady())
-        return;
+        return false;
     FtStatus status = FT_OK;
     if (auto* link = dynamic_cast<LinkSender*>(sender_)) {
         const SendResult result = link->sendIfReady(bytes, state_);
+        if (result.sent())
+            return true;
         if (!result.failed())
-            return;
+            return false; // the link closed meanwhile: nothing to report
         status = result.status;
     } else {
         status = sender_->send(bytes.data(), bytes.size());
     }
     if (status == FT_OK)
-        return;
+        return true;
     const QString text = writingFailedText(bytes[0]);
     if (showError_) {
         showError_(text);
-        return;
+        return false;
     }
     auto* box = new QMessageBox(QMessageBox::Critical, QString(), text, QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
+    return false;
 }
 
 void TDFrameProgram::sendDOutLinks()
@@ -679,7 +682,9 @@ void TDFrameProgram::ImageDOut1Click(int j)
         run_.DOutShownState[i] = states[i];
     }
     states[j] = !states[j];
-    send(DiscreteConfig::dOutCommandFor(stateBits(states)));
+    // No report answers a command that never left: the icon must not stay dead.
+    if (!send(DiscreteConfig::dOutCommandFor(stateBits(states))))
+        rows_[j].ImageDOut->setEnabled(true);
 }
 
 // ---- icons ----------------------------------------------------------------
@@ -703,11 +708,13 @@ int TDFrameProgram::dOutImage(int row) const
 void TDFrameProgram::RefreshDOutIcons()
 {
     for (int j = 0; j < ShownDiscreteChannels; ++j) {
+        // As in the indicator frame: every report, and the redraw after the
+        // link closed, gives each waiting icon back.
+        rows_[j].ImageDOut->setEnabled(true);
         const bool on = state_.DOutState[j];
         if (on == run_.DOutShownState[j])
             continue;
         setImage(rows_[j].ImageDOut, on);
-        rows_[j].ImageDOut->setEnabled(true);
         rows_[j].ImageDOut->repaint();
     }
 }

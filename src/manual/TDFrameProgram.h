@@ -160,7 +160,8 @@ private:
     DiscreteKey keyPress(QLineEdit* edit, bool signAllowed, QChar key);
     void setImage(QLabel* icon, bool on);
 
-    void send(const std::vector<uint8_t>& bytes);
+    // True when the command went out; a failed write shows its box.
+    bool send(const std::vector<uint8_t>& bytes);
     void sendDOutLinks();
     bool linkReady() const;
 

@@ -243,11 +243,13 @@ void TFrameD::setIcon(QLabel* image, bool on, bool input)
 void TFrameD::RefreshDOutIcons()
 {
     for (int i = 0; i < Channels; ++i) {
-        const bool on = state_.DOutState[i];
-        if (run_.DOutShownState[i] == on)
-            continue;
+        // Every icon comes back, also one whose output the report left as
+        // it was (the test set did not take the command) or, on the redraw
+        // after the link closed, one whose report never came.
         ImageDOut[i]->setEnabled(true);
-        setIcon(ImageDOut[i], on, false);
+        const bool on = state_.DOutState[i];
+        if (run_.DOutShownState[i] != on)
+            setIcon(ImageDOut[i], on, false);
     }
 }
 

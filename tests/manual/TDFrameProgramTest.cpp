@@ -6,6 +6,7 @@
 #include "device/DeviceState.h"
 #include "device/Protocol.h"
 #include "platform/Sound.h"
+#include "support/LinkRig.h"
 #include "support/RecordingSender.h"
 #include "support/WidgetApp.h"
 
@@ -379,6 +380,23 @@ TEST_F(DFrameProgram, LoadWhileClosedTakesTheOutputStatesAndSendsNothing)
     EXPECT_EQ(frame->dOutImage(0), 1);
 }
 
+// Without a sender nothing goes out and the clicked icon does not wait for
+// a report that cannot come.
+TEST_F(DFrameProgram, ClickWithoutASenderLeavesTheIconEnabled)
+{
+    DFrameProgramContext context;
+    context.config = &config;
+    context.state = &state;
+    context.run = &run;
+    auto lone = std::make_unique<TDFrameProgram>(context);
+    connect();
+    auto* icon = lone->findChild<QLabel*>(QStringLiteral("ImageDOut2"));
+    QTest::mouseClick(icon, Qt::LeftButton);
+    EXPECT_TRUE(icon->isEnabled());
+    EXPECT_FALSE(state.DOutState[1]);
+    EXPECT_TRUE(sender.sent.empty());
+}
+
 // A failed write shows its box and the next command still goes out.
 TEST_F(DFrameProgram, FailedWriteShowsItsTextAndGoesOn)
 {
@@ -405,5 +423,203 @@ TEST_F(DFrameProgram, ProtocolTable)
                              "\\row"));
     EXPECT_TRUE(rtf.contains("\\b\n\\'b9\\cell\n"));
 }
+
+// ---- the frame against the virtual test set on the virtual clock
+
+class DFrameProgramOnTheTestSet : public ::testing::Test, public LinkRig {
+protected:
+    void SetUp() override
+    {
+        widgetApplication();
+        QLocale::setDefault(QLocale::c());
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        QLocale::setDefault(QLocale::system());
+    }
+
+    // The frame on the rig's state, setup and sender, registered where the
+    // input events walk the program frames; then the link opens as the
+    // program opens it.
+    void boot(double timeFactor = 1.0)
+    {
+        SimulatorConfig config;
+        config.calibration.TimeFactor = timeFactor;
+        connectLink(std::move(config), hosts, programFrames, [](const QString&) {});
+        if (HasFatalFailure())
+            return;
+        DFrameProgramContext context;
+        context.config = &discrete;
+        context.state = &state;
+        context.run = &dinRun;
+        context.sender = sender.get();
+        context.registry = &programFrames;
+        context.showError = [this](const QString& text) { errors << text; };
+        frame = std::make_unique<TDFrameProgram>(context);
+        openLink();
+        if (HasFatalFailure())
+            return;
+        device->clearTrace();
+    }
+
+    QLabel* outputIcon(int n) const { return frame->findChild<QLabel*>(QStringLiteral("ImageDOut%1").arg(n)); }
+    void click(int n) { QTest::mouseClick(outputIcon(n), Qt::LeftButton); }
+    std::vector<Bytes> received() const
+    {
+        std::vector<Bytes> out;
+        for (const HostCommand& c : device->commandsReceived())
+            out.push_back(c.bytes);
+        return out;
+    }
+
+    class Hosts : public RunHost, public RepliesHost {
+    public:
+        void setStatusText(int, const QString&) override {}
+        FtStatus sendCommand(const uint8_t* data, size_t size) override { return sender->send(data, size); }
+        void showBox(const QString& text, uint32_t) override { boxes.push_back(text); }
+        void beep(int, int) override {}
+        void showAuxReminder() override {}
+        void setLinkActionEnabled(bool) override {}
+        void clearDInTimes() override {}
+        void setMenuEnabled(DeviceMenuItem, bool) override {}
+        void setMenuChecked(DeviceMenuItem, bool) override {}
+        void setAuxUpDownVisible(bool) override {}
+        void setAuxUpDownPosition(int) override {}
+        void SetSyncIndicator(bool) override {}
+        void repaintStatusBar() override {}
+        void showMessage(const QString& text) override { boxes.push_back(text); }
+        bool applicationActive() const override { return false; }
+        void showBalloonHint(const QString&, const QString&) override {}
+        LinkSender* sender = nullptr;
+        std::vector<QString> boxes;
+    };
+
+    Hosts hosts;
+    std::vector<DiscreteFrame*> programFrames;
+    QStringList errors;
+    std::unique_ptr<TDFrameProgram> frame;
+};
+
+// The click waits for the test set's report; a write that fails shows its
+// box and gives the icon back at once, and the next click goes through.
+TEST_F(DFrameProgramOnTheTestSet, ClickWaitsForTheReportAndAFailedWriteGivesTheIconBack)
+{
+    boot();
+    click(2);
+    EXPECT_FALSE(outputIcon(2)->isEnabled());
+    EXPECT_EQ(received(), (std::vector<Bytes>{{cmdSetDOut, 0x02}}));
+    runFor(50);
+    EXPECT_TRUE(outputIcon(2)->isEnabled());
+    EXPECT_EQ(frame->dOutImage(1), 1);
+    EXPECT_TRUE(state.DOutState[1]);
+
+    device->failNextWrite();
+    click(3);
+    EXPECT_TRUE(outputIcon(3)->isEnabled());
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Writing (0x03) - failed!")});
+    runFor(50);
+    EXPECT_EQ(device->outputs(), 0x02);
+    EXPECT_EQ(frame->dOutImage(2), 0);
+
+    click(3);
+    runFor(50);
+    EXPECT_EQ(device->outputs(), 0x06);
+    EXPECT_EQ(frame->dOutImage(2), 1);
+    EXPECT_TRUE(outputIcon(3)->isEnabled());
+    EXPECT_EQ(errors.size(), 1);
+}
+
+// A report that leaves the output as it was, and the redraw after the link
+// closed, give back every waiting icon.
+TEST_F(DFrameProgramOnTheTestSet, IconsComeBackWithAnUnchangedReportOrWhenTheLinkCloses)
+{
+    boot();
+    device->setSilent(true);
+    click(1);
+    click(4);
+    runFor(50);
+    ASSERT_FALSE(outputIcon(1)->isEnabled());
+    ASSERT_FALSE(outputIcon(4)->isEnabled());
+    device->setSilent(false);
+    device->injectMessage({msgDOutState, 0x00});
+    runFor(50);
+    for (int n = 1; n <= 4; ++n) {
+        EXPECT_TRUE(outputIcon(n)->isEnabled()) << n;
+        EXPECT_EQ(frame->dOutImage(n - 1), 0) << n;
+    }
+
+    device->setSilent(true);
+    click(2);
+    ASSERT_FALSE(outputIcon(2)->isEnabled());
+    state.LinkOpen = false;
+    state.DeviceReady = false;
+    for (DiscreteFrame* f : programFrames) // the main window's redraw while the link is closed
+        f->RefreshDOutIcons();
+    EXPECT_TRUE(outputIcon(2)->isEnabled());
+    EXPECT_EQ(frame->dOutImage(1), 0);
+}
+
+struct LoadCase {
+    double timeFactor;
+    uint32_t delayTicks;    // output 2: delay 0.5 s
+    uint32_t endTicks;      // output 2: delay plus duration 0.25 s
+    uint32_t longEndTicks;  // output 3: no delay, duration 1800 s
+};
+
+class DFrameProgramLoad : public DFrameProgramOnTheTestSet, public ::testing::WithParamInterface<LoadCase> {};
+
+// Loading [Discrete] while connected: the outputs keep what the test set
+// reported, and the test set receives 0x03, 0x21, 0x22, 0x23 and 0x24 in
+// that order, each whole, and holds the program the file describes.
+TEST_P(DFrameProgramLoad, LoadWhileConnectedProgramsTheTestSet)
+{
+    const LoadCase& c = GetParam();
+    boot(c.timeFactor);
+    ASSERT_DOUBLE_EQ(state.TimeFactor, c.timeFactor);
+    click(2);
+    runFor(50);
+    ASSERT_EQ(device->outputs(), 0x02);
+    device->clearTrace();
+
+    IniFile ini(QStringLiteral(KELVARY_TEST_DATA "/app/discrete.ini"));
+    frame->LoadDiscreteSettings(ini);
+
+    // 0x22, the two edge masks, eight first-edge and eight second-edge
+    // tick counts, little-endian, output 1 first.
+    Bytes programCommand{cmdSetDOutProgram, 0x06, 0x06};
+    const uint32_t edgeTicks[16] = {0, c.delayTicks, 0, 0, 0, 0, 0, 0, 0, c.endTicks, c.longEndTicks, 0, 0, 0, 0, 0};
+    for (const uint32_t ticks : edgeTicks)
+        for (int shift = 0; shift < 32; shift += 8)
+            programCommand.push_back(uint8_t(ticks >> shift));
+    ASSERT_EQ(programCommand.size(), 67u);
+    const TDOutProgram program = TDOutProgram::decode(programCommand.data());
+    const std::vector<Bytes> expected = {
+        {cmdSetDOut, 0x02},                          // the reported states, not the file's
+        {cmdSetDOutLinks, 0x00, 0x01, 0x00, 0x00},   // output 1 tied to input 2
+        programCommand,
+        {cmdSetDInStopMask, 0x01},                   // input 1 stops the output
+        {cmdSetDInStartMask, 0x08},                  // input 4 starts it
+    };
+    EXPECT_EQ(received(), expected);
+    EXPECT_EQ(device->dOutProgram(), program);
+    EXPECT_EQ(device->dOutLinks(), (std::array<uint8_t, 4>{0x00, 0x01, 0x00, 0x00}));
+    EXPECT_EQ(device->dInStopMask(), 0x01);
+    EXPECT_EQ(device->dInStartMask(), 0x08);
+
+    runFor(50);
+    EXPECT_EQ(device->outputs(), 0x02);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(state.DOutState[i].load(), i == 1) << i;
+        EXPECT_EQ(frame->dOutImage(i), i == 1 ? 1 : 0) << i;
+        EXPECT_TRUE(outputIcon(i + 1)->isEnabled()) << i;
+    }
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_TRUE(hosts.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(TimeFactors, DFrameProgramLoad,
+                         ::testing::Values(LoadCase{1.0, 5000, 7500, 18000000},
+                                           LoadCase{1.1, 4545, 6818, 16363636}));
 
 } // namespace

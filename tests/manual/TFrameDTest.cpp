@@ -199,6 +199,46 @@ TEST_F(TFrameDTest, FailedWriteEnablesTheIconAgainAndReportsTheFailure)
     EXPECT_EQ(host.boxes.size(), 1u);
 }
 
+// A report that leaves the clicked output as it was (the test set did not
+// take the command) gives the icon back all the same, in every frame; so
+// does the redraw when the link closes before any report came.
+TEST_F(TFrameDTest, IconsComeBackWithAnUnchangedReportOrWhenTheLinkCloses)
+{
+    connect();
+    auto first = makeFrame();
+    auto second = makeFrame();
+
+    device.setSilent(true); // the command arrives, no report comes
+    click(*first, 0);
+    host.readFor(50);
+    ASSERT_FALSE(first->ImageDOut[0]->isEnabled());
+    device.setSilent(false);
+    device.injectMessage({msgDOutState, 0x00});
+    host.readFor(50);
+    for (TFrameD* frame : {first.get(), second.get()})
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_TRUE(frame->ImageDOut[i]->isEnabled()) << i;
+            EXPECT_EQ(shownIcon(frame->ImageDOut[i]), 0) << i;
+        }
+    EXPECT_FALSE(state.DOutState[0]);
+
+    device.setSilent(true);
+    click(*second, 3);
+    ASSERT_FALSE(second->ImageDOut[3]->isEnabled());
+    // The link closes; the main window redraws every frame while it is closed.
+    state.LinkOpen = false;
+    state.DeviceReady = false;
+    host.refreshAllDOutIcons();
+    for (TFrameD* frame : {first.get(), second.get()}) {
+        EXPECT_TRUE(frame->ImageDOut[3]->isEnabled());
+        EXPECT_EQ(shownIcon(frame->ImageDOut[3]), 0);
+    }
+    // Offline the click is the state again.
+    click(*second, 3);
+    EXPECT_TRUE(state.DOutState[3]);
+    EXPECT_EQ(shownIcon(first->ImageDOut[3]), 1);
+}
+
 TEST_F(TFrameDTest, OfflineClicksToggleTheStateAndRedrawEveryFrame)
 {
     auto first = makeFrame();
