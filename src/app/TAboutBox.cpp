@@ -17,6 +17,10 @@ QString libraryVersionHint(uint32_t version)
 
 TAboutBox::TAboutBox(std::optional<uint32_t> libraryVersion, QWidget* parent) : QDialog(parent)
 {
+    // The box made at start-up is the one the help menu shows, so it is the
+    // one that carries the texts of the language in force.
+    if (!AboutBox)
+        AboutBox = this;
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("О программе"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

@@ -711,6 +711,8 @@ void TXQ2FormMain::OptionsClick()
 
 void TXQ2FormMain::AboutClick()
 {
+    // The box of the start-up, in the language in force; a box of the moment
+    // (built-in texts) only where the program made none.
     if (AboutBox) {
         AboutBox->exec();
         return;

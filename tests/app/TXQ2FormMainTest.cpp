@@ -1,5 +1,8 @@
+#include "app/LanguageFiles.h"
 #include "app/ModuleRegistry.h"
+#include "app/TAboutBox.h"
 #include "app/TXQ2FormMain.h"
+#include "common/IniFile.h"
 #include "device/DeviceState.h"
 #include "device/Protocol.h"
 #include "platform/Sound.h"
@@ -11,15 +14,19 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QLabel>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -358,6 +365,45 @@ TEST_F(TXQ2FormMainTest, CommandsWithoutATestSetSendNothing)
     deviceState().SyncCapable = false;
     deviceState().AuxDcPresent = false;
     deviceState().AuxVoltage = 0;
+}
+
+// The help menu's "О программе..." shows the box made at start-up, so it
+// speaks the language in force.
+TEST_F(TXQ2FormMainTest, AboutShowsTheStartUpBoxInTheLanguageInForce)
+{
+    TAboutBox about(0x010502u);
+    moduleRegistry().add(&about);
+    EXPECT_EQ(AboutBox, &about);
+    const QString path = dir.filePath(QStringLiteral("English.ini"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[AboutBox]\nAboutBox_Name=About\nAboutBox_Comments=Software for the ZEKT test set.\n");
+    }
+    IniFile options;
+    ASSERT_TRUE(applyLanguageFile(path, options).isEmpty());
+
+    QWidget* shown = nullptr;
+    QString title, version, hint, comments;
+    QTimer::singleShot(0, [&] {
+        shown = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<TAboutBox*>(shown)) {
+            title = box->windowTitle();
+            version = box->Version->text();
+            hint = box->Version->toolTip();
+            comments = box->Comments->text();
+            box->OKButton->click();
+        }
+    });
+    window->About->trigger();
+
+    EXPECT_EQ(shown, &about);
+    EXPECT_EQ(title, "About");
+    EXPECT_EQ(comments, "Software for the ZEKT test set.");
+    EXPECT_EQ(version, "Version: 1.62");
+    EXPECT_EQ(hint, "Library version: 010502");
+    EXPECT_FALSE(about.isVisible());
+    moduleRegistry().clear();
 }
 
 struct TXQ2FormMainConnectedTest : TXQ2FormMainTest {
