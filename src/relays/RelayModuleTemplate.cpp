@@ -1,4 +1,5 @@
 #include "relays/RelayModuleTemplate.h"
+#include "app/InputEvents.h"
 #include "platform/Clock.h"
 #include "device/OutputUpdate.h"
 #include "device/LinkSender.h"
@@ -97,25 +98,19 @@ protected:
 
 } // namespace
 
-RelayModuleTemplate::RelayModuleTemplate(const Config& config, QWidget* parent) : QWidget(parent), config_(config)
+RelayModuleTemplate::RelayModuleTemplate(const Config& config, Clock& clock, QWidget* parent)
+    : QWidget(parent), config_(config), clock_(clock)
 {
     setObjectName(className().mid(1));
     setWindowTitle(QString::fromUtf8(config.caption));
     Settings.resetSimple(currentDeviceLimits());
 
-    TimerTest = std::make_unique<ModuleTimer>();
-    TimerEtapy = std::make_unique<ModuleTimer>();
-    if (XQ2FormMain) {
-        ownUpdateSender_ = std::make_unique<RelayUpdateSender>(RelayUpdateSender::forModule(config.moduleNumber),
-                                                               deviceState(), outputUpdate(),
-                                                               XQ2FormMain->link().sender(), systemClock());
-        ownUpdateSender_->onWriteError = [this](const QString& text) {
-            auto* box = new QMessageBox(QMessageBox::Critical, QString(), text, QMessageBox::Ok, this);
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->open();
-        };
-        UpdateSender = ownUpdateSender_.get();
-    }
+    TimerTest = std::make_unique<ModuleTimer>(clock_);
+    TimerEtapy = std::make_unique<ModuleTimer>(clock_);
+    RunUpdate = &outputUpdate();
+    RunInputs = &discreteRunState().Timing;
+    if (XQ2FormMain)
+        attachLink(XQ2FormMain->link().sender(), outputUpdate(), discreteRunState().Timing);
 
     PageControlMain = new QTabWidget(this);
     PageControlMain->setObjectName(QStringLiteral("PageControlMain"));
@@ -139,6 +134,26 @@ RelayModuleTemplate::RelayModuleTemplate(const Config& config, QWidget* parent) 
     attachNumericFields();
     PageControlMain->setCurrentIndex(0);
     setFixedSize(794, 427);
+}
+
+void RelayModuleTemplate::attachLink(CommandSender& sender, OutputUpdate& update, DInTiming& inputs)
+{
+    RunSender = &sender;
+    RunUpdate = &update;
+    RunInputs = &inputs;
+    ownUpdateSender_ = std::make_unique<RelayUpdateSender>(RelayUpdateSender::forModule(config_.moduleNumber),
+                                                           deviceState(), update, sender, clock_);
+    ownUpdateSender_->onWriteError = [this](const QString& text) {
+        auto* box = new QMessageBox(QMessageBox::Critical, QString(), text, QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    };
+    UpdateSender = ownUpdateSender_.get();
+}
+
+double RelayModuleTemplate::outputTime() const
+{
+    return double(uint32_t(clock_.tickCount() - deviceState().OutputStartTick)) * 0.001;
 }
 
 RelayModuleTemplate::~RelayModuleTemplate()

@@ -24,7 +24,11 @@ class QPushButton;
 class QSpinBox;
 class QTableWidget;
 class QTabWidget;
+class Clock;
+class CommandSender;
+class DInTiming;
 class ModuleTimer;
+class OutputUpdate;
 class RelayUpdateSender;
 
 // The window the relay modules share: the configuration page (header and
@@ -51,7 +55,9 @@ public:
         std::vector<std::pair<const char*, const char*>> secondLabels;
     };
 
-    explicit RelayModuleTemplate(const Config& config, QWidget* parent = nullptr);
+    // Every timer of the window, and the update sender's, runs on clock: the
+    // program's real one, or a test's virtual one.
+    RelayModuleTemplate(const Config& config, Clock& clock, QWidget* parent = nullptr);
     ~RelayModuleTemplate() override;
 
     QString className() const override { return QString::fromLatin1(config_.className); }
@@ -116,11 +122,22 @@ public:
     QString lastSetupPath() const override { return setupPath_; }
     void LoadSetupFileFrom(const QString& path) override;
 
-    // The update sender (0xFB header, re-send timer) a module attaches; not owned.
-    // The module's level sender with its re-send timer; made with the
-    // window when the program's link exists (windows tested alone have none).
+    // The link the run talks to: where its commands go, the output blocks
+    // with their in-flight flags, and the inputs' first-change ticks. The
+    // window attaches the program's link when there is one (windows tested
+    // alone have none until a test attaches its own); this also makes the
+    // module's level sender with its re-send timer on the window's clock.
+    void attachLink(CommandSender& sender, OutputUpdate& update, DInTiming& inputs);
+    CommandSender* RunSender = nullptr;
+    OutputUpdate* RunUpdate = nullptr;
+    DInTiming* RunInputs = nullptr;
+    // The module's level sender (0xFB header, re-send timer); null until a
+    // link is attached.
     RelayUpdateSender* UpdateSender = nullptr;
-    std::unique_ptr<RelayUpdateSender> ownUpdateSender_;
+    // Seconds since the test set last confirmed a change of the output
+    // (OutputTime), on the window's clock.
+    double outputTime() const;
+    Clock& clock() const { return clock_; }
     // The run's start button: a module sets what a click does (start or stop).
     std::function<void()> onStartClicked;
 
@@ -189,6 +206,8 @@ private:
     void attachNumericFields();
 
     Config config_;
+    Clock& clock_;
+    std::unique_ptr<RelayUpdateSender> ownUpdateSender_;
     LabeledEdits edits_;
     std::map<QString, QLabel*> unitLabels_;
     QString setupPath_;

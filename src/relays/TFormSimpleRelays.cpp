@@ -60,23 +60,22 @@ RelayModuleTemplate::Config simpleRelayConfig()
 
 } // namespace
 
-TFormSimpleRelays::TFormSimpleRelays(QWidget* parent) : RelayModuleTemplate(simpleRelayConfig(), parent)
+TFormSimpleRelays::TFormSimpleRelays(QWidget* parent) : TFormSimpleRelays(systemClock(), parent) {}
+
+TFormSimpleRelays::TFormSimpleRelays(Clock& clock, QWidget* parent)
+    : RelayModuleTemplate(simpleRelayConfig(), clock, parent)
 {
     FormSimpleRelays = this;
     Settings.resetSimple(currentDeviceLimits());
     showMaximaFields();
     if (CheckBoxNom)
         connect(CheckBoxNom, &QCheckBox::clicked, this, [this] { CheckBoxNomClick(); });
-    TimerAfterChannelOff = std::make_unique<ModuleTimer>(systemClock(), 1000);
+    TimerAfterChannelOff = std::make_unique<ModuleTimer>(clock, 1000);
     TimerAfterChannelOff->onTimer = [this] { TimerAfterChannelOffTimer(); };
     TimerEtapy->onTimer = [this] { TimerEtapyTimer(); };
     TimerTest->setInterval(100);
     TimerTest->onTimer = [this] { TimerTestTimer(); };
     onStartClicked = [this] { BitBtnStartClick(); };
-    if (XQ2FormMain)
-        RunSender = &XQ2FormMain->link().sender();
-    RunUpdate = &outputUpdate();
-    RunInputs = &discreteRunState().Timing;
     FormCreate();
     ShowOutputState(0);
 }
@@ -651,7 +650,8 @@ void TFormSimpleRelays::TimerAfterChannelOffTimer()
 
 void TFormSimpleRelays::TimerTestTimer()
 {
-    const double seconds = double(uint32_t(systemClock().tickCount() - rampStartMs_)) * 0.001;
+    // The ramp's start restarted OutputTime.
+    const double seconds = outputTime();
     SetProgressPosition(int(truncToward(seconds * 1000.0)));
     const bool dropout = Sequence.Stage == 1;
     const double live = run_.liveValue(dropout, seconds);
@@ -756,9 +756,6 @@ void TFormSimpleRelays::SetTimerEnabled(const QString& timer, bool on)
         TimerAfterChannelOff->setEnabled(on);
         return;
     }
-    // The live value runs from the moment the ramp began.
-    if (timer == QLatin1String("TimerTest") && on && !TimerTest->enabled())
-        rampStartMs_ = systemClock().tickCount();
     RelayModuleTemplate::SetTimerEnabled(timer, on);
 }
 

@@ -6,9 +6,7 @@
 
 #include <memory>
 
-class CommandSender;
-class DInTiming;
-class OutputUpdate;
+class Clock;
 
 // The simple-relay window, module number 3: the relay-module template with
 // the simple relay's fields (return ratio, time-stage multipliers, ramp
@@ -18,6 +16,8 @@ class TFormSimpleRelays : public RelayModuleTemplate {
     Q_OBJECT
 public:
     explicit TFormSimpleRelays(QWidget* parent = nullptr);
+    // Timers and the live value on clock (a test's virtual clock).
+    explicit TFormSimpleRelays(Clock& clock, QWidget* parent = nullptr);
     ~TFormSimpleRelays() override;
 
     // Pre-level captions follow CheckBoxNom (the stored multipliers stay).
@@ -68,12 +68,6 @@ public:
     double AcLive[2] = {};
     double FreqLive = 0.0;
     std::unique_ptr<ModuleTimer> TimerAfterChannelOff;
-    // Where the run's commands go: the link's sender, or a test's.
-    CommandSender* RunSender = nullptr;
-    // The output blocks with their in-flight flags, and the inputs'
-    // first-change ticks, of the program (or of a test's link).
-    OutputUpdate* RunUpdate = nullptr;
-    DInTiming* RunInputs = nullptr;
 
     // Protocol and setup file.
     void CreateProtocol() override;
@@ -95,8 +89,6 @@ private:
     void showError(uint8_t code);
     // The levels of the run, fixed at its start.
     SimpleRelayLevels run_;
-    // Host tick at which the ramp began, for the live value.
-    uint32_t rampStartMs_ = 0;
     // The name both setup-file dialogs propose: the file last loaded or saved.
     QString setupFileName_;
 };

@@ -1,6 +1,7 @@
 #include "relays/TFormSlowRelays.h"
 
 #include "app/SharedTexts.h"
+#include "platform/Clock.h"
 #include "platform/ModuleTimer.h"
 
 TFormSlowRelays* FormSlowRelays = nullptr;
@@ -29,7 +30,10 @@ RelayModuleTemplate::Config delayedRelayConfig()
 
 } // namespace
 
-TFormSlowRelays::TFormSlowRelays(QWidget* parent) : RelayModuleTemplate(delayedRelayConfig(), parent)
+TFormSlowRelays::TFormSlowRelays(QWidget* parent) : TFormSlowRelays(systemClock(), parent) {}
+
+TFormSlowRelays::TFormSlowRelays(Clock& clock, QWidget* parent)
+    : RelayModuleTemplate(delayedRelayConfig(), clock, parent)
 {
     FormSlowRelays = this;
     Settings.resetDelayed(currentDeviceLimits());

@@ -14,6 +14,7 @@ class TFormSlowRelays : public RelayModuleTemplate {
     Q_OBJECT
 public:
     explicit TFormSlowRelays(QWidget* parent = nullptr);
+    explicit TFormSlowRelays(Clock& clock, QWidget* parent = nullptr);
     ~TFormSlowRelays() override;
 
     // The pause raised to the dwell of each ticked ramp stage that is longer.

@@ -127,6 +127,7 @@ TEST(SimpleRelayMeasure, AveragesFollowTheTickedStages)
 // ---- one run end to end: the window against the virtual test set.
 
 #include "support/LinkRig.h"
+#include "common/Numbers.h"
 #include "app/DeviceReplies.h"
 #include "relays/RelayUpdateSender.h"
 #include "app/SharedTexts.h"
@@ -136,6 +137,7 @@ TEST(SimpleRelayMeasure, AveragesFollowTheTickedStages)
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -181,51 +183,21 @@ protected:
         state.ActiveTestMode = 0;
     }
 
-    // Runs virtual time, standing in for the window's sequencer timer and
-    // its channel-return timer: each fires once it has been on for its
-    // interval.
-    void runWindow(uint64_t ms)
-    {
-        struct Driven {
-            ModuleTimer* timer;
-            std::function<void()> fire;
-            uint32_t on = 0;
-        } driven[] = {{window->TimerEtapy.get(), [this] { window->TimerEtapyTimer(); }},
-                      {window->TimerAfterChannelOff.get(), [this] { window->TimerAfterChannelOffTimer(); }}};
-        for (uint64_t t = 0; t < ms; t += 10) {
-            runFor(10);
-            for (Driven& d : driven) {
-                if (!d.timer->enabled()) {
-                    d.on = 0;
-                    continue;
-                }
-                d.on += 10;
-                if (d.on >= d.timer->interval()) {
-                    d.on = 0;
-                    d.fire();
-                }
-            }
-        }
-    }
-
     // Connects the window to the rig's link, with a voltage relay on input 1.
     void boot(const RelaySettings& relay)
     {
         widgetApplication();
         SimulatorConfig config;
         config.relays = {relay};
-        window = std::make_unique<TFormSimpleRelays>();
+        // The window's timers run on the rig's clock, beside the link's.
+        window = std::make_unique<TFormSimpleRelays>(clock);
         registry.add(window.get());
         connectLink(config, hosts, programFrames, [](const QString&) {});
         ASSERT_FALSE(HasFatalFailure());
         hosts.inputs = inputs.get();
         openLink();
         ASSERT_FALSE(HasFatalFailure());
-        updates = std::make_unique<RelayUpdateSender>(RelayUpdateSender::forModule(3), state, update, *sender, clock);
-        window->RunSender = sender.get();
-        window->UpdateSender = updates.get();
-        window->RunUpdate = &update;
-        window->RunInputs = &dinRun.Timing;
+        window->attachLink(*sender, update, dinRun.Timing);
 
         window->setKinds(1, 0);
         window->setWatchedInput(0);
@@ -263,7 +235,6 @@ protected:
     ScenarioHosts hosts;
     std::vector<DiscreteFrame*> programFrames;
     std::unique_ptr<TFormSimpleRelays> window;
-    std::unique_ptr<RelayUpdateSender> updates;
 };
 
 TEST_F(SimpleRelayScenario, AcVoltageRelayPickUpDropOutAndReturnRatio)
@@ -274,7 +245,7 @@ TEST_F(SimpleRelayScenario, AcVoltageRelayPickUpDropOutAndReturnRatio)
         window->setStageTicked(s, s < 2);
 
     window->BitBtnStartClick();
-    runWindow(12000);
+    runFor(12000);
 
     EXPECT_TRUE(hosts.boxes.empty()) << hosts.boxes.front().toStdString();
     EXPECT_EQ(int(state.GenerationState), genIdle);
@@ -299,6 +270,51 @@ TEST_F(SimpleRelayScenario, AcVoltageRelayPickUpDropOutAndReturnRatio)
     EXPECT_EQ(window->StringGridTests->rowCount(), 2);
 }
 
+// The live value and the progress bar during a ramp follow the time since
+// the test set reported the ramp's start; a confirmed level shows as it is
+// in force.
+TEST_F(SimpleRelayScenario, LiveValueAndProgressFollowTheRamp)
+{
+    boot(voltageRelay());
+    ASSERT_FALSE(HasFatalFailure());
+    for (int s = 0; s < 4; ++s)
+        window->setStageTicked(s, s == 0);
+    QLineEdit* live = window->field(QStringLiteral("LabeledEditUreal"));
+
+    window->BitBtnStartClick();
+    // Until the pick-up ramp has begun.
+    for (int ms = 0; !window->TimerTest->enabled(); ++ms) {
+        ASSERT_LT(ms, 5000);
+        runFor(1);
+    }
+    // The start level's echo showed the level in force (ShowOutputState(1)).
+    EXPECT_EQ(live->text(), dec("50.00"));
+    EXPECT_EQ(window->ProgressBarTest->maximum(), 5000);
+    EXPECT_EQ(window->ProgressBarTest->value(), 0);
+
+    // 50 V up at 20 V/s, refreshed every 100 ms: each refresh shows the
+    // level OutputTime seconds into the ramp, the bar OutputTime in ms. The
+    // loop above sees the ramp's start within one wait of the reader.
+    int last = 0;
+    for (const uint64_t ms : {700, 800, 800}) {
+        runFor(ms);
+        const int progress = window->ProgressBarTest->value();
+        SCOPED_TRACE(progress);
+        EXPECT_EQ(progress % 100, 0);
+        EXPECT_GE(progress, last + int(ms) - 100);
+        EXPECT_LE(progress, last + int(ms) + 100);
+        EXPECT_EQ(live->text(), FormatFixed(50.0 + 20.0 * progress / 1000.0, 5, 2));
+        last = progress;
+    }
+    EXPECT_GE(last, 2200);
+    // The contact fills the bar; the stop shows the idle output.
+    runFor(5000);
+    EXPECT_EQ(int(state.GenerationState), genIdle);
+    EXPECT_EQ(window->ProgressBarTest->value(), 0);
+    EXPECT_EQ(live->text(), dec("0.00"));
+    EXPECT_EQ(cell(1, 1), dec("100.80 (0.80)"));
+}
+
 } // namespace
 
 namespace {
@@ -321,7 +337,7 @@ TEST_F(SimpleRelayScenario, TimeStagesFromTheMeasuredPickUpWithTheChannelSwitche
     set.TimeSetting[1][0][1] = 0.05;
 
     window->BitBtnStartClick();
-    runWindow(20000);
+    runFor(20000);
 
     EXPECT_TRUE(hosts.boxes.empty()) << hosts.boxes.front().toStdString();
     EXPECT_EQ(int(state.GenerationState), genIdle);
@@ -417,7 +433,7 @@ TEST_P(SimpleRelayRunTable, GridTraceAndBoxesFollowTheRun)
     }
 
     window->BitBtnStartClick();
-    runWindow(rc.runMs);
+    runFor(rc.runMs);
 
     // The stop: the test set was told, the run is over, Start is back.
     EXPECT_EQ(int(state.GenerationState), genIdle);

@@ -315,7 +315,7 @@ TEST(SimpleRelayLevels, FrequencyRelayKeepsTheTestVoltage)
 #include "device/DeviceState.h"
 #include "device/OutputUpdate.h"
 #include "device/Protocol.h"
-#include "platform/Clock.h"
+#include "platform/VirtualClock.h"
 #include "platform/Sound.h"
 
 #include "support/WidgetApp.h"
@@ -357,11 +357,8 @@ protected:
         st.GenerationState = genIdle;
         st.ChannelSwitchState = 0;
         outputUpdate().clearFlags();
-        window = std::make_unique<TFormSimpleRelays>();
-        sender = std::make_unique<RelayUpdateSender>(RelayUpdateSender::forModule(3), st, outputUpdate(), link,
-                                                     systemClock());
-        window->RunSender = &link;
-        window->UpdateSender = sender.get();
+        window = std::make_unique<TFormSimpleRelays>(clock);
+        window->attachLink(link, outputUpdate(), discreteRunState().Timing);
     }
     ~SimpleRelayRun() override
     {
@@ -390,9 +387,9 @@ protected:
         return item ? item->text() : QString();
     }
 
+    VirtualClock clock;
     RecordingSender link;
     std::unique_ptr<TFormSimpleRelays> window;
-    std::unique_ptr<RelayUpdateSender> sender;
 };
 
 TEST_F(SimpleRelayRun, StartSendsTheZeroOutputAndRefusesWithoutARamp)
