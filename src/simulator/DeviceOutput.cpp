@@ -8,6 +8,8 @@
 #include "common/ByteOrder.h"
 #include "device/Protocol.h"
 
+#include <algorithm>
+
 namespace {
 
 bool isPhaseWord(int i)
@@ -370,7 +372,7 @@ void VirtualTestSet::planRelays(uint64_t tick)
         planRelay(i, tick);
 }
 
-void VirtualTestSet::planRelay(size_t index, uint64_t tick)
+void VirtualTestSet::planRelay(size_t index, uint64_t tick, bool justChanged)
 {
     RelaySlot& r = relays_[index];
     events_.cancel(r.change);
@@ -382,7 +384,8 @@ void VirtualTestSet::planRelay(size_t index, uint64_t tick)
     if (!wants) {
         events_.cancel(r.pending); // the level fell back before the delay ran out
     } else if (!events_.pending(r.pending)) {
-        const uint64_t due = tick + time_.ticksForMs(r.model.changeDelayMs());
+        const uint64_t delay = time_.ticksForMs(r.model.changeDelayMs());
+        const uint64_t due = tick + (justChanged ? std::max<uint64_t>(delay, 1) : delay);
         r.pending = atTick(due, [this, index, due] { completeRelay(index, due); });
     }
     const auto change = meter_.firstChange(segment_, q, tick, segmentEnd_,
@@ -402,7 +405,7 @@ void VirtualTestSet::completeRelay(size_t index, uint64_t tick)
     const uint8_t before = inputs_;
     inputs_ = contactInputs();
     inputsChanged(before, tick);
-    planRelay(index, tick);
+    planRelay(index, tick, true);
 }
 
 void VirtualTestSet::inputsChanged(uint8_t before, uint64_t tick)

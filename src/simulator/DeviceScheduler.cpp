@@ -3,6 +3,7 @@
 #include "platform/VirtualClock.h"
 #include "platform/WaitEvent.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -85,7 +86,10 @@ private:
             const uint64_t due = queue_.begin()->first.first;
             const uint64_t now = nowUs();
             if (due > now) {
-                cv_.wait_for(lock, std::chrono::microseconds(due - now));
+                // In slices of at most a second: a far event (one that is
+                // never due) must not overflow the wait's own arithmetic.
+                const uint64_t slice = std::min<uint64_t>(due - now, 1000000);
+                cv_.wait_for(lock, std::chrono::microseconds(int64_t(slice)));
                 continue;
             }
             auto it = queue_.begin();

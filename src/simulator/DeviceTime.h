@@ -14,8 +14,9 @@ public:
 
     // The tick in force at host time us (the last tick that began at or before it).
     uint64_t tickAt(uint64_t us) const;
-    // Host time at which the tick begins.
+    // Host time at which the tick begins; Never for a tick beyond the clock's range.
     uint64_t usAt(uint64_t tick) const;
+    static constexpr uint64_t Never = UINT64_MAX;
     uint32_t wire(uint64_t tick) const { return uint32_t(tick + tickOffset_); }
     // A real duration in milliseconds as a whole number of ticks (nearest).
     uint64_t ticksForMs(double ms) const;

@@ -131,6 +131,10 @@ std::optional<double> OutputMeter::value(const OutputSegment& s, Quantity q, uin
     if (s.samples)
         return sampledValue(s, q, tick);
     const int ch = channelOf(q);
+    // No alternating signal has no frequency (not 0 Hz): a frequency relay
+    // keeps the state it is in until there is one to measure.
+    if (isFrequency(q) && (!s.acOn || (ch == 0 && s.voltageOff)))
+        return std::nullopt;
     if (ch == 0 && s.voltageOff)
         return 0.0;
     switch (q) {
@@ -139,7 +143,7 @@ std::optional<double> OutputMeter::value(const OutputSegment& s, Quantity q, uin
         return s.acOn ? physics_.acRms(ch, s.wordAt(ch, tick)) : 0.0;
     case Quantity::FrequencyU:
     case Quantity::FrequencyI:
-        return s.acOn ? physics_.frequency(s.wordAt(4 + ch, tick)) : 0.0;
+        return physics_.frequency(s.wordAt(4 + ch, tick));
     case Quantity::VoltageDc:
     case Quantity::CurrentDc:
         return s.dcOn ? physics_.dcLevel(ch, s.wordAt(WordDcU + ch, tick)) : 0.0;

@@ -69,7 +69,8 @@ public:
     OutputMeter(DevicePhysics physics, uint32_t rmsWindowTicks);
 
     const DevicePhysics& physics() const { return physics_; }
-    // Nothing when the quantity cannot be measured (frequency of samples).
+    // Nothing when the quantity cannot be measured: the frequency of samples,
+    // or of an output with no alternating signal.
     std::optional<double> value(const OutputSegment& s, Quantity q, uint64_t tick) const;
     // The first tick in (from, until] whose value gives another answer to
     // test than the value at from; nothing when it keeps its answer there.

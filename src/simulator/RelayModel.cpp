@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 namespace {
 
@@ -47,7 +48,42 @@ const char* relayKindName(RelayKind kind)
     return "";
 }
 
-RelayModel::RelayModel(RelaySettings settings) : settings_(settings)
+bool isOverRelay(RelayKind kind)
+{
+    switch (kind) {
+    case RelayKind::OverVoltage:
+    case RelayKind::OverCurrent:
+    case RelayKind::OverFrequency:
+    case RelayKind::OverVoltageDc:
+    case RelayKind::OverCurrentDc: return true;
+    default: return false;
+    }
+}
+
+namespace {
+
+double limitedDelay(double ms)
+{
+    if (!(ms > 0.0)) // NaN too
+        return 0.0;
+    return std::min(ms, MaxRelayDelayMs);
+}
+
+} // namespace
+
+RelaySettings sanitizedRelaySettings(RelaySettings settings)
+{
+    // Written as "not on the right side" so that a NaN drop-out is replaced too.
+    const bool rightSide = isOverRelay(settings.kind) ? settings.dropOut <= settings.pickUp
+                                                      : settings.dropOut >= settings.pickUp;
+    if (!rightSide)
+        settings.dropOut = settings.pickUp;
+    settings.operateMs = limitedDelay(settings.operateMs);
+    settings.resetMs = limitedDelay(settings.resetMs);
+    return settings;
+}
+
+RelayModel::RelayModel(RelaySettings settings) : settings_(sanitizedRelaySettings(settings))
 {
 }
 
@@ -69,18 +105,6 @@ Quantity RelayModel::quantity() const
     return Quantity::VoltageAc;
 }
 
-bool RelayModel::over() const
-{
-    switch (settings_.kind) {
-    case RelayKind::OverVoltage:
-    case RelayKind::OverCurrent:
-    case RelayKind::OverFrequency:
-    case RelayKind::OverVoltageDc:
-    case RelayKind::OverCurrentDc: return true;
-    default: return false;
-    }
-}
-
 uint8_t RelayModel::inputBit() const
 {
     return settings_.input >= 1 && settings_.input <= 8 ? uint8_t(1u << (settings_.input - 1)) : 0;
@@ -88,7 +112,7 @@ uint8_t RelayModel::inputBit() const
 
 bool RelayModel::wantsChange(double value) const
 {
-    if (over())
+    if (isOverRelay(settings_.kind))
         return operated_ ? value < settings_.dropOut : value >= settings_.pickUp;
     return operated_ ? value > settings_.dropOut : value <= settings_.pickUp;
 }

@@ -23,6 +23,11 @@ enum class RelayKind {
 std::optional<RelayKind> relayKindFromName(const std::string& name); // case-insensitive
 const char* relayKindName(RelayKind kind);
 
+// The longest operate or reset delay a relay can have: one hour. Longer
+// ones would only push a contact change past any run, and a delay near the
+// range of a double would overflow the tick arithmetic.
+constexpr double MaxRelayDelayMs = 3600000.0;
+
 struct RelaySettings {
     RelayKind kind = RelayKind::OverVoltage;
     int input = 1;              // discrete input 1..8 the contact is wired to
@@ -34,10 +39,21 @@ struct RelaySettings {
     int frequencyChannel = 0;   // 0 U, 1 I: the output a frequency relay measures
 };
 
+// The settings a relay can really have: the drop-out on the reset side of
+// the pick-up (at or below it for an over relay, at or above it for an under
+// relay; a drop-out on the other side is taken as equal to the pick-up) and
+// delays within 0..MaxRelayDelayMs (anything else, NaN included, limited).
+// With the drop-out on the wrong side, a level between the two would both
+// operate and reset the relay, and it would toggle without end.
+RelaySettings sanitizedRelaySettings(RelaySettings settings);
+bool isOverRelay(RelayKind kind);
+
 // One relay: its state and the rule that moves it. An over relay picks up
 // at or above its pick-up value and drops out below its drop-out value; an
 // under relay picks up at or below pick-up and drops out above drop-out.
 // Timing (the operate and reset delays) is the test set's to schedule.
+// It keeps its settings as sanitizedRelaySettings leaves them, so a change
+// of state never calls for the opposite change at the same level.
 class RelayModel {
 public:
     explicit RelayModel(RelaySettings settings);
@@ -59,8 +75,6 @@ public:
     void settle(double value);
 
 private:
-    bool over() const;
-
     RelaySettings settings_;
     bool operated_ = false;
 };

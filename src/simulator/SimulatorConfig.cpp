@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <initializer_list>
 
 namespace {
 
@@ -49,41 +51,144 @@ int32_t phaseCodeOfDegrees(double degrees)
     return int32_t(std::clamp<int64_t>(roundHalfAway(degrees / 180.0 * TwoPow31), INT32_MIN, INT32_MAX));
 }
 
-TCalibrationRecord readCalibration(const IniFile& ini, const QString& section, const TCalibrationRecord& defaults)
+bool isWhole(double v)
 {
+    return std::isfinite(v) && v == std::trunc(v);
+}
+
+// Reads keys and checks each against what a test set can have. A value it
+// cannot have is not used: the key keeps its default (or is limited, where
+// that is said), and a warning names the key, what it held and what is used.
+class CheckedReader {
+public:
+    CheckedReader(const IniFile& ini, QStringList& warnings) : ini_(ini), warnings_(warnings) {}
+
+    const IniFile& ini() const { return ini_; }
+    bool has(const QString& section, const QString& key) const { return ini_.ValueExists(section, key); }
+
+    void warn(const QString& section, const QString& key, const QString& rule, const QString& used)
+    {
+        warnings_ << QStringLiteral("[%1] %2=%3: %4; %5")
+                         .arg(section, key, ini_.ReadString(section, key, QString()).trimmed(), rule, used);
+    }
+
+    // The key's number when it is there and accepted; else the default.
+    double number(const QString& section, const QString& key, double def, const std::function<bool(double)>& accept,
+                  const QString& rule)
+    {
+        if (!has(section, key))
+            return def;
+        const double v = ini_.ReadFloat(section, key, std::nan(""));
+        if (std::isfinite(v) && accept(v))
+            return v;
+        warn(section, key, rule, QStringLiteral("%1 used").arg(def));
+        return def;
+    }
+
+    // A whole number in [lo, hi].
+    int64_t whole(const QString& section, const QString& key, int64_t def, int64_t lo, int64_t hi)
+    {
+        const QString rule = QStringLiteral("not a whole number from %1 to %2").arg(lo).arg(hi);
+        return int64_t(number(
+            section, key, double(def), [lo, hi](double v) { return isWhole(v) && v >= double(lo) && v <= double(hi); },
+            rule));
+    }
+
+    // One of the listed values.
+    double oneOf(const QString& section, const QString& key, double def, std::initializer_list<double> values)
+    {
+        QStringList names;
+        for (double v : values)
+            names << QString::number(v);
+        const std::vector<double> accepted(values);
+        return number(
+            section, key, def,
+            [&accepted](double v) {
+                return std::any_of(accepted.begin(), accepted.end(),
+                                   [v](double a) { return std::fabs(v - a) < 1e-9; });
+            },
+            QStringLiteral("not one of %1").arg(names.join(", ")));
+    }
+
+private:
+    const IniFile& ini_;
+    QStringList& warnings_;
+};
+
+bool positiveFinite(double v)
+{
+    return v > 0.0;
+}
+
+TCalibrationRecord readCalibration(CheckedReader& in, const QString& section, const TCalibrationRecord& defaults)
+{
+    const IniFile& ini = in.ini();
     TCalibrationRecord r = defaults;
-    r.DcZeroCode[0] = uint16_t(ini.ReadInteger(section, "DcZeroU", defaults.DcZeroCode[0]));
-    r.DcZeroCode[1] = uint16_t(ini.ReadInteger(section, "DcZeroI", defaults.DcZeroCode[1]));
-    r.AmplitudeCoef[0] = ini.ReadFloat(section, "AmplitudeCoefU", defaults.AmplitudeCoef[0]);
-    r.AmplitudeCoef[1] = ini.ReadFloat(section, "AmplitudeCoefI", defaults.AmplitudeCoef[1]);
-    r.TimeFactor = ini.ReadFloat(section, "TimeFactor", defaults.TimeFactor);
-    r.Date = ini.ReadFloat(section, "Date", defaults.Date);
-    if (ini.ValueExists(section, "PhaseCorrectionU"))
-        r.PhaseCorrectionCode[0] = phaseCodeOfDegrees(ini.ReadFloat(section, "PhaseCorrectionU", 0.0));
-    if (ini.ValueExists(section, "PhaseCorrectionI"))
-        r.PhaseCorrectionCode[1] = phaseCodeOfDegrees(ini.ReadFloat(section, "PhaseCorrectionI", 0.0));
+    r.DcZeroCode[0] = uint16_t(in.whole(section, "DcZeroU", defaults.DcZeroCode[0], 0, 65535));
+    r.DcZeroCode[1] = uint16_t(in.whole(section, "DcZeroI", defaults.DcZeroCode[1], 0, 65535));
+    const QString positive = QStringLiteral("not a number above 0");
+    r.AmplitudeCoef[0] = in.number(section, "AmplitudeCoefU", defaults.AmplitudeCoef[0], positiveFinite, positive);
+    r.AmplitudeCoef[1] = in.number(section, "AmplitudeCoefI", defaults.AmplitudeCoef[1], positiveFinite, positive);
+    // The true length of the device's tick: a factor far from 1 is no clock.
+    r.TimeFactor = in.number(
+        section, "TimeFactor", defaults.TimeFactor, [](double v) { return v >= 0.5 && v <= 2.0; },
+        QStringLiteral("not from 0.5 to 2"));
+    r.Date = in.number(section, "Date", defaults.Date, [](double) { return true; }, QStringLiteral("not a number"));
+    const auto halfTurn = [](double v) { return std::fabs(v) <= 180.0; };
+    const QString degrees = QStringLiteral("not from -180 to 180 degrees");
+    if (in.has(section, "PhaseCorrectionU"))
+        r.PhaseCorrectionCode[0] = phaseCodeOfDegrees(in.number(section, "PhaseCorrectionU", 0.0, halfTurn, degrees));
+    if (in.has(section, "PhaseCorrectionI"))
+        r.PhaseCorrectionCode[1] = phaseCodeOfDegrees(in.number(section, "PhaseCorrectionI", 0.0, halfTurn, degrees));
     for (int i = 0; i < 4; ++i) {
         const QString n = QString::number(i + 1);
-        r.OperateDelay[i] = uint8_t(std::clamp(ini.ReadInteger(section, "OperateDelay" + n, defaults.OperateDelay[i]), 0, 255));
-        r.ReleaseDelay[i] = uint8_t(std::clamp(ini.ReadInteger(section, "ReleaseDelay" + n, defaults.ReleaseDelay[i]), 0, 255));
+        r.OperateDelay[i] = uint8_t(in.whole(section, "OperateDelay" + n, defaults.OperateDelay[i], 0, 255));
+        r.ReleaseDelay[i] = uint8_t(in.whole(section, "ReleaseDelay" + n, defaults.ReleaseDelay[i], 0, 255));
     }
     if (ini.ValueExists(section, "Executor"))
         r.Executor = toCp1251(ini.ReadString(section, "Executor", QString()));
     return r;
 }
 
-bool readRelay(const IniFile& ini, const QString& section, RelaySettings& relay)
+bool readRelay(CheckedReader& in, const QString& section, RelaySettings& relay, QStringList& warnings)
 {
-    const auto kind = relayKindFromName(ini.ReadString(section, "Kind", QString()).toStdString());
-    const int input = ini.ReadInteger(section, "Input", 0);
-    if (!kind || input < 1 || input > 8)
+    const IniFile& ini = in.ini();
+    const auto kind = relayKindFromName(ini.ReadString(section, "Kind", QString()).trimmed().toStdString());
+    if (!kind) {
+        warnings << QStringLiteral("[%1] Kind=%2: no such relay; the relay is left out")
+                        .arg(section, ini.ReadString(section, "Kind", QString()).trimmed());
         return false;
+    }
+    const int input = ini.ReadInteger(section, "Input", 0);
+    if (input < 1 || input > 8) {
+        warnings << QStringLiteral("[%1] Input=%2: not an input from 1 to 8; the relay is left out")
+                        .arg(section, ini.ReadString(section, "Input", QString()).trimmed());
+        return false;
+    }
     relay.kind = *kind;
     relay.input = input;
+    if (in.has(section, "PickUp") && !std::isfinite(ini.ReadFloat(section, "PickUp", std::nan("")))) {
+        in.warn(section, "PickUp", QStringLiteral("not a number"), QStringLiteral("the relay is left out"));
+        return false;
+    }
     relay.pickUp = ini.ReadFloat(section, "PickUp", 0.0);
-    relay.dropOut = ini.ReadFloat(section, "DropOut", relay.pickUp);
-    relay.operateMs = std::max(0.0, ini.ReadFloat(section, "OperateMs", 0.0));
-    relay.resetMs = std::max(0.0, ini.ReadFloat(section, "ResetMs", 0.0));
+    const bool over = isOverRelay(relay.kind);
+    relay.dropOut = in.number(
+        section, "DropOut", relay.pickUp,
+        [&relay, over](double v) { return over ? v <= relay.pickUp : v >= relay.pickUp; },
+        over ? QStringLiteral("an over relay's drop-out must be a number at or below its pick-up")
+             : QStringLiteral("an under relay's drop-out must be a number at or above its pick-up"));
+    const auto delay = [&](const char* key) {
+        const double ms = ini.ReadFloat(section, key, 0.0);
+        if (!in.has(section, key) || (ms >= 0.0 && ms <= MaxRelayDelayMs))
+            return ms;
+        const double used = ms > MaxRelayDelayMs ? MaxRelayDelayMs : 0.0;
+        in.warn(section, key, QStringLiteral("not from 0 to %1 ms").arg(MaxRelayDelayMs, 0, 'f', 0),
+                QStringLiteral("%1 used").arg(used, 0, 'f', 0));
+        return used;
+    };
+    relay.operateMs = delay("OperateMs");
+    relay.resetMs = delay("ResetMs");
     relay.normallyOpen = ini.ReadString(section, "Contact", "NO").trimmed().toUpper() != "NC";
     relay.frequencyChannel = ini.ReadString(section, "Channel", "U").trimmed().toUpper() == "I" ? 1 : 0;
     return true;
@@ -114,19 +219,24 @@ std::vector<uint8_t> SimulatorConfig::configurationReply() const
 SimulatorConfig simulatorConfigFromIni(const IniFile& ini)
 {
     SimulatorConfig c;
+    CheckedReader in(ini, c.warnings);
     const QString dev = "Device";
     const QString variant = ini.ReadString(dev, "Variant", "300V40A").trimmed().toUpper();
     if (variant.startsWith("125"))
         c.voltageFullScale = 125;
     else if (variant.startsWith("150"))
         c.voltageFullScale = 150;
-    c.currentFullScale = ini.ReadInteger(dev, "CurrentFullScale", c.currentFullScale);
-    c.currentDcRatio = ini.ReadFloat(dev, "CurrentDcRatio", c.currentDcRatio);
+    else if (!variant.startsWith("300"))
+        in.warn(dev, "Variant", QStringLiteral("not 300V40A, 150V or 125V"), QStringLiteral("300V40A used"));
+    // Only what the configuration reply can carry, so the host learns the
+    // full scale and ratio that this test set really has.
+    c.currentFullScale = int(in.oneOf(dev, "CurrentFullScale", c.currentFullScale, {15, 20, 25, 30, 35, 40, 45, 50}));
+    c.currentDcRatio = in.oneOf(dev, "CurrentDcRatio", c.currentDcRatio, {0.5, 0.8, 1.0, 1.4});
     c.syncCapable = ini.ReadBool(dev, "SyncCapable", c.syncCapable);
     c.syncActive = c.syncCapable && ini.ReadBool(dev, "SyncActive", c.syncActive);
     c.soundOn = ini.ReadBool(dev, "Sound", c.soundOn);
     c.auxPresent = ini.ReadBool(dev, "AuxPresent", c.auxPresent);
-    c.auxVoltage = uint8_t(std::clamp(ini.ReadInteger(dev, "AuxVoltage", c.auxVoltage), 0, 255));
+    c.auxVoltage = uint8_t(in.whole(dev, "AuxVoltage", c.auxVoltage, 0, 255));
     c.modelSupported = ini.ReadBool(dev, "ModelSupported", c.modelSupported);
     if (ini.ValueExists(dev, "Identification"))
         c.identification = ini.ReadString(dev, "Identification", QString()).toLatin1();
@@ -138,21 +248,27 @@ SimulatorConfig simulatorConfigFromIni(const IniFile& ini)
     for (int i = 2; i <= 9; ++i)
         if (ini.ValueExists(dev, "Password" + QString::number(i)))
             c.passwords << ini.ReadString(dev, "Password" + QString::number(i), QString());
-    c.mainsFrequency = ini.ReadFloat(dev, "MainsFrequency", c.mainsFrequency);
-    c.keepAliveIntervalMs = uint32_t(std::max(0, ini.ReadInteger(dev, "KeepAliveMs", int(c.keepAliveIntervalMs))));
-    c.watchdogMs = uint32_t(std::max(0, ini.ReadInteger(dev, "WatchdogMs", int(c.watchdogMs))));
-    c.idleKeepAliveMs = uint32_t(std::max(0, ini.ReadInteger(dev, "IdleKeepAliveMs", int(c.idleKeepAliveMs))));
-    c.sampleState = uint8_t(ini.ReadInteger(dev, "SampleState", c.sampleState));
-    c.tickOffset = uint32_t(ini.ReadInteger(dev, "TickOffset", int(c.tickOffset)));
-    c.rmsWindowMs = ini.ReadFloat(dev, "RmsWindowMs", c.rmsWindowMs);
+    c.mainsFrequency = in.number(
+        dev, "MainsFrequency", c.mainsFrequency, [](double v) { return v > 0.0 && v <= 1000.0; },
+        QStringLiteral("not above 0 and up to 1000 Hz"));
+    constexpr int64_t Day = 86400000; // the longest period or watchdog that makes sense, in ms
+    c.keepAliveIntervalMs = uint32_t(in.whole(dev, "KeepAliveMs", c.keepAliveIntervalMs, 0, Day));
+    c.watchdogMs = uint32_t(in.whole(dev, "WatchdogMs", c.watchdogMs, 0, Day));
+    c.idleKeepAliveMs = uint32_t(in.whole(dev, "IdleKeepAliveMs", c.idleKeepAliveMs, 0, Day));
+    c.sampleState = uint8_t(in.oneOf(dev, "SampleState", c.sampleState, {4, 5}));
+    // Negative offsets count back from the wrap of the 32-bit counter.
+    c.tickOffset = uint32_t(in.whole(dev, "TickOffset", c.tickOffset, INT32_MIN, UINT32_MAX));
+    c.rmsWindowMs = in.number(
+        dev, "RmsWindowMs", c.rmsWindowMs, [](double v) { return v >= 0.1 && v <= 1000.0; },
+        QStringLiteral("not from 0.1 to 1000 ms"));
 
-    c.calibration = readCalibration(ini, "Calibration", c.calibration);
-    c.factoryCalibration = readCalibration(ini, "FactoryCalibration", c.calibration);
+    c.calibration = readCalibration(in, "Calibration", c.calibration);
+    c.factoryCalibration = readCalibration(in, "FactoryCalibration", c.calibration);
 
     for (int i = 1; i <= 32; ++i) {
         const QString section = "Relay" + QString::number(i);
         RelaySettings relay;
-        if (ini.SectionExists(section) && readRelay(ini, section, relay))
+        if (ini.SectionExists(section) && readRelay(in, section, relay, c.warnings))
             c.relays.push_back(relay);
     }
     return c;

@@ -53,11 +53,17 @@ struct SimulatorConfig {
     // ResetMs, Contact (NO or NC), Channel (U or I, frequency relays).
     std::vector<RelaySettings> relays;
 
+    // What the file held that no test set can have, one line per key
+    // ("[Device] SampleState=9: not one of 4, 5; 4 used"): each such value
+    // was left out and its default (or limit) used instead.
+    QStringList warnings;
+
     DevicePhysics physics() const;
     // The 4-byte msgConfiguration.
     std::vector<uint8_t> configurationReply() const;
 };
 
 SimulatorConfig simulatorConfigFromIni(const IniFile& ini);
-// false when the file cannot be read; a missing key keeps its default.
+// false when the file cannot be read; a missing key keeps its default, a bad
+// value its default with a line in warnings.
 bool loadSimulatorConfig(const QString& fileName, SimulatorConfig& config);

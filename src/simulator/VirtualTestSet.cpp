@@ -401,6 +401,12 @@ bool VirtualTestSet::relayOperated(size_t index) const
     return index < relays_.size() && relays_[index].model.operated();
 }
 
+RelaySettings VirtualTestSet::relaySettings(size_t index) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return index < relays_.size() ? relays_[index].model.settings() : RelaySettings{};
+}
+
 TCalibrationRecord VirtualTestSet::storedCalibration() const
 {
     return locked(calibration_);

@@ -83,6 +83,8 @@ public:
     uint8_t inputs() const;
     uint8_t outputs() const;
     bool relayOperated(size_t index) const;
+    // The settings the relay works with (its configured ones, held to what a relay can have).
+    RelaySettings relaySettings(size_t index) const;
     TCalibrationRecord storedCalibration() const;
     TCalibrationRecord storedFactoryCalibration() const;
     TProtectionCommand protections() const;
@@ -224,7 +226,10 @@ private:
     // Relays and inputs.
     void settleRelays(uint64_t tick);
     void planRelays(uint64_t tick);
-    void planRelay(size_t index, uint64_t tick);
+    // justChanged: the relay changed state at this tick; its next change then
+    // comes a tick later at the earliest, so no relay can toggle without end
+    // on one tick whatever its settings.
+    void planRelay(size_t index, uint64_t tick, bool justChanged = false);
     void completeRelay(size_t index, uint64_t tick);
     uint8_t contactInputs() const;
     void inputsChanged(uint8_t before, uint64_t tick);

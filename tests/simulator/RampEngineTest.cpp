@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 struct MotionCase {
     const char* name;
     WordMotion motion;
@@ -69,4 +71,21 @@ TEST(DeviceTime, TicksFollowTheTrueTimeFactor)
     }
     EXPECT_EQ(DeviceTime(0, 1.05, 0).ticksForMs(40), 381u); // 40 ms of 105-us ticks
     EXPECT_EQ(DeviceTime(0, 1.0, 0xFFFFFFF0).wire(0x20), 0x10u);
+}
+
+// Durations and ticks far beyond any run saturate instead of overflowing:
+// such a time is never reached, and the clock still reads right.
+TEST(DeviceTime, FarTimesSaturate)
+{
+    for (double factor : {1.0, 1e300, -1.0, std::nan("")}) {
+        SCOPED_TRACE(factor);
+        const DeviceTime t(5000, factor, 0);
+        for (double ms : {1e300, HUGE_VAL, 1e15})
+            EXPECT_LT(t.usAt(t.ticksForMs(ms)), DeviceTime::Never) << ms; // far, but on the clock
+        EXPECT_EQ(t.ticksForMs(std::nan("")), 0u);
+        EXPECT_EQ(t.ticksForMs(-1e300), 0u);
+        EXPECT_EQ(t.usAt(UINT64_MAX), DeviceTime::Never);
+        EXPECT_EQ(t.usAt(uint64_t(1) << 62), DeviceTime::Never);
+        EXPECT_EQ(t.tickAt(5000 + 1'000'000), 10'000u); // a bad factor counts 100-us ticks
+    }
 }

@@ -265,3 +265,103 @@ TEST_F(SimulatorTest, RelayOnSampledOutputSeesItsRms)
     EXPECT_GT(off.Tick, n);
     EXPECT_LE(off.Tick, n + 200);
 }
+
+// A drop-out on the operate side of the pick-up would both operate and
+// reset the relay at a level between the two. The relay takes its drop-out
+// as the pick-up instead: it operates once and stays operated.
+struct WrongSideCase {
+    RelaySettings settings;
+    Drive drive;
+    double level; // between pick-up and the wrong drop-out
+};
+
+void PrintTo(const WrongSideCase& k, std::ostream* os)
+{
+    *os << relayKindName(k.settings.kind);
+}
+
+class RelayWithDropOutOnTheWrongSide : public SimulatorTest, public ::testing::WithParamInterface<WrongSideCase> {};
+
+TEST_P(RelayWithDropOutOnTheWrongSide, OperatesOnceAndHolds)
+{
+    SimulatorConfig c;
+    c.relays = {GetParam().settings};
+    boot(c);
+    const bool operatedAtRest = device->relayOperated(0);
+    send(GetParam().drive.start(GetParam().level));
+    liveMs(200);
+    EXPECT_TRUE(device->relayOperated(0));
+    // An over relay operates once; an under relay sat operated with the
+    // output off and stays so.
+    EXPECT_EQ(messages(msgDInEvent).size(), operatedAtRest ? 0u : 1u) << device->trace().dump();
+    const double pickUp = GetParam().settings.pickUp;
+    EXPECT_EQ(device->relaySettings(0).dropOut, pickUp);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, RelayWithDropOutOnTheWrongSide,
+    ::testing::Values(WrongSideCase{relay(RelayKind::OverVoltage, 100, 110, 0, 0), VoltsAc, 105},
+                      WrongSideCase{relay(RelayKind::UnderVoltage, 100, 90, 0, 0), VoltsAc, 95},
+                      WrongSideCase{relay(RelayKind::OverCurrentDc, 2, 3, 0, 0), AmpsDc, 2.5},
+                      WrongSideCase{relay(RelayKind::UnderFrequency, 49, 48, 0, 0), HertzAc, 48.5}));
+
+// Delays beyond the relay's range (or not numbers) are limited, so a huge
+// delay is only a change that never comes within the run.
+TEST(RelaySettingsLimits, DelaysAndDropOutAreHeldToWhatARelayCanHave)
+{
+    struct Case {
+        RelaySettings in;
+        double dropOut, operateMs, resetMs;
+    } const cases[] = {
+        {relay(RelayKind::OverVoltage, 100, 95, 1e300, 20), 95, MaxRelayDelayMs, 20},
+        {relay(RelayKind::OverVoltage, 100, std::nan(""), -5, std::nan("")), 100, 0, 0},
+        {relay(RelayKind::UnderCurrent, 1, 0.5, 30, HUGE_VAL), 1, 30, MaxRelayDelayMs},
+        {relay(RelayKind::UnderCurrent, 1, 1.2, 30, 30), 1.2, 30, 30},
+    };
+    for (const Case& c : cases) {
+        const RelaySettings s = RelayModel(c.in).settings();
+        EXPECT_EQ(s.dropOut, c.dropOut);
+        EXPECT_EQ(s.operateMs, c.operateMs);
+        EXPECT_EQ(s.resetMs, c.resetMs);
+    }
+}
+
+TEST_F(SimulatorTest, HugeOperateDelayNeverFallsDue)
+{
+    SimulatorConfig c;
+    c.relays = {relay(RelayKind::OverVoltage, 100, 95, 1e300, 1e300)};
+    boot(c);
+    send(VoltsAc.start(105));
+    liveMs(2000);
+    EXPECT_FALSE(device->relayOperated(0));
+    EXPECT_TRUE(messages(msgDInEvent).empty());
+    send({cmdStop});
+    liveMs(10);
+    EXPECT_FALSE(device->relayOperated(0));
+}
+
+// With no AC output there is no frequency to measure: a frequency relay
+// keeps its state (it does not see 0 Hz), and its timing waits for a signal.
+TEST_F(SimulatorTest, FrequencyRelayKeepsItsStateWhileTheOutputIsOff)
+{
+    SimulatorConfig c;
+    c.relays = {relay(RelayKind::UnderFrequency, 49, 49.2, 80, 80), relay(RelayKind::OverFrequency, 51, 50.8, 80, 80)};
+    c.relays[1].input = 2;
+    boot(c);
+    EXPECT_FALSE(device->relayOperated(0)); // not operated by "0 Hz" at power-on
+    EXPECT_FALSE(device->relayOperated(1));
+
+    send(HertzAc.start(52));
+    liveMs(200);
+    EXPECT_TRUE(device->relayOperated(1));
+    send({cmdStop});
+    liveMs(500);
+    EXPECT_TRUE(device->relayOperated(1));
+    EXPECT_FALSE(device->relayOperated(0));
+
+    send(HertzAc.start(50));
+    liveMs(200);
+    EXPECT_FALSE(device->relayOperated(1));
+    EXPECT_FALSE(device->relayOperated(0));
+    EXPECT_EQ(messages(msgDInEvent).size(), 2u); // relay 2 up at 52 Hz, down at 50 Hz
+}

@@ -2,8 +2,12 @@
 
 #include "common/IniFile.h"
 #include "common/OutputCodes.h"
+#include "device/DeviceConfig.h"
 
 #include <QString>
+
+#include <functional>
+#include <ostream>
 
 TEST(SimulatorConfig, ReadsTheSampleFile)
 {
@@ -64,24 +68,128 @@ TEST(SimulatorConfig, RelaySectionsWithUnknownKindOrInputAreSkipped)
 }
 
 // The sample file as the program would use it. Its under-frequency relay
-// sits operated while the output is off (0 Hz) and resets 100 ms after a
-// 50 Hz output starts, closing its NC contact on input 2.
+// has nothing to measure while the output is off and stays reset, its NC
+// contact holding input 2 on; a 48 Hz output operates it 100 ms later.
 TEST(SimulatorConfig, SampleFileMakesAWorkingTestSet)
 {
     SimulatorConfig c;
     ASSERT_TRUE(loadSimulatorConfig(QString(KELVARY_TEST_DATA) + "/simulator/voltage_relay.ini", c));
+    EXPECT_TRUE(c.warnings.isEmpty()) << c.warnings.join("\n").toStdString();
     VirtualClock clock;
     VirtualTestSet device(clock, c);
     ASSERT_EQ(device.open(), FT_OK);
-    EXPECT_EQ(device.inputs(), 0x00);
-    // 50 Hz as the host codes it for this test set's time factor.
-    const uint32_t f50 = frequencyCode(50.0, c.calibration.TimeFactor);
-    const Bytes start = cat({{cmdStartAc}, acBlock(0, 0, f50, f50)});
+    EXPECT_EQ(device.inputs(), 0x02);
+    // 48 Hz as the host codes it for this test set's time factor.
+    const uint32_t f48 = frequencyCode(48.0, c.calibration.TimeFactor);
+    const Bytes start = cat({{cmdStartAc}, acBlock(0, 0, f48, f48)});
     device.write(start.data(), start.size(), nullptr);
     clock.advanceMs(150);
-    EXPECT_EQ(device.inputs(), 0x02);
+    EXPECT_EQ(device.inputs(), 0x00);
     const auto events = device.trace().messagesOfType(msgDInEvent);
     ASSERT_EQ(events.size(), 1u);
     // 100 ms of ticks that last 1.02 x 100 us.
     EXPECT_EQ(TDInEvent::decode(events[0].bytes.data()).Tick, 980u);
+}
+
+// A value no test set can have is not used: the key keeps its default (a
+// delay is limited) and one warning names the key, its value and what is used.
+struct BadValueCase {
+    const char* ini;
+    const char* warningStart;
+    std::function<bool(const SimulatorConfig&)> holdsDefault;
+};
+
+void PrintTo(const BadValueCase& k, std::ostream* os)
+{
+    *os << k.warningStart;
+}
+
+class SimulatorConfigBadValues : public ::testing::TestWithParam<BadValueCase> {};
+
+TEST_P(SimulatorConfigBadValues, AreReplacedAndNamed)
+{
+    IniFile ini;
+    ini.loadFromText(GetParam().ini);
+    const SimulatorConfig c = simulatorConfigFromIni(ini);
+    ASSERT_EQ(c.warnings.size(), 1) << c.warnings.join("\n").toStdString();
+    EXPECT_TRUE(c.warnings[0].startsWith(GetParam().warningStart)) << c.warnings[0].toStdString();
+    EXPECT_TRUE(GetParam().holdsDefault(c));
+}
+
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SimulatorConfigBadValues,
+    ::testing::Values(
+        BadValueCase{"[Device]\nCurrentFullScale=37\n", "[Device] CurrentFullScale=37:",
+                     [](const SimulatorConfig& c) { return c.currentFullScale == 40; }},
+        BadValueCase{"[Device]\nCurrentFullScale=55\n", "[Device] CurrentFullScale=55:",
+                     [](const SimulatorConfig& c) { return c.currentFullScale == 40; }},
+        BadValueCase{"[Device]\nCurrentDcRatio=1.2\n", "[Device] CurrentDcRatio=1.2:",
+                     [](const SimulatorConfig& c) { return c.currentDcRatio == 1.0; }},
+        BadValueCase{"[Device]\nSampleState=7\n", "[Device] SampleState=7:",
+                     [](const SimulatorConfig& c) { return c.sampleState == 4; }},
+        BadValueCase{"[Device]\nSampleState=261\n", "[Device] SampleState=261:",
+                     [](const SimulatorConfig& c) { return c.sampleState == 4; }},
+        BadValueCase{"[Device]\nVariant=220V\n", "[Device] Variant=220V:",
+                     [](const SimulatorConfig& c) { return c.voltageFullScale == 300; }},
+        BadValueCase{"[Device]\nAuxVoltage=300\n", "[Device] AuxVoltage=300:",
+                     [](const SimulatorConfig& c) { return c.auxVoltage == 0; }},
+        BadValueCase{"[Device]\nKeepAliveMs=-5\n", "[Device] KeepAliveMs=-5:",
+                     [](const SimulatorConfig& c) { return c.keepAliveIntervalMs == 1000; }},
+        BadValueCase{"[Device]\nMainsFrequency=0\n", "[Device] MainsFrequency=0:",
+                     [](const SimulatorConfig& c) { return c.mainsFrequency == 50.0; }},
+        BadValueCase{"[Device]\nRmsWindowMs=1e9\n", "[Device] RmsWindowMs=1e9:",
+                     [](const SimulatorConfig& c) { return c.rmsWindowMs == 20.0; }},
+        BadValueCase{"[Calibration]\nTimeFactor=1e300\n", "[Calibration] TimeFactor=1e300:",
+                     [](const SimulatorConfig& c) { return c.calibration.TimeFactor == 1.0; }},
+        BadValueCase{"[Calibration]\nDcZeroU=70000\n", "[Calibration] DcZeroU=70000:",
+                     [](const SimulatorConfig& c) { return c.calibration.DcZeroCode[0] == 0x8000; }},
+        BadValueCase{"[Relay1]\nKind=OverVoltage\nInput=1\nPickUp=100\nDropOut=110\n", "[Relay1] DropOut=110:",
+                     [](const SimulatorConfig& c) { return c.relays.size() == 1 && c.relays[0].dropOut == 100.0; }},
+        BadValueCase{"[Relay1]\nKind=UnderCurrent\nInput=1\nPickUp=2\nDropOut=1.5\n", "[Relay1] DropOut=1.5:",
+                     [](const SimulatorConfig& c) { return c.relays.size() == 1 && c.relays[0].dropOut == 2.0; }},
+        BadValueCase{"[Relay1]\nKind=OverVoltage\nInput=1\nPickUp=100\nOperateMs=1e300\n", "[Relay1] OperateMs=1e300:",
+                     [](const SimulatorConfig& c) {
+                         return c.relays.size() == 1 && c.relays[0].operateMs == MaxRelayDelayMs;
+                     }},
+        BadValueCase{"[Relay1]\nKind=OverVoltage\nInput=1\nPickUp=100\nResetMs=-3\n", "[Relay1] ResetMs=-3:",
+                     [](const SimulatorConfig& c) { return c.relays.size() == 1 && c.relays[0].resetMs == 0.0; }},
+        BadValueCase{"[Relay1]\nKind=Distance\nInput=1\n", "[Relay1] Kind=Distance:",
+                     [](const SimulatorConfig& c) { return c.relays.empty(); }},
+        BadValueCase{"[Relay1]\nKind=OverVoltage\nInput=9\n", "[Relay1] Input=9:",
+                     [](const SimulatorConfig& c) { return c.relays.empty(); }}));
+
+// Every full scale and DC ratio the file may name reaches the host unchanged
+// through the configuration reply, so the host codes for the test set it has.
+TEST(SimulatorConfig, AcceptedScalesAndRatiosRoundTripThroughTheReply)
+{
+    for (const int amperes : {15, 20, 25, 30, 35, 40, 45, 50}) {
+        for (const char* ratio : {"0.5", "0.8", "1.0", "1.4"}) {
+            for (const char* variant : {"300V40A", "150V", "125V"}) {
+                IniFile ini;
+                ini.loadFromText(QStringLiteral("[Device]\nVariant=%1\nCurrentFullScale=%2\nCurrentDcRatio=%3\n")
+                                     .arg(variant)
+                                     .arg(amperes)
+                                     .arg(ratio));
+                const SimulatorConfig c = simulatorConfigFromIni(ini);
+                ASSERT_TRUE(c.warnings.isEmpty()) << c.warnings.join("\n").toStdString();
+                const auto reply = c.configurationReply();
+                const DeviceConfiguration d = decodeConfigurationFlags(reply[2], reply[3]);
+                EXPECT_EQ(d.CurrentFullScale, amperes);
+                EXPECT_FLOAT_EQ(d.CurrentDcRatio, float(QString(ratio).toDouble()));
+                EXPECT_EQ(d.VoltageFullScale, c.voltageFullScale);
+                EXPECT_EQ(c.physics().fullScale[1], amperes);
+            }
+        }
+    }
+}
+
+// A negative tick offset counts back from the counter's wrap.
+TEST(SimulatorConfig, NegativeTickOffsetSitsBeforeTheWrap)
+{
+    IniFile ini;
+    ini.loadFromText("[Device]\nTickOffset=-1000\n");
+    const SimulatorConfig c = simulatorConfigFromIni(ini);
+    EXPECT_TRUE(c.warnings.isEmpty());
+    EXPECT_EQ(c.tickOffset, 0xFFFFFC18u);
 }
