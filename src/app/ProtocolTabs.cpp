@@ -2,6 +2,7 @@
 
 #include "app/MainWindowTexts.h"
 #include "app/SharedTexts.h"
+#include "common/RtfFrame.h"
 #include "common/RtfReader.h"
 #include "common/RtfWriter.h"
 
@@ -28,12 +29,15 @@
 #include <QTextFrame>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 // The box for a report that could not be written; the reason follows.
 const QString SaveErrorText = QStringLiteral("Ошибка при сохранении файла!");
+// The box for margins that leave no room on the chosen paper.
+const QString PrintErrorText = QStringLiteral("Поля страницы не помещаются на выбранной бумаге.");
 
 // The document of some RTF text, or null when it is no RTF we read.
 std::unique_ptr<QTextDocument> parseRtf(const QByteArray& rtf)
@@ -102,7 +106,8 @@ QMarginsF ProtocolPageSetup::marginsMm() const
 QPageLayout ProtocolPageSetup::pageLayout() const
 {
     const QPageSize paper(QSizeF(PaperWidth / 100.0, PaperHeight / 100.0), QPageSize::Millimeter);
-    QPageLayout layout(paper, QPageLayout::Portrait, marginsMm(), QPageLayout::Millimeter);
+    QPageLayout layout(paper, Landscape ? QPageLayout::Landscape : QPageLayout::Portrait, marginsMm(),
+                       QPageLayout::Millimeter);
     layout.setMinimumMargins(QMarginsF());
     layout.setMargins(marginsMm());
     return layout;
@@ -115,24 +120,31 @@ void ProtocolPageSetup::takeFrom(const QPageLayout& layout)
     MarginTop = int(std::lround(m.top() * 100));
     MarginRight = int(std::lround(m.right() * 100));
     MarginBottom = int(std::lround(m.bottom() * 100));
+    takePaperFrom(layout);
+}
+
+void ProtocolPageSetup::takePaperFrom(const QPageLayout& layout)
+{
+    // The page size is the portrait definition; the orientation turns it.
     const QSizeF paper = layout.pageSize().size(QPageSize::Millimeter);
     PaperWidth = int(std::lround(paper.width() * 100));
     PaperHeight = int(std::lround(paper.height() * 100));
+    Landscape = layout.orientation() == QPageLayout::Landscape;
 }
 
 RtfPageSetup ProtocolPageSetup::rtfPageSetup() const
 {
-    // Twips of whole millimetres with the fraction dropped, as the margins
-    // are given to the printer; the paper to the nearest twip.
-    const auto marginTwips = [](int hundredths) { return int((hundredths / 100) * 1440 / 25.4); };
     const auto paperTwips = [](int hundredths) { return int(std::lround(hundredths * 1440 / 2540.0)); };
     RtfPageSetup page;
-    page.paperWidthTwips = paperTwips(PaperWidth);
-    page.paperHeightTwips = paperTwips(PaperHeight);
-    page.marginLeft = marginTwips(MarginLeft);
-    page.marginTop = marginTwips(MarginTop);
-    page.marginRight = marginTwips(MarginRight);
-    page.marginBottom = marginTwips(MarginBottom);
+    const int width = paperTwips(PaperWidth);
+    const int height = paperTwips(PaperHeight);
+    page.paperWidthTwips = Landscape ? std::max(width, height) : width;
+    page.paperHeightTwips = Landscape ? std::min(width, height) : height;
+    page.marginLeft = RtfFrame::marginTwips(MarginLeft);
+    page.marginTop = RtfFrame::marginTwips(MarginTop);
+    page.marginRight = RtfFrame::marginTwips(MarginRight);
+    page.marginBottom = RtfFrame::marginTwips(MarginBottom);
+    page.landscape = Landscape;
     return page;
 }
 
@@ -493,11 +505,21 @@ bool ProtocolTabs::FormCloseQuery()
     return true;
 }
 
-void ProtocolTabs::printDocument(QPrinter& printer, const QString& jobName) const
+bool ProtocolTabs::printDocument(QPrinter& printer, const QString& jobName) const
 {
     printer.setDocName(jobName);
     printer.setFullPage(false);
-    printer.setPageLayout(PageSetup.pageLayout());
+    // The paper and orientation are those the print dialog left on the
+    // printer; only the margins are the page setup's, and never inside
+    // what the printer cannot reach.
+    QPageLayout layout = printer.pageLayout();
+    layout.setUnits(QPageLayout::Millimeter);
+    const QMarginsF wanted = PageSetup.marginsMm();
+    const QMarginsF least = layout.minimumMargins();
+    const QMarginsF margins(std::max(wanted.left(), least.left()), std::max(wanted.top(), least.top()),
+                            std::max(wanted.right(), least.right()), std::max(wanted.bottom(), least.bottom()));
+    if (!layout.setMargins(margins) || layout.paintRect().isEmpty() || !printer.setPageLayout(layout))
+        return false;
 
     // Laid out on pages of the printable area itself: without a page size
     // the document would print with margins and page numbers of its own.
@@ -512,6 +534,7 @@ void ProtocolTabs::printDocument(QPrinter& printer, const QString& jobName) cons
     copy->setPageSize(QSizeF(printer.width() * layoutDpiX / printer.logicalDpiX(),
                              printer.height() * layoutDpiY / printer.logicalDpiY()));
     copy->print(&printer);
+    return true;
 }
 
 void ProtocolTabs::ActionPrintProtocolExecute()
@@ -520,9 +543,13 @@ void ProtocolTabs::ActionPrintProtocolExecute()
     printer.setPageLayout(PageSetup.pageLayout());
     if (!dialogs_->printDialog(printer))
         return;
+    // The paper and orientation chosen for printing stay the printer's for
+    // the protocols written later, as the page setup's would.
+    PageSetup.takePaperFrom(printer.pageLayout());
     // The job is named with the application title, the main window's caption.
     const QString title = panel_->window()->windowTitle();
-    printDocument(printer, title.isEmpty() ? QGuiApplication::applicationDisplayName() : title);
+    if (!printDocument(printer, title.isEmpty() ? QGuiApplication::applicationDisplayName() : title))
+        dialogs_->showError(PrintErrorText, QString());
 }
 
 void ProtocolTabs::ProtocolPageSetupAccept()

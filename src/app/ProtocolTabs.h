@@ -44,8 +44,10 @@ protected:
     void dropEvent(QDropEvent* event) override;
 };
 
-// The page of the protocols: margins in hundredths of a millimetre and the
-// paper, kept for the run only. The protocol writers read the margins.
+// The page of the protocols: margins in hundredths of a millimetre, the
+// paper (its portrait width and height) and the printer's orientation, kept
+// for the run only. The protocol writers take their page from
+// rtfPageSetup().
 struct ProtocolPageSetup {
     int MarginLeft = 2000;
     int MarginTop = 1500;
@@ -53,13 +55,23 @@ struct ProtocolPageSetup {
     int MarginBottom = 2000;
     int PaperWidth = 21000;
     int PaperHeight = 29700;
+    // The orientation last chosen for the printer (page setup or print
+    // dialog).
+    bool Landscape = false;
 
     // Whole millimetres, as the printer takes them.
     QMarginsF marginsMm() const;
     QPageLayout pageLayout() const;
-    // After the page-setup dialog was confirmed.
+    // After the page-setup dialog was confirmed: margins, paper and
+    // orientation.
     void takeFrom(const QPageLayout& layout);
-    // For the RTF the protocols are written in.
+    // After the print dialog was confirmed: the paper and orientation the
+    // user chose there; the margins stay the page setup's.
+    void takePaperFrom(const QPageLayout& layout);
+    // The page every protocol is written with: the margins in twips as the
+    // protocol frame computes them (fraction dropped), the paper as laid on
+    // the printer (its long edge across when landscape) and the landscape
+    // flag.
     RtfPageSetup rtfPageSetup() const;
 };
 
@@ -152,9 +164,11 @@ public:
     void ActionPrintProtocolExecute();
     void ProtocolPageSetupAccept();
 
-    // Prints what the editor shows on the printer with the page setup's
-    // paper and margins, under the print job name.
-    void printDocument(QPrinter& printer, const QString& jobName) const;
+    // Prints what the editor shows under the print job name, on the paper
+    // and in the orientation the printer holds (the print dialog's choice)
+    // with the page setup's margins. False, printing nothing, when those
+    // margins leave no room on that paper.
+    bool printDocument(QPrinter& printer, const QString& jobName) const;
     // The editor's content as RTF, with the page setup.
     QByteArray editorRtf() const;
     QByteArray rtfOf(const QTextDocument& document) const;

@@ -23,9 +23,11 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QTransform>
 #include <QUrl>
 
 #include <deque>
+#include <optional>
 #include <functional>
 
 namespace {
@@ -98,6 +100,94 @@ int pdfPages(const QString& path)
     static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![A-Za-z])"));
     return int(QString::fromLatin1(readAll(path)).count(page));
 }
+
+// A page of a PDF file as Qt writes it: its size (the media box) and, read
+// from its content stream, where its first glyph stands (points from the
+// page's top-left corner; none when the page has no text) and how many
+// pictures it draws.
+struct PdfPage {
+    QSizeF size;
+    std::optional<QPointF> firstGlyph;
+    int pictures = 0;
+};
+
+QByteArray pdfStream(const QByteArray& pdf, const QByteArray& object)
+{
+    const qsizetype at = pdf.indexOf("\n" + object + " 0 obj");
+    const qsizetype start = pdf.indexOf("stream\n", at);
+    const qsizetype end = pdf.indexOf("endstream", start);
+    if (at < 0 || start < 0 || end < 0)
+        return {};
+    QByteArray data = pdf.mid(start + 7, end - start - 7);
+    if (!pdf.mid(at, start - at).contains("/FlateDecode"))
+        return data;
+    // qUncompress wants the size first; it grows its buffer when that is short.
+    return qUncompress(QByteArray("\0\1\0\0", 4) + data);
+}
+
+// Follows the transformations of a content stream far enough to place the
+// first glyph: q/Q, cm, BT, Tm, Td and the text-showing operators.
+void readContent(const QByteArray& content, PdfPage& page)
+{
+    QTransform ctm;
+    QList<QTransform> saved;
+    QTransform line;
+    QList<double> operands;
+    for (const QByteArray& token : content.simplified().split(' ')) {
+        bool number = false;
+        const double value = token.toDouble(&number);
+        if (number) {
+            operands << value;
+            continue;
+        }
+        const auto matrix = [&] {
+            const qsizetype n = operands.size();
+            return n < 6 ? QTransform() : QTransform(operands[n - 6], operands[n - 5], operands[n - 4], operands[n - 3],
+                                                     operands[n - 2], operands[n - 1]);
+        };
+        if (token == "q") {
+            saved << ctm;
+        } else if (token == "Q" && !saved.isEmpty()) {
+            ctm = saved.takeLast();
+        } else if (token == "cm") {
+            ctm = matrix() * ctm;
+        } else if (token == "BT") {
+            line = QTransform();
+        } else if (token == "Tm") {
+            line = matrix();
+        } else if (token == "Td" && operands.size() >= 2) {
+            line = QTransform::fromTranslate(operands[operands.size() - 2], operands.last()) * line;
+        } else if ((token == "Tj" || token == "TJ" || token == "'" || token == "\"") && !page.firstGlyph) {
+            const QPointF at = (line * ctm).map(QPointF(0, 0));
+            page.firstGlyph = QPointF(at.x(), page.size.height() - at.y());
+        } else if (token == "Do") {
+            ++page.pictures;
+        }
+        if (!token.startsWith('/') && !token.startsWith('<') && !token.startsWith('[') && !token.startsWith('('))
+            operands.clear();
+    }
+}
+
+QList<PdfPage> pdfPageList(const QString& path)
+{
+    const QByteArray pdf = readAll(path);
+    static const QRegularExpression pageObject(
+        QStringLiteral("/Type /Page\\n(?:.(?!endobj))*?/Contents (\\d+) 0 R(?:.(?!endobj))*?"
+                       "/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]"),
+        QRegularExpression::DotMatchesEverythingOption);
+    QList<PdfPage> pages;
+    auto it = pageObject.globalMatch(QString::fromLatin1(pdf));
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        PdfPage page;
+        page.size = QSizeF(m.captured(2).toDouble(), m.captured(3).toDouble());
+        readContent(pdfStream(pdf, m.captured(1).toLatin1()), page);
+        pages << page;
+    }
+    return pages;
+}
+
+constexpr double PointsPerMm = 72 / 25.4;
 
 QString documentText(const QByteArray& rtf)
 {
@@ -412,7 +502,8 @@ TEST_F(ProtocolTabsTest, PrintingUsesThePageSetupMargins)
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(path(name));
-        tabs.printDocument(printer, QStringLiteral("Kelvary"));
+        printer.setPageLayout(tabs.PageSetup.pageLayout());  // as the print action offers it
+        EXPECT_TRUE(tabs.printDocument(printer, QStringLiteral("Kelvary")));
         EXPECT_EQ(printer.docName(), QStringLiteral("Kelvary"));
         EXPECT_EQ(printer.pageLayout().margins(QPageLayout::Millimeter),
                   QMarginsF(tabs.PageSetup.MarginLeft / 100, tabs.PageSetup.MarginTop / 100,
@@ -449,18 +540,86 @@ TEST_F(ProtocolTabsTest, PageSetupDialogSetsTheProtocolsMargins)
 
     dialogs.onPrinter = [&](QPrinter& printer) {
         printer.setPageMargins(QMarginsF(25, 10, 12.5, 30), QPageLayout::Millimeter);
+        printer.setPageOrientation(QPageLayout::Landscape);
         return true;
     };
     tabs.ProtocolPageSetupAccept();
     EXPECT_EQ(std::tie(tabs.PageSetup.MarginLeft, tabs.PageSetup.MarginTop, tabs.PageSetup.MarginRight,
                        tabs.PageSetup.MarginBottom),
               std::make_tuple(2500, 1000, 1250, 3000));
-    // 25 mm = 1417 twips, 12.5 mm is printed as 12 mm = 680 twips.
+    EXPECT_TRUE(tabs.PageSetup.Landscape);
+    EXPECT_EQ(std::tie(tabs.PageSetup.PaperWidth, tabs.PageSetup.PaperHeight), std::make_tuple(21000, 29700));
+    // The protocols take the margins in twips with the fraction dropped, as
+    // the protocol frame computes them (12.5 mm is 708 twips, not the 680 of
+    // the whole 12 mm the printer is given), and the landscape page.
     const RtfPageSetup page = tabs.PageSetup.rtfPageSetup();
-    EXPECT_EQ(page.marginLeft, 1417);
-    EXPECT_EQ(page.marginRight, 680);
+    EXPECT_EQ(std::tie(page.marginLeft, page.marginTop, page.marginRight, page.marginBottom),
+              std::make_tuple(1417, 566, 708, 1700));
+    EXPECT_TRUE(page.landscape);
+    EXPECT_EQ(std::tie(page.paperWidthTwips, page.paperHeightTwips), std::make_tuple(16838, 11906));
     create(QStringLiteral("margins"));
-    EXPECT_TRUE(tabs.stream(0).bytes().contains("\\margl1417"));
+    EXPECT_TRUE(tabs.stream(0).bytes().contains("\\paperw16838\\paperh11906\\margl1417\\margr708\\margt566"
+                                                "\\margb1700\\landscape\n"))
+        << tabs.stream(0).bytes().constData();
+
+    // Back to portrait: no landscape flag any more, the dialog is offered
+    // the landscape page it left.
+    QPageLayout::Orientation offeredOrientation = QPageLayout::Portrait;
+    dialogs.onPrinter = [&](QPrinter& printer) {
+        offeredOrientation = printer.pageLayout().orientation();
+        printer.setPageOrientation(QPageLayout::Portrait);
+        return true;
+    };
+    tabs.ProtocolPageSetupAccept();
+    EXPECT_EQ(offeredOrientation, QPageLayout::Landscape);
+    EXPECT_FALSE(tabs.PageSetup.rtfPageSetup().landscape);
+    create(QStringLiteral("portrait"));
+    EXPECT_FALSE(tabs.stream(1).bytes().contains("\\landscape"));
+    EXPECT_TRUE(tabs.stream(1).bytes().contains("\\paperw11906\\paperh16838"));
+}
+
+// The print dialog's paper and orientation are printed on, with the page
+// setup's margins, and the printer keeps them for the protocols after.
+TEST_F(ProtocolTabsTest, PrintingKeepsThePaperAndOrientationChosenForIt)
+{
+    create(QStringLiteral("landscape"));
+    const QString pdf = path(QStringLiteral("a5.pdf"));
+    dialogs.onPrinter = [&](QPrinter& printer) {
+        EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::A4);
+        EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Portrait);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageSize(QPageSize(QPageSize::A5));
+        printer.setPageOrientation(QPageLayout::Landscape);
+        printer.setPageMargins(QMarginsF(1, 1, 1, 1), QPageLayout::Millimeter);
+        return true;
+    };
+    tabs.ActionPrintProtocolExecute();
+    const QList<PdfPage> pages = pdfPageList(pdf);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_NEAR(pages[0].size.width(), 210 * PointsPerMm, 1.0);
+    EXPECT_NEAR(pages[0].size.height(), 148 * PointsPerMm, 1.0);
+    ASSERT_TRUE(pages[0].firstGlyph);
+    EXPECT_NEAR(pages[0].firstGlyph->x(), 20 * PointsPerMm, 1.5);
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+
+    EXPECT_TRUE(tabs.PageSetup.Landscape);
+    EXPECT_EQ(std::tie(tabs.PageSetup.PaperWidth, tabs.PageSetup.PaperHeight), std::make_tuple(14800, 21000));
+    EXPECT_EQ(tabs.PageSetup.MarginLeft, 2000);
+    EXPECT_TRUE(tabs.PageSetup.rtfPageSetup().landscape);
+
+    // Margins that leave no room on the paper print nothing and say so.
+    tabs.PageSetup.MarginTop = 8000;
+    tabs.PageSetup.MarginBottom = 8000;
+    const QString none = path(QStringLiteral("none.pdf"));
+    dialogs.onPrinter = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(none);
+        return true;
+    };
+    tabs.ActionPrintProtocolExecute();
+    EXPECT_FALSE(QFile::exists(none));
+    EXPECT_EQ(dialogs.errors, QStringList{"Поля страницы не помещаются на выбранной бумаге."});
 }
 
 TEST_F(ProtocolTabsTest, EditorCopiesButTakesNoDrop)
