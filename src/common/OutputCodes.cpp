@@ -159,7 +159,14 @@ double ticksToSeconds(uint32_t ticks, double timeFactor)
 
 uint32_t secondsToTicksTruncated(double seconds, double timeFactor)
 {
-    return saturate32(truncToward(seconds / timeFactor * 10000.0));
+    // The fraction of a tick is dropped, but a time that comes to whole
+    // ticks must keep them all: in binary 0.0003 s is 2.9999999999999996
+    // ticks and 0.102 s 1019.9999999999999. The division's error stays
+    // within a few billionths of a tick up to the longest times; a millionth
+    // of a tick absorbs it, and a true fraction that close below the next
+    // tick is a tenth of a nanosecond short of it.
+    constexpr double WholeTickTolerance = 1e-6;
+    return saturate32(truncToward(seconds / timeFactor * 10000.0 + WholeTickTolerance));
 }
 
 uint32_t secondsToTicksRounded(double seconds, double timeFactor)

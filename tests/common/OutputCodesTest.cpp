@@ -66,6 +66,41 @@ TEST(OutputCodes, ExamplesOfTheBlocks)
     });
 }
 
+// A typed time (four decimals) that comes to whole ticks keeps every tick,
+// although its binary value lies a hair below; real fractions are dropped.
+TEST(OutputCodes, TruncatedTicksOfTypedTimes)
+{
+    expectCodes({
+        {"0.0003 s", secondsToTicksTruncated(0.0003, 1.0), 3u},
+        {"0.0029 s", secondsToTicksTruncated(0.0029, 1.0), 29u},
+        {"0.102 s", secondsToTicksTruncated(0.102, 1.0), 1020u},
+        {"0.5 s + 0.25 s", secondsToTicksTruncated(0.5 + 0.25, 1.0), 7500u},
+        {"0.1 s + 0.2 s", secondsToTicksTruncated(0.1 + 0.2, 1.0), 3000u},
+        {"1800 s", secondsToTicksTruncated(1800.0, 1.0), 18000000u},
+        {"0.5 s at 1.1 (4545.45)", secondsToTicksTruncated(0.5, 1.1), 4545u},
+        {"0.75 s at 1.1 (6818.18)", secondsToTicksTruncated(0.75, 1.1), 6818u},
+        {"0.0011 s at 1.1", secondsToTicksTruncated(0.0011, 1.1), 10u},
+        {"0.0009 s at 0.9", secondsToTicksTruncated(0.0009, 0.9), 10u},
+        {"1800 s at 0.9", secondsToTicksTruncated(1800.0, 0.9), 20000000u},
+        {"half a tick", secondsToTicksTruncated(0.00005, 1.0), 0u},
+        {"0.00019 s", secondsToTicksTruncated(0.00019, 1.0), 1u},
+        {"negative", secondsToTicksTruncated(-0.0003, 1.0), 0u},
+        {"not a number", secondsToTicksTruncated(NaN, 1.0), 0u},
+    });
+
+    // Every typed time up to 30 s at the time factors whose ticks are exact
+    // fractions: n / 10000 s at k / 10 gives 10 n / k ticks, fraction dropped.
+    for (const int k : {9, 10, 11}) {
+        int wrong = 0;
+        for (int64_t n = 0; n <= 300000; ++n) {
+            const double seconds = double(n) / 10000.0; // as the field stores it
+            if (secondsToTicksTruncated(seconds, k / 10.0) != uint32_t(10 * n / k))
+                ++wrong;
+        }
+        EXPECT_EQ(wrong, 0) << "time factor " << k / 10.0;
+    }
+}
+
 TEST(OutputCodes, CodesSaturateInsteadOfWrapping)
 {
     expectCodes({
