@@ -4,6 +4,7 @@
 #include "platform/Sound.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
@@ -111,6 +112,13 @@ void NumericField::show(double value)
 bool NumericField::eventFilter(QObject*, QEvent* event)
 {
     if (event->type() == QEvent::FocusOut) {
+        // Only moving to another control leaves the field. A menu opening
+        // over it, or its window losing the activation (another window
+        // chosen, the window closing or being destroyed), keeps the field as
+        // it is; its owner may already be gone by then.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
+            return false;
         if (!edit_->isReadOnly() && accept_)
             accept_(false);
         return false;

@@ -192,4 +192,38 @@ TEST(ProgramMarkTest, OnlyAChangingProgramSetIsIgnored)
     EXPECT_FALSE(mark.consume());
 }
 
+// Leaving the field is moving to another control of its window. Another
+// window taking the activation, or the field's window closing or being
+// destroyed with the focus in the field, runs nothing: the acceptance may
+// belong to a window that is already gone.
+TEST(NumericFieldFocus, OnlyMovingToAnotherControlLeavesTheField)
+{
+    widgetApplication();
+    int leaves = 0;
+    auto window = std::make_unique<QWidget>();
+    auto* field = new QLineEdit(window.get());
+    auto* other = new QLineEdit(window.get());
+    other->move(0, 40);
+    NumericField::attach(field, {}, [&leaves](bool enter) { leaves += enter ? 0 : 1; });
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    field->setFocus();
+    other->setFocus();
+    EXPECT_EQ(leaves, 1);
+
+    field->setFocus();
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    EXPECT_EQ(leaves, 1);
+
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(field->hasFocus());
+    window.reset();
+    EXPECT_EQ(leaves, 1);
+}
+
 } // namespace
