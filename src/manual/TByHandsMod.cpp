@@ -14,6 +14,7 @@
 #include "device/LinkSender.h"
 
 #include "app/SharedTexts.h"
+#include "app/StartButton.h"
 #include "app/TXQ2FormMain.h"
 #include "device/LinkSender.h"
 #include "common/IniFile.h"
@@ -297,8 +298,9 @@ void TByHandsMod::buildVectorPage()
                 RadioGroupRegimClick();
         });
     }
-    BtnStartVD = new QPushButton(sharedTexts().Start, TabSheetVectorDia);
+    BtnStartVD = new QPushButton(TabSheetVectorDia);
     BtnStartVD->setObjectName(QStringLiteral("BtnStartVD"));
+    showStartButton(BtnStartVD, false);
     connect(BtnStartVD, &QPushButton::clicked, this, &TByHandsMod::BtnStartVDClick);
     auto* top = new QHBoxLayout;
     top->addWidget(RadioGroupRegim, 1);
@@ -534,8 +536,9 @@ void TByHandsMod::buildCoordPage()
         PageControlCoordLeftChange();
     });
 
-    BitBtnStartCoord = new QPushButton(sharedTexts().Start, TabSheetCoord);
+    BitBtnStartCoord = new QPushButton(TabSheetCoord);
     BitBtnStartCoord->setObjectName(QStringLiteral("BitBtnStartCoord"));
+    showStartButton(BitBtnStartCoord, false);
     connect(BitBtnStartCoord, &QPushButton::clicked, this, &TByHandsMod::BitBtnStartCoordClick);
     page->addWidget(BitBtnStartCoord, 0, 1, Qt::AlignLeft);
     PaintBoxCoord = new RampDiagramBox(RampDiagramSide, [this](QPainter& painter) { PaintBoxCoordPaint(painter); },
@@ -720,8 +723,7 @@ void TByHandsMod::SetRampFieldsEditable(bool editable)
 void TByHandsMod::rampToIdle()
 {
     TimerCoord->setEnabled(false);
-    BitBtnStartCoord->setText(sharedTexts().Start);
-    BitBtnStartCoord->setEnabled(true);
+    showStartButton(BitBtnStartCoord, false);
     SetRampFieldsEditable(true);
 }
 
@@ -1616,21 +1618,19 @@ void TByHandsMod::FormClose()
         XQ2FormMain->enableModuleMenus();
 }
 
+// While running, the button is also the window's cancel button: Esc stops.
 void TByHandsMod::SetStartButton(const QString& button, bool running)
 {
     if (button == QLatin1String("BitBtnStartCoord")) {
-        BitBtnStartCoord->setText(running ? sharedTexts().Stop : sharedTexts().Start);
-        BitBtnStartCoord->setEnabled(true);
+        showStartButton(BitBtnStartCoord, running);
         if (running) {
             rampAwaiting_ = 0;
             rampWatch_->setEnabled(false);
         }
         return;
     }
-    if (button == QLatin1String("BtnStartVD")) {
-        BtnStartVD->setText(running ? sharedTexts().Stop : sharedTexts().Start);
-        BtnStartVD->setEnabled(true);
-    }
+    if (button == QLatin1String("BtnStartVD"))
+        showStartButton(BtnStartVD, running);
 }
 
 void TByHandsMod::SetStartEnabled(bool enabled)

@@ -5,10 +5,13 @@
 #include "device/LinkSender.h"
 #include "device/OutputUpdate.h"
 #include "device/Protocol.h"
+#include "app/SharedTexts.h"
 #include "platform/VirtualClock.h"
 #include "simulator/VirtualTestSet.h"
 #include "support/RecordingSender.h"
 #include "support/WidgetApp.h"
+
+#include "ManualWindowRig.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -309,6 +312,56 @@ TEST_F(ManualOutputFixture, MainsSynchronisationLocksAndSetsTheFrequencies)
     window->field("LabeledEditUf")->setEnabled(false);
     window->OnMainsFrequency(0, false);
     EXPECT_FALSE(window->field("LabeledEditUf")->isEnabled());
+}
+
+// ---- the window at work against the virtual test set
+
+class ManualOutputAtWork : public ManualWindowRig {
+protected:
+    // The manual page shown in an active window, so its shortcuts work.
+    void showManualPage()
+    {
+        window->PageControlMain->setCurrentIndex(1);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    std::vector<Bytes> writes() const
+    {
+        std::vector<Bytes> out;
+        for (const ByteTrace::Chunk& c : hostWrites())
+            out.push_back(c.bytes);
+        return out;
+    }
+};
+
+// While the output runs the start button is the window's cancel button:
+// Esc, wherever the focus is, stops the output; idle, Esc sends nothing.
+TEST_F(ManualOutputAtWork, EscStopsTheRunningOutputOnly)
+{
+    boot();
+    showManualPage();
+    QLineEdit* amplitude = window->field(QStringLiteral("LabeledEditU"));
+    amplitude->setFocus();
+    QTest::keyClick(amplitude, Qt::Key_Escape);
+    EXPECT_TRUE(writes().empty());
+
+    window->BtnStartVDClick();
+    runFor(50);
+    ASSERT_EQ(int(state.GenerationState), genAc);
+    EXPECT_EQ(window->BtnStartVD->text(), sharedTexts().Stop);
+    device->clearTrace();
+    QTest::keyClick(amplitude, Qt::Key_Escape);
+    EXPECT_EQ(writes(), (std::vector<Bytes>{{cmdStop}}));
+    runFor(50);
+    EXPECT_EQ(int(state.GenerationState), genIdle);
+    EXPECT_EQ(window->BtnStartVD->text(), sharedTexts().Start);
+    EXPECT_TRUE(window->BtnStartVD->isEnabled());
+
+    device->clearTrace();
+    QTest::keyClick(amplitude, Qt::Key_Escape);
+    runFor(50);
+    EXPECT_TRUE(writes().empty());
 }
 
 } // namespace
