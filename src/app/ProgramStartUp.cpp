@@ -50,6 +50,10 @@ ModuleWindow* ProgramWindows::createWindow(const QString& className)
         {"TXQ2FormMain",
          [this]() -> ModuleWindow* {
              auto* main = new TXQ2FormMain(port_);
+             // The program ends with its main window. Not by asking every
+             // window to close: a module window refuses while its output
+             // runs, and closing the main window never waits for a run.
+             QObject::connect(main, &TXQ2FormMain::mainWindowClosed, main, [] { QCoreApplication::exit(0); });
              if (hotPlug_)
                  main->attachHotPlug(*hotPlug_);
              return main;

@@ -640,6 +640,7 @@ void TXQ2FormMain::closeEvent(QCloseEvent* event)
     }
     FormClose();
     event->accept();
+    emit mainWindowClosed();
 }
 
 // --- Module menu and windows

@@ -166,6 +166,12 @@ public:
     std::unique_ptr<TIRichEditOle> RichEditOle;
     ProtocolTabs& protocols() { return *protocols_; }
 
+signals:
+    // The window has closed for good (its close rules agreed): the program
+    // ends with it, also while module windows, which are windows of their
+    // own, are still open.
+    void mainWindowClosed();
+
 protected:
     // A report file as a new protocol tab.
     virtual void OpenProtocolFile(const QString& path);

@@ -1,8 +1,12 @@
 #include "app/StartUp.h"
 
+#include "ProgramRig.h"
 #include "app/ModuleRegistry.h"
+#include "app/ModuleStandIns.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QTimer>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -162,4 +166,29 @@ TEST(StartUpTest, CommandLineOptionsAndFile)
         EXPECT_EQ(line.file, c.file) << where;
         EXPECT_EQ(line.unknownOptions, c.unknown) << where;
     }
+}
+
+// Module windows are windows of their own; the program still ends with its
+// main window, even while a module refuses to close because its output runs.
+TEST(ProgramTest, ClosingTheMainWindowEndsTheProgramWithModuleWindowsOpen)
+{
+    ProgramRig program;
+    program.start();
+    ASSERT_NE(FormPowerRelay, nullptr);
+    program.mainWindow().ByHandsClick(ModulePower);
+    ASSERT_TRUE(FormPowerRelay->isVisible());
+    deviceState().GenerationState = genAc;
+    deviceState().ActiveTestMode = ModulePower;
+
+    QTimer::singleShot(0, [] { XQ2FormMain->close(); });
+    // A program that does not end is ended here, with a code that fails the
+    // test; the guard goes with the test, so it cannot end a later one.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(10000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(program.mainWindow().isVisible());
+    // The close rules ran: the default setups' marks are stored.
+    EXPECT_TRUE(QFile::exists(program.optionsPath()));
 }

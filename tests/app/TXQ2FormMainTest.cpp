@@ -367,6 +367,37 @@ TEST_F(TXQ2FormMainTest, CommandsWithoutATestSetSendNothing)
     deviceState().AuxVoltage = 0;
 }
 
+// A main window whose protocols may or may not be left.
+class ClosingMainWindow : public TXQ2FormMain {
+public:
+    using TXQ2FormMain::TXQ2FormMain;
+    bool mayClose = true;
+    int formCloses = 0;
+
+protected:
+    bool FormCloseQuery() override { return mayClose; }
+    void FormClose() override { ++formCloses; }
+};
+
+TEST_F(TXQ2FormMainTest, TheProgramEndsOnlyWhenTheCloseRulesLetTheWindowGo)
+{
+    ClosingMainWindow main(port);
+    int ends = 0;
+    QObject::connect(&main, &TXQ2FormMain::mainWindowClosed, [&] { ++ends; });
+    main.show();
+    modules[3]->show();
+
+    main.mayClose = false;
+    EXPECT_FALSE(main.close());
+    EXPECT_EQ(ends, 0);
+    EXPECT_EQ(main.formCloses, 0);
+
+    main.mayClose = true;
+    EXPECT_TRUE(main.close());
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(main.formCloses, 1);
+}
+
 // The help menu's "О программе..." shows the box made at start-up, so it
 // speaks the language in force.
 TEST_F(TXQ2FormMainTest, AboutShowsTheStartUpBoxInTheLanguageInForce)

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "app/AppPaths.h"
+#include "app/ModuleRegistry.h"
+#include "app/OptionsIni.h"
+#include "app/ProgramStartUp.h"
+#include "app/TXQ2FormMain.h"
+#include "device/DeviceState.h"
+#include "support/TestPorts.h"
+#include "support/WidgetApp.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// The program's own window set, started the way the program starts it,
+// over a test set that is not there and with "options.ini" in a folder of
+// the test's own. The settings file is put back where the program keeps it
+// when the rig goes.
+class ProgramRig {
+public:
+    ProgramRig()
+    {
+        widgetApplication();
+        moduleRegistry().clear();
+        deviceState().GenerationState = genIdle;
+        deviceState().ActiveTestMode = ModuleIdle;
+        setOptionsIniPath(optionsPath());
+    }
+    ~ProgramRig()
+    {
+        windows.reset();
+        deviceState().GenerationState = genIdle;
+        deviceState().ActiveTestMode = ModuleIdle;
+        setOptionsIniPath(AppPaths::optionsIniPath());
+    }
+    ProgramRig(const ProgramRig&) = delete;
+    ProgramRig& operator=(const ProgramRig&) = delete;
+
+    // Every window made and registered, the saved language clicked, the
+    // default setups loaded, the link tried and the main window shown.
+    void start(const QString& commandLineFile = {})
+    {
+        windows = std::make_unique<ProgramWindows>(port, nullptr);
+        runStartUp(*windows, moduleRegistry(), commandLineFile);
+    }
+
+    QString optionsPath() const { return dir.filePath(QStringLiteral("options.ini")); }
+    TXQ2FormMain& mainWindow() const { return *XQ2FormMain; }
+
+    QTemporaryDir dir;
+    AbsentPort port;
+    std::unique_ptr<ProgramWindows> windows;
+};
