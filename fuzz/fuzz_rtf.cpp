@@ -1,9 +1,7 @@
 // Report files come from users and from the Windows program's rich edit
 // control, so the RTF reader must take any bytes without crashing or
-// hanging, and what the writer makes of the result must read back. A file
-// with values no document can hold (absurd cell widths, stray control
-// bytes) is normalised by its first save; from then on a saved protocol
-// reads back and saves as the same bytes.
+// hanging, and what the writer makes of the result must read back and save
+// as the same bytes.
 
 #include "common/RtfReader.h"
 #include "common/RtfWriter.h"
@@ -36,12 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray once = writeRtf(document);
     QTextDocument again;
     CHECK(readRtf(once, &again));
-    const QByteArray twice = writeRtf(again);
-    if (twice != once) {
-        QTextDocument third;
-        CHECK(readRtf(twice, &third));
-        CHECK(writeRtf(third) == twice);
-    }
+    CHECK(writeRtf(again) == once);
     (void)joinRtfDocuments({input, once});
     return 0;
 }

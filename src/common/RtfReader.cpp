@@ -22,7 +22,7 @@ constexpr qsizetype kMaxInput = 64 * 1024 * 1024;
 constexpr int kMaxDepth = 100;
 constexpr qsizetype kMaxPictureBytes = 32 * 1024 * 1024;
 constexpr int kMaxCells = 63;   // the RTF limit of cells in a row
-constexpr int kMaxTwips = 1000000;
+constexpr int kMaxTwips = rtfMaxTwips;
 constexpr double kTwipsPerPixel = 15.0;
 
 // Code page 1252 (Western, \fcharset0) for 0x80..0x9F; above that Latin-1.
@@ -559,8 +559,10 @@ void Parser::finishPicture(const Picture& p)
         width = p.picw * 96.0 / 2540.0;   // metafile extents are in 0.01 mm
         height = p.pich * 96.0 / 2540.0;
     }
-    width = width * std::clamp(p.scalex, 1, 1000) / 100.0;
-    height = height * std::clamp(p.scaley, 1, 1000) / 100.0;
+    // Scaled, a picture is still no larger than any length read.
+    constexpr double largest = kMaxTwips / kTwipsPerPixel;
+    width = std::min(width * std::clamp(p.scalex, 1, 1000) / 100.0, largest);
+    height = std::min(height * std::clamp(p.scaley, 1, 1000) / 100.0, largest);
     QString name;
     do {
         name = QStringLiteral("rtfpic:%1").arg(++pictureCount_);

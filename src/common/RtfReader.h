@@ -15,7 +15,11 @@ class QTextDocument;
 // resources named "rtfpic:N". Everything else is skipped.
 //
 // Lengths: twips become pixels at 96 dpi (15 twips per pixel), kept as
-// fractions so writing the document again gives back the same twips.
+// fractions so writing the document again gives back the same twips. No
+// length read is longer than rtfMaxTwips (cell edges, indents, spacing,
+// picture sizes); the writer keeps to the same limit, so what it writes
+// reads back as it was.
+inline constexpr int rtfMaxTwips = 1000000;
 //
 // The document is cleared first. Input that does not start with "{\rtf"
 // returns false with a message in *error. Damaged input never crashes or

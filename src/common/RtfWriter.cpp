@@ -14,6 +14,7 @@
 #include <QTextTable>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -46,9 +47,17 @@ QByteArray ansiText(const QString& text, bool fontName)
     return out;
 }
 
+// Lengths stay within what the reader takes (and within int).
 int twips(double pixels)
 {
-    return int(std::lround(pixels * kTwipsPerPixel));
+    constexpr double largest = double(rtfMaxTwips) / kTwipsPerPixel;
+    return int(std::lround(std::clamp(pixels, -largest, largest) * kTwipsPerPixel));
+}
+
+// A width or height (never negative) within what the reader takes.
+int length(double pixels)
+{
+    return int(std::lround(std::clamp(pixels, 0.0, double(rtfMaxTwips) / kTwipsPerPixel) * kTwipsPerPixel));
 }
 
 // The family as it reads back from the font table: in code page 1251,
@@ -198,8 +207,8 @@ void Writer::writeImage(const QTextImageFormat& f)
     const double width = f.width() > 0 ? f.width() : image.width();
     const double height = f.height() > 0 ? f.height() : image.height();
     body_ += "{\\pict\\pngblip\\picw" + QByteArray::number(image.width()) + "\\pich"
-             + QByteArray::number(image.height()) + "\\picwgoal" + QByteArray::number(twips(width))
-             + "\\pichgoal" + QByteArray::number(twips(height)) + "\n";
+             + QByteArray::number(image.height()) + "\\picwgoal" + QByteArray::number(length(width))
+             + "\\pichgoal" + QByteArray::number(length(height)) + "\n";
     const QByteArray hex = png.toHex();
     for (qsizetype i = 0; i < hex.size(); i += 128) {
         body_ += hex.mid(i, 128);
@@ -269,9 +278,12 @@ void Writer::writeTable(const QTextTable* table)
                          {"\\clbrdrb", cf.bottomBorder()}, {"\\clbrdrr", cf.rightBorder()}};
             for (const auto& s : sides)
                 if (twips(s.width) > 0)
-                    body_ += s.name + QByteArrayLiteral("\\brdrw") + QByteArray::number(twips(s.width)) + "\\brdrs";
+                    body_ += s.name + QByteArrayLiteral("\\brdrw") + QByteArray::number(std::min(twips(s.width), 1000))
+                             + "\\brdrs";   // the widest border the reader takes
+            // The edges grow with each cell up to the longest length the
+            // reader takes, so wide cells read back as written.
             const bool fixed = c < widths.size() && widths[c].type() == QTextLength::FixedLength;
-            right += fixed ? twips(widths[c].rawValue()) : 1500;
+            right = std::min(right + (fixed ? length(widths[c].rawValue()) : 1500), rtfMaxTwips);
             body_ += "\\cellx" + QByteArray::number(right) + "\n";
         }
         for (int c = 0; c < table->columns(); ++c) {

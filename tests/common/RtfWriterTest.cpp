@@ -88,6 +88,42 @@ TEST(RtfWriter, RewritingIsStableForEveryFixture)
     }
 }
 
+// Lengths past the longest the reader takes (cell edges, a picture scaled
+// up tenfold) are written at that limit, so the first save already reads
+// back and saves as the same bytes.
+TEST(RtfWriter, LengthsPastTheReadersLimitAreWrittenAtIt)
+{
+    const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d4948445200000001000000010802000000907753de0000000c"
+                                               "49444154789c63f8cfc0000003010100c9fe92ef0000000049454e44ae426082");
+    struct Case {
+        QByteArray rtf;
+        QByteArray written;
+    } const cases[] = {
+        {"{\\rtf1\\trowd\\cellx999999\\cellx2000000\\cellx3000000\\intbl a\\cell b\\cell c\\cell\\row}",
+         "\\cellx999999\n\\cellx1000000\n\\cellx1000000\n"},
+        {"{\\rtf1\\trowd\\cellx-5\\cellx1000001\\intbl a\\cell b\\cell\\row}", "\\cellx0\n\\cellx1000000\n"},
+        {"{\\rtf1{\\pict\\pngblip\\picwgoal1000000\\pichgoal90000\\picscalex1000\\picscaley1000 " + png.toHex() + "}}",
+         "\\picwgoal1000000\\pichgoal900000\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rtf.constData());
+        const QByteArray once = rewrite(c.rtf);
+        EXPECT_TRUE(once.contains(c.written)) << once.constData();
+        EXPECT_EQ(rewrite(once), once);
+    }
+
+    // A table made in the program, with widths no file could give.
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    QTextTableFormat format;
+    format.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 1e12),
+                                      QTextLength(QTextLength::FixedLength, -30), QTextLength(QTextLength::FixedLength, 1e9)});
+    cursor.insertTable(1, 3, format);
+    const QByteArray once = writeRtf(document);
+    EXPECT_TRUE(once.contains("\\cellx1000000\n\\cellx1000000\n\\cellx1000000\n")) << once.constData();
+    EXPECT_EQ(rewrite(once), once);
+}
+
 TEST(RtfWriter, WritesTablesInTheFrameStyle)
 {
     const QByteArray written = rewrite(fixture("frame.rtf"));
