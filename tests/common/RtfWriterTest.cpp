@@ -2,6 +2,8 @@
 #include "common/RtfReader.h"
 #include "common/RtfWriter.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QTextBlock>
@@ -79,13 +81,47 @@ TEST(RtfWriter, WrittenPictureHasItsOwnSizeInTwips)
     EXPECT_EQ(image.pixelColor(5, 3).rgb(), QColor(0, 128, 255).rgb());
 }
 
+// Every RTF file in a folder and its subfolders (by its content, whatever
+// its name: .rtf, .xq1, golden files).
+QStringList rtfFilesUnder(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && file.read(5) == "{\\rtf")
+            files << path;
+    }
+    files.sort();
+    return files;
+}
+
+// What the writer makes of a document reads back and saves as the same
+// bytes, for every RTF test file of the project (the fixtures, the golden
+// files of the module protocols) and every fuzzer seed the reader takes.
 TEST(RtfWriter, RewritingIsStableForEveryFixture)
 {
-    for (const char* name : {"frame.rtf", "richedit.rtf", "frame.golden.rtf"}) {
-        SCOPED_TRACE(name);
-        const QByteArray once = rewrite(fixture(name));
+    const QStringList fixtures = rtfFilesUnder(QStringLiteral(KELVARY_TEST_DATA));
+    const QStringList seeds = rtfFilesUnder(QStringLiteral(KELVARY_TEST_DATA "/../../fuzz/corpus/fuzz_rtf"));
+    EXPECT_GE(fixtures.size(), 8);
+    EXPECT_GE(seeds.size(), 8);
+    int rewritten = 0;
+    for (const QString& path : fixtures + seeds) {
+        SCOPED_TRACE(path.toStdString());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QTextDocument document;
+        const bool read = readRtf(file.readAll(), &document);
+        // A damaged seed may be refused; a fixture is a whole document.
+        if (!read && seeds.contains(path))
+            continue;
+        ASSERT_TRUE(read);
+        const QByteArray once = writeRtf(document);
         EXPECT_EQ(rewrite(once), once);
+        ++rewritten;
     }
+    EXPECT_GE(rewritten, fixtures.size() + 4);
 }
 
 // Lengths past the longest the reader takes (cell edges, a picture scaled
