@@ -189,7 +189,7 @@ void DeviceReplies::ShowSoundState()
 void DeviceReplies::ShowAuxVoltage()
 {
     const uint8_t volts = state_.AuxVoltage;
-    QString auxNow = QStringLiteral("AUX DC:");
+    QString auxNow = auxSupplyTexts().AUX_DC_now;
     if (ModuleWindow* aux = window("TFormAUX")) {
         aux->ShowAuxVoltage(volts);
         auxNow = aux->AuxDcNowText();

@@ -1,5 +1,11 @@
 #include "app/ModuleStandIns.h"
 
+#include "app/AuxSupplyTexts.h"
+#include "app/MainWindowRules.h"
+#include "app/SharedTexts.h"
+#include "common/IniFile.h"
+#include "device/DeviceState.h"
+
 namespace {
 
 constexpr StandInConfig kTFormCalibr{"TFormCalibr", 2, 2, "Калибровка", "Calibration", "Calibration"};
@@ -44,6 +50,39 @@ TFormAUX::~TFormAUX()
 {
     if (FormAUX == this)
         FormAUX = nullptr;
+}
+
+namespace {
+
+QString*& auxProtocolLabel()
+{
+    static QString* label = nullptr;
+    return label;
+}
+
+} // namespace
+
+void TFormAUX::setProtocolLabel(QString* label)
+{
+    auxProtocolLabel() = label;
+}
+
+void TFormAUX::LoadLanguage(const IniFile& language)
+{
+    ModuleStandIn::LoadLanguage(language);
+    const QString section = QStringLiteral("AUX_DC");
+    AuxSupplyTexts& texts = auxSupplyTexts();
+    texts.AUX_DC_Off = language.ReadString(section, QStringLiteral("AUX_DC_Off"), texts.AUX_DC_Off);
+    texts.AUX_DC_now = language.ReadString(section, QStringLiteral("AUX_DC_now"), texts.AUX_DC_now);
+    if (QString* label = auxProtocolLabel())
+        *label = language.ReadString(section, QStringLiteral("AUX_for_protocol"), *label);
+
+    if (XQ2FormMain) {
+        const DeviceState& state = deviceState();
+        XQ2FormMain->setStatusText(4, state.AuxDcPresent ? MainWindowRules::auxVoltagePanelText(
+                                                                 state.AuxVoltage, texts.AUX_DC_now, sharedTexts().V)
+                                                           : QString());
+    }
 }
 
 TBlockZashitForm* BlockZashitForm = nullptr;

@@ -22,6 +22,17 @@ class TFormAUX : public ModuleStandIn {
 public:
     explicit TFormAUX(QWidget* parent = nullptr);
     ~TFormAUX() override;
+
+    // The caption, the two auxiliary-supply texts and the protocols' label
+    // ([AUX_DC] AUX_DC_Off, AUX_DC_now, AUX_for_protocol), each with the
+    // text in force as default; then status panel 4 shows the supply in the
+    // new language.
+    void LoadLanguage(const IniFile& language) override;
+
+    // The label every protocol prints before the auxiliary-supply voltage
+    // belongs to the protocol writers; the program points the window at it.
+    // Without one the window leaves protocols alone.
+    static void setProtocolLabel(QString* label);
 };
 extern TFormAUX* FormAUX;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AuxSupplyTexts.h"
 #include "common/OutputRecords.h"
 
 #include <QColor>
@@ -79,7 +80,7 @@ public:
     virtual void ShowAuxVoltage(uint8_t /*volts*/) {}
     virtual void OnAuxApplied() {}
     // Its status text before the voltage ("AUX DC:" until a language says otherwise).
-    virtual QString AuxDcNowText() const { return QStringLiteral("AUX DC:"); }
+    virtual QString AuxDcNowText() const { return auxSupplyTexts().AUX_DC_now; }
     // Protections lock window.
     virtual void ShowProtectionMasks(const ProtectionMaskChecks& /*checks*/) {}
     // Service window: the command group is usable only with service access.

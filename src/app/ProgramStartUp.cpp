@@ -7,6 +7,7 @@
 #include "app/ModuleRegistry.h"
 #include "app/ModuleStandIns.h"
 #include "app/TAboutBox.h"
+#include "manual/ManualProtocol.h"
 #include "manual/TByHandsMod.h"
 #include "relays/TFormSimpleRelays.h"
 #include "relays/TFormSlowRelays.h"
@@ -33,11 +34,15 @@ ProgramWindows::ProgramWindows(FtdiPort& port, HotPlug* hotPlug) : port_(port), 
         if (XQ2FormMain)
             XQ2FormMain->enableModuleMenus();
     });
+    // Every protocol prints the auxiliary supply under the label the
+    // auxiliary-supply window loads from the language.
+    TFormAUX::setProtocolLabel(&manualProtocolTexts().AuxProtocolLabel);
 }
 
 ProgramWindows::~ProgramWindows()
 {
     moduleRegistry().clear();
+    TFormAUX::setProtocolLabel(nullptr);
     ModuleStandIn::setModuleMenusEnabler({});
     for (auto it = windows_.rbegin(); it != windows_.rend(); ++it)
         delete it->data();

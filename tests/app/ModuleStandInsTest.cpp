@@ -1,5 +1,6 @@
 #include "app/ModuleStandIns.h"
 
+#include "app/AuxSupplyTexts.h"
 #include "app/ModuleRegistry.h"
 #include "app/SharedTexts.h"
 #include "common/IniFile.h"
@@ -205,4 +206,43 @@ TEST_F(ModuleStandInsTest, SetupPathsAndComtradeFilesAreKept)
     ComtradeFileReader& reader = digigrams;
     reader.ReadComtradeFile(QStringLiteral("/data/fault.CFG"));
     EXPECT_EQ(digigrams.comtradePath(), QStringLiteral("/data/fault.CFG"));
+}
+
+// The auxiliary-supply texts that others show follow the language of the
+// auxiliary-supply window: a key that is there replaces the text, a missing
+// one keeps the text in force (not the built-in one).
+TEST_F(ModuleStandInsTest, TheAuxiliarySupplyWindowLoadsTheSharedSupplyTexts)
+{
+    const AuxSupplyTexts saved = auxSupplyTexts();
+    QString protocolLabel = QStringLiteral("Оперативное питание");
+    TFormAUX::setProtocolLabel(&protocolLabel);
+    TFormAUX aux;
+
+    IniFile language;
+    language.loadFromText(QStringLiteral("[AUX_DC]\nAUX_DC_Off=AUX DC off\nAUX_DC_now=AUX DC:\n"
+                                         "AUX_for_protocol=Auxiliary supply\n"));
+    aux.LoadLanguage(language);
+    EXPECT_EQ(auxSupplyTexts().AUX_DC_Off, "AUX DC off");
+    EXPECT_EQ(auxSupplyTexts().AUX_DC_now, "AUX DC:");
+    EXPECT_EQ(protocolLabel, "Auxiliary supply");
+    EXPECT_EQ(aux.AuxDcNowText(), "AUX DC:");
+
+    language.loadFromText(QStringLiteral("[aux_dc]\naux_dc_now=Supply:\n"));
+    aux.LoadLanguage(language);
+    EXPECT_EQ(auxSupplyTexts().AUX_DC_Off, "AUX DC off");
+    EXPECT_EQ(auxSupplyTexts().AUX_DC_now, "Supply:");
+    EXPECT_EQ(aux.AuxDcNowText(), "Supply:");
+    EXPECT_EQ(protocolLabel, "Auxiliary supply");
+
+    // An empty value is a text too.
+    language.loadFromText(QStringLiteral("[AUX_DC]\nAUX_for_protocol=\n"));
+    aux.LoadLanguage(language);
+    EXPECT_EQ(protocolLabel, "");
+
+    // Without a label to keep, the window leaves the protocols alone.
+    TFormAUX::setProtocolLabel(nullptr);
+    language.loadFromText(QStringLiteral("[AUX_DC]\nAUX_for_protocol=Other\n"));
+    aux.LoadLanguage(language);
+    EXPECT_EQ(protocolLabel, "");
+    auxSupplyTexts() = saved;
 }

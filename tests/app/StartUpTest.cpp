@@ -2,7 +2,13 @@
 
 #include "ProgramRig.h"
 #include "app/ModuleRegistry.h"
+#include "app/LanguageFiles.h"
 #include "app/ModuleStandIns.h"
+#include "app/SharedTexts.h"
+#include "app/AuxSupplyTexts.h"
+#include "common/IniFile.h"
+#include "device/MessageParser.h"
+#include "manual/ManualProtocol.h"
 
 #include <QApplication>
 #include <QFile>
@@ -191,4 +197,41 @@ TEST(ProgramTest, ClosingTheMainWindowEndsTheProgramWithModuleWindowsOpen)
     EXPECT_FALSE(program.mainWindow().isVisible());
     // The close rules ran: the default setups' marks are stored.
     EXPECT_TRUE(QFile::exists(program.optionsPath()));
+}
+
+// In the program, the label before the auxiliary-supply voltage that the
+// protocols print, and the status panel's word before it, follow the
+// language through the auxiliary-supply window.
+TEST(ProgramTest, TheAuxiliarySupplyTextsOfProtocolsAndStatusBarFollowTheLanguage)
+{
+    const AuxSupplyTexts savedTexts = auxSupplyTexts();
+    const QString savedLabel = manualProtocolTexts().AuxProtocolLabel;
+    ProgramRig program;
+    program.start();
+    DeviceState& state = deviceState();
+    state.AuxDcPresent = true;
+    state.AuxVoltage = 24;
+
+    const QString path = program.dir.filePath(QStringLiteral("English.ini"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[AUX_DC]\nAUX_DC_now=AUX DC now:\nAUX_for_protocol=Auxiliary supply\n[Protocol]\nV=V\n");
+    }
+    IniFile options;
+    ASSERT_TRUE(applyLanguageFile(path, options).isEmpty());
+    EXPECT_EQ(manualProtocolTexts().AuxProtocolLabel, "Auxiliary supply");
+    // The panel shows the supply in the new language at once...
+    EXPECT_EQ(program.mainWindow().statusText(4), "AUX DC now: 24 V");
+    // ...and with each value the test set reports.
+    state.AuxVoltage = 48;
+    MessageParser fields(state);
+    program.mainWindow().onMessage(HandlerId::ShowAuxVoltage, fields);
+    EXPECT_EQ(program.mainWindow().statusText(4), "AUX DC now: 48 V");
+
+    state.AuxDcPresent = false;
+    state.AuxVoltage = 0;
+    auxSupplyTexts() = savedTexts;
+    manualProtocolTexts().AuxProtocolLabel = savedLabel;
+    sharedTexts().resetToBuiltIn();
 }

@@ -1,0 +1,7 @@
+#include "app/AuxSupplyTexts.h"
+
+AuxSupplyTexts& auxSupplyTexts()
+{
+    static AuxSupplyTexts texts;
+    return texts;
+}
