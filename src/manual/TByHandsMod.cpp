@@ -56,12 +56,13 @@ namespace {
 constexpr double Pi = 3.14159265358979323846;
 constexpr int DiagramWidth = 300;
 constexpr const char* Section = "ByHandsMode";
-// The ramp page: its diagram's side, the display timer TimerCoord, and how
-// long the page waits for the test set to answer a ramp start or stop.
+// The ramp page: its diagram's side and the display timer TimerCoord.
 constexpr int RampDiagramSide = 346;
 constexpr uint32_t RampTimerMs = 55;
-constexpr uint32_t RampWatchMs = 100;
-constexpr uint32_t RampAnswerMs = 2000;
+// How often and how long a page waits for the test set to answer a start
+// or stop.
+constexpr uint32_t AnswerWatchMs = 100;
+constexpr uint32_t AnswerMs = 2000;
 
 // The ramp diagram's paint box: square, painted by the window.
 class RampDiagramBox : public QWidget {
@@ -552,8 +553,8 @@ void TByHandsMod::buildCoordPage()
 
     TimerCoord = std::make_unique<ModuleTimer>(systemClock(), RampTimerMs);
     TimerCoord->onTimer = [this] { TimerCoordTimer(); };
-    rampWatch_ = std::make_unique<ModuleTimer>(systemClock(), RampWatchMs);
-    rampWatch_->onTimer = [this] { rampWatchTimer(); };
+    answerWatch_ = std::make_unique<ModuleTimer>(systemClock(), AnswerWatchMs);
+    answerWatch_->onTimer = [this] { answerWatchTimer(); };
     for (int g = 0; g < 3; ++g)
         for (int tag = 0; tag < 8; ++tag)
             writeRampField(g, tag);
@@ -572,9 +573,9 @@ void TByHandsMod::attachRampLink(CommandSender* sender, Clock* clock)
     TimerCoord = std::make_unique<ModuleTimer>(c, RampTimerMs);
     TimerCoord->onTimer = [this] { TimerCoordTimer(); };
     TimerCoord->setEnabled(coordOn);
-    rampWatch_ = std::make_unique<ModuleTimer>(c, RampWatchMs);
-    rampWatch_->onTimer = [this] { rampWatchTimer(); };
-    rampWatch_->setEnabled(rampAwaiting_ != 0);
+    answerWatch_ = std::make_unique<ModuleTimer>(c, AnswerWatchMs);
+    answerWatch_->onTimer = [this] { answerWatchTimer(); };
+    answerWatch_->setEnabled(awaiting_ != Awaiting::Nothing);
 }
 
 CommandSender* TByHandsMod::rampSender() const
@@ -715,8 +716,7 @@ void TByHandsMod::SetRampFieldsEditable(bool editable)
     }
     if (editable) {
         // The run is over one way or another: nothing to wait for.
-        rampAwaiting_ = 0;
-        rampWatch_->setEnabled(false);
+        stopAwaiting();
     }
 }
 
@@ -727,13 +727,17 @@ void TByHandsMod::rampToIdle()
     SetRampFieldsEditable(true);
 }
 
+Clock& TByHandsMod::clock() const
+{
+    return rampClock_ ? *rampClock_ : systemClock();
+}
+
 void TByHandsMod::BitBtnStartCoordClick()
 {
     DeviceState& state = deviceState();
     CommandSender* sender = rampSender();
     if (!state.linkReady() || !sender)
         return;
-    Clock& clock = rampClock_ ? *rampClock_ : systemClock();
 
     if (state.GenerationState != genIdle) {
         // The stop handler finishes the rest when the test set confirms.
@@ -744,9 +748,7 @@ void TByHandsMod::BitBtnStartCoordClick()
             BitBtnStartCoord->setEnabled(true);
             return;
         }
-        rampAwaiting_ = 2;
-        rampAwaitSince_ = clock.tickCount();
-        rampWatch_->setEnabled(true);
+        awaitAnswer(BitBtnStartCoord, Awaiting::Stop);
         return;
     }
 
@@ -794,56 +796,76 @@ void TByHandsMod::BitBtnStartCoordClick()
         rampToIdle();
         return;
     }
-    rampAwaiting_ = 1;
-    rampAwaitSince_ = clock.tickCount();
-    rampWatch_->setEnabled(true);
+    awaitAnswer(BitBtnStartCoord, Awaiting::Start);
 }
 
-// While the page waits for the test set's answer: a closed link brings the
+void TByHandsMod::awaitAnswer(QPushButton* button, Awaiting what)
+{
+    awaitingButton_ = button;
+    awaiting_ = what;
+    awaitingSince_ = clock().tickCount();
+    answerWatch_->setEnabled(true);
+}
+
+void TByHandsMod::stopAwaiting()
+{
+    awaiting_ = Awaiting::Nothing;
+    awaitingButton_ = nullptr;
+    answerWatch_->setEnabled(false);
+}
+
+// While a page waits for the test set's answer: a closed link brings the
 // page back at once; an answer that never comes brings the button back
 // after a while, so the engineer is never left without a usable button.
-void TByHandsMod::rampWatchTimer()
+void TByHandsMod::answerWatchTimer()
 {
     DeviceState& state = deviceState();
-    Clock& clock = rampClock_ ? *rampClock_ : systemClock();
     const bool linkLost = !state.linkReady();
-    const bool late = uint32_t(clock.tickCount() - rampAwaitSince_) >= RampAnswerMs;
+    const bool late = uint32_t(clock().tickCount() - awaitingSince_) >= AnswerMs;
     const uint8_t generation = state.GenerationState;
-    if (rampAwaiting_ == 1) {
-        if (generation == genAcRamp || generation == genDcRamp) {
-            rampAwaiting_ = 0;
-            rampWatch_->setEnabled(false);
+    QPushButton* button = awaitingButton_;
+    auto toIdle = [this, button] {
+        if (button == BitBtnStartCoord)
+            rampToIdle();
+        else
+            vectorToIdle();
+    };
+    if (awaiting_ == Awaiting::Start) {
+        if (generation != genIdle) {
+            stopAwaiting();
             return;
         }
         if (!linkLost && !late)
             return;
-        if (state.ActiveTestMode == 1 && generation == genIdle) {
+        if (state.ActiveTestMode == 1) {
             state.ActiveTestMode = 0;
             // A start that arrives after all must not run unwatched.
-            if (!linkLost)
+            if (!linkLost && button == BtnStartVD) {
+                Output.stop();
+            } else if (!linkLost) {
                 if (CommandSender* sender = rampSender()) {
                     const uint8_t stop = cmdStop;
                     sender->send(&stop, 1);
                 }
+            }
         }
-        rampToIdle();
+        toIdle();
         return;
     }
-    if (rampAwaiting_ == 2) {
+    if (awaiting_ == Awaiting::Stop) {
         if (generation == genIdle || linkLost) {
-            rampToIdle();
+            toIdle();
             return;
         }
         if (late) {
             // The run still goes on as far as the program knows: the button
             // may stop it again.
-            rampAwaiting_ = 0;
-            rampWatch_->setEnabled(false);
-            BitBtnStartCoord->setEnabled(true);
+            stopAwaiting();
+            button->setEnabled(true);
         }
         return;
     }
-    rampWatch_->setEnabled(false);
+    stopAwaiting();
 }
 
 void TByHandsMod::showRampError(const QString& text)
@@ -1333,10 +1355,18 @@ void TByHandsMod::BtnStartVDClick()
         return;
     if (state.GenerationState != genIdle) {
         BtnStartVD->setEnabled(false);
-        if (Output.stop() == ManualOutput::Result::Failed) {
+        switch (Output.stop()) {
+        case ManualOutput::Result::Sent:
+            awaitAnswer(BtnStartVD, Awaiting::Stop);
+            break;
+        case ManualOutput::Result::Failed:
             showWriteError(Output.errorText());
             BtnStartVD->setEnabled(true);
             RadioGroupRegim->setEnabled(true);
+            break;
+        default: // nothing went out
+            BtnStartVD->setEnabled(true);
+            break;
         }
         return;
     }
@@ -1347,11 +1377,26 @@ void TByHandsMod::BtnStartVDClick()
     clearRunTimes();
     for (int input = 0; input < 8; ++input)
         FrameD1->ShowDInTime(input);
-    if (Output.start(generationMode(), outputLevels()) == ManualOutput::Result::Failed) {
+    switch (Output.start(generationMode(), outputLevels())) {
+    case ManualOutput::Result::Sent:
+        awaitAnswer(BtnStartVD, Awaiting::Start);
+        break;
+    case ManualOutput::Result::Failed:
         showWriteError(Output.errorText());
-        BtnStartVD->setEnabled(true);
-        RadioGroupRegim->setEnabled(true);
+        vectorToIdle();
+        break;
+    default: // nothing went out
+        vectorToIdle();
+        break;
     }
+}
+
+void TByHandsMod::vectorToIdle()
+{
+    showStartButton(BtnStartVD, false);
+    RadioGroupRegim->setEnabled(true);
+    if (awaitingButton_ == BtnStartVD)
+        stopAwaiting();
 }
 
 ManualOutput::Levels TByHandsMod::outputLevels() const
@@ -1621,16 +1666,15 @@ void TByHandsMod::FormClose()
 // While running, the button is also the window's cancel button: Esc stops.
 void TByHandsMod::SetStartButton(const QString& button, bool running)
 {
-    if (button == QLatin1String("BitBtnStartCoord")) {
-        showStartButton(BitBtnStartCoord, running);
-        if (running) {
-            rampAwaiting_ = 0;
-            rampWatch_->setEnabled(false);
-        }
+    QPushButton* shown = button == QLatin1String("BitBtnStartCoord") ? BitBtnStartCoord
+                         : button == QLatin1String("BtnStartVD")     ? BtnStartVD
+                                                                      : nullptr;
+    if (!shown)
         return;
-    }
-    if (button == QLatin1String("BtnStartVD"))
-        showStartButton(BtnStartVD, running);
+    showStartButton(shown, running);
+    // The test set has answered.
+    if (shown == awaitingButton_)
+        stopAwaiting();
 }
 
 void TByHandsMod::SetStartEnabled(bool enabled)

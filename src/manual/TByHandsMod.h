@@ -225,16 +225,22 @@ private:
     void writeRampField(int group, int tag);
     void writeRampCurrentFields();
     void rampToIdle();
-    void rampWatchTimer();
+    void vectorToIdle();
     QLineEdit* acRampFields_[24] = {};
     QLineEdit* dcRampFields_[8] = {};
     CommandSender* rampSender_ = nullptr;
     Clock* rampClock_ = nullptr;
-    // Waits for the test set's answer to a ramp start (1) or stop (2), so
-    // the button comes back if the answer never arrives.
-    std::unique_ptr<ModuleTimer> rampWatch_;
-    int rampAwaiting_ = 0;
-    uint32_t rampAwaitSince_ = 0;
+    // Waits for the test set's answer to a start or stop of either page, so
+    // the page's button comes back if the answer never arrives.
+    enum class Awaiting { Nothing, Start, Stop };
+    void awaitAnswer(QPushButton* button, Awaiting what);
+    void stopAwaiting();
+    void answerWatchTimer();
+    Clock& clock() const;
+    std::unique_ptr<ModuleTimer> answerWatch_;
+    Awaiting awaiting_ = Awaiting::Nothing;
+    QPushButton* awaitingButton_ = nullptr;
+    uint32_t awaitingSince_ = 0;
     int rampTab_ = 0;
     bool rampTabGuard_ = false;
     void showRampError(const QString& text);

@@ -364,4 +364,73 @@ TEST_F(ManualOutputAtWork, EscStopsTheRunningOutputOnly)
     EXPECT_TRUE(writes().empty());
 }
 
+// The test set never answers the start: on a disconnect the manual page
+// comes back at once, otherwise after the answer time, and a start that
+// might still arrive is stopped.
+class ManualStartNoAnswer : public ManualOutputAtWork, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ManualStartNoAnswer, ControlsComeBackWhenTheTestSetNeverAnswersTheStart)
+{
+    const bool disconnect = GetParam();
+    boot();
+    window->setGenerationMode(ManualOutput::AcDc);
+    device->setSilent(true);
+    window->BtnStartVDClick();
+    ASSERT_FALSE(window->BtnStartVD->isEnabled());
+    ASSERT_FALSE(window->RadioGroupRegim->isEnabled());
+    if (disconnect) {
+        // As the main window does when the link closes.
+        state.LinkOpen = false;
+        run->OnGenerationStopped();
+    }
+    runFor(disconnect ? 150 : 1900);
+    EXPECT_EQ(window->BtnStartVD->isEnabled(), disconnect);
+    runFor(200);
+    EXPECT_TRUE(window->BtnStartVD->isEnabled());
+    EXPECT_TRUE(window->RadioGroupRegim->isEnabled());
+    EXPECT_EQ(window->BtnStartVD->text(), sharedTexts().Start);
+    EXPECT_EQ(state.ActiveTestMode.load(), 0);
+    EXPECT_EQ(device->trace().commandsWithCode(cmdStop).size(), disconnect ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ManualStartNoAnswer, ::testing::Values(true, false),
+                         [](const auto& info) { return std::string(info.param ? "Disconnect" : "Silence"); });
+
+TEST_F(ManualOutputAtWork, ButtonComesBackWhenTheTestSetNeverAnswersTheStop)
+{
+    boot();
+    window->BtnStartVDClick();
+    runFor(100);
+    ASSERT_EQ(int(state.GenerationState), genAc);
+    device->setSilent(true);
+    window->BtnStartVDClick();
+    EXPECT_FALSE(window->BtnStartVD->isEnabled());
+    runFor(2200);
+    // Still running as far as the program knows: "Стоп" may be pressed again.
+    EXPECT_TRUE(window->BtnStartVD->isEnabled());
+    EXPECT_EQ(window->BtnStartVD->text(), sharedTexts().Stop);
+    EXPECT_FALSE(window->RadioGroupRegim->isEnabled());
+
+    // A disconnect while the stop waits returns the page to idle.
+    window->BtnStartVDClick();
+    state.LinkOpen = false;
+    runFor(150);
+    EXPECT_TRUE(window->BtnStartVD->isEnabled());
+    EXPECT_EQ(window->BtnStartVD->text(), sharedTexts().Start);
+    EXPECT_TRUE(window->RadioGroupRegim->isEnabled());
+}
+
+// A start that cannot go out (no send path) leaves the page as it was.
+TEST_F(ManualOutputAtWork, StartThatCannotGoOutRestoresTheControls)
+{
+    boot();
+    window->Output.setSender(nullptr);
+    window->BtnStartVDClick();
+    EXPECT_TRUE(window->BtnStartVD->isEnabled());
+    EXPECT_TRUE(window->RadioGroupRegim->isEnabled());
+    EXPECT_EQ(state.ActiveTestMode.load(), 0);
+    runFor(50);
+    EXPECT_TRUE(writes().empty());
+}
+
 } // namespace
