@@ -145,9 +145,8 @@ void TFormSimpleRelays::CreateProtocol()
     // The time is taken once, when the writer starts.
     SimpleRelayProtocolInput input = simpleRelayProtocolInput(*this, QDateTime::currentDateTime());
     input.appTitle = XQ2FormMain->windowTitle();
-    const ProtocolPageSetup& page = XQ2FormMain->protocols().PageSetup;
-    input.page = page.rtfPageSetup();
-    input.page.landscape = input.page.landscape || page.PaperWidth > page.PaperHeight;
+    // Margins and orientation come from the one page setup of all protocols.
+    input.page = XQ2FormMain->protocols().PageSetup.rtfPageSetup();
     XQ2FormMain->RichEditReport->setReportRtf(buildSimpleRelayProtocol(input, sharedTexts(), simpleRelayTexts()));
 }
 

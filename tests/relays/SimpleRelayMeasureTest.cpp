@@ -126,116 +126,19 @@ TEST(SimpleRelayMeasure, AveragesFollowTheTickedStages)
 
 // ---- one run end to end: the window against the virtual test set.
 
-#include "support/LinkRig.h"
 #include "common/Numbers.h"
-#include "app/DeviceReplies.h"
-#include "relays/RelayUpdateSender.h"
-#include "app/SharedTexts.h"
-#include "relays/TFormSimpleRelays.h"
-#include "support/WidgetApp.h"
+#include "RelayScenario.h"
 
-#include <QCheckBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTableWidget>
 
 #include <algorithm>
-#include <functional>
-#include <map>
+#include <cmath>
 
 namespace {
 
-class ScenarioHosts : public RunHost, public RepliesHost {
-public:
-    void setStatusText(int, const QString&) override {}
-    FtStatus sendCommand(const uint8_t* data, size_t size) override { return sender->send(data, size); }
-    void showBox(const QString& text, uint32_t) override { boxes.push_back(text); }
-    void beep(int, int) override {}
-    void showAuxReminder() override {}
-    void setLinkActionEnabled(bool) override {}
-    void clearDInTimes() override { inputs->clear(); }
-    void setMenuEnabled(DeviceMenuItem, bool) override {}
-    void setMenuChecked(DeviceMenuItem, bool) override {}
-    void setAuxUpDownVisible(bool) override {}
-    void setAuxUpDownPosition(int) override {}
-    void SetSyncIndicator(bool) override {}
-    void repaintStatusBar() override {}
-    void showMessage(const QString& text) override { boxes.push_back(text); }
-    bool applicationActive() const override { return false; }
-    void showBalloonHint(const QString&, const QString&) override {}
-
-    LinkSender* sender = nullptr;
-    InputEvents* inputs = nullptr;
-    std::vector<QString> boxes;
-};
-
-// The window reads the program's shared state, so the rig uses it too.
-class SimpleRelayScenario : public ::testing::Test, public LinkRig {
-protected:
-    SimpleRelayScenario() : LinkRig(deviceState(), discreteSetup_) {}
-    ~SimpleRelayScenario() override
-    {
-        state.LinkOpen = false;
-        state.DeviceReady = false;
-        state.GenerationState = genIdle;
-        state.ActiveTestMode = 0;
-    }
-
-    // Connects the window to the rig's link, with a voltage relay on input 1.
-    void boot(const RelaySettings& relay)
-    {
-        widgetApplication();
-        SimulatorConfig config;
-        config.relays = {relay};
-        // The window's timers run on the rig's clock, beside the link's.
-        window = std::make_unique<TFormSimpleRelays>(clock);
-        registry.add(window.get());
-        connectLink(config, hosts, programFrames, [](const QString&) {});
-        ASSERT_FALSE(HasFatalFailure());
-        hosts.inputs = inputs.get();
-        openLink();
-        ASSERT_FALSE(HasFatalFailure());
-        window->attachLink(*sender, update, dinRun.Timing);
-
-        window->setKinds(1, 0);
-        window->setWatchedInput(0);
-        window->setRepetitions(1);
-        auto& set = window->Settings;
-        set.Ratio[0] = 1.0;
-        set.AcLevel[0][0] = 50.0;
-        set.AcLevel[1][0] = 150.0;
-        set.RampTime[1][0] = 5.0;
-        set.AcSetting[0][0] = 100.0;
-        set.AcSetting[1][0] = 90.0;
-        set.ReturnRatio[1][0] = 0.9;
-        set.Pause = 1.0;
-    }
-
-    static RelaySettings voltageRelay()
-    {
-        RelaySettings relay;
-        relay.kind = RelayKind::OverVoltage;
-        relay.input = 1;
-        relay.pickUp = 100.0;
-        relay.dropOut = 90.0;
-        relay.operateMs = 40.0;
-        relay.resetMs = 60.0;
-        return relay;
-    }
-
-    QString cell(int col, int row) const
-    {
-        QTableWidgetItem* item = window->StringGridTests->item(row, col);
-        return item ? item->text() : QString();
-    }
-
-    DiscreteConfig discreteSetup_;
-    ScenarioHosts hosts;
-    std::vector<DiscreteFrame*> programFrames;
-    std::unique_ptr<TFormSimpleRelays> window;
-};
+using SimpleRelayScenario = RelayScenario;
 
 TEST_F(SimpleRelayScenario, AcVoltageRelayPickUpDropOutAndReturnRatio)
 {
@@ -354,83 +257,25 @@ TEST_F(SimpleRelayScenario, TimeStagesFromTheMeasuredPickUpWithTheChannelSwitche
 
 namespace {
 
-// Whole runs that differ only in their data: the relay wired to input 1,
-// the window's settings, and what the grid, the trace and the boxes show.
-struct RunCase {
-    const char* name;
-    RelaySettings relay;
-    int c;                     // 0 DC, 1 AC
-    double start, end, ramp;   // ramp levels (V) and duration (s)
-    double pickUp, dropOut, ratio;
-    double pre[2], step[2];    // time-stage multipliers of the measured pick-up
-    double time[2];            // operate and reset time settings (s)
-    int repetitions;
-    uint64_t runMs;
-    // Expected: rows measured, the read-back levels (rate x delay past the
-    // relay's own), the measured times, the channel-switch codes and boxes.
-    int rowsMeasured;
-    double pickUpRead, dropOutRead, operateS, resetS;
-    std::vector<uint8_t> channelSwitches;
-    std::vector<const char*> boxes;
-};
-
-RelaySettings relayOf(RelayKind kind, double pickUp, double dropOut)
-{
-    RelaySettings relay;
-    relay.kind = kind;
-    relay.input = 1;
-    relay.pickUp = pickUp;
-    relay.dropOut = dropOut;
-    relay.operateMs = 40.0;
-    relay.resetMs = 60.0;
-    return relay;
-}
-
-const RunCase runCases[] = {
-    // 20 V/s: the contact comes 0.8 V past pick-up and 1.2 V past drop-out.
-    {"AcVoltageThreeRepetitions", relayOf(RelayKind::OverVoltage, 100.0, 90.0), 1, 50.0, 150.0, 5.0, 100.0, 90.0,
-     0.9, {0.8, 1.3}, {1.3, 0.5}, {0.04, 0.05}, 3, 80000, 3, 100.8, 88.8, 0.04, 0.06, {}, {}},
+const RelayRunCase runCases[] = {
+    RelayScenario::acVoltageThreeRepetitions(),
     // 4 V/s; the reset step goes to zero volts by switching the channel off
     // and back on.
-    {"DcVoltageChannelSwitch", relayOf(RelayKind::OverVoltageDc, 20.0, 18.0), 0, 10.0, 30.0, 5.0, 20.0, 18.0, 0.9,
-     {0.8, 1.3}, {1.3, 0.0}, {0.04, 0.06}, 1, 30000, 1, 20.16, 17.76, 0.04, 0.06, {0x10, 0x00}, {}},
+    {"DcVoltageChannelSwitch", RelayScenario::relayOf(RelayKind::OverVoltageDc, 20.0, 18.0), 0, 0, 10.0, 30.0, 5.0,
+     20.0, 18.0, 0.9, {0.8, 1.3}, {1.3, 0.0}, {0.04, 0.06}, 1, 30000, 1, 20.16, 17.76, 0.04, 0.06, {0x10, 0x00}, {}},
     // The relay needs 200 V: the ramp ends at 150 V without a contact.
-    {"NeverOperates", relayOf(RelayKind::OverVoltage, 200.0, 180.0), 1, 50.0, 150.0, 5.0, 100.0, 90.0, 0.9,
-     {0.8, 1.3}, {1.3, 0.5}, {0.04, 0.05}, 3, 20000, 0, 0, 0, 0, 0, {}, {"Реле не сработало."}},
+    {"NeverOperates", RelayScenario::relayOf(RelayKind::OverVoltage, 200.0, 180.0), 1, 0, 50.0, 150.0, 5.0, 100.0,
+     90.0, 0.9, {0.8, 1.3}, {1.3, 0.5}, {0.04, 0.05}, 3, 20000, 0, 0, 0, 0, 0, {}, {"Реле не сработало."}},
 };
 
-void PrintTo(const RunCase& rc, std::ostream* os)
-{
-    *os << rc.name;
-}
-
-class SimpleRelayRunTable : public SimpleRelayScenario, public ::testing::WithParamInterface<RunCase> {};
+class SimpleRelayRunTable : public SimpleRelayScenario, public ::testing::WithParamInterface<RelayRunCase> {};
 
 TEST_P(SimpleRelayRunTable, GridTraceAndBoxesFollowTheRun)
 {
-    const RunCase& rc = GetParam();
+    const RelayRunCase& rc = GetParam();
     boot(rc.relay);
     ASSERT_FALSE(HasFatalFailure());
-    window->setKinds(rc.c, 0);
-    window->setRepetitions(rc.repetitions);
-    for (int s = 0; s < 4; ++s)
-        window->setStageTicked(s, true);
-    window->CheckBoxNom->setChecked(false);
-    auto& set = window->Settings;
-    const int c = rc.c;
-    double(&level)[3][2] = c == 0 ? set.DcLevel : set.AcLevel;
-    double(&setting)[2][2] = c == 0 ? set.DcSetting : set.AcSetting;
-    level[0][0] = rc.start;
-    level[1][0] = rc.end;
-    set.RampTime[c][0] = rc.ramp;
-    setting[0][0] = rc.pickUp;
-    setting[1][0] = rc.dropOut;
-    set.ReturnRatio[c][0] = rc.ratio;
-    for (int t = 0; t < 2; ++t) {
-        set.PreFactor[c][0][t] = rc.pre[t];
-        set.StepFactor[c][0][t] = rc.step[t];
-        set.TimeSetting[c][0][t] = rc.time[t];
-    }
+    configure(rc);
 
     window->BitBtnStartClick();
     runFor(rc.runMs);
@@ -453,7 +298,7 @@ TEST_P(SimpleRelayRunTable, GridTraceAndBoxesFollowTheRun)
     EXPECT_EQ(std::count(codes.begin(), codes.end(), cmdStop), 1);
     if (rc.rowsMeasured == 0) {
         // Nothing operated: the stop follows the end of the only ramp.
-        const auto ramps = trace.commandsWithCode(rc.c == 0 ? cmdRampDc : cmdRampAc);
+        const auto ramps = trace.commandsWithCode(rc.c == 0 && rc.r != 2 ? cmdRampDc : cmdRampAc);
         ASSERT_EQ(ramps.size(), 1u);
         const double after = double(runCommands.back().timeUs - ramps.front().timeUs) * 1e-6;
         EXPECT_GE(after, rc.ramp);
@@ -471,9 +316,10 @@ TEST_P(SimpleRelayRunTable, GridTraceAndBoxesFollowTheRun)
     EXPECT_EQ(hosts.boxes, boxes);
 
     const SimpleRelayMeasure& m = window->Measure;
-    const double rate = (rc.end - rc.start) / rc.ramp;
+    const double rate = std::abs(rc.end - rc.start) / rc.ramp;
     const double settings[5] = {rc.pickUp, rc.dropOut, rc.ratio, rc.time[0], rc.time[1]};
-    const int decimals[5] = {2, 2, 3, 4, 4};
+    const int valueDecimals = rc.r == 1 ? 3 : 2;
+    const int decimals[5] = {valueDecimals, valueDecimals, 3, 4, 4};
     const int significant[5] = {5, 5, 5, 6, 6};
     double sums[5] = {}, deviationSums[5] = {};
     for (int row = 1; row <= rc.rowsMeasured; ++row) {
@@ -513,7 +359,7 @@ TEST_P(SimpleRelayRunTable, GridTraceAndBoxesFollowTheRun)
 }
 
 INSTANTIATE_TEST_SUITE_P(SimpleRelayRuns, SimpleRelayRunTable, ::testing::ValuesIn(runCases),
-                         [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<RelayRunCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 

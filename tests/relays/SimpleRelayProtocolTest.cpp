@@ -1,4 +1,5 @@
 #include "relays/SimpleRelayProtocol.h"
+#include "relays/SimpleRelayMeasure.h"
 
 #include "app/SharedTexts.h"
 #include "relays/TFormSimpleRelays.h"
@@ -7,6 +8,9 @@
 #include "device/DeviceState.h"
 
 #include "support/WidgetApp.h"
+
+#include "RelayGolden.h"
+#include "RelayScenario.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -18,28 +22,15 @@
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTabWidget>
 #include <QTextTable>
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <utility>
+
 namespace {
-
-QString goldenPath(const char* name)
-{
-    return QStringLiteral(KELVARY_TEST_DATA "/rtf/") + QLatin1String(name);
-}
-
-void expectGolden(const QByteArray& rtf, const char* name)
-{
-    if (qEnvironmentVariableIsSet("KELVARY_UPDATE_GOLDEN")) {
-        QFile out(goldenPath(name));
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(rtf);
-    }
-    QFile golden(goldenPath(name));
-    ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << name;
-    EXPECT_EQ(rtf, golden.readAll()) << name;
-}
 
 void resetDevice()
 {
@@ -105,19 +96,27 @@ SimpleRelayProtocolInput voltageRelay()
     return in;
 }
 
-// The same relay after three repetitions.
+// The same relay after three repetitions, the cells as the grid writes them.
 SimpleRelayProtocolInput voltageRelayWithResults()
 {
     SimpleRelayProtocolInput in = voltageRelay();
     in.grid.removeLast();
-    in.grid.append({QStringLiteral("1"), QStringLiteral("57,80 (0,2)"), QStringLiteral("52,10 (0,2)"),
-                    QStringLiteral("0,901"), QStringLiteral("0,0512"), QStringLiteral("0,1020")});
-    in.grid.append({QStringLiteral("2"), QStringLiteral("57,60 (-0,2)"), QStringLiteral("51,90 (-0,2)"),
-                    QStringLiteral("0,901"), QStringLiteral("0,0498"), QStringLiteral("0,0990")});
-    in.grid.append({QStringLiteral("3"), QStringLiteral("57,70 (0,0)"), QStringLiteral("52,00 (0,0)"),
-                    QStringLiteral("0,901"), QStringLiteral("0,0501"), QStringLiteral("0,1000")});
-    in.grid.append({QStringLiteral("Средн."), QStringLiteral("57,70 (0,0)"), QStringLiteral("52,00 (0,0)"),
-                    QStringLiteral("0,901"), QStringLiteral("0,0504"), QStringLiteral("0,1003")});
+    const double results[3][5] = {{57.8, 52.1, 0.9014, 0.0512, 0.102},
+                                  {57.6, 51.9, 0.9010, 0.0498, 0.099},
+                                  {57.7, 52.0, 0.9012, 0.0501, 0.1}};
+    const double settings[5] = {57.7, 52.0, 0.9012, 0.05, 0.1};
+    const int decimals[5] = {2, 2, 3, 4, 4};
+    const int significant[5] = {5, 5, 5, 6, 6};
+    for (int row = 0; row < 3; ++row) {
+        QStringList cells{QString::number(row + 1)};
+        for (int j = 0; j < 5; ++j)
+            cells.append(SimpleRelayMeasure::cell(results[row][j],
+                                                  SimpleRelayMeasure::deviation(results[row][j], settings[j]),
+                                                  decimals[j], significant[j]));
+        in.grid.append(cells);
+    }
+    in.grid.append(in.grid.back());
+    in.grid.back()[0] = QStringLiteral("Средн.");
     in.auxPresent = true;
     in.auxVoltage = 220;
     in.auxLabel = QStringLiteral("Оперативное питание");
@@ -177,18 +176,46 @@ protected:
 
 } // namespace
 
-TEST_F(SimpleRelayProtocolTest, ProtocolsMatchGoldenFiles)
+// The window's header fields as a user fills them.
+void describe(TFormSimpleRelays& window)
 {
-    expectGolden(buildSimpleRelayProtocol(voltageRelay(), sharedTexts(), simpleRelayTexts()),
-                 "simple-relay-idle.golden.rtf");
-    expectGolden(buildSimpleRelayProtocol(voltageRelayWithResults(), sharedTexts(), simpleRelayTexts()),
-                 "simple-relay-results.golden.rtf");
-    // Only the operate time ticked: the table keeps the number and that column.
-    SimpleRelayProtocolInput operateOnly = voltageRelayWithResults();
-    const bool stages[4] = {false, false, true, false};
-    std::copy(std::begin(stages), std::end(stages), operateOnly.stages);
-    expectGolden(buildSimpleRelayProtocol(operateOnly, sharedTexts(), simpleRelayTexts()),
-                 "simple-relay-operate-time.golden.rtf");
+    const std::pair<const char*, const char*> texts[] = {
+        {"LabeledEditOrganizacia", "ООО \"Энерго\""}, {"LabeledEditStancia", "ПС 220 кВ Южная"},
+        {"LabeledEditPrisojedinenie", "ВЛ 110 кВ"},     {"LabeledEditUstrojstvo", "РН-54"},
+        {"LabeledEditProveriajushij", "Иванов И.И."},   {"LabeledEditRelayType", "РН-54/160"},
+        {"LabeledEdit_On_Scheme", "KV1"},               {"LabeledEdit_Place", "Панель 3"},
+        {"LabeledEditNominal", "100 В"}};
+    for (const auto& [name, text] : texts)
+        window.field(QString::fromLatin1(name))->setText(QString::fromUtf8(text));
+}
+
+// Types into a field and leaves it, as the user does.
+void type(TFormSimpleRelays& window, const char* name, const char* text)
+{
+    window.field(QString::fromLatin1(name))->setText(QString::fromUtf8(text));
+    window.FieldExit(QString::fromLatin1(name));
+}
+
+QByteArray windowProtocol(const TFormSimpleRelays& window)
+{
+    SimpleRelayProtocolInput in = simpleRelayProtocolInput(window, When);
+    in.appTitle = QStringLiteral("Kelvary");
+    return buildSimpleRelayProtocol(in, sharedTexts(), simpleRelayTexts());
+}
+
+// Before any run: the settings typed in, the grid with its header row and
+// one empty row.
+TEST_F(SimpleRelayProtocolTest, IdleWindowMatchesGolden)
+{
+    TFormSimpleRelays window;
+    describe(window);
+    window.PageControlMain->setCurrentIndex(1);
+    for (const auto& [name, text] : {std::pair{"LabeledEditNstart", "40"}, {"LabeledEditNstop", "70"},
+                                     {"LabeledEditNsr", "57,7"}, {"LabeledEditNvz", "52"},
+                                     {"LabeledEditTsr", "0,05"}, {"LabeledEditTvz", "0,1"},
+                                     {"LabeledEditTime", "12,5"}})
+        type(window, name, text);
+    expectGolden(windowProtocol(window), "simple-relay-idle.golden.rtf");
 }
 
 // Rows and columns of the table: one empty row before any run, the results
@@ -354,3 +381,64 @@ TEST_F(SimpleRelayProtocolTest, LanguageSwitchTexts)
         simpleRelayTexts() = SimpleRelayTexts();
     }
 }
+
+namespace {
+
+// The protocol of a run against the virtual test set, in the user's locale.
+class SimpleRelayProtocolRun : public RelayScenario {
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        sharedTexts().resetToBuiltIn();
+        simpleRelayTexts() = SimpleRelayTexts();
+    }
+    void TearDown() override
+    {
+        QLocale::setDefault(QLocale::c());
+        sharedTexts().resetToBuiltIn();
+    }
+
+    // Runs the case to its end and gives the window's protocol.
+    QByteArray runAndWrite(const RelayRunCase& rc, const std::array<bool, 4>& stages)
+    {
+        SimulatorConfig config;
+        config.relays = {rc.relay};
+        config.auxPresent = true;
+        config.auxVoltage = 220;
+        boot(config);
+        if (HasFatalFailure())
+            return {};
+        describe(*window);
+        configure(rc);
+        for (int s = 0; s < 4; ++s)
+            window->setStageTicked(s, stages[size_t(s)]);
+        window->BitBtnStartClick();
+        runFor(rc.runMs);
+        EXPECT_EQ(int(state.GenerationState), genIdle);
+        EXPECT_TRUE(hosts.boxes.empty());
+        return windowProtocol(*window);
+    }
+};
+
+// After the three-repetition AC voltage run: the rows as the run wrote
+// them, the averages and the settings row.
+TEST_F(SimpleRelayProtocolRun, AfterThreeRepetitionsMatchesGolden)
+{
+    const QByteArray rtf = runAndWrite(acVoltageThreeRepetitions(), {true, true, true, true});
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(cell(0, 4), QStringLiteral("Средн."));
+    expectGolden(rtf, "simple-relay-results.golden.rtf");
+}
+
+// Only the operate time ticked: the number and operate-time columns, the
+// pick-up setting as the reference of the step.
+TEST_F(SimpleRelayProtocolRun, OperateTimeOnlyMatchesGolden)
+{
+    const QByteArray rtf = runAndWrite(acVoltageThreeRepetitions(), {false, false, true, false});
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_FALSE(cell(4, 3).isEmpty());
+    expectGolden(rtf, "simple-relay-operate-time.golden.rtf");
+}
+
+} // namespace
