@@ -31,6 +31,28 @@ QColor windowColor()
     return QApplication::palette().color(QPalette::Base);
 }
 
+// The x of each bar's middle (U, I).
+void dcBarCentres(const QFontMetrics& fm, int W, const DcPicture& picture, int placement, const QString& suffix,
+                  int xs[2])
+{
+    // The bars keep clear of the scale's labels: U of the voltage maximum's
+    // text at the left edge, I of the current maximum's at the right.
+    const int uText = fm.horizontalAdvance(FormatFixed(picture.dcMax[0], 15, 2));
+    const int iText = fm.horizontalAdvance(FormatFixed(picture.dcMax[1], 15, 3));
+    const int u = W / 4;
+    const int i = W / 4 + W / 2;
+    if (!suffix.isEmpty() && placement == DcBarsLeft) {
+        xs[0] = u - W / 8 + uText;
+        xs[1] = i - W / 8;
+    } else if (!suffix.isEmpty() && placement == DcBarsRight) {
+        xs[0] = u + W / 8;
+        xs[1] = i + W / 8 - iText;
+    } else {
+        xs[0] = u + uText / 2;
+        xs[1] = i - iText / 2;
+    }
+}
+
 } // namespace
 
 VectorDiagramMath::VectorDiagramMath(int width) : width_(std::max(width, 2 * Margin + 2)) {}
@@ -167,7 +189,7 @@ void DrawVectorScale(QPainter& painter, int W)
     painter.restore();
 }
 
-void DrawVectors(QPainter& painter, int W, const VectorPicture& picture)
+void DrawVectors(QPainter& painter, int W, const VectorPicture& picture, const QString& suffix)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -194,8 +216,9 @@ void DrawVectors(QPainter& painter, int W, const VectorPicture& picture)
         painter.drawPolygon(head);
         const bool above = (phi >= 0.0 && phi <= Pi) || phi <= -Pi || phi >= 2 * Pi;
         const int top = above ? end.y() - fm.height() : end.y();
-        painter.drawText(QRect(end.x(), top, fm.horizontalAdvance(names[ch]) + 2, fm.height()),
-                         Qt::AlignLeft | Qt::AlignTop, names[ch]);
+        const QString label = names[ch] + suffix;
+        painter.drawText(QRect(end.x(), top, fm.horizontalAdvance(label) + 2, fm.height()),
+                         Qt::AlignLeft | Qt::AlignTop, label);
     }
     painter.restore();
 }
@@ -224,14 +247,13 @@ void DrawDcScale(QPainter& painter, int W, const double dcMax[2])
     painter.restore();
 }
 
-void DrawDcBars(QPainter& painter, int W, const DcPicture& picture)
+void DrawDcBars(QPainter& painter, int W, const DcPicture& picture, int placement, const QString& suffix)
 {
     painter.save();
     const QFontMetrics fm(painter.font());
-    const int cx = W / 2;
     const int cy = W / 2;
-    const int xs[2] = {W / 4 + fm.horizontalAdvance(FormatFixed(picture.dcMax[0], 15, 2)) / 2,
-                       W / 4 + cx - fm.horizontalAdvance(FormatFixed(picture.dcMax[1], 15, 3)) / 2};
+    int xs[2];
+    dcBarCentres(fm, W, picture, placement, suffix, xs);
     static const QString names[2] = {QStringLiteral("U"), QStringLiteral("I")};
     for (int ch = 0; ch < 2; ++ch) {
         const double max = picture.dcMax[ch];
@@ -244,7 +266,8 @@ void DrawDcBars(QPainter& painter, int W, const DcPicture& picture)
         const int height = std::abs(cy - y);
         if (height > 0 && height + fm.height() < cy) {
             const int top = y < cy ? y - fm.height() : y;
-            painter.drawText(QRect(x - W / 4, top, W / 2, fm.height()), Qt::AlignHCenter | Qt::AlignTop, names[ch]);
+            painter.drawText(QRect(x - W / 4, top, W / 2, fm.height()), Qt::AlignHCenter | Qt::AlignTop,
+                             names[ch] + suffix);
         }
     }
     painter.restore();

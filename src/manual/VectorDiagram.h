@@ -80,9 +80,17 @@ struct DcPicture {
 // The drawing routines, each onto the painter given (screen, image or
 // protocol picture); width is the side of the square.
 void DrawVectorScale(QPainter& painter, int width);
-void DrawVectors(QPainter& painter, int width, const VectorPicture& picture);
+// A vector whose end is the centre is not drawn and has no label. suffix
+// follows each label ("U" + suffix), so two sets of vectors on one picture
+// tell apart.
+void DrawVectors(QPainter& painter, int width, const VectorPicture& picture, const QString& suffix = QString());
 void DrawDcScale(QPainter& painter, int width, const double dcMax[2]);
-void DrawDcBars(QPainter& painter, int width, const DcPicture& picture);
+// Where a set of DC bars stands when it carries a suffix, so that two sets
+// fit side by side on one picture: centred, or both bars W/8 to the left
+// or to the right. Without a suffix the bars stand centred.
+enum DcBarPlacement : int { DcBarsCentred = 0, DcBarsLeft = 1, DcBarsRight = 2 };
+void DrawDcBars(QPainter& painter, int width, const DcPicture& picture, int placement = DcBarsCentred,
+                const QString& suffix = QString());
 // The protocol's pictures: the scale with the vectors, the DC scale with the bars.
 QImage RenderVectorImage(int width, const VectorPicture& picture);
 QImage RenderDcImage(int width, const DcPicture& picture);
