@@ -127,6 +127,8 @@ TEST(SimpleRelayMeasure, AveragesFollowTheTickedStages)
 // ---- one run end to end: the window against the virtual test set.
 
 #include "common/Numbers.h"
+#include "common/OutputCodes.h"
+#include "common/RampTables.h"
 #include "RelayScenario.h"
 
 #include <QLabel>
@@ -263,6 +265,19 @@ const RelayRunCase runCases[] = {
     // and back on.
     {"DcVoltageChannelSwitch", RelayScenario::relayOf(RelayKind::OverVoltageDc, 20.0, 18.0), 0, 0, 10.0, 30.0, 5.0,
      20.0, 18.0, 0.9, {0.8, 1.3}, {1.3, 0.0}, {0.04, 0.06}, 1, 30000, 1, 20.16, 17.76, 0.04, 0.06, {0x10, 0x00}, {}},
+    // 0.2 A/s: the read-back lies 0.008 A past pick-up and 0.012 A past
+    // drop-out, in 3-decimal cells; two rows and their averages.
+    {"AcOverCurrent", RelayScenario::relayOf(RelayKind::OverCurrent, 1.0, 0.9), 1, 1, 0.5, 1.5, 5.0, 1.0, 0.9, 0.9,
+     {0.8, 1.3}, {1.3, 0.5}, {0.04, 0.05}, 2, 40000, 2, 1.008, 0.888, 0.04, 0.06, {}, {}},
+    // A frequency relay ramps the U frequency at 0.4 Hz/s under a test
+    // voltage of 100 V; its values are read from the U frequency word. The
+    // time stages step from 0.98 to 1.01 of the measured pick-up and back.
+    {"OverFrequency", RelayScenario::relayOf(RelayKind::OverFrequency, 50.5, 50.3), 1, 2, 49.0, 51.0, 5.0, 50.5,
+     50.3, 0.996, {0.98, 1.01}, {1.01, 0.98}, {0.04, 0.05}, 1, 25000, 1, 50.516, 50.276, 0.04, 0.06, {}, {}, 100.0},
+    // Falling from 51 to 49 Hz: an under-frequency relay picks up on the way
+    // down and drops out on the way back up.
+    {"UnderFrequency", RelayScenario::relayOf(RelayKind::UnderFrequency, 49.5, 49.7), 1, 2, 51.0, 49.0, 5.0, 49.5,
+     49.7, 1.004, {1.02, 0.98}, {0.98, 1.02}, {0.04, 0.05}, 1, 25000, 1, 49.484, 49.724, 0.04, 0.06, {}, {}, 100.0},
     // The relay needs 200 V: the ramp ends at 150 V without a contact.
     {"NeverOperates", RelayScenario::relayOf(RelayKind::OverVoltage, 200.0, 180.0), 1, 0, 50.0, 150.0, 5.0, 100.0,
      90.0, 0.9, {0.8, 1.3}, {1.3, 0.5}, {0.04, 0.05}, 3, 20000, 0, 0, 0, 0, 0, {}, {"Реле не сработало."}},
@@ -303,6 +318,28 @@ TEST_P(SimpleRelayRunTable, GridTraceAndBoxesFollowTheRun)
         const double after = double(runCommands.back().timeUs - ramps.front().timeUs) * 1e-6;
         EXPECT_GE(after, rc.ramp);
         EXPECT_LT(after, rc.ramp + 0.2);
+    }
+
+    // Every ramp carries the test set's words for the relay's quantity: the
+    // rate word of its channel (the U frequency's for a frequency relay)
+    // and, for a frequency relay, the test voltage in both blocks.
+    const double span = std::abs(rc.end - rc.start) / rc.ramp;
+    const double tf = state.TimeFactor;
+    for (const auto& cmd : trace.commandsWithCode(cmdRampAc)) {
+        const TAcRampTable table = TAcRampTable::decode(cmd.bytes().data() + 2);
+        if (rc.r == 2) {
+            const uint32_t voltage =
+                amplitudeCode(rc.uf, state.FullScale[0], window->Settings.Ratio[0], state.AmplitudeCoef[0]);
+            EXPECT_EQ(table.Start.Amplitude[0], voltage);
+            EXPECT_EQ(table.End.Amplitude[0], voltage);
+            EXPECT_EQ(table.Rate[4], uint32_t(std::llround(tf * tf * 4.0 * span * 4294967296.0 * 0.0001)));
+            EXPECT_EQ(cmd.bytes().at(1), 0x10);
+        } else {
+            const int q = rc.r;
+            EXPECT_EQ(table.Rate[q], uint32_t(std::llround(tf * 4.0 * state.AmplitudeCoef[q] * span * 4294967295.0
+                                                          / (state.FullScale[q] * window->Settings.Ratio[q]))));
+            EXPECT_EQ(cmd.bytes().at(1), 1 << q);
+        }
     }
 
     std::vector<uint8_t> switches;
