@@ -1330,13 +1330,28 @@ bool TByHandsMod::PageControlMainChanging()
     return true;
 }
 
+void TByHandsMod::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    FormShow();
+}
+
+// Another window's frame may have changed the shared configuration while
+// this one was hidden.
+void TByHandsMod::FormShow()
+{
+    DFrameProgram->Update();
+}
+
 void TByHandsMod::TabSheetConfigShow()
 {
+    DFrameProgram->RefreshIcons();
     writeLimitFields();
 }
 
 void TByHandsMod::TabSheetVectorDiaShow()
 {
+    FrameD1->RefreshIcons();
     int fs[2];
     fullScale(fs);
     for (int ch = 0; ch < 2; ++ch)

@@ -84,6 +84,7 @@ public:
     void ShowOutputState(uint8_t running) override;
 
     // Handlers.
+    void FormShow();
     bool PageControlMainChanging();
     void RadioGroupRegimClick();
     void RadioButtonIClick(int tag);
@@ -185,6 +186,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QLineEdit* addField(QWidget* parent, const char* name, const QString& caption, int maxChars = 0);

@@ -3,9 +3,13 @@
 #include "app/SharedTexts.h"
 #include "common/IniFile.h"
 #include "device/DeviceState.h"
+#include "device/DiscreteCommands.h"
+#include "manual/TDFrameProgram.h"
+#include "manual/TFrameD.h"
 #include "platform/Sound.h"
 #include "support/WidgetApp.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,6 +48,9 @@ protected:
         deviceState().DcRatio[0] = 1.0f;
         deviceState().DcRatio[1] = 1.0f;
         deviceState().FullScale[0] = 300;
+        for (int i = 0; i < 8; ++i)
+            deviceState().DInState[i] = deviceState().DOutState[i] = false;
+        discreteConfig().reset();
     }
     void type(const char* name, const QString& text)
     {
@@ -227,6 +234,32 @@ TEST_F(TByHandsModTest, LanguageKeepsTextsTheFileLacks)
     EXPECT_EQ(window->fieldLabel(QStringLiteral("LabeledEditShagUp"))->text(), QStringLiteral("Step"));
     EXPECT_EQ(window->PageControlMain->tabText(1), QStringLiteral("Manual change"));
     EXPECT_EQ(window->PageControlMain->tabText(0), QStringLiteral("Конфигурация"));
+}
+
+// The frames show what changed while they were out of sight: showing the
+// window shows the shared discrete configuration another frame edited, the
+// configuration page the program frame's icons, the manual page those of
+// its indicator frame.
+TEST_F(TByHandsModTest, FramesShowWhatChangedWhileHidden)
+{
+    auto* check = window->DFrameProgram->findChild<QCheckBox*>(QStringLiteral("CheckBoxDIn2"));
+    ASSERT_NE(check, nullptr);
+    discreteConfig().update([](TDiscreteConfig& c) { c.DInEnabled[1] = true; });
+    EXPECT_FALSE(check->isChecked());
+    window->show();
+    EXPECT_TRUE(check->isChecked());
+
+    auto shown = [](const QWidget* image) { return image->property(TFrameD::IconProperty).toInt(); };
+    deviceState().DInState[0] = true;
+    deviceState().DOutState[2] = true;
+    ASSERT_EQ(shown(window->FrameD1->ImageDIn[0]), 0);
+    window->PageControlMain->setCurrentIndex(1);
+    EXPECT_EQ(shown(window->FrameD1->ImageDIn[0]), 1);
+    EXPECT_EQ(shown(window->FrameD1->ImageDOut[2]), 1);
+    EXPECT_EQ(window->DFrameProgram->dInImage(0), 0);
+    window->PageControlMain->setCurrentIndex(0);
+    EXPECT_EQ(window->DFrameProgram->dInImage(0), 1);
+    EXPECT_EQ(window->DFrameProgram->dOutImage(2), 1);
 }
 
 TEST_F(TByHandsModTest, ScreenshotOfTheVectorPage)
