@@ -5,6 +5,7 @@
 #include "common/IniFile.h"
 #include "device/DeviceState.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -35,6 +36,11 @@ ModuleStandIn::ModuleStandIn(const StandInConfig& config, QWidget* parent) : QWi
     notBuilt_->setAlignment(Qt::AlignCenter);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(notBuilt_);
+    if (config.defaultBoxCaption) {
+        checkBoxDef_ = new QCheckBox(QString::fromUtf8(config.defaultBoxCaption), this);
+        checkBoxDef_->setObjectName(QStringLiteral("CheckBoxDef"));
+        layout->addWidget(checkBoxDef_);
+    }
     if (config.moduleNumber > 0) {
         runState_ = new QLabel(this);
         runState_->setObjectName(QStringLiteral("LabelRunState"));
@@ -60,10 +66,12 @@ ModuleStandIn::ModuleStandIn(const StandInConfig& config, QWidget* parent) : QWi
 
 void ModuleStandIn::LoadLanguage(const IniFile& language)
 {
-    if (*config_.section == '\0')
-        return;
-    setWindowTitle(language.ReadString(QString::fromLatin1(config_.section), QString::fromLatin1(config_.captionKey),
-                                       windowTitle()));
+    if (*config_.section != '\0')
+        setWindowTitle(language.ReadString(QString::fromLatin1(config_.section),
+                                           QString::fromLatin1(config_.captionKey), windowTitle()));
+    if (checkBoxDef_)
+        checkBoxDef_->setText(language.ReadString(QString::fromLatin1(config_.defaultBoxSection),
+                                                  QStringLiteral("Default"), checkBoxDef_->text()));
 }
 
 // Every start button of the module (manual control has three) is shown on

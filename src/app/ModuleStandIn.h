@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QCheckBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -24,13 +25,19 @@ struct StandInConfig {
     // caption stays the same in every language.
     const char* section;
     const char* captionKey;
+    // Modules with setup files: the caption of the "use by default" check
+    // box and the section of its language key Default; nullptr for none.
+    const char* defaultBoxCaption = nullptr;
+    const char* defaultBoxSection = nullptr;
 };
 
 // The least a module window must be before it is built: a captioned,
 // hidden window that registers under its class and number, keeps its
 // caption in the chosen language, refuses to close while its own run goes
-// on, gives the module menus back when it closes and remembers the setup
-// file it was given. Everything else it is asked does nothing.
+// on, gives the module menus back when it closes, remembers the setup file
+// it was given and, for a module with setup files, has the "use by default"
+// check box (CheckBoxDef) the default setups are stored by. Everything else
+// it is asked does nothing.
 class ModuleStandIn : public QWidget, public ModuleWindow {
     Q_OBJECT
 public:
@@ -75,6 +82,7 @@ private:
     QString setupPath_;
     QLabel* notBuilt_ = nullptr;
     QLabel* runState_ = nullptr;
+    QCheckBox* checkBoxDef_ = nullptr;
     QPushButton* start_ = nullptr;
     QPushButton* load_ = nullptr;
     QProgressBar* progress_ = nullptr;

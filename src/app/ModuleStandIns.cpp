@@ -8,20 +8,31 @@
 
 namespace {
 
+// The modules with setup files carry the "use by default" check box; the
+// power-direction window names it as manual control does, the others as
+// the relay windows do.
 constexpr StandInConfig kTFormCalibr{"TFormCalibr", 2, 2, "Калибровка", "Calibration", "Calibration"};
 constexpr StandInConfig kTFormAUX{"TFormAUX", 0, 0, "AUX DC", "AUX_DC", "AUX_DC_win"};
 constexpr StandInConfig kTBlockZashitForm{"TBlockZashitForm", 0, 0, "Блокировка защит прибора", "ProtectionsLock", "ProtectionsLockWin"};
 constexpr StandInConfig kTFormPass{"TFormPass", 0, 0, "Kelvary", "", ""};
-constexpr StandInConfig kTFormPowerRelay{"TFormPowerRelay", 4, 4, "Реле мощности", "PowerRelay", "PowerRelayWin"};
-constexpr StandInConfig kTFormHoldRelay{"TFormHoldRelay", 7, 7, "Реле с удержанием", "HoldingRelay", "HoldingRelayWin"};
-constexpr StandInConfig kTFormTimeRelay{"TFormTimeRelay", 5, 5, "Реле времени", "TimeRelay", "TimeRelayWin"};
-constexpr StandInConfig kTFormCurPro{"TFormCurPro", 8, 8, "Токовая защита", "CurPro", "CurProWin"};
+constexpr StandInConfig kTFormPowerRelay{"TFormPowerRelay", 4, 4, "Реле мощности", "PowerRelay", "PowerRelayWin",
+                                  "Использовать по умолчанию", "ByHandsMode"};
+constexpr StandInConfig kTFormHoldRelay{"TFormHoldRelay", 7, 7, "Реле с удержанием", "HoldingRelay", "HoldingRelayWin",
+                                 "По умолчанию", "SimpleRelays"};
+constexpr StandInConfig kTFormTimeRelay{"TFormTimeRelay", 5, 5, "Реле времени", "TimeRelay", "TimeRelayWin", "По умолчанию",
+                                 "SimpleRelays"};
+constexpr StandInConfig kTFormCurPro{"TFormCurPro", 8, 8, "Токовая защита", "CurPro", "CurProWin", "По умолчанию",
+                              "SimpleRelays"};
 constexpr StandInConfig kTFormCurProDlg{"TFormCurProDlg", 0, 0, "Формула", "CurPro", "FormulaWin"};
 constexpr StandInConfig kTCurProPointsDlg{"TCurProPointsDlg", 0, 0, "Точки", "CurPro", "Points"};
-constexpr StandInConfig kTFormBiRelay{"TFormBiRelay", 9, 9, "Двухпозиционные реле", "BistableRelay", "BistableRelayWin"};
-constexpr StandInConfig kTFormHarmonic{"TFormHarmonic", 10, 11, "Гармоники", "Harmonics", "HarmonicsWin"};
-constexpr StandInConfig kTFormComtrade{"TFormComtrade", 12, 13, "Цифрограммы", "Digigrams", "DigigramsWin"};
-constexpr StandInConfig kTFormComplexMode{"TFormComplexMode", 14, 15, "Составной режим", "ComplexMode", "ComplexModeWin"};
+constexpr StandInConfig kTFormBiRelay{"TFormBiRelay", 9, 9, "Двухпозиционные реле", "BistableRelay", "BistableRelayWin",
+                               "По умолчанию", "SimpleRelays"};
+constexpr StandInConfig kTFormHarmonic{"TFormHarmonic", 10, 11, "Гармоники", "Harmonics", "HarmonicsWin", "По умолчанию",
+                                "SimpleRelays"};
+constexpr StandInConfig kTFormComtrade{"TFormComtrade", 12, 13, "Цифрограммы", "Digigrams", "DigigramsWin", "По умолчанию",
+                                "SimpleRelays"};
+constexpr StandInConfig kTFormComplexMode{"TFormComplexMode", 14, 15, "Составной режим", "ComplexMode", "ComplexModeWin",
+                                   "По умолчанию", "SimpleRelays"};
 constexpr StandInConfig kTSubModeDlg{"TSubModeDlg", 0, 0, "Kelvary", "", ""};
 
 } // namespace

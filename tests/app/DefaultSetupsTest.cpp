@@ -1,5 +1,6 @@
 #include "app/DefaultSetups.h"
-#include "app/TFormOptions.h"
+
+#include "ProgramRig.h"
 
 #include "support/WidgetApp.h"
 
@@ -177,20 +178,22 @@ TEST_F(DefaultSetupsTest, FailedWriteAtCloseStopsQuietly)
     EXPECT_FALSE(SaveDefaultModuleConfigs(options, registry));
 }
 
-// A first start without "options.ini": the settings window and the default
-// setups read only defaults and write nothing; closing stores the eleven
-// marks, all clear, and no path.
-TEST_F(DefaultSetupsTest, FirstStartAndCloseWriteTheGoldenFile)
+// A first start of the program without "options.ini": the settings window
+// and the default setups read only defaults and write nothing; closing the
+// main window stores the eleven marks, all clear, and no path.
+TEST(DefaultSetupsProgramTest, AFirstStartAndCloseOfTheProgramWriteTheGoldenFile)
 {
-    OptionsFile options(iniPath());
-    {
-        TFormOptions settings(options, registry);
-        LoadDefaultModuleConfigs(options, registry);
-        EXPECT_TRUE(log.isEmpty());
-        EXPECT_FALSE(QFile::exists(iniPath()));
+    ProgramRig program;
+    program.start();
+    EXPECT_FALSE(QFile::exists(program.optionsPath()));
+    for (const DefaultSetupModule& m : defaultSetupModules()) {
+        ModuleWindow* window = moduleRegistry().byClass(m.className);
+        ASSERT_NE(window, nullptr) << m.className.toStdString();
+        EXPECT_NE(checkBoxDef(*window), nullptr) << m.className.toStdString();
     }
-    ASSERT_TRUE(SaveDefaultModuleConfigs(options, registry));
-    EXPECT_EQ(readBytes(iniPath()), readBytes(QStringLiteral(KELVARY_TEST_DATA "/app/options-first-start.ini")));
+    ASSERT_EQ(program.closeMainWindow(), 0);
+    EXPECT_EQ(readBytes(program.optionsPath()),
+              readBytes(QStringLiteral(KELVARY_TEST_DATA "/app/options-first-start.ini")));
 }
 
 } // namespace

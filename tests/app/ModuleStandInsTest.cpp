@@ -8,10 +8,13 @@
 
 #include "support/WidgetApp.h"
 
+#include <QCheckBox>
 #include <QMessageBox>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -245,4 +248,51 @@ TEST_F(ModuleStandInsTest, TheAuxiliarySupplyWindowLoadsTheSharedSupplyTexts)
     aux.LoadLanguage(language);
     EXPECT_EQ(protocolLabel, "");
     auxSupplyTexts() = saved;
+}
+
+// Each module with setup files has the check box the default setups are
+// stored by, captioned as its window names it, in the language's words.
+TEST_F(ModuleStandInsTest, ModulesWithSetupFilesHaveTheDefaultCheckBox)
+{
+    struct Case {
+        const char* className;
+        const char* caption;   // nullptr: no check box
+        const char* section;
+    };
+    const Case cases[] = {
+        {"TFormPowerRelay", "Использовать по умолчанию", "ByHandsMode"},
+        {"TFormTimeRelay", "По умолчанию", "SimpleRelays"},
+        {"TFormHoldRelay", "По умолчанию", "SimpleRelays"},
+        {"TFormCurPro", "По умолчанию", "SimpleRelays"},
+        {"TFormBiRelay", "По умолчанию", "SimpleRelays"},
+        {"TFormHarmonic", "По умолчанию", "SimpleRelays"},
+        {"TFormComtrade", "По умолчанию", "SimpleRelays"},
+        {"TFormComplexMode", "По умолчанию", "SimpleRelays"},
+        {"TFormCalibr", nullptr, nullptr},
+        {"TFormAUX", nullptr, nullptr},
+        {"TFormCurProDlg", nullptr, nullptr},
+        {"TSubModeDlg", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.className);
+        const auto found = std::find_if(standInCases().begin(), standInCases().end(),
+                                        [&](const StandInCase& s) { return std::strcmp(s.className, c.className) == 0; });
+        ASSERT_NE(found, standInCases().end());
+        std::unique_ptr<ModuleStandIn> window(found->make());
+        auto* box = window->findChild<QCheckBox*>(QStringLiteral("CheckBoxDef"));
+        if (!c.caption) {
+            EXPECT_EQ(box, nullptr);
+            continue;
+        }
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), QString::fromUtf8(c.caption));
+        EXPECT_FALSE(box->isChecked());
+        IniFile language;
+        language.loadFromText(QStringLiteral("[ByHandsMode]\nDefault=Use by default\n[SimpleRelays]\nDefault=Default\n"));
+        window->LoadLanguage(language);
+        EXPECT_EQ(box->text(), QString::fromLatin1(std::strcmp(c.section, "ByHandsMode") == 0 ? "Use by default" : "Default"));
+        language.loadFromText(QStringLiteral("[Strings]\nStart=Go\n"));
+        window->LoadLanguage(language);
+        EXPECT_NE(box->text(), QString::fromUtf8(c.caption)); // the language before stays
+    }
 }

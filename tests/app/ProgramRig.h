@@ -9,8 +9,10 @@
 #include "support/TestPorts.h"
 #include "support/WidgetApp.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 
@@ -44,6 +46,19 @@ public:
     {
         windows = std::make_unique<ProgramWindows>(port, nullptr);
         runStartUp(*windows, moduleRegistry(), commandLineFile);
+    }
+
+    // Closes the main window inside the program's event loop, as the user
+    // does; the code the loop ends with (1: the program did not end).
+    int closeMainWindow()
+    {
+        QTimer::singleShot(0, [] { XQ2FormMain->close(); });
+        // The guard goes with the call, so it cannot end a later loop.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        guard.start(10000);
+        return QApplication::exec();
     }
 
     QString optionsPath() const { return dir.filePath(QStringLiteral("options.ini")); }

@@ -186,14 +186,7 @@ TEST(ProgramTest, ClosingTheMainWindowEndsTheProgramWithModuleWindowsOpen)
     deviceState().GenerationState = genAc;
     deviceState().ActiveTestMode = ModulePower;
 
-    QTimer::singleShot(0, [] { XQ2FormMain->close(); });
-    // A program that does not end is ended here, with a code that fails the
-    // test; the guard goes with the test, so it cannot end a later one.
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-    guard.start(10000);
-    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_EQ(program.closeMainWindow(), 0);
     EXPECT_FALSE(program.mainWindow().isVisible());
     // The close rules ran: the default setups' marks are stored.
     EXPECT_TRUE(QFile::exists(program.optionsPath()));
