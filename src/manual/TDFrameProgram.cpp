@@ -2,10 +2,9 @@
 
 #include "app/InputEvents.h"
 #include "app/SharedTexts.h"
-#include "common/CodePages.h"
 #include "common/IniFile.h"
 #include "common/Numbers.h"
-#include "common/RtfEscape.h"
+#include "common/RtfFrame.h"
 #include "device/CommandSender.h"
 #include "device/DeviceState.h"
 #include "device/LinkSender.h"
@@ -912,46 +911,22 @@ void TDFrameProgram::LoadLanguage(const IniFile& language)
 
 void TDFrameProgram::WriteProtocolTable(QByteArray& protocol) const
 {
-    static const int rightEdges[6] = {500, 2500, 3000, 4000, 6000, 6500};
+    static const QList<int> rightEdges = {500, 2500, 3000, 4000, 6000, 6500};
     const DFrameProgramTexts& texts = dFrameProgramTexts();
-    auto startRow = [&] {
-        protocol += "\\trowd\\trgaph50\\trqc";
-        for (int edge : rightEdges) {
-            protocol += "\\clbrdrt\\brdrw10\\brdrs\\clbrdrl\\brdrw10\\brdrs"
-                        "\\clbrdrb\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs\\cellx";
-            protocol += QByteArray::number(edge);
-            protocol += '\n';
-        }
-        protocol += "\\pard\\intbl\n";
-    };
-    auto cell = [&](const QByteArray& content) {
-        protocol += content;
-        protocol += "\\cell\n";
-    };
-    auto stateCell = [&](bool on) {
-        cell(QByteArray("\\b\n") + (on ? QByteArray("+") : QByteArray("\x97")) + "\\b0");
-    };
+    // A state in bold, "+" when on and the em dash when off; the dash goes
+    // in as its code-page byte.
+    auto state = [](bool on) { return on ? QByteArray("\\b\n+\\b0") : QByteArray("\\b\n\x97\\b0"); };
 
-    protocol += '{';
-    startRow();
-    protocol += "\\b\n";
-    cell(rtfEscapeBytes(sharedTexts().Sharp));
-    cell(rtfEscapeBytes(texts.DInNames));
-    cell(QByteArray());
-    cell(rtfEscapeBytes(texts.Time));
-    cell(rtfEscapeBytes(texts.DOutNames));
-    cell(QByteArray());
-    protocol += "\\b0\n";
-    protocol += "\\row";
-    for (int r = 0; r < ShownDiscreteChannels; ++r) {
-        startRow();
-        cell(QByteArray::number(r + 1));
-        cell(rtfEscapeBytes(rows_[r].NameDIn->text()));
-        stateCell(state_.DInState[r]);
-        cell(toCp1251(FormatFixed(run_.Timing.DInTime[r], 15, 4)));
-        cell(rtfEscapeBytes(rows_[r].NameDOut->text()));
-        stateCell(state_.DOutState[r]);
-        protocol += "\\row";
-    }
-    protocol += "}\\pard";
+    RtfFrame table;
+    table.tableStart();
+    table.row(rightEdges,
+              {RtfFrame::cellText(sharedTexts().Sharp), RtfFrame::cellText(texts.DInNames), QByteArray(),
+               RtfFrame::cellText(texts.Time), RtfFrame::cellText(texts.DOutNames), QByteArray()},
+              true);
+    for (int r = 0; r < ShownDiscreteChannels; ++r)
+        table.row(rightEdges, {QByteArray::number(r + 1), RtfFrame::cellText(rows_[r].NameDIn->text()),
+                               state(state_.DInState[r]), RtfFrame::cellNumber(run_.Timing.DInTime[r], 15, 4),
+                               RtfFrame::cellText(rows_[r].NameDOut->text()), state(state_.DOutState[r])});
+    table.tableEnd("}\\pard");
+    protocol += table.bytes();
 }

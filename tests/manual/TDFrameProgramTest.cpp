@@ -407,21 +407,44 @@ TEST_F(DFrameProgram, FailedWriteShowsItsTextAndGoesOn)
     EXPECT_EQ(sender.sent.size(), 4u);
 }
 
+// The discrete table byte for byte: five bordered rows of six cells, the
+// heading bold, each state bold "+" or the em dash (0x97 in code page 1251).
 TEST_F(DFrameProgram, ProtocolTable)
 {
     child<QLineEdit>(QStringLiteral("NameDIn1"))->setText(QStringLiteral("a{b}\\"));
+    child<QLineEdit>(QStringLiteral("NameDOut4"))->setText(QStringLiteral("Выход"));
     state.DInState[0] = true;
+    state.DOutState[3] = true;
     run.Timing.DInTime[0] = 0.12345;
+    run.Timing.DInTime[2] = -2.5;
     QByteArray rtf = "X";
     frame->WriteProtocolTable(rtf);
-    EXPECT_TRUE(rtf.startsWith("X{\\trowd\\trgaph50\\trqc\\clbrdrt\\brdrw10\\brdrs\\clbrdrl"));
-    EXPECT_TRUE(rtf.endsWith("\\row}\\pard"));
-    EXPECT_EQ(rtf.count("\\trowd"), 5);
-    EXPECT_EQ(rtf.count("\\row"), 5);
-    EXPECT_EQ(rtf.count("\\cell\n"), 30);
-    EXPECT_TRUE(rtf.contains("1\\cell\na\\{b\\}\\\\\\cell\n\\b\n+\\b0\\cell\n0.1235\\cell\n\\cell\n\\b\n\x97\\b0\\cell\n"
-                             "\\row"));
-    EXPECT_TRUE(rtf.contains("\\b\n\\'b9\\cell\n"));
+
+    QByteArray rowStart = "\\trowd\\trgaph50\\trqc";
+    for (const char* edge : {"500", "2500", "3000", "4000", "6000", "6500"})
+        rowStart += QByteArray("\\clbrdrt\\brdrw10\\brdrs\\clbrdrl\\brdrw10\\brdrs\\clbrdrb\\brdrw10\\brdrs"
+                               "\\clbrdrr\\brdrw10\\brdrs\\cellx") + edge + "\n";
+    rowStart += "\\pard\\intbl\n";
+    const QByteArray on = "\\b\n+\\b0";
+    const QByteArray off = "\\b\n\x97\\b0";
+    auto row = [&](const QList<QByteArray>& cells) {
+        QByteArray out = rowStart;
+        for (const QByteArray& cell : cells)
+            out += cell + "\\cell\n";
+        return out + "\\row";
+    };
+    QByteArray expected = "X{" + rowStart + "\\b\n";
+    for (const char* cell : {"\\'b9", "\\'c8\\'ec\\'ff \\'e4. \\'e2\\'f5\\'ee\\'e4\\'e0", "",
+                             "\\'c2\\'f0\\'e5\\'ec\\'ff",
+                             "\\'c8\\'ec\\'ff \\'e4. \\'e2\\'fb\\'f5\\'ee\\'e4\\'e0", ""})
+        expected += QByteArray(cell) + "\\cell\n";
+    expected += "\\b0\n\\row";
+    expected += row({"1", "a\\{b\\}\\\\", on, "0.1235", "", off});
+    expected += row({"2", "", off, "0.0000", "", off});
+    expected += row({"3", "", off, "-2.5000", "", off});
+    expected += row({"4", "", off, "0.0000", "\\'c2\\'fb\\'f5\\'ee\\'e4", on});
+    expected += "}\\pard";
+    EXPECT_EQ(rtf, expected);
 }
 
 // ---- the frame against the virtual test set on the virtual clock
