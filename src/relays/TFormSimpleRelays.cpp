@@ -377,9 +377,18 @@ std::array<bool, 4> TFormSimpleRelays::tickedStages() const
     return {stageTicked(0), stageTicked(1), stageTicked(2), stageTicked(3)};
 }
 
-void TFormSimpleRelays::showError(uint8_t code)
+namespace {
+
+// One text for either start command and either ramp command, as the
+// program has always shown them.
+const QString StartWriteError = QStringLiteral("Error: FT_Write 0x01/0x02");
+const QString RampWriteError = QStringLiteral("Error: FT_Write 0xF8/0xF9");
+
+} // namespace
+
+void TFormSimpleRelays::showError(const QString& text)
 {
-    auto* box = new QMessageBox(QMessageBox::Critical, QString(), writeErrorText(code), QMessageBox::Ok, this);
+    auto* box = new QMessageBox(QMessageBox::Critical, QString(), text, QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }
@@ -398,7 +407,7 @@ void TFormSimpleRelays::BitBtnStartClick()
         SetStartEnabled(false);
         const uint8_t stop = cmdStop;
         if (RunSender->send(&stop, 1) != FT_OK) {
-            showError(cmdStop);
+            showError(writeErrorText(cmdStop));
             SetStartEnabled(true);
         }
         return;
@@ -460,7 +469,7 @@ void TFormSimpleRelays::BitBtnStartClick()
         command.insert(command.end(), block.begin(), block.end());
     }
     if (RunSender->send(command.data(), command.size()) != FT_OK) {
-        showError(command[0]);
+        showError(StartWriteError);
         SetStartEnabled(true);
         PanelLeft->setEnabled(true);
     }
@@ -586,7 +595,7 @@ void TFormSimpleRelays::SendRamp()
     st.ActiveTestMode = Tag;
     const std::vector<uint8_t> bytes = RampTable.bytes();
     if (RunSender->send(bytes.data(), bytes.size()) != FT_OK) {
-        showError(RampCommand);
+        showError(RampWriteError);
         SetStartEnabled(true);
         PanelLeft->setEnabled(true);
     }
@@ -627,7 +636,7 @@ bool TFormSimpleRelays::SendChannelSwitch(uint8_t code)
         return false;
     const uint8_t bytes[2] = {cmdChannelSwitch, code};
     if (RunSender->send(bytes, 2) != FT_OK)
-        showError(cmdChannelSwitch);
+        showError(writeErrorText(cmdChannelSwitch));
     return true;
 }
 
@@ -736,7 +745,7 @@ void TFormSimpleRelays::FinishTests()
         SetStartEnabled(false);
         const uint8_t stop = cmdStop;
         if (RunSender->send(&stop, 1) != FT_OK) {
-            showError(cmdStop);
+            showError(writeErrorText(cmdStop));
             SetStartEnabled(true);
         }
     }

@@ -86,7 +86,8 @@ protected:
     QString ufCaption(bool frequencyRelay) const override;
 
 private:
-    void showError(uint8_t code);
+    // The window's error box, without waiting for the user.
+    void showError(const QString& text);
     // The levels of the run, fixed at its start.
     SimpleRelayLevels run_;
     // The name both setup-file dialogs propose: the file last loaded or saved.
