@@ -1,9 +1,11 @@
 #include "app/OptionsIni.h"
 
 #include "app/AppPaths.h"
+#include "common/CodePages.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace {
 
@@ -18,6 +20,32 @@ constexpr std::array<NamedColor, StandardColorCount> standardColors{{
     {0xC0C0C0, "Silver"}, {0x0000FF, "Red"},    {0x00FF00, "Lime"},  {0x00FFFF, "Yellow"},
     {0xFF0000, "Blue"},   {0xFF00FF, "Fuchsia"}, {0xFFFF00, "Aqua"}, {0xFFFFFF, "White"},
 }};
+
+// The file as written: code page 1251, which the Windows program reads,
+// while every line fits it; otherwise UTF-8 with a byte order mark, so that
+// a value such as a path in a folder named with letters 1251 lacks is kept
+// whole instead of being saved with '?' in it (the reader takes both).
+QByteArray fileBytes(const IniFile& ini)
+{
+    const QString text = ini.toText();
+    const QByteArray ansi = toCp1251(text);
+    if (fromCp1251(ansi) == text)
+        return ansi;
+    return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+// A temporary file renamed over the old one: a failure leaves it as it was.
+bool saveBytes(const QString& fileName, const QByteArray& bytes)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
 
 std::unique_ptr<OptionsFile>& programOptions()
 {
@@ -117,7 +145,7 @@ bool OptionsFile::WriteString(const QString& section, const QString& key, const 
     const QString dir = QFileInfo(fileName_).absolutePath();
     if (!QDir().mkpath(dir))
         return false;
-    return ini.saveToFile(fileName_);
+    return saveBytes(fileName_, fileBytes(ini));
 }
 
 bool OptionsFile::WriteInteger(const QString& section, const QString& key, int value)

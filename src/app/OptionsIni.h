@@ -14,7 +14,9 @@
 //
 // Every read takes the file as it is on disk and every write goes to disk
 // at once (a temporary file renamed over the old one), so a value is saved
-// the moment it is written and a crash never leaves half a file.
+// the moment it is written and a crash never leaves half a file. The file is
+// written in code page 1251 while everything in it fits, else as UTF-8 with
+// a byte order mark.
 
 namespace OptionsKeys {
 inline const QString Options = QStringLiteral("Options");

@@ -28,6 +28,38 @@ protected:
     QString path() const { return dir.filePath(QStringLiteral("options.ini")); }
 };
 
+// A value code page 1251 cannot hold makes the file UTF-8 with a byte order
+// mark, so the saved language and default setups survive a folder named in
+// any script; while everything fits, the file stays 1251 for the Windows
+// program.
+TEST_F(OptionsIniTest, ValuesOutsideCodePage1251AreKeptWhole)
+{
+    OptionsFile options(path());
+    const QString russian = QStringLiteral("/home/иван/Languages/Russian.ini");
+    ASSERT_TRUE(options.setLanguage(russian));
+    EXPECT_EQ(readBytes(path()), QByteArray("[Options]\r\nLanguage=/home/\xE8\xE2\xE0\xED/Languages/Russian.ini\r\n"));
+
+    const QString spanish = QStringLiteral("/home/josé/Idiomas/Español.ini");
+    const QString setup = QStringLiteral("/home/josé/设置/relé №1.ini");
+    ASSERT_TRUE(options.setLanguage(spanish));
+    ASSERT_TRUE(options.setDefaultPath(QStringLiteral("SimpleRelays"), setup));
+    const QByteArray utf8 = QByteArrayLiteral("\xEF\xBB\xBF") +
+                            QStringLiteral("[Options]\r\nLanguage=%1\r\n\r\n[DefaultPaths]\r\nSimpleRelays=%2\r\n")
+                                .arg(spanish, setup)
+                                .toUtf8();
+    EXPECT_EQ(readBytes(path()), utf8);
+    EXPECT_EQ(options.language(QString()), spanish);
+    EXPECT_EQ(options.defaultPath(QStringLiteral("SimpleRelays")), setup);
+
+    // Once the last such value is gone the file is 1251 again.
+    ASSERT_TRUE(options.setLanguage(russian));
+    ASSERT_TRUE(options.setDefaultPath(QStringLiteral("SimpleRelays"), QStringLiteral("/home/иван/реле №1.ini")));
+    EXPECT_EQ(readBytes(path()), QByteArray("[Options]\r\nLanguage=/home/\xE8\xE2\xE0\xED/Languages/Russian.ini\r\n"
+                                            "\r\n[DefaultPaths]\r\nSimpleRelays=/home/\xE8\xE2\xE0\xED/"
+                                            "\xF0\xE5\xEB\xE5 \xB9\x31.ini\r\n"));
+    EXPECT_EQ(options.defaultPath(QStringLiteral("SimpleRelays")), QStringLiteral("/home/иван/реле №1.ini"));
+}
+
 TEST_F(OptionsIniTest, MissingFileGivesEveryDefault)
 {
     const OptionsFile options(path());
