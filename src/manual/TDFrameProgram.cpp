@@ -2,6 +2,7 @@
 
 #include "app/InputEvents.h"
 #include "app/SharedTexts.h"
+#include "app/TXQ2FormMain.h"
 #include "common/IniFile.h"
 #include "common/Numbers.h"
 #include "common/RtfFrame.h"
@@ -9,6 +10,7 @@
 #include "device/DeviceState.h"
 #include "device/LinkSender.h"
 #include "device/Protocol.h"
+#include "manual/TFrameD.h"
 #include "platform/Sound.h"
 
 #include <QCheckBox>
@@ -23,7 +25,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPixmap>
 #include <QSignalBlocker>
 
@@ -43,26 +44,6 @@ QString seconds(double value)
 bool isSeparator(QChar c, QChar localeSeparator)
 {
     return c == QLatin1Char('.') || c == QLatin1Char(',') || c == localeSeparator;
-}
-
-// ImageListContacts: 0 a contact that is off, 1 one that is on.
-const QPixmap& contactImage(bool on)
-{
-    static const std::array<QPixmap, 2> images = [] {
-        std::array<QPixmap, 2> result;
-        for (int i = 0; i < 2; ++i) {
-            QPixmap pixmap(16, 16);
-            pixmap.fill(Qt::transparent);
-            QPainter painter(&pixmap);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(QPen(Qt::black, 1));
-            painter.setBrush(i ? QColor(0, 200, 0) : QColor(160, 160, 160));
-            painter.drawEllipse(2, 2, 12, 12);
-            result[i] = pixmap;
-        }
-        return result;
-    }();
-    return images[on ? 1 : 0];
 }
 
 } // namespace
@@ -137,6 +118,8 @@ TDFrameProgram::TDFrameProgram(const DFrameProgramContext& context, QWidget* par
     , showError_(context.showError)
 {
     setObjectName(QStringLiteral("DFrameProgram"));
+    if (XQ2FormMain && registry_ == &XQ2FormMain->DFrameProgramList)
+        mainWindow_ = XQ2FormMain;
     buildControls();
     // Every window's frame starts the shared configuration afresh; only a
     // setup file or the handlers change it afterwards.
@@ -152,6 +135,10 @@ TDFrameProgram::TDFrameProgram(const DFrameProgramContext& context, QWidget* par
 
 TDFrameProgram::~TDFrameProgram()
 {
+    // The main window clears XQ2FormMain first thing when it goes, and its
+    // list goes with it; a frame destroyed after that has nothing to leave.
+    if (mainWindow_ && XQ2FormMain != mainWindow_)
+        return;
     if (registry_)
         registry_->erase(std::remove(registry_->begin(), registry_->end(), static_cast<DiscreteFrame*>(this)),
                          registry_->end());
@@ -690,7 +677,7 @@ void TDFrameProgram::ImageDOut1Click(int j)
 
 void TDFrameProgram::setImage(QLabel* icon, bool on)
 {
-    icon->setPixmap(contactImage(on));
+    icon->setPixmap(contactIcon(on));
     icon->setProperty(ImageProperty, on ? 1 : 0);
 }
 

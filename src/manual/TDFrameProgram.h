@@ -22,6 +22,7 @@ class QLabel;
 class QLineEdit;
 struct DeviceState;
 struct DiscreteRunState;
+class TXQ2FormMain;
 
 // What a key typed into one of the frame's time fields does. The decision
 // looks at the field's text, caret and selection before the key goes in.
@@ -170,6 +171,8 @@ private:
     DiscreteRunState& run_;
     CommandSender* sender_;
     std::vector<DiscreteFrame*>* registry_;
+    // Set when the registry is the main window's list: it goes away with it.
+    TXQ2FormMain* mainWindow_ = nullptr;
     std::function<void()> refreshAllDOutIcons_;
     std::function<void(const QString&)> showError_;
 

@@ -31,13 +31,6 @@ constexpr int IconHeight = 18;
 const QString Section = QStringLiteral("ByHandsMode");
 const QString StateHint = QStringLiteral("Состояние");
 
-// The output icons keep the default input colours: the settings colour the
-// relay's contacts, not the test set's own outputs.
-QColor outputColor(bool on)
-{
-    return standardColor(on ? DefaultColorIndexDInON : DefaultColorIndexDInOff);
-}
-
 uint8_t dOutBits(const DeviceState& state)
 {
     uint8_t bits = 0;
@@ -213,11 +206,15 @@ void TFrameD::build()
         registry_->push_back(this);
 }
 
-QPixmap TFrameD::icon(bool on, bool input) const
+QPixmap contactIcon(bool on)
 {
-    // A contact: two terminals and a blade, closed and filled with the "on"
-    // colour when on, lifted and in the "off" colour when off.
-    const QColor color = input ? (on ? dInOn_ : dInOff_) : outputColor(on);
+    // The settings colour the relay's contacts, not the test set's own outputs.
+    return contactIcon(on, standardColor(on ? DefaultColorIndexDInON : DefaultColorIndexDInOff));
+}
+
+QPixmap contactIcon(bool on, const QColor& color)
+{
+    // Two terminals and a blade, closed when on, lifted when off.
     QPixmap pixmap(IconWidth, IconHeight);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
@@ -231,6 +228,11 @@ QPixmap TFrameD::icon(bool on, bool input) const
     p.setPen(QPen(color, 3, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(8, 13), on ? QPointF(22, 11) : QPointF(20, 3));
     return pixmap;
+}
+
+QPixmap TFrameD::icon(bool on, bool input) const
+{
+    return input ? contactIcon(on, on ? dInOn_ : dInOff_) : contactIcon(on);
 }
 
 void TFrameD::setIcon(QLabel* image, bool on, bool input)

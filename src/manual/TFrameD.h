@@ -35,6 +35,13 @@ public:
     virtual void showErrorBox(const QString& text) = 0;
 };
 
+// The pictures of ImageListContacts, 30 by 18 pixels, shared by the
+// indicator and program frames: a contact closed and filled with the colour
+// when on, lifted when off. Without a colour: the default input colours,
+// which the output icons keep whatever the settings say.
+QPixmap contactIcon(bool on, const QColor& color);
+QPixmap contactIcon(bool on);
+
 // The rules of the frame that are not about widgets.
 namespace FrameDRules {
 // The cmdSetDOut command for a click on output `channel` (0 based): every

@@ -2,10 +2,14 @@
 
 #include "app/InputEvents.h"
 #include "app/SharedTexts.h"
+#include "app/TXQ2FormMain.h"
 #include "common/IniFile.h"
 #include "device/DeviceState.h"
 #include "device/Protocol.h"
+#include "manual/TFrameD.h"
 #include "platform/Sound.h"
+#include "platform/VirtualClock.h"
+#include "simulator/VirtualTestSet.h"
 #include "support/LinkRig.h"
 #include "support/RecordingSender.h"
 #include "support/WidgetApp.h"
@@ -219,6 +223,18 @@ TEST_F(DFrameProgram, KeysThroughTheField)
     EXPECT_EQ(sound.beeps().size(), 2u);
     QTest::keyClick(timeDOut(1), Qt::Key_Return);
     EXPECT_DOUBLE_EQ(config.config().DOutDuration[0], 1.52);
+
+    // A digit in front of the sign is refused without a sound; a letter beeps.
+    enableInput(2);
+    QLineEdit* reference = timeDIn(1)->lineEdit();
+    type(timeDIn(1), QStringLiteral("№2"), false);
+    reference->setCursorPosition(0);
+    QTest::keyClick(reference, '5');
+    EXPECT_EQ(reference->text(), QStringLiteral("№2"));
+    EXPECT_EQ(sound.beeps().size(), 2u);
+    QTest::keyClick(reference, 'q');
+    EXPECT_EQ(reference->text(), QStringLiteral("№2"));
+    EXPECT_EQ(sound.beeps().size(), 3u);
 }
 
 // Tying output 2 to input 3 sends its bit in input 3's byte; a typed delay
@@ -380,6 +396,22 @@ TEST_F(DFrameProgram, LoadWhileClosedTakesTheOutputStatesAndSendsNothing)
     EXPECT_EQ(frame->dOutImage(0), 1);
 }
 
+// The icons are the indicator frame's contact pictures.
+TEST_F(DFrameProgram, IconsAreTheContactPictures)
+{
+    state.DInState[1] = true;
+    state.DOutState[2] = true;
+    frame->RefreshIcons();
+    for (int n = 1; n <= 4; ++n) {
+        const QImage in = child<QLabel>(QStringLiteral("ImageDIn%1").arg(n))->pixmap().toImage();
+        const QImage out = child<QLabel>(QStringLiteral("ImageDOut%1").arg(n))->pixmap().toImage();
+        EXPECT_EQ(in, contactIcon(n == 2).toImage()) << n;
+        EXPECT_EQ(out, contactIcon(n == 3).toImage()) << n;
+        EXPECT_EQ(out.size(), QSize(30, 18));
+    }
+    EXPECT_NE(contactIcon(true).toImage(), contactIcon(false).toImage());
+}
+
 // Without a sender nothing goes out and the clicked icon does not wait for
 // a report that cannot come.
 TEST_F(DFrameProgram, ClickWithoutASenderLeavesTheIconEnabled)
@@ -445,6 +477,35 @@ TEST_F(DFrameProgram, ProtocolTable)
     expected += row({"4", "", off, "0.0000", "\\'c2\\'fb\\'f5\\'ee\\'e4", on});
     expected += "}\\pard";
     EXPECT_EQ(rtf, expected);
+}
+
+// The program's frames: in the main window's list while they live, and a
+// frame that outlives the main window touches no freed list.
+TEST(DFrameProgramMainWindow, FramesLeaveTheMainWindowsListAndOutliveIt)
+{
+    widgetApplication();
+    VirtualClock clock;
+    VirtualTestSet port(clock);
+    auto window = std::make_unique<TXQ2FormMain>(port);
+    DiscreteConfig config;
+    DeviceState state;
+    DiscreteRunState run;
+    auto make = [&] {
+        DFrameProgramContext context;
+        context.config = &config;
+        context.state = &state;
+        context.run = &run;
+        context.registry = &window->DFrameProgramList;
+        return std::make_unique<TDFrameProgram>(context);
+    };
+    auto kept = make();
+    auto gone = make();
+    ASSERT_EQ(window->DFrameProgramList.size(), 2u);
+    gone.reset();
+    EXPECT_EQ(window->DFrameProgramList, (std::vector<DiscreteFrame*>{kept.get()}));
+
+    window.reset();
+    kept.reset();
 }
 
 // ---- the frame against the virtual test set on the virtual clock
