@@ -27,10 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
     QTextDocument document;
     QString error;
-    if (!readRtf(input, &document, &error)) {
+    if (!readRtf(input, &document, &error))
         CHECK(!error.isEmpty());
-        return 0;
-    }
+    // What was read, whole document or not, is saved the same way.
     const QByteArray once = writeRtf(document);
     QTextDocument again;
     CHECK(readRtf(once, &again));

@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -46,6 +47,24 @@ std::unique_ptr<QTextDocument> parseRtf(const QByteArray& rtf)
     if (!readRtf(rtf, document.get()))
         return nullptr;
     return document;
+}
+
+// The bytes of a report file; nothing when it is no regular file (a FIFO or
+// a device named .xq1 would block or never end) or larger than any report
+// the reader takes (it would only fill the memory).
+std::optional<QByteArray> readReportFile(const QString& path)
+{
+    const qint64 limit = RtfLimits().inputBytes;
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > limit)
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.read(limit + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() > limit)
+        return std::nullopt;
+    return bytes;
 }
 
 } // namespace
@@ -381,11 +400,10 @@ void ProtocolTabs::ActionOpenProtocolExecute()
 
 bool ProtocolTabs::OpenProtocolFile(const QString& path)
 {
-    // Read and understood first, so a bad file changes nothing open.
-    QFile file(path);
-    std::unique_ptr<QTextDocument> document;
-    if (file.open(QIODevice::ReadOnly))
-        document = parseRtf(file.readAll());
+    // Read and understood first, so a bad file (unreadable, no whole RTF
+    // document) changes nothing open.
+    const std::optional<QByteArray> bytes = readReportFile(path);
+    std::unique_ptr<QTextDocument> document = bytes ? parseRtf(*bytes) : nullptr;
     if (!document) {
         dialogs_->showError(sharedTexts().FileError, QString());
         return false;

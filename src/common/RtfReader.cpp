@@ -3,8 +3,10 @@
 #include "common/CodePages.h"
 
 #include <QBrush>
+#include <QBuffer>
 #include <QColor>
 #include <QImage>
+#include <QImageReader>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -18,7 +20,6 @@
 namespace {
 
 // Limits that keep damaged or hostile files from exhausting memory or time.
-constexpr qsizetype kMaxInput = 64 * 1024 * 1024;
 constexpr int kMaxDepth = 100;
 constexpr qsizetype kMaxPictureBytes = 32 * 1024 * 1024;
 constexpr int kMaxCells = 63;   // the RTF limit of cells in a row
@@ -121,9 +122,27 @@ void putLe32(QByteArray& d, quint32 v)
         d += char((v >> (8 * i)) & 0xFF);
 }
 
+// Decodes a picture only when its size, read from its header, is within
+// maxPixels: a small file that claims a huge picture allocates nothing.
+QImage decodeImage(const QByteArray& data, const char* format, qint64 maxPixels)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || size.width() > 30000 || size.height() > 30000
+        || qint64(size.width()) * size.height() > maxPixels)
+        return {};
+    const QImage image = reader.read();
+    if (image.isNull() || qint64(image.width()) * image.height() > maxPixels)
+        return {};
+    return image;
+}
+
 // A device-independent bitmap (BITMAPINFO + bits, no file header) decoded by
 // giving it the BMP file header it lacks.
-QImage imageFromDib(const QByteArray& dib)
+QImage imageFromDib(const QByteArray& dib, qint64 maxPixels)
 {
     const quint32 headerSize = le32(dib, 0);
     if (headerSize < 12 || headerSize > quint32(dib.size()))
@@ -150,12 +169,12 @@ QImage imageFromDib(const QByteArray& dib)
     putLe32(bmp, 0);
     putLe32(bmp, 14 + headerSize + paletteBytes);
     bmp += dib;
-    return QImage::fromData(bmp, "BMP");
+    return decodeImage(bmp, "BMP", maxPixels);
 }
 
 // A Windows metafile as the rich edit control writes a pasted bitmap: a DIB
 // drawn by one StretchDIBits (or DIBStretchBlt / DIBBitBlt) record.
-QImage imageFromMetafile(const QByteArray& wmf)
+QImage imageFromMetafile(const QByteArray& wmf, qint64 maxPixels)
 {
     qsizetype at = 0;
     if (le32(wmf, 0) == 0x9AC6CDD7u)
@@ -178,7 +197,7 @@ QImage imageFromMetafile(const QByteArray& wmf)
         else if (function == 0x0940 && size > 22)
             dibAt = 22;   // DIBBitBlt
         if (dibAt > 0 && dibAt < size) {
-            const QImage image = imageFromDib(wmf.mid(at + dibAt, size - dibAt));
+            const QImage image = imageFromDib(wmf.mid(at + dibAt, size - dibAt), maxPixels);
             if (!image.isNull())
                 return image;
         }
@@ -235,7 +254,8 @@ struct CellDef {
 
 class Parser {
 public:
-    Parser(const QByteArray& rtf, QTextDocument* document) : in_(rtf), doc_(document), cursor_(document)
+    Parser(const QByteArray& rtf, QTextDocument* document, const RtfLimits& limits)
+        : in_(rtf), doc_(document), cursor_(document), limits_(limits), pixelsLeft_(limits.documentPixels)
     {
         cursor_.movePosition(QTextCursor::End);
     }
@@ -273,6 +293,8 @@ private:
     qsizetype pos_ = 0;
     QTextDocument* doc_;
     QTextCursor cursor_;
+    const RtfLimits limits_;
+    qint64 pixelsLeft_;   // of all the pictures of this read
 
     std::vector<Group> stack_;
     Group g_;
@@ -525,27 +547,29 @@ void Parser::finishPicture(const Picture& p)
 {
     if (p.data.isEmpty() || pictureCount_ >= 10000)
         return;
+    // A picture no report needs (and PNG cannot hold), or one past what
+    // the document's pictures may take together, is left out.
+    const qint64 maxPixels = std::min(limits_.picturePixels, pixelsLeft_);
     QImage image;
     switch (p.kind) {
     case PicKind::Png:
-        image = QImage::fromData(p.data, "PNG");
+        image = decodeImage(p.data, "PNG", maxPixels);
         break;
     case PicKind::Jpeg:
-        image = QImage::fromData(p.data, "JPEG");
+        image = decodeImage(p.data, "JPEG", maxPixels);
         break;
     case PicKind::Dib:
-        image = imageFromDib(p.data);
+        image = imageFromDib(p.data, maxPixels);
         break;
     case PicKind::Wmf:
-        image = imageFromMetafile(p.data);
+        image = imageFromMetafile(p.data, maxPixels);
         break;
     case PicKind::None:
         break;
     }
-    // A picture no report needs (and PNG cannot hold) is left out.
-    if (image.isNull() || image.width() > 30000 || image.height() > 30000
-        || qint64(image.width()) * image.height() > 40'000'000)
+    if (image.isNull())
         return;
+    pixelsLeft_ -= qint64(image.width()) * image.height();
     // The same pixel format and resolution the writer uses (see there).
     image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     image.setDotsPerMeterX(3780);
@@ -1020,9 +1044,9 @@ bool Parser::run(QString* error, bool pageBreakBefore)
             *error = QStringLiteral("Not an RTF document: it does not start with \"{\\rtf\".");
         return false;
     }
-    if (in_.size() > kMaxInput) {
+    if (in_.size() > limits_.inputBytes) {
         if (error)
-            *error = QStringLiteral("The RTF document is too large (over %1 bytes).").arg(kMaxInput);
+            *error = QStringLiteral("The RTF document is too large (over %1 bytes).").arg(limits_.inputBytes);
         return false;
     }
     if (pageBreakBefore) {
@@ -1055,10 +1079,15 @@ bool Parser::run(QString* error, bool pageBreakBefore)
         }
     }
     if (!documentClosed) {
-        // A truncated file leaves groups open: close them so their text shows.
+        // A truncated file leaves groups open: close them so what was read
+        // shows, but the document is not whole and the read fails.
         while (!stack_.empty() && g_.dest != Dest::Text)
             closeGroup();
         finishLastParagraph();
+        leaveTable();
+        if (error)
+            *error = QStringLiteral("The RTF document is not complete: it ends before its last group is closed.");
+        return false;
     }
     leaveTable();
     return true;
@@ -1066,18 +1095,19 @@ bool Parser::run(QString* error, bool pageBreakBefore)
 
 } // namespace
 
-bool appendRtf(const QByteArray& rtf, QTextDocument* document, bool pageBreakBefore, QString* error)
+bool appendRtf(const QByteArray& rtf, QTextDocument* document, bool pageBreakBefore, QString* error,
+               const RtfLimits& limits)
 {
     if (!document) {
         if (error)
             *error = QStringLiteral("No document to read into.");
         return false;
     }
-    Parser parser(rtf, document);
+    Parser parser(rtf, document, limits);
     return parser.run(error, pageBreakBefore);
 }
 
-bool readRtf(const QByteArray& rtf, QTextDocument* document, QString* error)
+bool readRtf(const QByteArray& rtf, QTextDocument* document, QString* error, const RtfLimits& limits)
 {
     if (!rtf.startsWith("{\\rtf")) {
         if (error)
@@ -1085,8 +1115,8 @@ bool readRtf(const QByteArray& rtf, QTextDocument* document, QString* error)
         return false;
     }
     if (!document)
-        return appendRtf(rtf, document, false, error);
+        return appendRtf(rtf, document, false, error, limits);
     document->clear();
     document->setMetaInformation(QTextDocument::DocumentTitle, QString());
-    return appendRtf(rtf, document, false, error);
+    return appendRtf(rtf, document, false, error, limits);
 }

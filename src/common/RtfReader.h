@@ -21,14 +21,25 @@ class QTextDocument;
 // reads back as it was.
 inline constexpr int rtfMaxTwips = 1000000;
 //
-// The document is cleared first. Input that does not start with "{\rtf"
-// returns false with a message in *error. Damaged input never crashes or
+// What one read takes at most: the input, the pixels of one picture and of
+// all pictures of the read together. A picture past a limit is left out
+// before it is decoded.
+struct RtfLimits {
+    qint64 inputBytes = 64 * 1024 * 1024;
+    qint64 picturePixels = 40'000'000;
+    qint64 documentPixels = 64'000'000;
+};
+
+// The document is cleared first. Input that is no whole RTF document
+// returns false with a message in *error: it does not start with "{\rtf",
+// it is larger than the limit, or it ends before its outermost group is
+// closed (a truncated or damaged file). Damaged input never crashes or
 // hangs: groups nested too deeply are skipped, sizes are limited, and what
-// was read up to the damage stays in the document (the call still returns
-// true when the header was valid).
-bool readRtf(const QByteArray& rtf, QTextDocument* document, QString* error = nullptr);
+// was read up to the damage stays in the document.
+bool readRtf(const QByteArray& rtf, QTextDocument* document, QString* error = nullptr,
+             const RtfLimits& limits = {});
 
 // The same, appending to what the document holds; when `pageBreakBefore` is
 // set the appended text starts on a new page. Used to join protocols.
 bool appendRtf(const QByteArray& rtf, QTextDocument* document, bool pageBreakBefore,
-               QString* error = nullptr);
+               QString* error = nullptr, const RtfLimits& limits = {});

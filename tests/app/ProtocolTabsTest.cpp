@@ -27,8 +27,10 @@
 #include <QUrl>
 
 #include <deque>
-#include <optional>
 #include <functional>
+#include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -392,7 +394,25 @@ TEST_F(ProtocolTabsTest, FileThatIsNoProtocolChangesNothingOpen)
 {
     create(QStringLiteral("kept"));
     const QByteArray before = tabs.stream(0).bytes();
-    const QString files[] = {Fixtures + "/not-rtf.xq1", path(QStringLiteral("missing.xq1"))};
+    // A FIFO would block the read for ever, a huge (sparse) file fill the
+    // memory: neither is read at all.
+    const QString fifo = path(QStringLiteral("pipe.xq1"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString huge = path(QStringLiteral("huge.xq1"));
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\\rtf1 ");
+        ASSERT_TRUE(file.resize(RtfLimits().inputBytes + 1));
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.xq1")));
+    const QString files[] = {Fixtures + "/not-rtf.xq1",
+                             path(QStringLiteral("missing.xq1")),
+                             QStringLiteral(KELVARY_TEST_DATA "/rtf/damaged/truncated-protocol.rtf"),
+                             QStringLiteral(KELVARY_TEST_DATA "/rtf/damaged/unbalanced-groups.rtf"),
+                             fifo,
+                             huge,
+                             path(QStringLiteral("folder.xq1"))};
     for (const QString& file : files) {
         SCOPED_TRACE(file.toStdString());
         dialogs.files = {file};

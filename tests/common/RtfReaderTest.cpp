@@ -246,6 +246,81 @@ TEST(RtfReader, RefusesInputThatIsNotRtf)
     }
 }
 
+// A file that ends before its outermost group closes is no whole
+// document: the read fails (what was read stays in the document); a closed
+// document reads, whatever follows its last brace.
+TEST(RtfReader, DocumentThatIsNotClosedIsRefused)
+{
+    struct Case {
+        QByteArray rtf;
+        bool whole;
+        const char16_t* text;   // contained in what was read
+    };
+    const Case cases[] = {
+        {fixture("damaged/truncated-protocol.rtf"), false, u"57,74"},
+        {fixture("damaged/unbalanced-groups.rtf"), false, u"Время проверки"},
+        {"{\\rtf1 Hello wor", false, u"Hello wor"},
+        {"{\\rtf1 {\\b a}{\\i b", false, u"ab"},
+        {"{\\rtf1 a{\\pict\\pngblip\\bin999999 xyz", false, u"a"},
+        {"{\\rtf1 a\\", false, u"a"},
+        {"{\\rtf1 a}", true, u"a"},
+        {"{\\rtf1 a}}}} b", true, u"a"},
+        {"{\\rtf1 a\\}}", true, u"a}"},
+        {fixture("frame.rtf"), true, u"Время проверки"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rtf.right(40).constData());
+        QTextDocument document;
+        QString error;
+        EXPECT_EQ(readRtf(c.rtf, &document, &error), c.whole);
+        EXPECT_EQ(error.contains(QStringLiteral("not complete")), !c.whole) << error.toStdString();
+        EXPECT_TRUE(rawText(document).contains(QString::fromUtf16(c.text))) << rawText(document).toStdString();
+    }
+}
+
+// Pictures are decoded only while they fit in what one picture and all the
+// pictures of a document may take; the size is read from the picture's
+// header first, so a picture past the limit is never decoded.
+TEST(RtfReader, PicturesStayWithinTheirPixelLimits)
+{
+    const auto png = [](int width, int height) {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return "{\\pict\\pngblip " + bytes.toHex() + "}";
+    };
+    const QByteArray rtf = "{\\rtf1 a" + png(100, 100) + png(200, 100) + png(50, 50) + png(100, 100) + png(30, 30) + "b}";
+    struct Case {
+        RtfLimits limits;
+        QList<QSize> kept;
+    } const cases[] = {
+        {RtfLimits{}, {{100, 100}, {200, 100}, {50, 50}, {100, 100}, {30, 30}}},
+        {RtfLimits{1 << 20, 10000, 1000000}, {{100, 100}, {50, 50}, {100, 100}, {30, 30}}},
+        {RtfLimits{1 << 20, 100000, 22500}, {{100, 100}, {50, 50}, {100, 100}}},
+        {RtfLimits{1 << 20, 100000, 22499}, {{100, 100}, {50, 50}, {30, 30}}},
+        {RtfLimits{1 << 20, 100000, 12499}, {{100, 100}, {30, 30}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limits.documentPixels);
+        QTextDocument document;
+        ASSERT_TRUE(readRtf(rtf, &document, nullptr, c.limits));
+        QList<QSize> kept;
+        for (const Image& image : imagesOf(document))
+            kept << resourceImage(document, image.name).size();
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_TRUE(rawText(document).startsWith(QLatin1Char('a')));
+        EXPECT_TRUE(rawText(document).endsWith(QLatin1Char('b')));
+    }
+    // The input limit.
+    QString error;
+    QTextDocument document;
+    EXPECT_FALSE(readRtf(rtf, &document, &error, RtfLimits{rtf.size() - 1, 100000, 100000}));
+    EXPECT_TRUE(error.contains(QStringLiteral("too large")));
+}
+
 TEST(RtfReader, UnicodeEscapesSkipTheirFallback)
 {
     struct Case {

@@ -99,29 +99,31 @@ QStringList rtfFilesUnder(const QString& folder)
 
 // What the writer makes of a document reads back and saves as the same
 // bytes, for every RTF test file of the project (the fixtures, the golden
-// files of the module protocols) and every fuzzer seed the reader takes.
+// files of the module protocols, the damaged files) and every fuzzer seed.
+// The damaged fixtures are refused, the others read as whole documents; what
+// was read of a refused file saves the same way.
 TEST(RtfWriter, RewritingIsStableForEveryFixture)
 {
     const QStringList fixtures = rtfFilesUnder(QStringLiteral(KELVARY_TEST_DATA));
     const QStringList seeds = rtfFilesUnder(QStringLiteral(KELVARY_TEST_DATA "/../../fuzz/corpus/fuzz_rtf"));
-    EXPECT_GE(fixtures.size(), 8);
-    EXPECT_GE(seeds.size(), 8);
-    int rewritten = 0;
+    EXPECT_GE(fixtures.size(), 10);
+    EXPECT_GE(seeds.size(), 9);
+    int damaged = 0;
     for (const QString& path : fixtures + seeds) {
         SCOPED_TRACE(path.toStdString());
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         QTextDocument document;
         const bool read = readRtf(file.readAll(), &document);
-        // A damaged seed may be refused; a fixture is a whole document.
-        if (!read && seeds.contains(path))
-            continue;
-        ASSERT_TRUE(read);
+        if (fixtures.contains(path)) {
+            const bool isDamaged = path.contains(QStringLiteral("/damaged/"));
+            EXPECT_EQ(read, !isDamaged);
+            damaged += isDamaged;
+        }
         const QByteArray once = writeRtf(document);
         EXPECT_EQ(rewrite(once), once);
-        ++rewritten;
     }
-    EXPECT_GE(rewritten, fixtures.size() + 4);
+    EXPECT_EQ(damaged, 2);
 }
 
 // Lengths past the longest the reader takes (cell edges, a picture scaled
