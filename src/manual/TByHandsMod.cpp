@@ -1006,9 +1006,7 @@ void TByHandsMod::acceptLimit(QLineEdit* edit, ManualLimits::Field f)
     case ManualLimits::Field::AcMaxI:
         if (changed) {
             const int ch = f == ManualLimits::Field::AcMaxU ? 0 : 1;
-            const double top = Limits.acFraction(ch, fs) * FullScaleCode;
-            if (VectorCodes[ch] > top)
-                VectorCodes[ch] = static_cast<uint32_t>(roundHalfAway(top));
+            holdAmplitudeCode(ch);
             UpdateVector(0, 0, ch, true);
         }
         break;
@@ -1102,15 +1100,16 @@ void TByHandsMod::LoadLimits(const double acMax[2], const double dcMax[2], const
         Limits.loadAcMax(ch, acMax[ch], fs);
         Limits.loadDcMax(ch, dcMax[ch], fs, dc);
         Limits.loadRatio(ch, ratio[ch]);
-        const double top = Limits.acFraction(ch, fs) * FullScaleCode;
-        if (VectorCodes[ch] > top)
-            VectorCodes[ch] = static_cast<uint32_t>(roundHalfAway(top));
     }
-    ApplyDeviceLimits();
-    computePageSizes();
-    for (int ch = 0; ch < 2; ++ch)
-        UpdateVector(0, 0, ch, true);
-    refreshSliderPage();
+}
+
+void TByHandsMod::holdAmplitudeCode(int ch)
+{
+    int fs[2];
+    fullScale(fs);
+    const double top = Limits.acFraction(ch, fs) * FullScaleCode;
+    if (VectorCodes[ch] > top)
+        VectorCodes[ch] = static_cast<uint32_t>(roundHalfAway(top));
 }
 
 // ---- vectors ----
@@ -1818,9 +1817,7 @@ void TByHandsMod::LoadSetupFile()
     bounds.diagramWidth = PaintBoxVD->math().width();
     bounds.maxFrequency = state.MaxFrequency;
     int fs[2];
-    float dc[2];
     fullScale(fs);
-    dcRatio(dc);
     bounds.fullScale[0] = fs[0];
     bounds.fullScale[1] = fs[1];
     const ManualSetup s = readManualSetup(ini, bounds);
@@ -1833,11 +1830,7 @@ void TByHandsMod::LoadSetupFile()
     const double acMax[2] = {s.maximums.AC_Umax, s.maximums.AC_Imax};
     const double dcMax[2] = {s.maximums.DC_Umax, s.maximums.DC_Imax};
     const double ratio[2] = {s.maximums.kU, s.maximums.kI};
-    for (int ch = 0; ch < 2; ++ch) {
-        Limits.loadAcMax(ch, acMax[ch], fs);
-        Limits.loadDcMax(ch, dcMax[ch], fs, dc);
-        Limits.loadRatio(ch, ratio[ch]);
-    }
+    LoadLimits(acMax, dcMax, ratio);
 
     std::copy(std::begin(s.steps), std::end(s.steps), VectorSteps);
     computePageSizes();
@@ -1864,8 +1857,13 @@ void TByHandsMod::LoadSetupFile()
     DFrameProgram->LoadDiscreteSettings(ini);
 
     ApplyDeviceLimits();
-    for (int ch = 0; ch < 2; ++ch)
+    // A file's amplitude above the maximum now in force (the file's own,
+    // lowered to the test set's) would start the output above what the
+    // engineer allows: it comes down to that maximum.
+    for (int ch = 0; ch < 2; ++ch) {
+        holdAmplitudeCode(ch);
         UpdateVector(0, 0, ch, true);
+    }
     // As the engineer's moves, so the value fields show the loaded levels;
     // nothing goes out, as no output runs while a file loads.
     TrackBarU->setValue(static_cast<int>(roundHalfAway(-s.vector[0].dc * ManualLimits::DcSliderScale[0])));

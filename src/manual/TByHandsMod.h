@@ -67,10 +67,6 @@ public:
     // The window's state as a setup file holds it.
     ManualSetup currentSetup() const;
 
-    // Maxima and ratios read from a setup file; damaged values are made
-    // usable before anything divides by them, then the device limits apply.
-    void LoadLimits(const double acMax[2], const double dcMax[2], const double ratio[2]);
-
     // The vector of a channel from a pixel position, or (fromCodes) again
     // from its codes; refreshes its fields, the slider, sends and repaints.
     void UpdateVector(int x, int y, int channel, bool fromCodes);
@@ -193,6 +189,11 @@ private:
     // The numeric field convention on a field: keys, Enter and leaving it.
     void makeNumeric(QLineEdit* edit, bool allowMinus, std::function<void()> accept);
     void acceptLimit(QLineEdit* edit, ManualLimits::Field field);
+    // Maxima and ratios read from a setup file; damaged values are made
+    // usable before anything divides by them.
+    void LoadLimits(const double acMax[2], const double dcMax[2], const double ratio[2]);
+    // A channel's amplitude code no higher than its AC maximum allows.
+    void holdAmplitudeCode(int ch);
     void writeLimitFields();
     void setDcSliderRange(int ch, int limit, bool programs);
     void dcSliderChanged(int ch);

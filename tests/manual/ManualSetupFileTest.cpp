@@ -294,7 +294,9 @@ TEST(ManualSetupWindow, LoadThenSaveKeepsTheSetup)
     EXPECT_EQ(window.lastSetupPath(), ManualFixture);
     EXPECT_EQ(window.field("LabeledEditStancia")->text(), QStringLiteral("ПС 110 кВ Северная"));
     EXPECT_EQ(window.generationMode(), 2);
-    EXPECT_EQ(window.VectorCodes[0], 0xFFFFFFFFu);
+    // The file's full-scale amplitude comes down to its own maximum of
+    // 127.3 V (as a single): rounded(127.300003 / 300 x (2^32 - 1)).
+    EXPECT_EQ(window.VectorCodes[0], 1822497833u);
     EXPECT_EQ(window.VectorCodes[5], 42949673u);
     EXPECT_EQ(window.VectorCodes[2], 0x40000000u); // pi/2, truncated
     EXPECT_EQ(window.VectorSteps[3], 0.1f);
@@ -315,6 +317,7 @@ TEST(ManualSetupWindow, LoadThenSaveKeepsTheSetup)
     }
     EXPECT_EQ(window.lastSetupPath(), path);
     ManualSetup expected = readFile(ManualFixture);
+    expected.vector[0].amplitudeCode = 1822497833u;
     const ManualSetup saved = readFile(path);
     for (int ch = 0; ch < 2; ++ch) {
         // The recomputed end points; a code beyond the circle draws outside

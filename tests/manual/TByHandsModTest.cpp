@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -139,17 +140,30 @@ TEST_F(TByHandsModTest, DeviceConfigurationLowersDcMaximaAndZeroesSliders)
     }
 }
 
+// A damaged file: a zero AC maximum and ratio, a DC maximum far above the
+// test set, an unreadable ratio, and an amplitude at full scale. Every
+// limit is usable, and the amplitude comes down to the (tiny) maximum, so
+// the vector lies on the circle instead of far outside it.
 TEST_F(TByHandsModTest, DamagedLimitsFromAFileStayUsable)
 {
-    const double ac[2] = {0.0, -4.0};
-    const double dc[2] = {0.0, 1e9};
-    const double ratio[2] = {0.0, std::numeric_limits<double>::quiet_NaN()};
-    window->LoadLimits(ac, dc, ratio);
-    window->PaintBoxVDMouseDown(QPoint(200, 100));
-    window->UpdateVector(0, 0, 1, true);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("damaged.ini"));
+    IniFile file;
+    file.loadFromText(QStringLiteral("[Maximums]\nAC_Umax=0\nkU=0\nDC_Imax=1e9\nkI=abc\n"
+                                     "[VectorDiagram]\nAC0=-1\n"));
+    ASSERT_TRUE(file.saveToFile(path));
+    window->LoadSetupFileFrom(path);
+
+    EXPECT_EQ(text("LabeledEditUmaxAC"), QStringLiteral("0.01"));
     EXPECT_EQ(text("LabeledEditUtrans"), QStringLiteral("0.100"));
-    EXPECT_EQ(text("LabeledEditUmaxAC"), QStringLiteral("300.00"));
     EXPECT_EQ(text("LabeledEditImaxDC"), QStringLiteral("56.000"));
+    EXPECT_EQ(text("LabeledEditItrans"), QStringLiteral("1.000"));
+    EXPECT_EQ(window->VectorCodes[0], 143166u); // rounded(0.01 / 300 x (2^32 - 1))
+    EXPECT_EQ(window->PaintBoxVD->picture().end[0], QPoint(285, 150));
+    window->PaintBoxVDMouseDown(QPoint(0, 150)); // beyond the circle: the maximum again
+    EXPECT_EQ(window->VectorCodes[0], 143166u);
+    EXPECT_EQ(window->PaintBoxVD->picture().end[0], QPoint(15, 150));
 }
 
 TEST_F(TByHandsModTest, SliderSelectionAndMaximumText)
