@@ -4,7 +4,24 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <sys/socket.h>
 #include <unistd.h>
+
+namespace {
+
+// Whether the other end of a connected local socket runs as this user. The
+// socket's name lies in a folder every user may write to, so another user
+// may have taken it first; a path is handed to, and taken from, no one else.
+bool peerIsThisUser(qintptr descriptor)
+{
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (descriptor < 0 || getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return false;
+    return credentials.uid == getuid();
+}
+
+} // namespace
 
 QString SingleInstance::defaultName()
 {
@@ -40,8 +57,8 @@ bool SingleInstance::startOrHandOver(const QString& message, int timeoutMs)
     // Another start may have won the race to listen between our attempts.
     if (sendTo(message, timeoutMs))
         return false;
-    // No server and none to be had (no writable socket folder): run alone
-    // rather than not at all.
+    // No server and none to be had (no writable socket folder, or the name
+    // is another user's): run alone rather than not at all.
     return true;
 }
 
@@ -51,6 +68,10 @@ bool SingleInstance::sendTo(const QString& message, int timeoutMs)
     socket.connectToServer(name_, QIODevice::WriteOnly);
     if (!socket.waitForConnected(timeoutMs))
         return false;
+    if (!peerIsThisUser(socket.socketDescriptor())) {
+        socket.abort();
+        return false;
+    }
     // The first instance reads until the connection closes, so the message
     // needs no framing.
     socket.write(message.toUtf8());
@@ -83,6 +104,11 @@ bool SingleInstance::listen()
 void SingleInstance::acceptConnections()
 {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        if (!peerIsThisUser(socket->socketDescriptor())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
             const QString message = QString::fromUtf8(socket->readAll());
             socket->deleteLater();

@@ -10,7 +10,9 @@ class QLocalServer;
 // One running program per user. The first start listens on a local socket
 // that only this user can reach; a later start connects to it, hands over
 // its file argument and exits, so the file opens in the window the user
-// already has.
+// already has. Both ends check that the other runs as the same user: a
+// socket of the name that another user holds gets nothing, and this
+// program then runs on its own.
 //
 // The message is a path made absolute in the sending process, because the
 // receiving one runs in another working folder; an empty message only asks

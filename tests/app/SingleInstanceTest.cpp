@@ -13,8 +13,10 @@
 #include <cstring>
 #include <optional>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -153,4 +155,70 @@ TEST(SingleInstanceTest, ArgumentsBecomeAbsolutePathsInTheSendersFolder)
 TEST(SingleInstanceTest, TheNameBelongsToTheUser)
 {
     EXPECT_EQ(SingleInstance::defaultName(), QStringLiteral("Kelvary%1").arg(getuid()));
+}
+
+// Another local user who takes the name first learns nothing: the later
+// start of ours hands it no path and runs rather than exits. Needs the
+// privilege to run a process as another user.
+TEST(SingleInstanceTest, ASocketOfAnotherUserGetsNoPath)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    widgetApplication();
+    const QString name = uniqueName();
+    const QByteArray socketPath = QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + name);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(static_cast<size_t>(socketPath.size()), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, socketPath.constData(), socketPath.size());
+
+    int ready[2], report[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The other user: listens on the name and counts what reaches it.
+        // Only system calls here, as the child of a threaded process.
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(2);
+        const int server = socket(AF_UNIX, SOCK_STREAM, 0);
+        if (server < 0 || bind(server, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            listen(server, 4) != 0)
+            _exit(3);
+        char one = 1;
+        (void)!write(ready[1], &one, 1);
+        long received = 0;
+        pollfd waiting{server, POLLIN, 0};
+        if (poll(&waiting, 1, 5000) == 1) {
+            const int peer = accept(server, nullptr, nullptr);
+            char buffer[256];
+            pollfd reading{peer, POLLIN, 0};
+            while (poll(&reading, 1, 3000) == 1) {
+                const ssize_t n = read(peer, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                received += n;
+            }
+        }
+        (void)!write(report[1], &received, sizeof received);
+        unlink(address.sun_path);
+        _exit(0);
+    }
+    close(ready[1]);
+    close(report[1]);
+    char one = 0;
+    ASSERT_EQ(read(ready[0], &one, 1), 1);
+
+    SingleInstance ours(name);
+    EXPECT_TRUE(ours.startOrHandOver(QStringLiteral("/home/user/Протоколы/секрет.rtf"), 2000));
+
+    long received = -1;
+    EXPECT_EQ(read(report[0], &received, sizeof received), ssize_t(sizeof received));
+    EXPECT_EQ(received, 0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    close(ready[0]);
+    close(report[0]);
 }
