@@ -149,6 +149,14 @@ void RelayModuleTemplate::attachLink(CommandSender& sender, OutputUpdate& update
         box->open();
     };
     UpdateSender = ownUpdateSender_.get();
+    setResendRule(resendRule_);
+}
+
+void RelayModuleTemplate::setResendRule(std::function<RelayUpdateSender::Kind(RelayUpdateSender::Kind)> rule)
+{
+    resendRule_ = std::move(rule);
+    if (ownUpdateSender_)
+        ownUpdateSender_->setResendAs(resendRule_);
 }
 
 double RelayModuleTemplate::outputTime() const

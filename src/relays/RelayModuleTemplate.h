@@ -3,6 +3,7 @@
 #include "manual/LabeledEdits.h"
 #include "app/ModuleWindow.h"
 #include "relays/RelayFieldTables.h"
+#include "relays/RelayUpdateSender.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,7 +30,6 @@ class CommandSender;
 class DInTiming;
 class ModuleTimer;
 class OutputUpdate;
-class RelayUpdateSender;
 
 // The window the relay modules share: the configuration page (header and
 // relay description, connection selectors, maxima and ratios, defaults,
@@ -190,6 +190,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
+    // The module's re-send rule for its update sender, kept for every link
+    // the window is attached to.
+    void setResendRule(std::function<RelayUpdateSender::Kind(RelayUpdateSender::Kind)> rule);
+
     // Unit and letter of the current kind of relay.
     QString unitText() const;
     QString letterText() const;
@@ -208,6 +212,7 @@ private:
     Config config_;
     Clock& clock_;
     std::unique_ptr<RelayUpdateSender> ownUpdateSender_;
+    std::function<RelayUpdateSender::Kind(RelayUpdateSender::Kind)> resendRule_;
     LabeledEdits edits_;
     std::map<QString, QLabel*> unitLabels_;
     QString setupPath_;

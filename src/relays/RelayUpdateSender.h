@@ -59,7 +59,7 @@ public:
     static constexpr uint32_t ResendIntervalMs = 150;
 
     // The configuration of a relay module by its number (3 to 9); the
-    // delayed-relay window adds its Tramp rule to resendAs.
+    // delayed-relay window adds its Tramp rule through setResendAs.
     static Config forModule(int moduleNumber);
 
     RelayUpdateSender(Config config, DeviceState& state, OutputUpdate& update, CommandSender& sender,
@@ -76,6 +76,10 @@ public:
 
     // The re-send tick (the window's TimerRelayWorkTimer / TimerRepeatTimer).
     void tick();
+    // Which kind a tick re-sends, given the kind that wrote last (empty: the
+    // same kind). The rule is asked at each tick, so it may read settings
+    // that change between ticks.
+    void setResendAs(std::function<Kind(Kind)> rule) { config_.resendAs = std::move(rule); }
 
     // The module's stop (and the run supervision's, through the window's
     // SetTimerEnabled) switches the timer off; a tick also stops it once

@@ -40,6 +40,11 @@ TFormSlowRelays::TFormSlowRelays(Clock& clock, QWidget* parent)
     setCaption(QStringLiteral("LabeledEditPauza"), QStringLiteral("Пауза, с"));
     setCaption(QStringLiteral("LabeledEditUF"), ufCaption(false));
     showMaximaFields();
+    // While the output returns to the start level between steps (Tсбр not
+    // 0) every level goes out as an absolute set, so an unconfirmed one is
+    // repeated as one too.
+    using Kind = RelayUpdateSender::Kind;
+    setResendRule([this](Kind last) { return last == Kind::Update && Settings.DropBackTime != 0.0 ? Kind::Set : last; });
     FormCreate();
     ShowOutputState(0);
 }

@@ -1,0 +1,101 @@
+// The delayed-relay window: its update sender's re-send rule, its texts and
+// its setup-file buttons.
+
+#include "app/InputEvents.h"
+#include "relays/TFormSlowRelays.h"
+#include "device/DeviceState.h"
+#include "device/OutputUpdate.h"
+#include "device/Protocol.h"
+#include "platform/VirtualClock.h"
+
+#include "support/RecordingSender.h"
+#include "support/WidgetApp.h"
+
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+class DelayedRelayWindow : public ::testing::Test {
+protected:
+    DelayedRelayWindow()
+    {
+        widgetApplication();
+        window = std::make_unique<TFormSlowRelays>(clock);
+        window->attachLink(link, update, timing);
+    }
+    ~DelayedRelayWindow() override
+    {
+        window.reset();
+        DeviceState& st = deviceState();
+        st.LinkOpen = false;
+        st.DeviceReady = false;
+        st.GenerationState = genIdle;
+    }
+
+    // The command codes written, without the update headers.
+    std::vector<uint8_t> codes() const
+    {
+        std::vector<uint8_t> out;
+        for (const auto& write : link.sent)
+            if (write.front() != cmdUpdateHeader)
+                out.push_back(write.front());
+        return out;
+    }
+
+    VirtualClock clock;
+    RecordingSender link;
+    OutputUpdate update;
+    DInTiming timing;
+    std::unique_ptr<TFormSlowRelays> window;
+};
+
+// An update the test set has not confirmed goes out again at the next tick
+// of TimerRelayWork: after SendAmplitudeUpdate as an absolute set while
+// "Tсбр" is not 0, else as an update; after SendAmplitudeSet as a set; on DC
+// always as the DC update.
+TEST_F(DelayedRelayWindow, TheResendFollowsTheDropBackTime)
+{
+    using Kind = RelayUpdateSender::Kind;
+    struct Case {
+        const char* tramp;
+        Kind first;
+        uint8_t generation;
+        std::vector<uint8_t> expected;
+    };
+    const Case cases[] = {
+        {"0", Kind::Update, genAc, {cmdUpdateAc, cmdUpdateAc}},
+        {"0,5", Kind::Update, genAc, {cmdUpdateAc, cmdSetAc}},
+        {"1234", Kind::Update, genAc, {cmdUpdateAc, cmdSetAc}},
+        {"0", Kind::Set, genAc, {cmdSetAc, cmdSetAc}},
+        {"2", Kind::Set, genAc, {cmdSetAc, cmdSetAc}},
+        {"2", Kind::Update, genDc, {cmdUpdateDc, cmdUpdateDc}},
+    };
+    DeviceState& st = deviceState();
+    st.LinkOpen = true;
+    st.DeviceReady = true;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.tramp << ' ' << int(k.first) << ' ' << int(k.generation));
+        QLineEdit* tramp = window->field(QStringLiteral("LabeledEditTramp"));
+        tramp->setText(QString::fromUtf8(k.tramp).replace(QLatin1Char(','), QLocale().decimalPoint()));
+        window->FieldExit(tramp->objectName());
+        st.GenerationState = k.generation;
+        update.clearFlags();
+        link.sent.clear();
+
+        ASSERT_NE(window->UpdateSender, nullptr);
+        window->UpdateSender->send(k.first);
+        EXPECT_TRUE(window->TimerEnabled(QStringLiteral("TimerRelayWork")));
+        clock.advanceMs(149);
+        EXPECT_EQ(codes().size(), 1u);
+        clock.advanceMs(1);
+        EXPECT_EQ(codes(), k.expected);
+        window->UpdateSender->stop();
+    }
+}
+
+} // namespace
