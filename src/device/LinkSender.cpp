@@ -20,6 +20,13 @@ LinkSender::LinkSender(FtdiPort& port) : port_(port) {}
     return writeLocked(data, size);
 }
 
+::FtStatus LinkSender::sendAfterHeader(const uint8_t* header, size_t headerSize, const uint8_t* data, size_t size)
+{
+    std::lock_guard<std::recursive_mutex> lock(sendLock_);
+    writeLocked(header, headerSize);
+    return writeLocked(data, size);
+}
+
 SendResult LinkSender::sendIfReady(const uint8_t* data, size_t size, const DeviceState& state)
 {
     std::lock_guard<std::recursive_mutex> lock(sendLock_);

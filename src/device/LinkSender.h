@@ -47,6 +47,8 @@ public:
     // One write of the whole command under the send lock.
     ::FtStatus send(const uint8_t* data, size_t size) override;
     ::FtStatus send(const std::vector<uint8_t>& bytes) { return send(bytes.data(), bytes.size()); }
+    // Both writes under the send lock.
+    ::FtStatus sendAfterHeader(const uint8_t* header, size_t headerSize, const uint8_t* data, size_t size) override;
 
     // Sends only while the link is open and the test set has answered.
     SendResult sendIfReady(const uint8_t* data, size_t size, const DeviceState& state);

@@ -22,12 +22,10 @@ OutputUpdate::Result OutputUpdate::sendDc(const TDcBlock& block, CommandSender& 
 OutputUpdate::Result OutputUpdate::send(uint8_t code, const uint8_t* payload, size_t size, CommandSender& sender, bool withHeader)
 {
     const bool dc = code == cmdUpdateDc;
-    if (withHeader) {
-        const auto header = amplitudeUpdateHeader();
-        if (sender.send(header.data(), header.size()) != FT_OK)
-            return Result::WriteFailed;
-    }
+    const auto header = amplitudeUpdateHeader();
     if (updateInFlight_) {
+        if (withHeader)
+            sender.send(header.data(), header.size()); // its status is not looked at
         if (dc) {
             pendingDc_ = true;
         } else {
@@ -39,7 +37,10 @@ OutputUpdate::Result OutputUpdate::send(uint8_t code, const uint8_t* payload, si
     }
     std::vector<uint8_t> command{code};
     command.insert(command.end(), payload, payload + size);
-    if (sender.send(command.data(), command.size()) != FT_OK)
+    const FtStatus status = withHeader
+                                ? sender.sendAfterHeader(header.data(), header.size(), command.data(), command.size())
+                                : sender.send(command.data(), command.size());
+    if (status != FT_OK)
         return Result::WriteFailed;
     updateInFlight_ = true;
     // The newest block of this kind has gone out itself: nothing of it is
@@ -50,12 +51,12 @@ OutputUpdate::Result OutputUpdate::send(uint8_t code, const uint8_t* payload, si
     return Result::Sent;
 }
 
-FtStatus OutputUpdate::onEcho(uint8_t echoCode, CommandSender& sender)
+OutputUpdate::EchoWrite OutputUpdate::onEcho(uint8_t echoCode, CommandSender& sender)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!updatePending_) {
         updateInFlight_ = false;
-        return FT_OK;
+        return {};
     }
     // The echoed kind first (with the echo's own code for AC); the other
     // kind, when it also waits, goes out with the next echo.
@@ -78,7 +79,7 @@ FtStatus OutputUpdate::onEcho(uint8_t echoCode, CommandSender& sender)
     }
     updatePending_ = pendingAc_ || pendingDc_;
     updateInFlight_ = status == FT_OK;
-    return status;
+    return {command[0], status};
 }
 
 void OutputUpdate::clearFlags()

@@ -15,15 +15,26 @@ public:
 
     // A module's level change: stores the block as the newest one; when an
     // update is in flight it only marks the block pending, otherwise it
-    // writes code + block as one command (preceded by the 5-byte update
-    // header when withHeader, also when the block is only queued).
+    // writes code + block as one command. withHeader: the 5-byte update
+    // header goes out first, also when the block is only queued; header and
+    // command are written with nothing of another sender between them, and
+    // the header's own status is not looked at (a lost header neither stops
+    // the command nor drops a queued level).
     Result sendAc(uint8_t code, const TOutputBlock& block, CommandSender& sender, bool withHeader = false);
     Result sendDc(const TDcBlock& block, CommandSender& sender, bool withHeader = false);
 
+    // What the echo step wrote: the code of the deferred command (0 when
+    // nothing waited) and the status of its write.
+    struct EchoWrite {
+        uint8_t code = 0;
+        FtStatus status = FT_OK;
+        bool failed() const { return status != FT_OK; }
+    };
+
     // The reader's step at the type byte of an echo (0xF6, 0xF7 or 0xFC):
     // writes the pending block with the echoed code, else ends the flight.
-    // Returns the status of the deferred write (FT_OK when nothing was sent).
-    FtStatus onEcho(uint8_t echoCode, CommandSender& sender);
+    // With AC and DC both waiting the code written may be the other kind's.
+    EchoWrite onEcho(uint8_t echoCode, CommandSender& sender);
 
     // Every start, and the stop handling, clear both flags.
     void clearFlags();

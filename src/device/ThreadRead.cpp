@@ -160,6 +160,9 @@ void ThreadRead::Sink::sleep(uint32_t ms)
 
 void ThreadRead::Sink::echoStep(uint8_t echoCode)
 {
-    if (reader_.update_.onEcho(echoCode, reader_.sender_) != FT_OK)
-        reader_.host_.showBox(writeErrorText(echoCode), MB_ICONERROR);
+    // The box names the command that failed, which is the other kind's
+    // when AC and DC both waited and the echo sent the other one.
+    const OutputUpdate::EchoWrite write = reader_.update_.onEcho(echoCode, reader_.sender_);
+    if (write.failed())
+        reader_.host_.showBox(writeErrorText(write.code), MB_ICONERROR);
 }

@@ -1,8 +1,13 @@
 #include "device/OutputUpdate.h"
 #include "device/Protocol.h"
+#include "device/LinkSender.h"
 #include "support/RecordingSender.h"
+#include "support/TestPorts.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -37,13 +42,15 @@ TEST_F(OutputUpdateFixture, FirstUpdateGoesOutAndLaterOnesWaitForTheEcho)
     EXPECT_TRUE(update.pending());
 
     // The echo sends only the newest block, once, with the echo's own code.
-    EXPECT_EQ(update.onEcho(msgAcSet, link), FT_OK);
+    EXPECT_EQ(update.onEcho(msgAcSet, link).status, FT_OK);
     ASSERT_EQ(link.sent.size(), 2u);
     EXPECT_EQ(link.sent[1], command(cmdSetAc, blockWithUAmplitude(3)));
     EXPECT_TRUE(update.inFlight());
     EXPECT_FALSE(update.pending());
 
-    EXPECT_EQ(update.onEcho(msgAcSet, link), FT_OK);
+    const OutputUpdate::EchoWrite nothing = update.onEcho(msgAcSet, link);
+    EXPECT_EQ(nothing.code, 0);
+    EXPECT_FALSE(nothing.failed());
     EXPECT_EQ(link.sent.size(), 2u);
     EXPECT_FALSE(update.inFlight());
 }
@@ -77,7 +84,9 @@ TEST_F(OutputUpdateFixture, FailedDeferredSendEndsTheFlight)
     update.sendAc(cmdSetAc, blockWithUAmplitude(1), link);
     update.sendAc(cmdSetAc, blockWithUAmplitude(2), link);
     link.failNext = 1;
-    EXPECT_EQ(update.onEcho(msgAcSet, link), FT_IO_ERROR);
+    const OutputUpdate::EchoWrite failed = update.onEcho(msgAcSet, link);
+    EXPECT_EQ(failed.status, FT_IO_ERROR);
+    EXPECT_EQ(failed.code, cmdSetAc);
     EXPECT_FALSE(update.inFlight());
     EXPECT_FALSE(update.pending());
 }
@@ -102,6 +111,82 @@ TEST_F(OutputUpdateFixture, FailedDirectWriteLeavesNothingInFlight)
     EXPECT_EQ(update.sendAc(cmdUpdateAc, blockWithUAmplitude(1), link), OutputUpdate::Result::WriteFailed);
     EXPECT_FALSE(update.inFlight());
     EXPECT_EQ(update.outputBlock(), blockWithUAmplitude(1));
+}
+
+// A lost header is only a lost header: the command still goes out, and a
+// level that has to wait for the echo still waits.
+TEST_F(OutputUpdateFixture, LostHeaderNeitherStopsTheUpdateNorDropsAWaitingLevel)
+{
+    link.failNext = 1; // the header
+    EXPECT_EQ(update.sendAc(cmdSetAc, blockWithUAmplitude(1), link, true), OutputUpdate::Result::Sent);
+    ASSERT_EQ(link.sent.size(), 1u);
+    EXPECT_EQ(link.sent[0], command(cmdSetAc, blockWithUAmplitude(1)));
+
+    link.failNext = 1; // the header of a change made while the first is in flight
+    EXPECT_EQ(update.sendAc(cmdSetAc, blockWithUAmplitude(2), link, true), OutputUpdate::Result::Queued);
+    EXPECT_TRUE(update.pending());
+    update.onEcho(msgAcSet, link);
+    EXPECT_EQ(link.sent.back(), command(cmdSetAc, blockWithUAmplitude(2)));
+
+    // The code of the update failing is what fails.
+    update.clearFlags();
+    link.failNext = 0;
+    RecordingSender failing;
+    failing.failNext = 2; // header and command
+    EXPECT_EQ(update.sendDc(TDcBlock{}, failing, true), OutputUpdate::Result::WriteFailed);
+    EXPECT_FALSE(update.inFlight());
+}
+
+// With AC and DC waiting together, the echo of one kind may write the other:
+// the step says which code it wrote.
+TEST_F(OutputUpdateFixture, EchoTellsTheCodeItWrote)
+{
+    update.sendDc(TDcBlock{}, link);
+    update.sendAc(cmdSetAc, blockWithUAmplitude(7), link);
+    EXPECT_EQ(update.onEcho(msgDcUpdated, link).code, cmdSetAc);
+    EXPECT_EQ(link.sent.back(), command(cmdSetAc, blockWithUAmplitude(7)));
+}
+
+// Another sender (the reader's keep-alive answers) writes all the while; it
+// never lands between a header and its command. Each command stays a write
+// of its own.
+TEST(OutputUpdateOnTheLink, HeaderAndItsCommandGoOutWithNothingBetween)
+{
+    LinePort port;
+    LinkSender sender(port);
+    OutputUpdate update;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done)
+            sender.send(std::vector<uint8_t>{cmdKeepAlive});
+    });
+    constexpr int Updates = 3000;
+    for (int i = 0; i < Updates; ++i) {
+        update.clearFlags();
+        ASSERT_EQ(update.sendAc(cmdSetAc, blockWithUAmplitude(uint32_t(i)), sender, true),
+                  OutputUpdate::Result::Sent);
+    }
+    done = true;
+    reader.join();
+
+    // Cut the line into commands again.
+    const Bytes& line = port.line;
+    int headers = 0;
+    for (size_t at = 0; at < line.size();) {
+        const uint8_t code = line[at];
+        if (code == cmdKeepAlive) {
+            at += 1;
+            continue;
+        }
+        ASSERT_EQ(code, cmdUpdateHeader) << "at byte " << at;
+        ASSERT_LE(at + 5 + 25, line.size());
+        ASSERT_EQ(line[at + 5], cmdSetAc) << "something came between header " << headers << " and its command";
+        EXPECT_EQ(Bytes(line.begin() + long(at) + 5, line.begin() + long(at) + 30),
+                  command(cmdSetAc, blockWithUAmplitude(uint32_t(headers))));
+        ++headers;
+        at += 30;
+    }
+    EXPECT_EQ(headers, Updates);
 }
 
 } // namespace

@@ -356,6 +356,26 @@ TEST_F(ReaderTest, FailedDeferredSendRaisesItsBoxAndEndsTheFlight)
     EXPECT_FALSE(update.inFlight());
 }
 
+// AC and DC running together, both kinds waiting: the DC echo writes the
+// waiting AC block, and its failure names the AC command that failed.
+TEST_F(ReaderTest, FailedDeferredSendNamesTheCommandItWrote)
+{
+    connect();
+    Bytes start{cmdStartAcDc};
+    acBlock(1000).append(start);
+    TDcBlock{}.append(start);
+    send(start);
+    runFor(20);
+    ASSERT_EQ(state.GenerationState, genAcDc);
+    ASSERT_EQ(update.sendDc(TDcBlock{}, *sender), OutputUpdate::Result::Sent);
+    ASSERT_EQ(update.sendAc(cmdSetAc, acBlock(3000), *sender), OutputUpdate::Result::Queued);
+    device->failNextWrite();
+    runFor(50);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Error: FT_Write 0xFC"));
+    EXPECT_FALSE(update.inFlight());
+}
+
 // ---------------------------------------------------------------- split messages
 
 TEST_F(ReaderTest, MessageSplitAtAnyByteArrivesWhole)
