@@ -75,8 +75,11 @@ ManualOutput::Result ManualOutput::start(int mode, const Levels& levels)
         update_.setDcBlock(dcBlock(levels.dcPosition, state_));
     // Code and blocks in one write: a failure can leave no stray code byte
     // in the test set's parser.
-    if (sender_->send(command.data(), command.size()) != FT_OK)
+    if (sender_->send(command.data(), command.size()) != FT_OK) {
+        // Nothing started: no module's run is going on.
+        state_.ActiveTestMode = 0;
         return fail(command[0]);
+    }
     return Result::Sent;
 }
 
@@ -108,7 +111,10 @@ ManualOutput::Result ManualOutput::sendUpdate(int kind, const Levels& levels)
         const TOutputBlock wanted = acBlock(levels.codes, state_);
         // The phase words become increments from what the test set will
         // hold; a block that still waits takes this change on top of its own.
+        const int32_t before[2] = {LastSentPhase[0], LastSentPhase[1]};
+        bool merged = false;
         auto build = [&](TOutputBlock& block, bool acPending) {
+            merged = acPending;
             for (int ch = 0; ch < 2; ++ch) {
                 const uint32_t delta = wanted.Phase[ch] - static_cast<uint32_t>(LastSentPhase[ch]);
                 block.Phase[ch] = acPending ? block.Phase[ch] + delta : delta;
@@ -117,14 +123,27 @@ ManualOutput::Result ManualOutput::sendUpdate(int kind, const Levels& levels)
                 block.Frequency[ch] = wanted.Frequency[ch];
             }
         };
+        // A block that reached nobody leaves the test set at the phase it
+        // held before, so the next change is an increment from there. (A
+        // block that still waits keeps its increments, and the phase with
+        // them, for the write that takes it.)
+        auto unsent = [&](TOutputBlock&, bool) {
+            if (!merged) {
+                LastSentPhase[0] = before[0];
+                LastSentPhase[1] = before[1];
+            }
+        };
         if (!state_.linkReady() || !sender_) {
             // The global still holds the newest output; nothing is written.
             update_.withOutputBlock([&](TOutputBlock& block, bool) { build(block, false); });
+            update_.withOutputBlock(unsent);
             return Result::NotReady;
         }
         sent = update_.updateAc(cmdUpdateAc, *sender_, build);
-        if (sent == OutputUpdate::Result::WriteFailed)
+        if (sent == OutputUpdate::Result::WriteFailed) {
+            update_.withOutputBlock(unsent);
             return fail(cmdUpdateAc);
+        }
     }
     return sent == OutputUpdate::Result::Queued ? Result::Queued : Result::Sent;
 }

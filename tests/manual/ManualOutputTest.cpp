@@ -173,6 +173,7 @@ TEST_F(ManualOutputFixture, FailedStartIsOneWriteAndRestoresTheControls)
     window->BtnStartVDClick();
     EXPECT_TRUE(link.sent.empty());
     EXPECT_EQ(window->Output.errorText(), QStringLiteral("Error: FT_Write 0x0A"));
+    EXPECT_EQ(deviceState().ActiveTestMode, 0); // no run of any module goes on
     EXPECT_TRUE(window->BtnStartVD->isEnabled());
     EXPECT_TRUE(window->RadioGroupRegim->isEnabled());
     window->BtnStartVDClick();
@@ -252,6 +253,46 @@ TEST_F(ManualOutputFixture, QuickPhaseChangesEndAtTheLastOne)
     EXPECT_EQ(running, 0xF0000000u + 7);
     EXPECT_EQ(TOutputBlock::decode(link.sent[2].data() + 1).Phase[0], 0xF0000000u - 1000);
     EXPECT_EQ(link.sent[3][0], cmdUpdateDc);
+}
+
+// A phase change that reached nobody (its write failed, or the test set was
+// not ready) leaves the test set where it was: the next change is written
+// as the increment from there, so the phases written add up to the one
+// wanted.
+TEST_F(ManualOutputFixture, AnUnsentPhaseChangeIsWrittenAgainWithTheNextOne)
+{
+    struct Case {
+        const char* what;
+        bool notReady;
+    };
+    const Case cases[] = {{"write fails", false}, {"test set not ready", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingSender link;
+        OutputUpdate update;
+        DeviceState& s = deviceState();
+        s.GenerationState = genIdle;
+        ManualOutput output(s, update);
+        output.setSender(&link);
+        ManualOutput::Levels levels;
+        levels.codes[2] = 1000;
+        ASSERT_EQ(output.start(ManualOutput::Ac, levels), ManualOutput::Result::Sent);
+        s.GenerationState = genAc;
+
+        levels.codes[2] = 5000;
+        if (c.notReady) {
+            s.DeviceReady = false;
+            EXPECT_EQ(output.sendUpdate(0, levels), ManualOutput::Result::NotReady);
+            s.DeviceReady = true;
+        } else {
+            link.failNext = 1;
+            EXPECT_EQ(output.sendUpdate(0, levels), ManualOutput::Result::Failed);
+        }
+        levels.codes[2] = 7000;
+        EXPECT_EQ(output.sendUpdate(0, levels), ManualOutput::Result::Sent);
+        ASSERT_EQ(link.sent.size(), 2u);
+        EXPECT_EQ(TOutputBlock::decode(link.sent[1].data() + 1).Phase[0], 6000u);
+    }
 }
 
 TEST_F(ManualOutputFixture, BothKindsWaitingAreDeliveredInEitherOrder)
