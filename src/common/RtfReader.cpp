@@ -446,9 +446,21 @@ void Parser::ensureContext()
         }
         if (!widths.isEmpty())
             tf.setColumnWidthConstraints(widths);
+        // A page break still to come belongs before the table: the
+        // paragraph before it carries it (the writer writes a break only
+        // between paragraphs), and the table's cells do not.
+        if (blockPageBreak_) {
+            QTextBlockFormat before = cursor_.blockFormat();
+            before.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            cursor_.setBlockFormat(before);
+            blockPageBreak_ = false;
+        }
         // A table always follows an empty paragraph, as the writer expects.
-        if (cursor_.block().length() > 1)
-            cursor_.insertBlock();
+        if (cursor_.block().length() > 1) {
+            QTextBlockFormat empty = cursor_.blockFormat();
+            empty.clearProperty(QTextFormat::PageBreakPolicy);
+            cursor_.insertBlock(empty);
+        }
         table_ = cursor_.insertTable(1, columns, tf);
         row_ = 0;
         col_ = 0;

@@ -9,6 +9,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextTable>
 #include <QUrl>
 
@@ -327,6 +328,28 @@ TEST(RtfWriter, JoiningSeparatesDocumentsByPageBreaks)
         EXPECT_EQ(closedAt, joined.size() - 2);
     }
     EXPECT_EQ(joinRtfDocuments({frame}), rewrite(frame));
+
+    // A document that opens with a table keeps its page break: the
+    // paragraph before the table carries it, the cells do not.
+    const QByteArray table = "{\\rtf1\\trowd\\cellx1000\\cellx2000\\intbl a\\cell b\\cell\\row\\pard after\\par}";
+    for (const QByteArray& first : {QByteArray("{\\rtf1 first\\par}"), QByteArray("{\\rtf1 first}"), table}) {
+        SCOPED_TRACE(first.constData());
+        const QByteArray joined = joinRtfDocuments({first, table});
+        EXPECT_EQ(joined.count("\\page"), 1) << joined.constData();
+        EXPECT_EQ(rewrite(joined), joined);
+        QTextDocument document;
+        ASSERT_TRUE(readRtf(joined, &document));
+        QList<QTextBlock> breaks;
+        for (QTextBlock b = document.begin(); b.isValid(); b = b.next())
+            if (b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+                breaks << b;
+        ASSERT_EQ(breaks.size(), 1);
+        EXPECT_FALSE(QTextCursor(breaks[0]).currentTable());
+        const QList<QTextFrame*> tables = document.rootFrame()->childFrames();
+        ASSERT_FALSE(tables.isEmpty());
+        // The break stands right before the second document's table.
+        EXPECT_EQ(breaks[0].next().position(), tables.last()->firstPosition());
+    }
     QString error;
     EXPECT_TRUE(joinRtfDocuments({}, &error).isEmpty());
     EXPECT_FALSE(error.isEmpty());
