@@ -27,8 +27,9 @@ public:
     // being handled while it is open.
     virtual void showBox(const QString& text, uint32_t flags) = 0;
     virtual void beep(int frequency, int durationMs) = 0;
-    // The balloon "Не забудьте выключить оперативное питание." over the
-    // status bar (the conditions are checked here).
+    // The balloon Reminder / Reminder_AUXDC ("Не забудьте выключить
+    // оперативное питание.") over status panel 4, while the program is the
+    // active application (the supply conditions are checked here).
     virtual void showAuxReminder() = 0;
     // ActionLink: no disconnect while an output runs.
     virtual void setLinkActionEnabled(bool enabled) = 0;

@@ -120,7 +120,11 @@ public:
     void beep(int frequency, int durationMs) override { Beep(frequency, durationMs); }
     void showAuxReminder() override
     {
-        showBalloonHint(AppTitle, QStringLiteral("Не забудьте выключить оперативное питание."));
+        // Only over the program the user is working in.
+        if (!applicationActive())
+            return;
+        const SharedTexts& texts = sharedTexts();
+        balloonOver(4, texts.Reminder, texts.Reminder_AUXDC);
     }
     void setLinkActionEnabled(bool enabled) override { w_.ActionLink->setEnabled(enabled); }
     void clearDInTimes() override { w_.inputs_->clear(); }
@@ -138,15 +142,18 @@ public:
     void repaintStatusBar() override { w_.repaintStatusBar(); }
     void showMessage(const QString& text) override { w_.showBox(text, 0, AppTitle); }
     bool applicationActive() const override { return QApplication::applicationState() == Qt::ApplicationActive; }
-    void showBalloonHint(const QString& title, const QString& text) override
+    // The calibration hint: over the status text, right of the serial number.
+    void showBalloonHint(const QString& title, const QString& text) override { balloonOver(2, title, text); }
+
+private:
+    // A balloon hint, title and text, over one panel of the status bar.
+    void balloonOver(int panel, const QString& title, const QString& text)
     {
-        // Over the status bar, right of the serial number, like a balloon.
         QStatusBar* bar = w_.StatusBarMain;
-        const QPoint at = bar->mapToGlobal(w_.panels_[2]->geometry().topLeft());
+        const QPoint at = bar->mapToGlobal(w_.panels_[size_t(panel)]->geometry().topLeft());
         QToolTip::showText(at, QStringLiteral("<b>%1</b><br>%2").arg(title.toHtmlEscaped(), text.toHtmlEscaped()), bar);
     }
 
-private:
     QAction* action(DeviceMenuItem item) const
     {
         switch (item) {

@@ -1,9 +1,11 @@
 #include "app/LanguageFiles.h"
 #include "app/ModuleRegistry.h"
 #include "app/TAboutBox.h"
+#include "app/SharedTexts.h"
 #include "app/TXQ2FormMain.h"
 #include "common/IniFile.h"
 #include "device/DeviceState.h"
+#include "device/MessageParser.h"
 #include "device/Protocol.h"
 #include "platform/Sound.h"
 #include "simulator/VirtualTestSet.h"
@@ -26,7 +28,9 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 
 #include <algorithm>
@@ -365,6 +369,51 @@ TEST_F(TXQ2FormMainTest, CommandsWithoutATestSetSendNothing)
     deviceState().SyncCapable = false;
     deviceState().AuxDcPresent = false;
     deviceState().AuxVoltage = 0;
+}
+
+// After a run with the auxiliary supply on, the reminder speaks the language
+// in force, and only to a user working in the program.
+TEST_F(TXQ2FormMainTest, TheAuxiliarySupplyReminderUsesTheSharedTextsWhileTheProgramIsActive)
+{
+    const QString path = dir.filePath(QStringLiteral("English.ini"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Strings]\nReminder=Reminder\nReminder_AUXDC=Do not forget to switch the auxiliary supply off.\n");
+    }
+    IniFile options;
+    ASSERT_TRUE(applyLanguageFile(path, options).isEmpty());
+    DeviceState& state = deviceState();
+    auto runEnds = [&] {
+        QToolTip::hideText();
+        state.AuxDcPresent = true;
+        state.AuxVoltage = 24;
+        state.LinkOpen = true;
+        state.DeviceReady = true;
+        state.GenerationState = genAc;
+        state.ActiveTestMode = ModuleSimple;
+        MessageParser fields(state);
+        window->onMessage(HandlerId::OnGenerationStopped, fields);
+        state.LinkOpen = false;
+        state.DeviceReady = false;
+        state.AuxDcPresent = false;
+        state.AuxVoltage = 0;
+    };
+
+    window->hide();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::applicationState() != Qt::ApplicationActive; }, 2000));
+    runEnds();
+    EXPECT_FALSE(QToolTip::isVisible());
+
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_EQ(QGuiApplication::applicationState(), Qt::ApplicationActive);
+    runEnds();
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), "<b>Reminder</b><br>Do not forget to switch the auxiliary supply off.");
+    QToolTip::hideText();
+    sharedTexts().resetToBuiltIn();
 }
 
 // A main window whose protocols may or may not be left.
