@@ -259,8 +259,9 @@ void RelayModuleTemplate::buildConfigPage()
     din->setObjectName(QStringLiteral("LabelDIn"));
     ComboBoxDIn = new QComboBox(connection);
     ComboBoxDIn->setObjectName(QStringLiteral("ComboBoxDIn"));
+    // Built in with a blank; a language switch writes sign and number together.
     for (int i = 1; i <= 4; ++i)
-        ComboBoxDIn->addItem(sharedTexts().Sharp + QStringLiteral(" ") + QString::number(i));
+        ComboBoxDIn->addItem(QStringLiteral("№ ") + QString::number(i));
     ComboBoxDIn->setCurrentIndex(0);
     cform->addWidget(LabelType1, 0, 0);
     cform->addWidget(ComboBoxACDC, 0, 1);
@@ -919,16 +920,18 @@ void RelayModuleTemplate::LoadLanguage(const IniFile& language)
     if (*config_.section != '\0')
         setWindowTitle(language.ReadString(QString::fromLatin1(config_.section),
                                            QString::fromLatin1(config_.captionKey), windowTitle()));
-    const int watched = ComboBoxDIn->currentIndex();
-    {
-        const QSignalBlocker blocker(ComboBoxDIn);
-        ComboBoxDIn->clear();
-        for (int i = 1; i <= 4; ++i)
-            ComboBoxDIn->addItem(sharedTexts().Sharp + QStringLiteral(" ") + QString::number(i));
-        ComboBoxDIn->setCurrentIndex(RelayFields::clampWatchedInput(watched));
-    }
+    renameInputItems();
     BitBtnStart->setText(ownRunActive() ? sharedTexts().Stop : sharedTexts().Start);
     TabSheetTestShow();
+}
+
+void RelayModuleTemplate::renameInputItems()
+{
+    // The shared number sign directly followed by the input's number ("#1");
+    // renaming keeps the selection.
+    const QSignalBlocker blocker(ComboBoxDIn);
+    for (int i = 0; i < ComboBoxDIn->count(); ++i)
+        ComboBoxDIn->setItemText(i, sharedTexts().Sharp + QString::number(i + 1));
 }
 
 void RelayModuleTemplate::ButtonLoadClick()

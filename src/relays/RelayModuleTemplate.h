@@ -194,6 +194,9 @@ protected:
     // the window is attached to.
     void setResendRule(std::function<RelayUpdateSender::Kind(RelayUpdateSender::Kind)> rule);
 
+    // The items of ComboBoxDIn in the language's number sign.
+    void renameInputItems();
+
     // Unit and letter of the current kind of relay.
     QString unitText() const;
     QString letterText() const;

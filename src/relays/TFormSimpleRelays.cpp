@@ -305,9 +305,7 @@ void TFormSimpleRelays::LoadLanguage(const IniFile& language)
     labelText(own, "RelayKind", "LabelType2");
     labelText(own, "DIn", "LabelDIn");
 
-    // The number sign directly before the input's number.
-    for (int i = 0; i < ComboBoxDIn->count(); ++i)
-        ComboBoxDIn->setItemText(i, t.Sharp + QString::number(i + 1));
+    renameInputItems();
     for (int i = 0; i < ComboBoxACDC->count(); ++i)
         ComboBoxACDC->setItemText(
             i, language.ReadString(own, QStringLiteral("CurrentKind") + QString::number(i), ComboBoxACDC->itemText(i)));

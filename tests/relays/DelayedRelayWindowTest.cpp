@@ -2,6 +2,8 @@
 // its setup-file buttons.
 
 #include "app/InputEvents.h"
+#include "app/SharedTexts.h"
+#include "common/IniFile.h"
 #include "relays/TFormSlowRelays.h"
 #include "device/DeviceState.h"
 #include "device/OutputUpdate.h"
@@ -11,7 +13,10 @@
 #include "support/RecordingSender.h"
 #include "support/WidgetApp.h"
 
+#include <QComboBox>
 #include <QLineEdit>
+#include <QLocale>
+#include <QTableWidget>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +40,7 @@ protected:
         st.LinkOpen = false;
         st.DeviceReady = false;
         st.GenerationState = genIdle;
+        st.WatchedDIn = 0;
     }
 
     // The command codes written, without the update headers.
@@ -96,6 +102,37 @@ TEST_F(DelayedRelayWindow, TheResendFollowsTheDropBackTime)
         EXPECT_EQ(codes(), k.expected);
         window->UpdateSender->stop();
     }
+}
+
+} // namespace
+
+namespace {
+
+// The discrete inputs: "№ 1" to "№ 4" as built, and after a language
+// switch the shared number sign directly followed by the number; the
+// watched input stays selected.
+TEST_F(DelayedRelayWindow, InputItemsTakeTheNumberSignWithoutABlank)
+{
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(window->ComboBoxDIn->itemText(i), QStringLiteral("№ ") + QString::number(i + 1));
+    window->setWatchedInput(2);
+    struct Case {
+        const char* file;
+        QString sign;
+    };
+    for (const Case& k : {Case{"[Protocol]\nSharp=1\n", QStringLiteral("#")}, Case{"[Protocol]\nSharp=0\n", QStringLiteral("№")}}) {
+        SCOPED_TRACE(k.file);
+        IniFile language;
+        language.loadFromBytes(QByteArray(k.file));
+        sharedTexts().loadLanguage(language);
+        window->LoadLanguage(language);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(window->ComboBoxDIn->itemText(i), k.sign + QString::number(i + 1));
+        EXPECT_EQ(window->watchedInput(), 2);
+        EXPECT_EQ(deviceState().WatchedDIn, 2);
+        EXPECT_EQ(window->StringGridTests->item(0, 0)->text(), k.sign);
+    }
+    sharedTexts().resetToBuiltIn();
 }
 
 } // namespace
