@@ -960,9 +960,7 @@ void TByHandsMod::DrawRampBackground(QPainter& painter) const
 void TByHandsMod::DrawRampVectors(QPainter& painter, int kind, int placement, const QString& suffix) const
 {
     // Placement and suffix shift and label the protocol's two sets; the
-    // screen shows one centred set.
-    static_cast<void>(placement);
-    static_cast<void>(suffix);
+    // screen shows one centred set without a suffix.
     const int tag = std::clamp(kind, 0, 3) * 2;
     const QColor colors[2] = {PaintBoxVD->picture().color[0], PaintBoxVD->picture().color[1]};
     if (rampDcChosen()) {
@@ -972,7 +970,7 @@ void TByHandsMod::DrawRampVectors(QPainter& painter, int kind, int placement, co
             picture.value[ch] = DcRampValues[tag + ch];
             picture.color[ch] = colors[ch];
         }
-        DrawDcBars(painter, RampDiagramSide, picture);
+        DrawDcBars(painter, RampDiagramSide, picture, placement, suffix);
         return;
     }
     const VectorDiagramMath math(RampDiagramSide);
@@ -986,7 +984,7 @@ void TByHandsMod::DrawRampVectors(QPainter& painter, int kind, int placement, co
         picture.phi[ch] = phi;
         picture.color[ch] = colors[ch];
     }
-    DrawVectors(painter, RampDiagramSide, picture);
+    DrawVectors(painter, RampDiagramSide, picture, suffix);
 }
 
 // ---- limits ----

@@ -250,6 +250,45 @@ TEST_F(ManualProtocolTest, PictureReplacesOnlyTheProgramsMarker)
     EXPECT_EQ(again.metaInformation(QTextDocument::DocumentTitle), QStringLiteral("Протокол Kelvary"));
 }
 
+// The ramp page's protocol picture: the start values stand left and the
+// current values right, their labels carrying the shared words ini and fin.
+TEST_F(ManualProtocolTest, RampPictureShowsStartAndCurrentSideBySide)
+{
+    widgetApplication();
+    TByHandsMod window;
+    window.PageControlMain->setCurrentIndex(2);
+    window.setRampDcChosen(true);
+    window.DcRampValues[0] = 200.0; // start U
+    window.DcRampValues[6] = 100.0; // current U
+    const QImage picture = window.protocolPicture();
+    // Just above the zero line both U bars stand, apart.
+    const QRgb u = window.PaintBoxVD->picture().color[0].rgb();
+    const int y = picture.height() / 2 - 5;
+    int runs = 0;
+    for (int x = 0; x < picture.width(); ++x)
+        if (picture.pixel(x, y) == u && (x == 0 || picture.pixel(x - 1, y) != u))
+            ++runs;
+    EXPECT_EQ(runs, 2);
+
+    // The labels are the shared words: other words, another picture.
+    for (bool dc : {true, false}) {
+        SCOPED_TRACE(dc ? "DC" : "AC");
+        window.setRampDcChosen(dc);
+        window.AcRampValues[0] = 200.0; // start U amplitude
+        window.AcRampValues[6] = 100.0; // current U amplitude
+        window.AcRampValues[8 + 6] = Pi / 2; // current U phase
+        const QImage shared = window.protocolPicture();
+        sharedTexts().ini = QStringLiteral("start");
+        const QImage otherStart = window.protocolPicture();
+        sharedTexts().fin = QStringLiteral("now");
+        const QImage otherBoth = window.protocolPicture();
+        sharedTexts().resetToBuiltIn();
+        EXPECT_NE(shared, otherStart);
+        EXPECT_NE(otherStart, otherBoth);
+        EXPECT_EQ(window.protocolPicture(), shared);
+    }
+}
+
 TEST(ManualStartCaptionsTest, StopFollowsTheRunOfManualControl)
 {
     const struct {
