@@ -18,6 +18,23 @@ constexpr long kEventTimeoutUs = 100 * 1000;
 
 } // namespace
 
+HotPlugDevices::Arrival HotPlugDevices::arrived(libusb_device* device, bool ftdiVendor, bool present)
+{
+    Arrival arrival;
+    if (!ftdiVendor)
+        arrival.remembered = named_.insert(device).second;
+    arrival.announce = !present;
+    return arrival;
+}
+
+HotPlugDevices::Removal HotPlugDevices::left(libusb_device* device, bool ftdiVendor)
+{
+    Removal removal;
+    removal.forgotten = named_.erase(device) != 0;
+    removal.announce = removal.forgotten || ftdiVendor;
+    return removal;
+}
+
 HotPlug::HotPlug(QObject* parent)
     : QObject(parent)
 {
@@ -47,9 +64,8 @@ HotPlug::~HotPlug()
     for (const Event& event : events_)
         libusb_unref_device(event.device);
     events_.clear();
-    for (libusb_device* device : namedDevices_)
+    for (libusb_device* device : devices_.takeAll())
         libusb_unref_device(device);
-    namedDevices_.clear();
     if (context_)
         libusb_exit(context_);
 }
@@ -62,13 +78,28 @@ bool HotPlug::startCallbacks()
         return 0;
     };
     // Every device is watched, not only FTDI's vendor id: the test set may
-    // carry ids of its own and is then known by its product string.
+    // carry ids of its own and is then known by its product string. The
+    // devices already plugged in are reported during the registration
+    // (ENUMERATE), so a test set with its own ids that is there before the
+    // start is known when it is unplugged.
+    {
+        std::lock_guard lock(eventsMutex_);
+        enumerating_ = true;
+    }
     const int result = libusb_hotplug_register_callback(context_,
         static_cast<libusb_hotplug_event>(LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT),
-        static_cast<libusb_hotplug_flag>(0), LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY,
+        LIBUSB_HOTPLUG_ENUMERATE, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY,
         LIBUSB_HOTPLUG_MATCH_ANY, callback, this, &callbackHandle_);
-    if (result != LIBUSB_SUCCESS)
+    {
+        std::lock_guard lock(eventsMutex_);
+        enumerating_ = false;
+    }
+    if (result != LIBUSB_SUCCESS) {
+        for (const Event& event : events_)
+            libusb_unref_device(event.device);
+        events_.clear();
         return false;
+    }
     callbackRegistered_ = true;
     eventThread_ = std::thread([this] { eventLoop(); });
     return true;
@@ -79,7 +110,7 @@ void HotPlug::queueEvent(libusb_device* device, bool arrived)
     // Keeps the device valid until the event thread has looked at it.
     libusb_ref_device(device);
     std::lock_guard lock(eventsMutex_);
-    events_.push_back({device, arrived});
+    events_.push_back({device, arrived, enumerating_});
 }
 
 void HotPlug::eventLoop()
@@ -106,21 +137,20 @@ void HotPlug::handleEvent(const Event& event)
     if (event.arrived) {
         if (!matches(event.device, &ftdiVendor))
             return;
-        if (!ftdiVendor && namedDevices_.insert(event.device).second)
+        const HotPlugDevices::Arrival arrival = devices_.arrived(event.device, ftdiVendor, event.present);
+        if (arrival.remembered)
             libusb_ref_device(event.device);
-        QMetaObject::invokeMethod(this, [this] { emit arrived(); }, Qt::QueuedConnection);
+        if (arrival.announce)
+            QMetaObject::invokeMethod(this, [this] { emit arrived(); }, Qt::QueuedConnection);
         return;
     }
     libusb_device_descriptor descriptor{};
     ftdiVendor = libusb_get_device_descriptor(event.device, &descriptor) == 0 && descriptor.idVendor == kFtdiVendorId;
-    const auto named = namedDevices_.find(event.device);
-    if (named != namedDevices_.end()) {
-        libusb_unref_device(*named);
-        namedDevices_.erase(named);
-    } else if (!ftdiVendor) {
-        return;
-    }
-    QMetaObject::invokeMethod(this, [this] { emit removed(); }, Qt::QueuedConnection);
+    const HotPlugDevices::Removal removal = devices_.left(event.device, ftdiVendor);
+    if (removal.forgotten)
+        libusb_unref_device(event.device);
+    if (removal.announce)
+        QMetaObject::invokeMethod(this, [this] { emit removed(); }, Qt::QueuedConnection);
 }
 
 bool HotPlug::matches(libusb_device* device, bool* ftdiVendor)

@@ -10,11 +10,40 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class QTimer;
 struct libusb_context;
 struct libusb_device;
+
+// What the hot-plug callbacks decide, apart from libusb. Any FTDI device is
+// announced on arrival and removal by its vendor id. A test set with ids of
+// its own is known by its product string, which cannot be read once it is
+// gone, so it is remembered while it is plugged in; those already plugged in
+// when watching begins are remembered too (not announced: the program
+// connects to them itself at start-up), so that their removal is seen.
+class HotPlugDevices {
+public:
+    struct Arrival {
+        bool announce = false; // emit arrived()
+        bool remembered = false; // newly remembered: the caller keeps the device alive
+    };
+    struct Removal {
+        bool announce = false; // emit removed()
+        bool forgotten = false; // was remembered: the caller lets it go
+    };
+
+    // A matching device came (present: it was there when watching began).
+    Arrival arrived(libusb_device* device, bool ftdiVendor, bool present);
+    Removal left(libusb_device* device, bool ftdiVendor);
+    const std::set<libusb_device*>& remembered() const { return named_; }
+    // Hands back every remembered device, forgetting them.
+    std::set<libusb_device*> takeAll() { return std::exchange(named_, {}); }
+
+private:
+    std::set<libusb_device*> named_;
+};
 
 // Tells the main window when a test set (or any FTDI device) is plugged in
 // or removed. The signals come on the thread that owns the object.
@@ -47,6 +76,7 @@ private:
     struct Event {
         libusb_device* device;
         bool arrived;
+        bool present; // reported while registering: plugged in before the start
     };
 
     bool startCallbacks();
@@ -70,9 +100,9 @@ private:
     // which is best not done inside the callback itself.
     std::mutex eventsMutex_;
     std::vector<Event> events_;
-    // Non-FTDI devices recognised by their product string on arrival; their
-    // name cannot be read once they are gone.
-    std::set<libusb_device*> namedDevices_;
+    bool enumerating_ = false; // under eventsMutex_
+    // Used by the event thread only.
+    HotPlugDevices devices_;
 
     QTimer* timer_ = nullptr;
     Scanner scanner_;
