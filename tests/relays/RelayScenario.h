@@ -104,15 +104,30 @@ protected:
         boot(config);
     }
 
-    // Both windows are registered, as the program registers its windows
-    // before it connects, so the test set's configuration reaches them.
     void boot(const SimulatorConfig& config)
+    {
+        makeWindows();
+        connect(config);
+        if (HasFatalFailure())
+            return;
+        acVoltageSettings();
+    }
+
+    // Both windows, registered as the program registers its windows before
+    // it connects, so the test set's configuration reaches them.
+    void makeWindows()
     {
         widgetApplication();
         window = std::make_unique<TFormSimpleRelays>(clock);
         delayed = std::make_unique<TFormSlowRelays>(clock);
         registry.add(window.get());
         registry.add(delayed.get());
+    }
+
+    // The link opened to a test set of this configuration; the windows' runs
+    // talk to it.
+    void connect(const SimulatorConfig& config)
+    {
         connectLink(config, hosts, programFrames, [](const QString&) {});
         ASSERT_FALSE(HasFatalFailure());
         hosts.inputs = inputs.get();
@@ -120,7 +135,10 @@ protected:
         ASSERT_FALSE(HasFatalFailure());
         window->attachLink(*sender, update, dinRun.Timing);
         delayed->attachLink(*sender, update, dinRun.Timing);
+    }
 
+    void acVoltageSettings()
+    {
         window->setKinds(1, 0);
         window->setWatchedInput(0);
         window->setRepetitions(1);

@@ -3,6 +3,7 @@
 #include "app/SharedTexts.h"
 #include "relays/TFormSimpleRelays.h"
 #include "relays/TFormSlowRelays.h"
+#include "common/Numbers.h"
 #include "device/DeviceState.h"
 #include "platform/Sound.h"
 
@@ -96,16 +97,20 @@ struct FieldCase {
 TEST_F(RelayTemplateTest, TypedValuesAreLimitedStoredAndWrittenBack)
 {
     auto none = [](RelayModuleTemplate&) {};
+    // kU typed into its field, as the user sets it.
+    auto typedRatio2 = [](RelayModuleTemplate& w) {
+        EXPECT_EQ(type(w, "LabeledEditUtrans", dec("2")), dec("2.000"));
+        EXPECT_DOUBLE_EQ(w.Settings.Ratio[0], 2.0);
+    };
     const FieldCase cases[] = {
         {"AC maximum above full scale", false, 1, 0, none, "LabeledEditUmaxAC", "500", "300.00"},
         {"AC maximum below its step is refused", false, 1, 0, none, "LabeledEditUmaxAC", "0.005", "300.00"},
         {"DC current maximum rounded", false, 1, 0, none, "LabeledEditImaxDC", "7.0006", "7.001"},
         {"ratio below minimum", false, 1, 0, none, "LabeledEditUtrans", "0.01", "0.100"},
         {"ratio above 10", false, 1, 0, none, "LabeledEditItrans", "12", "10.000"},
-        {"kU 2 allows 600 V on AC", false, 1, 0,
-         [](RelayModuleTemplate& w) { w.Settings.Ratio[0] = 2.0; }, "LabeledEditNsr", "700", "600.00"},
-        {"DC setting by the DC maximum alone", false, 0, 0,
-         [](RelayModuleTemplate& w) { w.Settings.Ratio[0] = 2.0; }, "LabeledEditNsr", "700", "300.00"},
+        {"kU 2 allows 600 V on AC", false, 1, 0, typedRatio2, "LabeledEditNsr", "700", "600.00"},
+        {"DC setting by the DC maximum alone", false, 0, 0, typedRatio2, "LabeledEditNsr", "700", "300.00"},
+        {"delayed: kU 2 allows 600 V on AC", true, 1, 0, typedRatio2, "LabeledEditNstop", "700", "600.00"},
         {"current relay: 3 decimals", false, 1, 1, none, "LabeledEditNstart", "55", "40.000"},
         {"frequency start from 1 Hz", false, 1, 2, none, "LabeledEditNstart", "0.05", "1.00"},
         {"ramp time at least 5", false, 1, 0, none, "LabeledEditTime", "3", "5.00"},
@@ -492,3 +497,73 @@ TEST_F(RelayTemplateTest, APageChangeDuringAnOutputBeeps)
     ASSERT_EQ(sound.beeps().size(), 1u);
     EXPECT_EQ(sound.beeps().front(), (BeepRecord{600, 100}));
 }
+
+// ---- the limits of the test set that is connected.
+
+#include "RelayScenario.h"
+
+namespace {
+
+using RelayLimitsScenario = RelayScenario;
+
+QString fieldText(RelayModuleTemplate& window, const char* name)
+{
+    return window.field(QString::fromLatin1(name))->text();
+}
+
+// Types into a field and leaves it; the field's text afterwards.
+QString typeInto(RelayModuleTemplate& window, const char* name, const QString& text)
+{
+    window.field(QString::fromLatin1(name))->setText(text);
+    window.FieldExit(QString::fromLatin1(name));
+    return fieldText(window, name);
+}
+
+// A 150 V test set reports its configuration while the link opens: both
+// relay windows lower their voltage maxima and every voltage level,
+// setting and nominal value above them; currents, steps and ratios stay.
+TEST_F(RelayLimitsScenario, ConfigurationReplyOf150VLowersBothWindows)
+{
+    makeWindows();
+    for (RelayModuleTemplate* w : {static_cast<RelayModuleTemplate*>(window.get()),
+                                   static_cast<RelayModuleTemplate*>(delayed.get())}) {
+        RelayModuleSettings& s = w->Settings;
+        s.AcSetting[0][0] = 280;
+        s.AcLevel[1][0] = 250;
+        s.DcSetting[1][0] = 200;
+        s.DcLevel[2][0] = 250; // a step is never limited
+        s.Nominal[1][0] = 220;
+        s.AcSetting[0][1] = 30;
+    }
+    SimulatorConfig config;
+    config.voltageFullScale = 150;
+    connect(config);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(state.FullScale[0], 150);
+
+    const QString dcMax = FormatFixed(150.0 * state.DcRatio[0], 5, 2);
+    for (RelayModuleTemplate* w : {static_cast<RelayModuleTemplate*>(window.get()),
+                                   static_cast<RelayModuleTemplate*>(delayed.get())}) {
+        SCOPED_TRACE(w->className().toStdString());
+        const RelayModuleSettings& s = w->Settings;
+        EXPECT_FLOAT_EQ(s.AcMax[0], 150.0f);
+        EXPECT_EQ(fieldText(*w, "LabeledEditUmaxAC"), dec("150.00"));
+        EXPECT_EQ(fieldText(*w, "LabeledEditUmaxDC"), dcMax);
+        EXPECT_EQ(fieldText(*w, "LabeledEditImaxAC"), dec("40.000"));
+        EXPECT_DOUBLE_EQ(s.AcSetting[0][0], 150.0);
+        EXPECT_DOUBLE_EQ(s.AcLevel[1][0], 150.0);
+        EXPECT_DOUBLE_EQ(s.DcSetting[1][0], std::min(200.0, double(s.DcMax[0])));
+        EXPECT_DOUBLE_EQ(s.DcLevel[2][0], 250.0);
+        EXPECT_DOUBLE_EQ(s.Nominal[1][0], 150.0);
+        EXPECT_DOUBLE_EQ(s.AcSetting[0][1], 30.0);
+        // The test page of the AC voltage relay shows the lowered values.
+        EXPECT_EQ(fieldText(*w, "LabeledEditNsr"), dec("150.00"));
+        EXPECT_EQ(fieldText(*w, "LabeledEditNstop"), dec("150.00"));
+
+        // kU 2 doubles what an AC setting may reach on this test set.
+        EXPECT_EQ(typeInto(*w, "LabeledEditUtrans", dec("2")), dec("2.000"));
+        EXPECT_EQ(typeInto(*w, "LabeledEditNsr", dec("700")), dec("300.00"));
+    }
+}
+
+} // namespace
