@@ -153,11 +153,11 @@ QByteArray buildManualProtocol(const ManualProtocolInput& in, const SharedTexts&
     return frame.bytes();
 }
 
-ManualProtocolInput manualProtocolInput(const TByHandsMod& window, const QDateTime& when, int marginLeft,
-                                        int marginTop, int marginRight, int marginBottom)
+ManualProtocolInput manualProtocolInput(const TByHandsMod& window, const QDateTime& when, const RtfPageSetup& page)
 {
     ManualProtocolInput in;
     in.when = when;
+    in.page = page;
     in.caption = window.windowTitle();
     const bool rampPage = window.PageControlMain->currentIndex() == 2;
     if (rampPage)
@@ -192,11 +192,6 @@ ManualProtocolInput manualProtocolInput(const TByHandsMod& window, const QDateTi
         in.ratio[ch] = window.Limits.ratio[ch];
         in.fullScale[ch] = state.FullScale[ch];
     }
-
-    in.page.marginLeft = RtfFrame::marginTwips(marginLeft);
-    in.page.marginTop = RtfFrame::marginTwips(marginTop);
-    in.page.marginRight = RtfFrame::marginTwips(marginRight);
-    in.page.marginBottom = RtfFrame::marginTwips(marginBottom);
     return in;
 }
 

@@ -70,10 +70,9 @@ struct ManualProtocolInput {
 QByteArray buildManualProtocol(const ManualProtocolInput& input, const SharedTexts& shared,
                                const ManualProtocolTexts& texts);
 
-// The window's state as the protocol shows it; `page` is the report page
-// setup with its margins in hundredths of a millimetre.
-ManualProtocolInput manualProtocolInput(const TByHandsMod& window, const QDateTime& when, int marginLeft,
-                                        int marginTop, int marginRight, int marginBottom);
+// The window's state as the protocol shows it, on the page every protocol
+// is written with (the report page setup's margins and orientation).
+ManualProtocolInput manualProtocolInput(const TByHandsMod& window, const QDateTime& when, const RtfPageSetup& page);
 
 // The picture step: selects the program's marker paragraph in the editor,
 // lets ole replace it by the picture and puts the selection start back to

@@ -2036,9 +2036,8 @@ void TByHandsMod::CreateProtocol()
         return;
     // The time is taken once, when the writer starts.
     const QDateTime now = QDateTime::currentDateTime();
-    const ProtocolPageSetup& page = XQ2FormMain->protocols().PageSetup;
-    ManualProtocolInput input =
-        manualProtocolInput(*this, now, page.MarginLeft, page.MarginTop, page.MarginRight, page.MarginBottom);
+    // Margins and orientation come from the one page setup of all protocols.
+    ManualProtocolInput input = manualProtocolInput(*this, now, XQ2FormMain->protocols().PageSetup.rtfPageSetup());
     input.appTitle = XQ2FormMain->windowTitle();
     DFrameProgram->WriteProtocolTable(input.discreteTable);
     const QByteArray rtf = buildManualProtocol(input, sharedTexts(), manualProtocolTexts());

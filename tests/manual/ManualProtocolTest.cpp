@@ -130,17 +130,55 @@ protected:
     }
 };
 
-TEST_F(ManualProtocolTest, ManualPageProtocolMatchesGoldenFile)
+// The bytes against a golden file (KELVARY_UPDATE_GOLDEN=1 writes it anew).
+void expectGolden(const QByteArray& rtf, const QString& path)
 {
-    const QByteArray rtf = buildManualProtocol(acInput(), sharedTexts(), manualProtocolTexts());
     if (qEnvironmentVariableIsSet("KELVARY_UPDATE_GOLDEN")) {
-        QFile out(goldenPath());
+        QFile out(path);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(rtf);
     }
-    QFile golden(goldenPath());
-    ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
-    EXPECT_EQ(rtf, golden.readAll());
+    QFile golden(path);
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << path.toStdString();
+    EXPECT_EQ(rtf, golden.readAll()) << path.toStdString();
+}
+
+TEST_F(ManualProtocolTest, ManualPageProtocolMatchesGoldenFile)
+{
+    expectGolden(buildManualProtocol(acInput(), sharedTexts(), manualProtocolTexts()), goldenPath());
+}
+
+// The ramp page with its AC tab: the title's subtitle and the two ramp
+// tables, U then I.
+TEST_F(ManualProtocolTest, RampPageProtocolMatchesGoldenFile)
+{
+    ManualProtocolInput in = acInput();
+    in.tables = ManualProtocolInput::Tables::RampAc;
+    in.subtitle = QStringLiteral("Автоматическое изменение");
+    const double ac[24] = {10, 1, 20, 2, 1, 0.1, 15, 1.5,                       // amplitudes
+                           Pi / 2, -Pi / 2, Pi, 0, Pi / 20, 0, 3 * Pi / 4, 0, // phases
+                           50, 45, 51, 46, 0.1, 0.2, 50.5, 45.5};           // frequencies
+    std::copy(std::begin(ac), std::end(ac), in.acRamp);
+    expectGolden(buildManualProtocol(in, sharedTexts(), manualProtocolTexts()),
+                 QStringLiteral(KELVARY_TEST_DATA "/manual/manual-protocol-ramp.golden.rtf"));
+}
+
+// The page as the report's page setup has it: margins of hundredths of a
+// millimetre turned into twips with the fraction dropped, and the landscape
+// flag.
+TEST_F(ManualProtocolTest, PageSetupMarginsAndLandscapeMatchGoldenFile)
+{
+    ProtocolPageSetup setup;
+    setup.MarginLeft = 2540;
+    setup.MarginTop = 1000;
+    setup.MarginRight = 1234;
+    setup.MarginBottom = 3001;
+    setup.Landscape = true;
+    ManualProtocolInput in = acInput();
+    in.page = setup.rtfPageSetup();
+    const QByteArray rtf = buildManualProtocol(in, sharedTexts(), manualProtocolTexts());
+    EXPECT_TRUE(rtf.contains("\\margl1440\n\\margr699\n\\margt566\n\\margb1701\n\\lndscpsxn"));
+    expectGolden(rtf, QStringLiteral(KELVARY_TEST_DATA "/manual/manual-protocol-landscape.golden.rtf"));
 }
 
 // The value tables as read back, for each page and mode, in a comma and a
