@@ -109,13 +109,27 @@ class SynchronizedLoaderHost : public LoaderHost {
 public:
     SynchronizedLoaderHost(MainThreadCaller& caller, LoaderHost& window) : caller_(caller), window_(window) {}
     void BeginUpload(uint32_t n) override { caller_.call([this, n] { window_.BeginUpload(n); }); }
-    void EndUpload() override { caller_.call([this] { window_.EndUpload(); }); }
+    // The loader's last step, always.
+    void EndUpload() override { ended_ = caller_.call([this] { window_.EndUpload(); }); }
     void EnableStartControls() override { caller_.call([this] { window_.EnableStartControls(); }); }
     void ShowWriteError() override { caller_.call([this] { window_.ShowWriteError(); }); }
+
+    // Main thread, after the loader thread has been joined: when a
+    // disconnect cut the upload short, its closing steps were skipped and
+    // the main window would stay disabled; they run here instead.
+    void closeSkippedSteps()
+    {
+        if (ended_)
+            return;
+        window_.EndUpload();
+        window_.EnableStartControls();
+        ended_ = true;
+    }
 
 private:
     MainThreadCaller& caller_;
     LoaderHost& window_;
+    bool ended_ = false; // written by the loader thread, read after the join
 };
 
 struct Link::Upload {
@@ -147,6 +161,21 @@ Link::Link(FtdiPort& port, DeviceState& state, OutputUpdate& update, const Discr
 Link::~Link()
 {
     disconnectLink();
+    // An upload started while the link was closed may still be winding up;
+    // its window may already be gone, so no window step runs now.
+    stopUpload(false);
+}
+
+void Link::stopUpload(bool closeWindowSteps)
+{
+    if (!upload_)
+        return;
+    // Its window steps give up at once, so the thread cannot wait for us.
+    upload_->caller.close();
+    upload_->thread->wait();
+    if (closeWindowSteps)
+        upload_->host.closeSkippedSteps();
+    upload_.reset();
 }
 
 bool Link::isOpen() const
@@ -206,13 +235,9 @@ void Link::disconnectLink()
     state_.LinkOpen = false;
     state_.DeviceReady = false;
     timerCalibr_.setEnabled(false);
-    if (upload_) {
-        // Its window steps give up at once; its writes end on the closed
-        // link flags or fail, and the thread is joined before the port goes.
-        upload_->caller.close();
-        upload_->thread->wait();
-        upload_.reset();
-    }
+    // Its writes end on the closed link flags or fail, and the thread is
+    // joined before the port goes.
+    stopUpload(true);
     if (connection_) {
         // A reader waiting for the main thread gives up at once; then both
         // threads are told to end, the writer woken, and both joined before
@@ -260,16 +285,22 @@ void Link::onDeviceRemoved()
     host_.beep(300, 100);
 }
 
-void Link::startUpload(int kind, const LoaderSource& source, LoaderHost& windowSteps)
+bool Link::startUpload(int kind, const LoaderSource& source, LoaderHost& windowSteps)
 {
-    // One upload at a time: the windows disable their load buttons while one
-    // runs; a finished one that has not been reaped yet is reaped here.
+    // One upload at a time. The windows disable their load buttons while one
+    // runs, but a second request must not replace (and so destroy) a thread
+    // that still runs: it is refused. A finished one not yet reaped is reaped.
+    if (uploadRunning()) {
+        host_.beep(100, 100);
+        return false;
+    }
     finishUpload();
     upload_ = std::make_unique<Upload>(*this, kind, source, windowSteps);
     upload_->thread.reset(QThread::create([u = upload_.get()] { u->loader.run(); }));
     upload_->thread->setObjectName(TThreadLoader::threadName());
     connect(upload_->thread.get(), &QThread::finished, this, &Link::finishUpload, Qt::QueuedConnection);
     upload_->thread->start();
+    return true;
 }
 
 bool Link::uploadRunning() const

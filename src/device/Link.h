@@ -74,8 +74,11 @@ public:
     // Starts an upload (harmonics 0, digigrams 1, complex mode 2) on a
     // thread of its own. The source is copied here, on the main thread; the
     // window steps run on the main thread while the upload waits for them.
-    // A disconnect waits for the upload before it closes the port.
-    void startUpload(int kind, const LoaderSource& source, LoaderHost& windowSteps);
+    // While another upload runs, nothing starts: Beep(100, 100) and false.
+    // A disconnect waits for the upload before it closes the port, then runs
+    // the closing window steps (EndUpload, EnableStartControls) that the
+    // cut-short upload could not.
+    bool startUpload(int kind, const LoaderSource& source, LoaderHost& windowSteps);
     bool uploadRunning() const;
     // Wakes the writer (disconnect, device off, calibration retry).
     void wakeWriter();
@@ -84,6 +87,9 @@ private:
     struct Connection;
     struct Upload;
     void finishUpload();
+    // Joins the upload thread; closeWindowSteps: then runs the closing
+    // window steps that a cut-short upload skipped.
+    void stopUpload(bool closeWindowSteps);
 
     void TimerCalibrTimer();
     // The reader's events pass through here on the main thread: the link

@@ -204,15 +204,65 @@ public:
     std::vector<RegimeRecord> regimes() const override { return {}; }
 };
 
-TEST_F(LinkOnRealThreads, DisconnectDuringAnUploadWaitsForItBeforeClosingThePort)
+// The upload waits for its first window step, which the main thread has not
+// run yet, when the disconnect comes: the upload gives up, is joined before
+// the port closes, and its closing steps run afterwards, so the main window
+// it disabled is enabled again.
+TEST_F(LinkOnRealThreads, DisconnectDuringAnUploadWaitsForItAndRunsItsClosingSteps)
 {
     ASSERT_TRUE(connectAndWaitReady());
     WindowSteps steps;
     HalfSecondOfSine source;
-    link.startUpload(TThreadLoader::KindHarmonics, source, steps);
+    ASSERT_TRUE(link.startUpload(TThreadLoader::KindHarmonics, source, steps));
     link.disconnectLink();
     EXPECT_FALSE(link.uploadRunning());
     EXPECT_FALSE(device->isOpen());
+    EXPECT_EQ(steps.steps, (std::vector<std::string>{"end", "start"}));
+    EXPECT_EQ(device->loadedSampleCount(), 0u);
+}
+
+// A finished upload's closing steps are its own: a later disconnect adds none.
+TEST_F(LinkOnRealThreads, DisconnectAfterAFinishedUploadRunsNoWindowStep)
+{
+    ASSERT_TRUE(connectAndWaitReady());
+    WindowSteps steps;
+    HalfSecondOfSine source;
+    ASSERT_TRUE(link.startUpload(TThreadLoader::KindHarmonics, source, steps));
+    ASSERT_TRUE(waitFor([&] { return !link.uploadRunning(); }));
+    link.disconnectLink();
+    EXPECT_EQ(steps.steps, (std::vector<std::string>{"begin 4999", "end"}));
+}
+
+// A second upload while one runs would replace the running thread: it is
+// refused with a beep, and the first goes on to its end.
+TEST_F(LinkOnRealThreads, SecondUploadWhileOneRunsIsRefused)
+{
+    ASSERT_TRUE(connectAndWaitReady());
+    WindowSteps first, second;
+    HalfSecondOfSine source;
+    ASSERT_TRUE(link.startUpload(TThreadLoader::KindHarmonics, source, first));
+    // The first waits for its BeginUpload on this thread: it is still running.
+    EXPECT_FALSE(link.startUpload(TThreadLoader::KindHarmonics, source, second));
+    EXPECT_EQ(window.beeps, (std::vector<std::pair<int, int>>{{100, 100}}));
+    ASSERT_TRUE(waitFor([&] { return !link.uploadRunning() && state.GenerationState == genWaveformDigigram; }));
+    EXPECT_EQ(first.steps, (std::vector<std::string>{"begin 4999", "end"}));
+    EXPECT_TRUE(second.steps.empty());
+    EXPECT_EQ(device->trace().commandsWithCode(cmdLoadSamples).size(), 1u);
+    link.disconnectLink();
+}
+
+// An upload started with the link closed winds up on its own thread; a link
+// destroyed meanwhile joins it instead of destroying a running thread, and
+// touches no window on the way out.
+TEST_F(LinkOnRealThreads, LinkDestroyedWhileAnUploadWindsUpJoinsIt)
+{
+    WindowSteps steps;
+    HalfSecondOfSine source;
+    auto closed = std::make_unique<Link>(*device, state, update, discrete, systemClock(), window);
+    ASSERT_TRUE(closed->startUpload(TThreadLoader::KindHarmonics, source, steps));
+    EXPECT_TRUE(closed->uploadRunning());
+    closed.reset();
+    EXPECT_TRUE(steps.steps.empty());
 }
 
 TEST_F(LinkOnRealThreads, UploadRunsItsWindowStepsOnTheMainThread)
