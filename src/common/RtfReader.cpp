@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QImage>
 #include <QImageReader>
+#include <QLocale>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -224,7 +225,13 @@ struct ParaState {
     int align = 0;   // 0 left, 1 centre, 2 right, 3 justify
     int left = 0, right = 0, first = 0, before = 0, after = 0;
     bool inTable = false;
+    QList<QTextOption::Tab> tabs;   // \txN, in pixels
+    QTextOption::TabType nextTabType = QTextOption::LeftTab;   // \tqr \tqc \tqdec before \tx
 };
+
+constexpr int kMaxTabs = 64;
+// The tab stop distance RTF assumes when a document gives no \deftab.
+constexpr int kDefaultTabTwips = 720;
 
 struct Group {
     Dest dest = Dest::Text;
@@ -287,6 +294,7 @@ private:
     void finishPicture(const Picture& picture);
     QTextCharFormat charFormat() const;
     QTextBlockFormat blockFormat() const;
+    void setDefaultTab(int twips);
     int currentCodePage() const;
 
     const QByteArray& in_;
@@ -295,6 +303,9 @@ private:
     QTextCursor cursor_;
     const RtfLimits limits_;
     qint64 pixelsLeft_;   // of all the pictures of this read
+    // The default tab stops are the first document's when several are read
+    // into one.
+    bool firstDocument_ = doc_->isEmpty();
 
     std::vector<Group> stack_;
     Group g_;
@@ -370,7 +381,16 @@ QTextBlockFormat Parser::blockFormat() const
     f.setBottomMargin(g_.para.after / kTwipsPerPixel);
     if (blockPageBreak_)
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    if (!g_.para.tabs.isEmpty())
+        f.setTabPositions(g_.para.tabs);
     return f;
+}
+
+void Parser::setDefaultTab(int twips)
+{
+    QTextOption option = doc_->defaultTextOption();
+    option.setTabStopDistance(twips / kTwipsPerPixel);
+    doc_->setDefaultTextOption(option);
 }
 
 void Parser::flushBytes()
@@ -991,6 +1011,21 @@ void Parser::handleWord(const QByteArray& word, bool hasParam, int param)
         g_.para.after = std::clamp(param, 0, kMaxTwips);
     } else if (word == "intbl") {
         g_.para.inTable = true;
+    } else if (word == "deftab") {
+        if (firstDocument_ && param > 0)
+            setDefaultTab(std::min(param, kMaxTwips));
+    } else if (word == "tqr" || word == "tqc" || word == "tqdec") {
+        g_.para.nextTabType = word == "tqr" ? QTextOption::RightTab
+                              : word == "tqc" ? QTextOption::CenterTab
+                                              : QTextOption::DelimiterTab;
+    } else if (word == "tx") {
+        if (g_.para.tabs.size() < kMaxTabs) {
+            QTextOption::Tab tab(std::clamp(param, 0, kMaxTwips) / kTwipsPerPixel, g_.para.nextTabType);
+            if (tab.type == QTextOption::DelimiterTab)
+                tab.delimiter = QLocale().decimalPoint().front();   // numbers are in the user's locale
+            g_.para.tabs << tab;
+        }
+        g_.para.nextTabType = QTextOption::LeftTab;
     } else if (word == "par") {
         if (g_.dest == Dest::Text)
             endParagraph(false);
@@ -1061,6 +1096,8 @@ bool Parser::run(QString* error, bool pageBreakBefore)
             *error = QStringLiteral("The RTF document is too large (over %1 bytes).").arg(limits_.inputBytes);
         return false;
     }
+    if (firstDocument_)
+        setDefaultTab(kDefaultTabTwips);
     if (pageBreakBefore) {
         if (!doc_->isEmpty())
             cursor_.insertBlock(QTextBlockFormat(), QTextCharFormat());

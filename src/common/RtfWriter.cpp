@@ -239,6 +239,15 @@ void Writer::writeBlock(const QTextBlock& block, bool inTable)
     for (const auto& l : lengths)
         if (twips(l.value) != 0)
             word(l.name + QByteArray::number(twips(l.value)));
+    for (const QTextOption::Tab& tab : bf.tabPositions()) {
+        if (tab.type == QTextOption::RightTab)
+            word("\\tqr");
+        else if (tab.type == QTextOption::CenterTab)
+            word("\\tqc");
+        else if (tab.type == QTextOption::DelimiterTab)
+            word("\\tqdec");
+        word("\\tx" + QByteArray::number(std::max(0, twips(tab.position))));
+    }
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
         const QTextCharFormat f = fragment.charFormat();
@@ -360,6 +369,8 @@ QByteArray Writer::write(const RtfPageSetup& page)
     const QString title = doc_.metaInformation(QTextDocument::DocumentTitle);
     if (!title.isEmpty())
         out += "{\\info{\\title " + ansiText(title, false) + "}}\n";
+    // The default tab stops, so "label:<tab>value" lines line up as written.
+    out += "\\deftab" + QByteArray::number(std::max(1, twips(doc_.defaultTextOption().tabStopDistance())));
     out += "\\paperw" + QByteArray::number(page.paperWidthTwips) + "\\paperh"
            + QByteArray::number(page.paperHeightTwips) + "\\margl" + QByteArray::number(page.marginLeft)
            + "\\margr" + QByteArray::number(page.marginRight) + "\\margt" + QByteArray::number(page.marginTop)

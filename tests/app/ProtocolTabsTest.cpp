@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -22,7 +23,9 @@
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTransform>
 #include <QUrl>
 
@@ -640,6 +643,45 @@ TEST_F(ProtocolTabsTest, PrintingKeepsThePaperAndOrientationChosenForIt)
     tabs.ActionPrintProtocolExecute();
     EXPECT_FALSE(QFile::exists(none));
     EXPECT_EQ(dialogs.errors, QStringList{"Поля страницы не помещаются на выбранной бумаге."});
+}
+
+// The header lines "label:<tab>value" of a protocol show their values in
+// one column, on the frame's default tab stop (3000 twips, 200 pixels),
+// and still do after the protocol was saved and opened again.
+TEST_F(ProtocolTabsTest, EditorLinesUpTheHeaderValues)
+{
+    const auto valueColumns = [&] {
+        QApplication::processEvents();
+        QTextDocument& document = *tabs.RichEditReport->document();
+        EXPECT_GT(document.textWidth(), 600);
+        document.documentLayout()->documentSize();  // lays the document out
+        QTextBlock block = document.begin();
+        while (block.isValid() && !block.text().startsWith(QStringLiteral("Организация")))
+            block = block.next();
+        QList<qreal> xs;
+        const QString text = block.text();
+        // From where the line's label starts: the stops count from there.
+        for (qsizetype at = text.indexOf(u'\t'); at >= 0; at = text.indexOf(u'\t', at + 1)) {
+            const QTextLine line = block.layout()->lineForTextPosition(int(at + 1));
+            xs << line.cursorToX(int(at + 1)) - line.cursorToX(line.textStart());
+        }
+        return xs;
+    };
+    // An editor as wide as a window's, so no line wraps.
+    tabs.widget()->resize(1000, 700);
+    tabs.widget()->show();
+    const QByteArray frame = readAll(QStringLiteral(KELVARY_TEST_DATA "/rtf/frame.rtf"));
+    ASSERT_TRUE(tabs.RichEditReport->setReportRtf(frame));
+    tabs.AddCreatedProtocol();
+    const QList<qreal> created = valueColumns();
+    ASSERT_EQ(created.size(), 2);
+    EXPECT_DOUBLE_EQ(created[0], created[1]);
+    EXPECT_NEAR(created[0], 200.0, 1.0);  // the labels are shorter than one stop
+
+    dialogs.files = {path(QStringLiteral("header.xq1"))};
+    ASSERT_TRUE(tabs.ActionSaveProtocol());
+    ASSERT_TRUE(tabs.OpenProtocolFile(path(QStringLiteral("header.xq1"))));
+    EXPECT_EQ(valueColumns(), created);
 }
 
 TEST_F(ProtocolTabsTest, EditorCopiesButTakesNoDrop)

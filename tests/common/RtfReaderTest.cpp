@@ -234,6 +234,31 @@ TEST(RtfReader, ModuleFrameReadsHeaderTableAndMarker)
     EXPECT_EQ(formatAt(document, QStringLiteral("57,74")).fontWeight(), QFont::Normal);
 }
 
+// The frame's "\deftab3000" is the document's tab stop distance (the
+// editor's test shows the header values line up on it); without \deftab
+// the stops are RTF's 720 twips apart. A paragraph's own stops (\txN,
+// \tqr...) are kept.
+TEST(RtfReader, TabStopsOfTheDocumentAndItsParagraphs)
+{
+    QTextDocument frame;
+    ASSERT_TRUE(readRtf(fixture("frame.rtf"), &frame));
+    EXPECT_DOUBLE_EQ(frame.defaultTextOption().tabStopDistance(), 200.0);
+
+    QTextDocument plain;
+    plain.setDefaultTextOption(QTextOption());   // whatever the document held before
+    ASSERT_TRUE(readRtf("{\\rtf1 a\\tab b}", &plain));
+    EXPECT_DOUBLE_EQ(plain.defaultTextOption().tabStopDistance(), 48.0);
+
+    QTextDocument stops;
+    ASSERT_TRUE(readRtf("{\\rtf1\\deftab99999999 \\tx1500\\tqr\\tx6000\\tqc\\tx7500 a\\tab b\\par c\\par\\pard d}", &stops));
+    EXPECT_DOUBLE_EQ(stops.defaultTextOption().tabStopDistance(), 1000000 / 15.0);
+    const QList<QTextOption::Tab> expected{{100, QTextOption::LeftTab}, {400, QTextOption::RightTab},
+                                           {500, QTextOption::CenterTab}};
+    EXPECT_EQ(stops.begin().blockFormat().tabPositions(), expected);
+    EXPECT_EQ(stops.begin().next().blockFormat().tabPositions(), expected);
+    EXPECT_TRUE(stops.lastBlock().blockFormat().tabPositions().isEmpty());
+}
+
 TEST(RtfReader, RefusesInputThatIsNotRtf)
 {
     for (const QByteArray& input : {QByteArray(), QByteArray("plain text"), QByteArray("{\\rt"),

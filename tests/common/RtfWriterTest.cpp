@@ -245,6 +245,21 @@ TEST(RtfWriter, FormatsSurviveAWriteAndRead)
     EXPECT_EQ(second.blockFormat().pageBreakPolicy(), QTextFormat::PageBreak_AlwaysBefore);
 }
 
+// The default tab stop distance and a paragraph's own stops are written
+// back as they were read.
+TEST(RtfWriter, TabStopsAreWrittenBack)
+{
+    EXPECT_TRUE(rewrite(fixture("frame.rtf")).contains("\\deftab3000\\paperw"));
+    EXPECT_TRUE(rewrite("{\\rtf1 a}").contains("\\deftab720\\paperw"));
+    const QByteArray stops = rewrite("{\\rtf1\\deftab500\\tx1500\\tqr\\tx6000\\tqdec\\tx7500 a\\tab b\\par\\pard c}");
+    EXPECT_TRUE(stops.contains("\\deftab500\\paperw")) << stops.constData();
+    EXPECT_TRUE(stops.contains("\\pard\\tx1500\\tqr\\tx6000\\tqdec\\tx7500 a\\tab b\\par\n\\pard c"))
+        << stops.constData();
+    EXPECT_EQ(rewrite(stops), stops);
+    // Joined protocols keep the first one's default stops.
+    EXPECT_TRUE(joinRtfDocuments({"{\\rtf1\\deftab3000 a}", "{\\rtf1\\deftab100 b}"}).contains("\\deftab3000\\paperw"));
+}
+
 // A run that writes no text sets no format: otherwise its bold would be read
 // as the bold of the next text and the next save would differ.
 TEST(RtfWriter, RunWithoutWrittenTextSetsNoFormat)
