@@ -218,6 +218,19 @@ bool Link::connectLink()
         host_.showErrorBox("Error: GetDeviceInfo!");
     host_.onConnected(serialNumberPanelText(serialNumberValue(serial)));
 
+    // Each failed line setting is reported by name and the connect goes on:
+    // the threads start anyway, as with a failed device-information call.
+    const FtStatus baud = port_.setBaudRate();
+    if (baud != FT_OK) {
+        sender_->FtStatus = baud;
+        host_.showErrorBox("Error: SetBaudRate!");
+    }
+    const FtStatus format = port_.setDataCharacteristics();
+    if (format != FT_OK) {
+        sender_->FtStatus = format;
+        host_.showErrorBox("Error: SetDataCharacteristics!");
+    }
+
     connection_ = std::make_unique<Connection>(*this);
     connection_->writerThread.reset(QThread::create([c = connection_.get()] { c->writer.run(); }));
     connection_->writerThread->setObjectName(connection_->writer.threadName());

@@ -49,6 +49,13 @@ public:
     // Waits at most timeoutMs for received bytes; true when some arrived.
     virtual bool waitReceive(uint32_t timeoutMs) = 0;
 
+    // The line settings of the connect, each a call of its own so that the
+    // link can report each failure by name: 921600 baud; 8 data bits, 2 stop
+    // bits, odd parity. open() leaves them to these calls. A port with no
+    // serial line behind it (the virtual test set) has nothing to set.
+    virtual FtStatus setBaudRate() { return FT_OK; }
+    virtual FtStatus setDataCharacteristics() { return FT_OK; }
+
     virtual FtStatus purge() = 0;
     // The two recovery calls after an I/O error.
     virtual FtStatus resetPort() = 0;

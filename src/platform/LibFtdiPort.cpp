@@ -105,22 +105,48 @@ FtStatus LibFtdiPort::openLocked()
     ftdi->usb_read_timeout = kReadTimeoutMs;
     ftdi->usb_write_timeout = kWriteTimeoutMs;
     ftdi_ = ftdi;
-    status = applyLineSettingsLocked();
-    if (status != FT_OK)
+    // The chip otherwise holds short answers for 16 ms before sending them.
+    if (ftdi_set_latency_timer(ftdi_, kLatencyMs) < 0 || ftdi_setflowctrl(ftdi_, SIO_DISABLE_FLOW_CTRL) < 0) {
         closeLocked();
-    return status;
+        return FT_IO_ERROR;
+    }
+    return FT_OK;
+}
+
+FtStatus LibFtdiPort::setBaudRateLocked()
+{
+    const int result = ftdi_set_baudrate(ftdi_, kBaudRate);
+    if (result == -1)
+        return FT_INVALID_BAUD_RATE; // the chip cannot make this rate
+    return result < 0 ? FT_IO_ERROR : FT_OK;
+}
+
+FtStatus LibFtdiPort::setDataCharacteristicsLocked()
+{
+    return ftdi_set_line_property(ftdi_, BITS_8, STOP_BIT_2, ODD) < 0 ? FT_IO_ERROR : FT_OK;
+}
+
+FtStatus LibFtdiPort::setBaudRate()
+{
+    std::unique_lock lock(lifetime_);
+    return ftdi_ ? setBaudRateLocked() : FT_DEVICE_NOT_OPENED;
+}
+
+FtStatus LibFtdiPort::setDataCharacteristics()
+{
+    std::unique_lock lock(lifetime_);
+    return ftdi_ ? setDataCharacteristicsLocked() : FT_DEVICE_NOT_OPENED;
 }
 
 FtStatus LibFtdiPort::applyLineSettingsLocked()
 {
-    if (ftdi_set_baudrate(ftdi_, kBaudRate) < 0)
-        return FT_IO_ERROR;
-    if (ftdi_set_line_property(ftdi_, BITS_8, STOP_BIT_2, ODD) < 0)
-        return FT_IO_ERROR;
-    // The chip otherwise holds short answers for 16 ms before sending them.
-    if (ftdi_set_latency_timer(ftdi_, kLatencyMs) < 0)
-        return FT_IO_ERROR;
-    if (ftdi_setflowctrl(ftdi_, SIO_DISABLE_FLOW_CTRL) < 0)
+    const FtStatus baud = setBaudRateLocked();
+    if (baud != FT_OK)
+        return baud;
+    const FtStatus format = setDataCharacteristicsLocked();
+    if (format != FT_OK)
+        return format;
+    if (ftdi_set_latency_timer(ftdi_, kLatencyMs) < 0 || ftdi_setflowctrl(ftdi_, SIO_DISABLE_FLOW_CTRL) < 0)
         return FT_IO_ERROR;
     return FT_OK;
 }
@@ -280,7 +306,8 @@ FtStatus LibFtdiPort::cyclePort()
     if (!ftdi_)
         return FT_DEVICE_NOT_OPENED;
     closeLocked();
-    return openLocked();
+    const FtStatus status = openLocked();
+    return status == FT_OK ? applyLineSettingsLocked() : status;
 }
 
 uint32_t LibFtdiPort::libraryVersion() const

@@ -47,11 +47,16 @@ public:
     FtStatus queueStatus(size_t* rxBytes) override;
     bool waitReceive(uint32_t timeoutMs) override;
 
+    // Each on the open device; FT_DEVICE_NOT_OPENED when closed.
+    FtStatus setBaudRate() override;
+    FtStatus setDataCharacteristics() override;
+
     FtStatus purge() override;
     // Resets the chip (SIO reset) and applies the line settings again, as
     // a reset leaves the chip at its defaults.
     FtStatus resetPort() override;
-    // Closes the device and opens it again by its product string.
+    // Closes the device and opens it again by its product string, with the
+    // line settings applied.
     FtStatus cyclePort() override;
     uint32_t libraryVersion() const override;
     // Reads the strings from the open device; FT_DEVICE_NOT_OPENED when closed.
@@ -61,8 +66,12 @@ public:
     static constexpr int kBaudRate = 921600;
 
 private:
+    // Finds and opens the device with its timeouts, latency timer and flow
+    // control; the baud rate and line format are set apart.
     FtStatus openLocked();
     void closeLocked();
+    FtStatus setBaudRateLocked();
+    FtStatus setDataCharacteristicsLocked();
     FtStatus applyLineSettingsLocked();
     // One short read from the chip into the receive buffer. Caller holds
     // the lifetime lock (shared or exclusive).

@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "simulator/VirtualTestSet.h"
 #include "support/QtApp.h"
+#include "support/TestPorts.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,43 @@ TEST_F(LinkOnRealThreads, FailedConnectIsSilent)
     EXPECT_EQ(window.disconnects, 1);
     link.onDeviceArrived();
     EXPECT_TRUE(window.beeps.empty());
+}
+
+// The test set behind a port whose line settings can be made to fail.
+class LineSettingsPort : public ForwardingPort {
+public:
+    using ForwardingPort::ForwardingPort;
+    FtStatus setBaudRate() override { return baudFails ? FT_INVALID_BAUD_RATE : FT_OK; }
+    FtStatus setDataCharacteristics() override { return formatFails ? FT_IO_ERROR : FT_OK; }
+    bool baudFails = false;
+    bool formatFails = false;
+};
+
+// A failed line setting is reported by name, and the connect goes on.
+TEST_F(LinkOnRealThreads, FailedLineSettingsAreReportedAndTheLinkStillComesUp)
+{
+    struct Case {
+        bool baud, format;
+        std::vector<QString> boxes;
+    } const cases[] = {
+        {true, false, {"Error: SetBaudRate!"}},
+        {false, true, {"Error: SetDataCharacteristics!"}},
+        {true, true, {"Error: SetBaudRate!", "Error: SetDataCharacteristics!"}},
+        {false, false, {}},
+    };
+    for (const Case& c : cases) {
+        LineSettingsPort port(*device);
+        port.baudFails = c.baud;
+        port.formatFails = c.format;
+        DeviceState fresh;
+        RecordingWindow own;
+        Link other(port, fresh, update, discrete, systemClock(), own);
+        ASSERT_TRUE(other.connectLink());
+        EXPECT_EQ(own.boxes, c.boxes);
+        EXPECT_EQ(own.serialTexts.size(), 1u);
+        EXPECT_TRUE(waitFor([&] { return fresh.DeviceReady.load(); }));
+        other.disconnectLink();
+    }
 }
 
 class WindowSteps : public LoaderHost {

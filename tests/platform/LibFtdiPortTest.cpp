@@ -82,6 +82,8 @@ TEST(LibFtdiPortTest, EveryCallOnAClosedPortReportsNotOpenedAndClearsCounts)
     EXPECT_EQ(port.queueStatus(&rx), FT_DEVICE_NOT_OPENED);
     EXPECT_EQ(rx, 0u);
     EXPECT_EQ(port.purge(), FT_DEVICE_NOT_OPENED);
+    EXPECT_EQ(port.setBaudRate(), FT_DEVICE_NOT_OPENED);
+    EXPECT_EQ(port.setDataCharacteristics(), FT_DEVICE_NOT_OPENED);
     EXPECT_EQ(port.resetPort(), FT_DEVICE_NOT_OPENED);
     // The recovery must not bring a port back that was never open.
     EXPECT_EQ(port.cyclePort(), FT_DEVICE_NOT_OPENED);
