@@ -141,7 +141,8 @@ public:
     void SetSyncIndicator(bool on) override { w_.SetSyncIndicator(on); }
     void repaintStatusBar() override { w_.repaintStatusBar(); }
     void showMessage(const QString& text) override { w_.showBox(text, 0, AppTitle); }
-    bool applicationActive() const override { return QApplication::applicationState() == Qt::ApplicationActive; }
+    // One of the program's windows is the active window.
+    bool applicationActive() const override { return QApplication::activeWindow() != nullptr; }
     // The calibration hint: over the status text, right of the serial number.
     void showBalloonHint(const QString& title, const QString& text) override { balloonOver(2, title, text); }
 

@@ -400,15 +400,14 @@ TEST_F(TXQ2FormMainTest, TheAuxiliarySupplyReminderUsesTheSharedTextsWhileThePro
         state.AuxVoltage = 0;
     };
 
-    window->hide();
-    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::applicationState() != Qt::ApplicationActive; }, 2000));
+    // No window of the program is active: the user works elsewhere.
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() == nullptr; }, 2000));
     runEnds();
     EXPECT_FALSE(QToolTip::isVisible());
 
     window->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    ASSERT_EQ(QGuiApplication::applicationState(), Qt::ApplicationActive);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window.get(); }, 2000));
     runEnds();
     EXPECT_TRUE(QToolTip::isVisible());
     EXPECT_EQ(QToolTip::text(), "<b>Reminder</b><br>Do not forget to switch the auxiliary supply off.");
