@@ -523,6 +523,11 @@ bool ProtocolTabs::FormCloseQuery()
     return true;
 }
 
+bool ProtocolTabs::sessionEndQuery()
+{
+    return FormCloseQuery();
+}
+
 bool ProtocolTabs::printDocument(QPrinter& printer, const QString& jobName) const
 {
     printer.setDocName(jobName);

@@ -161,6 +161,11 @@ public:
     // Asks about each unsaved protocol in tab order; false when the user
     // cancelled (or a save did not happen) and the program must not end.
     bool FormCloseQuery();
+    // The user's session is ending (log-off, shut-down): the same questions
+    // as closing the window. True (the session may end, the window is then
+    // closed) unless a question was cancelled or a save did not happen; no
+    // question at all when nothing is unsaved.
+    bool sessionEndQuery();
     void ActionPrintProtocolExecute();
     void ProtocolPageSetupAccept();
 

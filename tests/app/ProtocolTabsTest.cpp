@@ -336,44 +336,64 @@ TEST_F(ProtocolTabsTest, SaveThatDidNotHappenKeepsTheProtocol)
         }
 }
 
+// Closing the window and the end of the user's session ask the same
+// questions, about the unsaved protocols only, in tab order.
 TEST_F(ProtocolTabsTest, QuestionsBeforeTheEnd)
 {
     using Answer = ProtocolDialogs::Answer;
     struct Case {
         const char* name;
         std::deque<Answer> answers;
-        bool mayClose;
+        std::deque<QString> files;  // for the saves
+        bool mayEnd;
         int questions;
+        bool firstStaysModified;
     };
     const Case cases[] = {
-        {"no, cancel", {Answer::No, Answer::Cancel}, false, 2},
-        {"cancel at once", {Answer::Cancel}, false, 1},
-        {"no, no", {Answer::No, Answer::No}, true, 2},
+        {"no, cancel", {Answer::No, Answer::Cancel}, {}, false, 2, true},
+        {"cancel at once", {Answer::Cancel}, {}, false, 1, true},
+        {"no, no", {Answer::No, Answer::No}, {}, true, 2, true},
+        {"yes, no", {Answer::Yes, Answer::No}, {path(QStringLiteral("saved.xq1"))}, true, 2, false},
+        {"yes, save dialog cancelled", {Answer::Yes}, {QString()}, false, 1, true},
+        {"yes, save failed", {Answer::Yes}, {path(QStringLiteral("missing/saved.xq1"))}, false, 1, true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    const struct {
+        const char* name;
+        std::function<bool()> ask;
+    } ends[] = {{"window closing", [&] { return tabs.FormCloseQuery(); }},
+                {"session ending", [&] { return tabs.sessionEndQuery(); }}};
+    for (const auto& end : ends)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(end.name) + ": " + c.name);
+            tabs.closeAll();
+            QFile::remove(path(QStringLiteral("saved.xq1")));
+            dialogs = ScriptedDialogs();
+            create(QStringLiteral("a"));
+            ASSERT_TRUE(tabs.OpenProtocolFile(Fixtures + "/relay-k1.rtf"));  // saved: never asked about
+            create(QStringLiteral("b"));
+            dialogs.answers = c.answers;
+            dialogs.files = c.files;
+
+            EXPECT_EQ(end.ask(), c.mayEnd);
+
+            const std::vector<ScriptedDialogs::Question> asked{{"Сохранить текущий отчёт?", "Протокол №1"},
+                                                               {"Сохранить текущий отчёт?", "Протокол №3"}};
+            EXPECT_EQ(dialogs.questions, std::vector(asked.begin(), asked.begin() + c.questions));
+            EXPECT_EQ(tabs.stream(0).Modified, c.firstStaysModified);
+            EXPECT_EQ(QFile::exists(path(QStringLiteral("saved.xq1"))), !c.firstStaysModified);
+            EXPECT_TRUE(tabs.stream(2).Modified);
+            EXPECT_EQ(tabs.count(), 3);
+        }
+    // Nothing unsaved, or nothing open: no question at all.
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.name);
         tabs.closeAll();
         dialogs = ScriptedDialogs();
-        create(QStringLiteral("a"));
-        ASSERT_TRUE(tabs.OpenProtocolFile(Fixtures + "/relay-k1.rtf"));  // saved: never asked about
-        create(QStringLiteral("b"));
-        dialogs.answers = c.answers;
-
-        EXPECT_EQ(tabs.FormCloseQuery(), c.mayClose);
-
-        const std::vector<ScriptedDialogs::Question> asked{{"Сохранить текущий отчёт?", "Протокол №1"},
-                                                           {"Сохранить текущий отчёт?", "Протокол №3"}};
-        EXPECT_EQ(dialogs.questions, std::vector(asked.begin(), asked.begin() + c.questions));
-        EXPECT_TRUE(tabs.stream(0).Modified);
-        EXPECT_TRUE(tabs.stream(2).Modified);
-        EXPECT_EQ(tabs.count(), 3);
+        EXPECT_TRUE(end.ask());
+        ASSERT_TRUE(tabs.OpenProtocolFile(Fixtures + "/relay-k1.rtf"));
+        EXPECT_TRUE(end.ask());
+        EXPECT_TRUE(dialogs.questions.empty());
     }
-    // Nothing unsaved: no question at all.
-    tabs.closeAll();
-    dialogs = ScriptedDialogs();
-    ASSERT_TRUE(tabs.OpenProtocolFile(Fixtures + "/relay-k1.rtf"));
-    EXPECT_TRUE(tabs.FormCloseQuery());
-    EXPECT_TRUE(dialogs.questions.empty());
 }
 
 TEST_F(ProtocolTabsTest, ClosingTheLastTabEmptiesAndHides)
