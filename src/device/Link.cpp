@@ -34,9 +34,15 @@ public:
     {
         if (!link_.isOpen() || !link_.connection_)
             return;
-        const LinkErrorOutcome outcome = link_.sender().onLinkError(link_.state_);
+        const LinkErrorOutcome outcome = link_.sender().onLinkError(status, link_.state_);
         if (!outcome.acted)
             return;
+        if (outcome.reopened) {
+            // A device opened anew knows nothing of the session: the writer
+            // polls it again and sends the whole initialisation once it answers.
+            link_.state_.DeviceReady = false;
+            link_.wakeWriter();
+        }
         link_.host_.showLinkStatus(outcome.statusText, outcome.repaint);
         if (!outcome.boxText.isEmpty())
             link_.host_.showErrorBox(outcome.boxText);

@@ -43,13 +43,12 @@ LinkSender::Transaction::Transaction(LinkSender& sender) : sender_(sender), lock
     return sender_.writeLocked(data, size);
 }
 
-LinkErrorOutcome LinkSender::onLinkError(const DeviceState& state)
+LinkErrorOutcome LinkSender::onLinkError(::FtStatus failed, const DeviceState& state)
 {
     LinkErrorOutcome outcome;
     if (!state.LinkOpen)
         return outcome;
     outcome.acted = true;
-    const ::FtStatus failed = FtStatus;
     outcome.statusText = linkStatusName(failed);
     if (!state.DeviceReady || failed != FT_IO_ERROR)
         return outcome;
@@ -74,6 +73,7 @@ LinkErrorOutcome LinkSender::onLinkError(const DeviceState& state)
         outcome.cycleTried = true;
         last = port_.cyclePort();
         FtStatus = last;
+        outcome.reopened = last == FT_OK;
     }
     outcome.repaint = last == FT_OK;
     return outcome;

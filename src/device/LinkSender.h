@@ -30,6 +30,7 @@ struct LinkErrorOutcome {
     QString statusText;       // for status panel 2
     bool resetTried = false;  // the port reset was called
     bool cycleTried = false;  // the port cycle was called (the reset failed)
+    bool reopened = false;    // the cycle opened the device again: it must be initialised anew
     bool stopSent = false;    // cmdStop went out after a successful reset
     QString boxText;          // non-empty: the cmdStop write failed
     bool repaint = false;     // the last recovery call succeeded
@@ -75,12 +76,13 @@ public:
         std::unique_lock<std::recursive_mutex> lock_;
     };
 
-    // The recovery after a failed link call of the reader (main thread).
-    // Only while the link is open: names the status for the status bar;
-    // when the test set is ready and the status is an I/O error, resets the
-    // port (cycling it when the reset fails) and, after a successful reset,
-    // stops a running output with cmdStop.
-    LinkErrorOutcome onLinkError(const DeviceState& state);
+    // The recovery after a failed link call of the reader (main thread),
+    // acting on the status of that call (not on FtStatus, which another
+    // sender may have overwritten since). Only while the link is open: names
+    // the status for the status bar; when the test set is ready and the
+    // status is an I/O error, resets the port (cycling it when the reset
+    // fails) and, after a successful reset, stops a running output with cmdStop.
+    LinkErrorOutcome onLinkError(::FtStatus failed, const DeviceState& state);
 
     FtdiPort& port() { return port_; }
 

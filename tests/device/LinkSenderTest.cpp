@@ -24,7 +24,7 @@ public:
     FtStatus resetPort() override
     {
         ++resets;
-        return ForwardingPort::resetPort();
+        return failReset ? FT_IO_ERROR : ForwardingPort::resetPort();
     }
     FtStatus cyclePort() override
     {
@@ -34,6 +34,7 @@ public:
 
     int resets = 0;
     int cycles = 0;
+    bool failReset = false;
 };
 
 // The thread tests' port yields this often within a write, as a driver
@@ -204,7 +205,7 @@ TEST_F(LinkSenderOnTestSet, RecoveryAfterAFailedWrite)
         state.DeviceReady = c.deviceReady;
         state.GenerationState = c.generationState;
 
-        const LinkErrorOutcome outcome = sender.onLinkError(state);
+        const LinkErrorOutcome outcome = sender.onLinkError(FT_IO_ERROR, state);
         EXPECT_EQ(outcome.acted, c.acted);
         EXPECT_EQ(outcome.statusText, c.acted ? QStringLiteral("IO ERROR") : QString());
         EXPECT_EQ(outcome.resetTried, c.reset);
@@ -231,12 +232,55 @@ TEST_F(LinkSenderOnTestSet, RecoveryReportsAFailedStop)
     device.failNextWrite();
     ASSERT_EQ(sender.send(Bytes{cmdStop}), FT_IO_ERROR);
     device.setWritesFail(true); // the port resets fine, but the stop fails too
-    const LinkErrorOutcome outcome = sender.onLinkError(state);
+    const LinkErrorOutcome outcome = sender.onLinkError(FT_IO_ERROR, state);
     EXPECT_TRUE(outcome.resetTried);
     EXPECT_FALSE(outcome.cycleTried);
     EXPECT_FALSE(outcome.stopSent);
     EXPECT_EQ(outcome.boxText, QStringLiteral("Error: FT_Write 0x08"));
     EXPECT_FALSE(outcome.repaint);
+}
+
+// The recovery acts on the status of the reader's failed call, whatever
+// another sender has stored in FtStatus since.
+TEST_F(LinkSenderOnTestSet, RecoveryActsOnTheReadersStatus)
+{
+    state.GenerationState = genIdle;
+    struct Case {
+        const char* name;
+        FtStatus reader, stored;
+        bool reset;
+        const char* text;
+    } const cases[] = {
+        {"I/O error, a later write went well", FT_IO_ERROR, FT_OK, true, "IO ERROR"},
+        {"other error, a write failed since", FT_INSUFFICIENT_RESOURCES, FT_IO_ERROR, false, "INSUFFICIENT RESOURCES"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        port.resets = 0;
+        sender.FtStatus = c.stored;
+        const LinkErrorOutcome outcome = sender.onLinkError(c.reader, state);
+        EXPECT_EQ(outcome.statusText, QString::fromLatin1(c.text));
+        EXPECT_EQ(outcome.resetTried, c.reset);
+        EXPECT_EQ(port.resets, c.reset ? 1 : 0);
+    }
+}
+
+// A reset that fails gives way to a cycle; one that opens the device again
+// says so, so the link can initialise it anew.
+TEST_F(LinkSenderOnTestSet, CycleThatReopensTheDeviceIsReported)
+{
+    port.failReset = true;
+    LinkErrorOutcome outcome = sender.onLinkError(FT_IO_ERROR, state);
+    EXPECT_TRUE(outcome.cycleTried);
+    EXPECT_TRUE(outcome.reopened);
+    EXPECT_TRUE(outcome.repaint);
+
+    device.unplug(); // the cycle fails too
+    outcome = sender.onLinkError(FT_IO_ERROR, state);
+    EXPECT_TRUE(outcome.cycleTried);
+    EXPECT_FALSE(outcome.reopened);
+    device.close();
+    device.plugIn();
 }
 
 // Cuts the line into commands of the given length, each of which must be one

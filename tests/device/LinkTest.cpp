@@ -16,6 +16,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 // The whole link with its real threads on the real clock against the
@@ -222,6 +223,50 @@ TEST_F(LinkOnRealThreads, FailedLineSettingsAreReportedAndTheLinkStillComesUp)
         EXPECT_TRUE(waitFor([&] { return fresh.DeviceReady.load(); }));
         other.disconnectLink();
     }
+}
+
+// The test set behind a port whose next receive query fails with an I/O
+// error and whose reset does not work, so the recovery cycles it.
+class FlakyPort : public ForwardingPort {
+public:
+    using ForwardingPort::ForwardingPort;
+    FtStatus queueStatus(size_t* rxBytes) override
+    {
+        if (failQuery.exchange(false)) {
+            *rxBytes = 0;
+            return FT_IO_ERROR;
+        }
+        return ForwardingPort::queueStatus(rxBytes);
+    }
+    FtStatus resetPort() override { return FT_IO_ERROR; }
+    FtStatus cyclePort() override
+    {
+        ++cycles;
+        return ForwardingPort::cyclePort();
+    }
+    std::atomic<bool> failQuery{false};
+    std::atomic<int> cycles{0};
+};
+
+// A cycle reopens the device, which then knows nothing of the session: the
+// link polls it and sends the whole initialisation again.
+TEST_F(LinkOnRealThreads, CycledPortIsInitialisedAgain)
+{
+    FlakyPort port(*device);
+    DeviceState fresh;
+    RecordingWindow own;
+    Link other(port, fresh, update, discrete, systemClock(), own);
+    ASSERT_TRUE(other.connectLink());
+    ASSERT_TRUE(waitFor([&] { return fresh.DeviceReady && other.calibrationArrived(); }));
+    ASSERT_TRUE(waitFor([&] { return !device->trace().commandsWithCode(cmdSetDInStartMask).empty(); }));
+    const size_t sequences = device->trace().commandsWithCode(cmdQueryConfiguration).size();
+
+    port.failQuery = true;
+    ASSERT_TRUE(waitFor([&] { return port.cycles.load() == 1; }));
+    EXPECT_TRUE(waitFor([&] { return device->trace().commandsWithCode(cmdQueryConfiguration).size() > sequences; }));
+    EXPECT_TRUE(waitFor([&] { return fresh.DeviceReady.load(); }));
+    EXPECT_EQ(own.statusTexts.front(), QStringLiteral("IO ERROR"));
+    other.disconnectLink();
 }
 
 class WindowSteps : public LoaderHost {
