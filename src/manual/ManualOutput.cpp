@@ -9,7 +9,7 @@
 
 int32_t LastSentPhase[2] = {0, 0};
 
-ManualOutput::ManualOutput(DeviceState& state, OutputUpdate& update) : state_(state), update_(update) {}
+ManualOutput::ManualOutput(DeviceState& state, OutputUpdate& update) : state_(state), update_(&update) {}
 
 ManualOutput::ManualOutput() : ManualOutput(deviceState(), outputUpdate()) {}
 
@@ -60,19 +60,19 @@ ManualOutput::Result ManualOutput::start(int mode, const Levels& levels)
 {
     if (!state_.linkReady() || !sender_)
         return Result::NotReady;
-    update_.clearFlags();
+    update_->clearFlags();
     state_.ActiveTestMode = 1;
     const std::vector<uint8_t> command = startCommand(mode, levels, state_);
     // The blocks in force are the ones started, so that a deferred update
     // and the phase increments begin from them.
     if (mode != Dc) {
         const TOutputBlock block = acBlock(levels.codes, state_);
-        update_.setOutputBlock(block);
+        update_->setOutputBlock(block);
         LastSentPhase[0] = static_cast<int32_t>(block.Phase[0]);
         LastSentPhase[1] = static_cast<int32_t>(block.Phase[1]);
     }
     if (mode != Ac)
-        update_.setDcBlock(dcBlock(levels.dcPosition, state_));
+        update_->setDcBlock(dcBlock(levels.dcPosition, state_));
     // Code and blocks in one write: a failure can leave no stray code byte
     // in the test set's parser.
     if (sender_->send(command.data(), command.size()) != FT_OK) {
@@ -101,10 +101,10 @@ ManualOutput::Result ManualOutput::sendUpdate(int kind, const Levels& levels)
     if (kind == 1) {
         const TDcBlock block = dcBlock(levels.dcPosition, state_);
         if (!state_.linkReady() || !sender_) {
-            update_.setDcBlock(block);
+            update_->setDcBlock(block);
             return Result::NotReady;
         }
-        sent = update_.sendDc(block, *sender_);
+        sent = update_->sendDc(block, *sender_);
         if (sent == OutputUpdate::Result::WriteFailed)
             return fail(cmdUpdateDc);
     } else {
@@ -135,13 +135,13 @@ ManualOutput::Result ManualOutput::sendUpdate(int kind, const Levels& levels)
         };
         if (!state_.linkReady() || !sender_) {
             // The global still holds the newest output; nothing is written.
-            update_.withOutputBlock([&](TOutputBlock& block, bool) { build(block, false); });
-            update_.withOutputBlock(unsent);
+            update_->withOutputBlock([&](TOutputBlock& block, bool) { build(block, false); });
+            update_->withOutputBlock(unsent);
             return Result::NotReady;
         }
-        sent = update_.updateAc(cmdUpdateAc, *sender_, build);
+        sent = update_->updateAc(cmdUpdateAc, *sender_, build);
         if (sent == OutputUpdate::Result::WriteFailed) {
-            update_.withOutputBlock(unsent);
+            update_->withOutputBlock(unsent);
             return fail(cmdUpdateAc);
         }
     }

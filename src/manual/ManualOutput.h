@@ -49,6 +49,9 @@ public:
     // The link's send path; nothing is sent without one.
     void setSender(CommandSender* sender) { sender_ = sender; }
     CommandSender* sender() const { return sender_; }
+    // The blocks and update flags the link's reader shares (the program's
+    // one unless another link is given).
+    void setUpdate(OutputUpdate& update) { update_ = &update; }
 
     // The blocks with calibration: amplitude and frequency words truncated
     // from base code x AmplitudeCoef / TimeFactor, phase word = code +
@@ -75,7 +78,7 @@ private:
     Result fail(uint8_t code);
 
     DeviceState& state_;
-    OutputUpdate& update_;
+    OutputUpdate* update_;
     CommandSender* sender_ = nullptr;
     QString error_;
 };

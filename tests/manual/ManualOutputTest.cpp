@@ -474,4 +474,166 @@ TEST_F(ManualOutputAtWork, StartThatCannotGoOutRestoresTheControls)
     EXPECT_TRUE(writes().empty());
 }
 
+// The test set reports the output running; a change then goes out as one
+// cmdUpdateAc with the phase increment and no update header, and its echo
+// lets the next change go out at once.
+TEST_F(ManualOutputAtWork, AChangeWhileRunningSendsOneUpdateWithoutAHeader)
+{
+    boot();
+    type("LabeledEditU", "100");
+    type("LabeledEditFazU", "30");
+    window->BtnStartVDClick();
+    EXPECT_EQ(int(state.GenerationState), genIdle);
+    runFor(50);
+    ASSERT_EQ(int(state.GenerationState), genAc);
+
+    device->clearTrace();
+    type("LabeledEditFazU", "45");
+    // 45 degrees = 536870912, minus the 357913941 started with.
+    EXPECT_EQ(writes(),
+              (std::vector<Bytes>{acBytes(cmdUpdateAc, {1431655765u, 0, 178956971u, 0, 21474836u, 21474836u})}));
+    runFor(20);
+    EXPECT_FALSE(update.inFlight());
+    device->clearTrace();
+    type("LabeledEditU", "150");
+    EXPECT_EQ(writes(), (std::vector<Bytes>{acBytes(cmdUpdateAc, {2147483648u, 0, 0, 0, 21474836u, 21474836u})}));
+    EXPECT_EQ(device->trace().commandsWithCode(cmdUpdateHeader).size(), 0u);
+}
+
+// A 300 V / 40 A test set with a DC ratio of 1.0 reports its configuration
+// when it connects: the DC maxima come down from 420 V and 56 A, and both
+// sliders return to 0.
+TEST_F(ManualOutputAtWork, ConfigurationReplyFitsTheDcMaximaAndReturnsTheSliders)
+{
+    makeWindow();
+    EXPECT_EQ(text("LabeledEditUmaxDC"), "420.00");
+    EXPECT_EQ(text("LabeledEditImaxDC"), "56.000");
+    window->TrackBarU->setValue(-5000);
+    window->TrackBarI->setValue(2000);
+    ASSERT_EQ(text("LabeledEditUp"), "50.00");
+    SimulatorConfig config;
+    config.voltageFullScale = 300;
+    config.currentFullScale = 40;
+    config.currentDcRatio = 1.0;
+    connectTo(config);
+    ASSERT_FALSE(HasFatalFailure());
+
+    for (const char* name : {"LabeledEditUmaxDC", "LabeledEditMaxUp"})
+        EXPECT_EQ(text(name), "300.00") << name;
+    for (const char* name : {"LabeledEditImaxDC", "LabeledEditMaxIp"})
+        EXPECT_EQ(text(name), "40.000") << name;
+    EXPECT_EQ(window->TrackBarU->minimum(), -30000);
+    EXPECT_EQ(window->TrackBarU->maximum(), 30000);
+    EXPECT_EQ(window->TrackBarI->maximum(), 40000);
+    EXPECT_EQ(window->TrackBarU->value(), 0);
+    EXPECT_EQ(window->TrackBarI->value(), 0);
+    EXPECT_EQ(text("LabeledEditUp"), "0.00");
+    EXPECT_EQ(text("LabeledEditIp"), "0.000");
+}
+
+// While the output runs, leaving a value field without a change sends
+// nothing; Enter sends the AC output again, while an unchanged DC level,
+// which leaves its slider where it is, sends nothing.
+TEST_F(ManualOutputAtWork, LeavingUnchangedSendsNothingAndEnterResendsTheAcOutput)
+{
+    struct Case {
+        const char* field;
+        const char* typed;
+        const char* changed;
+        uint8_t update;     // the update a change sends
+        bool enterResends;  // Enter without a change sends it as well
+    };
+    const Case cases[] = {
+        {"LabeledEditU", "100", "101", cmdUpdateAc, true},   {"LabeledEditFazI", "-30", "-31", cmdUpdateAc, true},
+        {"LabeledEditUf", "55", "56", cmdUpdateAc, true},    {"LabeledEditIf", "50", "51", cmdUpdateAc, true},
+        {"LabeledEditUp", "12.5", "13", cmdUpdateDc, false}, {"LabeledEditIp", "-0.25", "-0.5", cmdUpdateDc, false},
+    };
+    boot();
+    window->setGenerationMode(ManualOutput::AcDc);
+    showManualPage();
+    QLineEdit* elsewhere = window->field(QStringLiteral("LabeledEditShagUp"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        type(c.field, QString::fromLatin1(c.typed));
+    }
+    window->BtnStartVDClick();
+    runFor(50);
+    ASSERT_EQ(int(state.GenerationState), genAcDc);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        QLineEdit* edit = window->field(QString::fromLatin1(c.field));
+        edit->setFocus();
+        ASSERT_TRUE(edit->hasFocus());
+        device->clearTrace();
+        elsewhere->setFocus();
+        runFor(20);
+        EXPECT_TRUE(writes().empty());
+
+        QTest::keyClick(edit, Qt::Key_Return);
+        const std::vector<Bytes> sent = writes();
+        if (c.enterResends) {
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_EQ(sent[0][0], c.update);
+            // The phase is where it was: the increment is 0.
+            EXPECT_EQ(TOutputBlock::decode(sent[0].data() + 1).Phase[0], 0u);
+            EXPECT_EQ(TOutputBlock::decode(sent[0].data() + 1).Phase[1], 0u);
+        } else {
+            EXPECT_TRUE(sent.empty());
+        }
+        runFor(20);
+
+        // A change is sent when the field is left.
+        edit->setFocus();
+        device->clearTrace();
+        edit->setText(QString::fromLatin1(c.changed));
+        elsewhere->setFocus();
+        const std::vector<Bytes> changed = writes();
+        ASSERT_EQ(changed.size(), 1u);
+        EXPECT_EQ(changed[0][0], c.update);
+        runFor(20);
+    }
+}
+
+// The generation mode enables the AC and DC controls; while the test set
+// follows the mains the AC frequency fields stay locked in "AC" and
+// "AC+DC", and "DC" leaves them as its group does.
+TEST_F(ManualOutputAtWork, GenerationModeEnablesItsControls)
+{
+    struct Case {
+        int mode;
+        bool sync;
+        bool ac, dc, frequency;
+    };
+    const Case cases[] = {
+        {ManualOutput::Ac, false, true, false, true},   {ManualOutput::Dc, false, false, true, false},
+        {ManualOutput::AcDc, false, true, true, true},  {ManualOutput::Ac, true, true, false, false},
+        {ManualOutput::Dc, true, false, true, false},   {ManualOutput::AcDc, true, true, true, false},
+        {ManualOutput::Ac, true, true, false, false},
+    };
+    SimulatorConfig config;
+    config.syncCapable = true;
+    boot(config);
+    auto enabled = [this](const char* name) { return window->findChild<QWidget*>(QString::fromLatin1(name))->isEnabled(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + (c.sync ? " synchronised" : ""));
+        if (bool(state.SyncActive) != c.sync) {
+            send({c.sync ? cmdSyncOn : cmdSyncOff});
+            runFor(50);
+            ASSERT_EQ(bool(state.SyncActive), c.sync);
+        }
+        window->setGenerationMode(c.mode);
+        EXPECT_EQ(enabled("GroupBoxUI"), c.ac);
+        EXPECT_EQ(enabled("PanelPolz"), c.ac);
+        EXPECT_EQ(enabled("PanelV"), c.ac);
+        EXPECT_EQ(enabled("TrackBarVector"), c.ac);
+        EXPECT_EQ(enabled("LabeledEditU"), c.ac);
+        EXPECT_EQ(enabled("GroupBoxUp"), c.dc);
+        EXPECT_EQ(enabled("GroupBoxIp"), c.dc);
+        EXPECT_EQ(enabled("TrackBarI"), c.dc);
+        EXPECT_EQ(enabled("LabeledEditUf"), c.frequency);
+        EXPECT_EQ(enabled("LabeledEditIf"), c.frequency);
+    }
+}
+
 } // namespace

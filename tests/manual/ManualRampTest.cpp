@@ -113,9 +113,22 @@ TEST_F(ManualRampWindow, StartSendsTheWholeRampInOneWriteAndTheDisplayFollowsIt)
     window->BitBtnStartCoordClick();
     const std::vector<ByteTrace::Chunk> chunks = hostWrites();
     ASSERT_EQ(chunks.size(), 1u);
-    EXPECT_EQ(chunks[0].bytes.size(), 74u);
-    EXPECT_EQ(chunks[0].bytes[0], cmdRampAc);
-    EXPECT_EQ(chunks[0].bytes[1], 0x01);
+    // Code, mask (U amplitude only), then start block, end block and rates:
+    // 50 V and 150 V of 300 V (halves rounded away from zero), 50 Hz,
+    // 20 V/s as 4 x 20 / 300 x (2^32 - 1).
+    std::vector<uint8_t> expected{cmdRampAc, 0x01};
+    auto put = [&expected](uint32_t word) {
+        for (int i = 0; i < 4; ++i)
+            expected.push_back(uint8_t(word >> (8 * i)));
+    };
+    for (uint32_t word : {715827883u, 0u, 0u, 0u, 21474836u, 21474836u})
+        put(word);
+    for (uint32_t word : {2147483648u, 0u, 0u, 0u, 21474836u, 21474836u})
+        put(word);
+    for (uint32_t word : {1145324612u, 0u, 0u, 0u, 0u, 0u})
+        put(word);
+    ASSERT_EQ(expected.size(), 74u);
+    EXPECT_EQ(chunks[0].bytes, expected);
     EXPECT_TRUE(window->field("LabeledEditU1")->isReadOnly());
     EXPECT_FALSE(window->BitBtnStartCoord->isEnabled());
 

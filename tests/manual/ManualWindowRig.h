@@ -60,17 +60,27 @@ protected:
         outputUpdate().clearFlags();
     }
 
+    // The window, registered as the program registers it before it connects.
+    void makeWindow()
+    {
+        window = std::make_unique<TByHandsMod>();
+        registry.add(window.get());
+    }
     // Connects as the program does; the window's output and ramp go through
     // the same sender and read the same clock as the link.
     void boot(SimulatorConfig config = {})
     {
-        window = std::make_unique<TByHandsMod>();
-        registry.add(window.get());
+        makeWindow();
+        connectTo(std::move(config));
+    }
+    void connectTo(SimulatorConfig config)
+    {
         connectLink(std::move(config), hosts, frames, [](const QString&) {});
         if (HasFatalFailure())
             return;
         window->attachRampLink(sender.get(), &clock);
         window->Output.setSender(sender.get());
+        window->Output.setUpdate(update);
         openLink();
         if (HasFatalFailure())
             return;
