@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -105,6 +106,9 @@ struct RelayFieldRow {
     // Significant digits when the test page is filled, where they differ
     // from the evaluation's (0: the same).
     int pageSignificant = 0;
+    // Where a setup file may hold less than the field takes (NaN: the
+    // field's own minimum).
+    double fileMinimum = std::numeric_limits<double>::quiet_NaN();
 };
 
 // The facts an evaluation needs besides the settings.
@@ -146,6 +150,13 @@ RelayFieldResult evaluate(RelayModuleSettings& settings, const RelayFieldRow& ro
 // a division or a timer; NaN and infinities store nothing.
 RelayFieldResult store(RelayModuleSettings& settings, const RelayFieldRow& row, double value,
                        const RelayFieldContext& context);
+
+// A value read from a setup file, held within the row's limits for the
+// context (down to the row's file minimum where it has one); nothing for NaN
+// and infinities. Nothing is stored and no after-store rule runs, so a file
+// gives every member as it was saved.
+std::optional<double> limitFromFile(const RelayModuleSettings& settings, const RelayFieldRow& row, double value,
+                                    const RelayFieldContext& context);
 
 // The pause raised to the dwell of every ticked ramp stage of (c, r) that is
 // longer; the result for the caller to show.

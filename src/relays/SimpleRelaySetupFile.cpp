@@ -2,21 +2,15 @@
 
 #include "common/IniFile.h"
 
+#include <utility>
+
 namespace {
 
 const QString Ustavki = QStringLiteral("Ustavki");
 const QString Parameters = QStringLiteral("Parameters");
 
-// Levels, settings and nominal values: the device caps them afterwards.
-constexpr SetupRange LevelRange{0.0, 100000.0};
 // Rates are recomputed at every start; they only have to be numbers.
 constexpr SetupRange RateRange{-1.0e6, 1.0e6};
-constexpr SetupRange ReturnRatioRange{0.0, 2.0};
-constexpr SetupRange FactorRange{0.0, 10.0};
-constexpr SetupRange TimeSettingRange{0.0, 10.0};
-// The ramp's duration and the pause set the sequencer's pace.
-constexpr SetupRange RampTimeRange{5.0, 60.0};
-constexpr SetupRange PauseRange{0.0, 5.0};
 
 QString key(const char* stem, int a)
 {
@@ -41,6 +35,44 @@ QString stageKey(int stage)
 double stepFactorDefault(int c, int t)
 {
     return t == 0 ? 1.2 : (c == 1 ? 0.8 : 0.0);
+}
+
+// Values held by the rules of the fields that edit them, for the kinds the
+// key belongs to.
+class FieldReader {
+public:
+    FieldReader(const IniFile& ini, const RelayModuleSettings& settings, const RelayDeviceLimits& device)
+        : ini_(ini), settings_(settings), device_(device)
+    {
+    }
+
+    double read(const QString& section, const QString& key, double def, const char* field, int c, int r) const
+    {
+        const RelayFieldRow* row = RelayFields::find(RelayFields::simpleRelayTable(), QString::fromLatin1(field));
+        RelayFieldContext context;
+        context.c = c;
+        context.r = r;
+        context.device = device_;
+        const double value = ini_.ReadFloat(section, key, def);
+        return RelayFields::limitFromFile(settings_, *row, value, context).value_or(def);
+    }
+
+private:
+    const IniFile& ini_;
+    // The maxima and ratios read already, which the level fields are held to.
+    const RelayModuleSettings& settings_;
+    RelayDeviceLimits device_;
+};
+
+// The fields of a pick-up (k 0) or drop-out (k 1) setting, a ramp start or
+// end, and the time-stage values.
+const char* settingField(int k)
+{
+    return k == 0 ? "LabeledEditNsr" : "LabeledEditNvz";
+}
+const char* levelField(int k)
+{
+    return k == 0 ? "LabeledEditNstart" : "LabeledEditNstop";
 }
 
 } // namespace
@@ -81,11 +113,13 @@ void writeSimpleRelaySetup(IniFile& ini, const SimpleRelaySetup& setup)
             }
             writeFloat(ini, Parameters, key("Time", c, r), s.RampTime[c][r]);
         }
-        writeFloat(ini, Parameters, key("f", c + 4), s.Freq[c + 4]);
+        writeFloat(ini, Parameters, key("f", c + 4), setup.freqRate[c]);
     }
+    // Start and end levels of each channel, then its rate.
     for (int i = 0; i < 6; ++i) {
-        writeFloat(ini, Parameters, key("DC", i), s.DcLevel[i / 2][i % 2]);
-        writeFloat(ini, Parameters, key("AC", i), s.AcLevel[i / 2][i % 2]);
+        const int q = i % 2;
+        writeFloat(ini, Parameters, key("DC", i), i < 4 ? s.DcLevel[i / 2][q] : setup.dcRate[q]);
+        writeFloat(ini, Parameters, key("AC", i), i < 4 ? s.AcLevel[i / 2][q] : setup.acRate[q]);
     }
     writeInt(ini, Parameters, QStringLiteral("CurDIn"), setup.watchedInput);
     writeFloat(ini, Parameters, QStringLiteral("Pause"), s.Pause);
@@ -103,7 +137,6 @@ SimpleRelaySetup readSimpleRelaySetup(const IniFile& ini, const RelayModuleSetti
     SimpleRelaySetup setup;
     setup.settings = current;
     RelayModuleSettings& s = setup.settings;
-    const SetupRange frequencyRange{0.0, device.maxFrequency > 0 ? double(device.maxFrequency) : 1000.0};
 
     const SetupFileFrame frame = simpleRelaySetupFrame();
     setup.header = frame.readHeader(ini);
@@ -115,39 +148,53 @@ SimpleRelaySetup readSimpleRelaySetup(const IniFile& ini, const RelayModuleSetti
     s.Ratio[0] = maximums.kU;
     s.Ratio[1] = maximums.kI;
 
+    const FieldReader field(ini, s, device);
+    // The frequency of a voltage relay (and start of a frequency relay), of a
+    // current relay, the end of a frequency relay, and one no field shows.
+    const std::pair<const char*, int> frequencyFields[4] = {
+        {"LabeledEditUF", 0}, {"LabeledEditUF", 1}, {"LabeledEditNstop", 2}, {"LabeledEditUF", 0}};
     for (int i = 0; i < 4; ++i) {
-        s.DcSetting[i / 2][i % 2] = readFloat(ini, Ustavki, key("DC", i), 0.0, LevelRange);
-        s.AcSetting[i / 2][i % 2] = readFloat(ini, Ustavki, key("AC", i), 0.0, LevelRange);
-        s.Freq[i] = readFloat(ini, Parameters, key("f", i), 50.0, frequencyRange);
+        const int k = i / 2;
+        const int q = i % 2;
+        s.DcSetting[k][q] = field.read(Ustavki, key("DC", i), 0.0, settingField(k), 0, q);
+        s.AcSetting[k][q] = field.read(Ustavki, key("AC", i), 0.0, settingField(k), 1, q);
+        s.Freq[i] = field.read(Parameters, key("f", i), 50.0, frequencyFields[i].first, 1, frequencyFields[i].second);
     }
     setup.nominalChecked = readBool(ini, Parameters, QStringLiteral("bNom"), false);
     for (int c = 0; c < 2; ++c) {
-        s.FreqSetting[c] = readFloat(ini, Ustavki, key("f", c), 50.0, frequencyRange);
+        s.FreqSetting[c] = field.read(Ustavki, key("f", c), 50.0, settingField(c), 1, 2);
         for (int r = 0; r < 3; ++r) {
-            s.ReturnRatio[c][r] = readFloat(ini, Ustavki, key("Kvz", c, r), 0.0, ReturnRatioRange);
-            s.Nominal[c][r] = readFloat(ini, Ustavki, key("Nom", c, r), r == 2 ? 50.0 : 0.0, LevelRange);
+            s.ReturnRatio[c][r] = field.read(Ustavki, key("Kvz", c, r), 0.0, "LabeledEditKvz", c, r);
+            s.Nominal[c][r] = field.read(Ustavki, key("Nom", c, r), r == 2 ? 50.0 : 0.0, "LabeledEditNom", c, r);
             for (int t = 0; t < 2; ++t) {
-                s.StepFactor[c][r][t] =
-                    readFloat(ini, Ustavki, key("kT", c, r, t), stepFactorDefault(c, t), FactorRange);
+                s.StepFactor[c][r][t] = field.read(Ustavki, key("kT", c, r, t), stepFactorDefault(c, t),
+                                                   t == 0 ? "LabeledEditK_Tsr" : "LabeledEditK_Tvz", c, r);
                 // A file without the pre-step multipliers takes the other
                 // stage's step multiplier as it stands at this point.
-                s.PreFactor[c][r][t] =
-                    readFloat(ini, Ustavki, key("kT0_", c, r, t), s.StepFactor[c][r][1 - t], FactorRange);
-                s.TimeSetting[c][r][t] = readFloat(ini, Ustavki, key("T", c, r, t), 0.0, TimeSettingRange);
+                s.PreFactor[c][r][t] = field.read(Ustavki, key("kT0_", c, r, t), s.StepFactor[c][r][1 - t],
+                                                  t == 0 ? "LabeledEditK_Tsr0" : "LabeledEditK_Tvz0", c, r);
+                s.TimeSetting[c][r][t] =
+                    field.read(Ustavki, key("T", c, r, t), 0.0, t == 0 ? "LabeledEditTsr" : "LabeledEditTvz", c, r);
             }
-            s.RampTime[c][r] = readFloat(ini, Parameters, key("Time", c, r), 5.0, RampTimeRange);
+            s.RampTime[c][r] = field.read(Parameters, key("Time", c, r), 5.0, "LabeledEditTime", c, r);
         }
-        s.Freq[c + 4] = readFloat(ini, Parameters, key("f", c + 4), 50.0, RateRange);
+        setup.freqRate[c] = readFloat(ini, Parameters, key("f", c + 4), 50.0, RateRange);
     }
     for (int i = 0; i < 6; ++i) {
-        const SetupRange range = i < 4 ? LevelRange : RateRange;
-        s.DcLevel[i / 2][i % 2] = readFloat(ini, Parameters, key("DC", i), 0.0, range);
-        s.AcLevel[i / 2][i % 2] = readFloat(ini, Parameters, key("AC", i), 0.0, range);
+        const int k = i / 2;
+        const int q = i % 2;
+        if (i < 4) {
+            s.DcLevel[k][q] = field.read(Parameters, key("DC", i), 0.0, levelField(k), 0, q);
+            s.AcLevel[k][q] = field.read(Parameters, key("AC", i), 0.0, levelField(k), 1, q);
+        } else {
+            setup.dcRate[q] = readFloat(ini, Parameters, key("DC", i), 0.0, RateRange);
+            setup.acRate[q] = readFloat(ini, Parameters, key("AC", i), 0.0, RateRange);
+        }
     }
     setup.watchedInput = RelayFields::clampWatchedInput(
         readInt(ini, Parameters, QStringLiteral("CurDIn"), RelayFields::clampWatchedInput(currentWatchedInput), -1000,
                 1000));
-    s.Pause = readFloat(ini, Parameters, QStringLiteral("Pause"), 1.0, PauseRange);
+    s.Pause = field.read(Parameters, QStringLiteral("Pause"), 1.0, "LabeledEditPauza", 1, 0);
     for (int stage = 0; stage < 4; ++stage)
         setup.stages[stage] = readBool(ini, Parameters, stageKey(stage), true);
     setup.currentKind = RelayFields::clampCurrentKind(readInt(ini, Parameters, QStringLiteral("Type1"), 1, -1000, 1000));

@@ -15,9 +15,15 @@ class IniFile;
 // (Kvz12 is ReturnRatio[1][2], kT0_101 is PreFactor[1][0][1]).
 struct SimpleRelaySetup {
     SetupHeader header;
-    // The members the simple relay uses; the rates (DcLevel[2], AcLevel[2],
-    // Freq[4], Freq[5]) travel with the file but are recomputed at start.
+    // The members the simple relay uses (not the delayed relay's steps,
+    // DcLevel[2], AcLevel[2], Freq[4] and Freq[5]).
     RelayModuleSettings settings;
+    // The ramp rates of each channel and of the frequency as the last start
+    // computed them: they travel with the file, and every start computes
+    // them again.
+    double dcRate[2] = {0.0, 0.0};
+    double acRate[2] = {0.0, 0.0};
+    double freqRate[2] = {50.0, 50.0};
     bool nominalChecked = false; // CheckBoxNom
     int watchedInput = 0;        // ComboBoxDIn, 0..3
     bool stages[4] = {true, true, true, true};
@@ -35,13 +41,13 @@ void writeSimpleRelaySetup(IniFile& ini, const SimpleRelaySetup& setup);
 
 // Reads every key with its default (a manual-control file thus gives the
 // header, the maxima and the simple relay's defaults). Indices are brought
-// into range (watched input 0..3, kinds, repetitions 1..10) and the times
-// that reach the sequencer held within their fields' limits, so a damaged
-// file never indexes past an array or stalls a timer; a number that does
-// not parse gives its default. Frequencies stay within 0..the test set's
-// highest. current is the window's state before loading: CurDIn defaults to
-// its watched input, and a missing kT0_<c><r>0 to its StepFactor[c][r][1]
-// (the value that member holds when the key is read).
+// into range (watched input 0..3, kinds, repetitions 1..10) and every value
+// that a field edits is held within that field's limits (a pause down to 0),
+// so a damaged file never indexes past an array or stalls a timer; a number
+// that does not parse gives its default. current is the window's state
+// before loading: CurDIn defaults to its watched input, and a missing
+// kT0_<c><r>0 to its StepFactor[c][r][1] (the value that member holds when
+// the key is read).
 SimpleRelaySetup readSimpleRelaySetup(const IniFile& ini, const RelayModuleSettings& current,
                                       int currentWatchedInput, const RelayDeviceLimits& device = {});
 

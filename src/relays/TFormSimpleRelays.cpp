@@ -194,6 +194,11 @@ void TFormSimpleRelays::LoadSetupFile()
         if (QLineEdit* edit = field(QString::fromLatin1(SetupHeaderFields[i])))
             edit->setText(*headerMember(setup.header, i));
     Settings = setup.settings;
+    for (int q = 0; q < 2; ++q) {
+        DcRate[q] = setup.dcRate[q];
+        AcRate[q] = setup.acRate[q];
+        FreqRate[q] = setup.freqRate[q];
+    }
     if (CheckBoxNom)
         CheckBoxNom->setChecked(setup.nominalChecked);
     for (int stage = 0; stage < 4; ++stage)
@@ -216,6 +221,11 @@ bool TFormSimpleRelays::SaveSetupFileTo(const QString& path)
         if (QLineEdit* edit = field(QString::fromLatin1(SetupHeaderFields[i])))
             *headerMember(setup.header, i) = edit->text();
     setup.settings = Settings;
+    for (int q = 0; q < 2; ++q) {
+        setup.dcRate[q] = DcRate[q];
+        setup.acRate[q] = AcRate[q];
+        setup.freqRate[q] = FreqRate[q];
+    }
     setup.nominalChecked = CheckBoxNom && CheckBoxNom->isChecked();
     setup.watchedInput = watchedInput();
     for (int stage = 0; stage < 4; ++stage)

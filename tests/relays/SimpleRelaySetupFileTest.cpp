@@ -2,20 +2,26 @@
 
 #include "relays/TFormSimpleRelays.h"
 #include "common/IniFile.h"
+#include "app/InputEvents.h"
 #include "device/DeviceState.h"
+#include "device/OutputUpdate.h"
+#include "platform/VirtualClock.h"
 
+#include "support/RecordingSender.h"
 #include "support/WidgetApp.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QLocale>
 #include <QSpinBox>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -98,7 +104,7 @@ void expectSavedMembersEqual(const RelayModuleSettings& a, const RelayModuleSett
         EXPECT_EQ(a.AcMax[q], b.AcMax[q]);
         EXPECT_EQ(a.DcMax[q], b.DcMax[q]);
         EXPECT_DOUBLE_EQ(a.Ratio[q], b.Ratio[q]);
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < 2; ++k) {
             EXPECT_DOUBLE_EQ(a.DcLevel[k][q], b.DcLevel[k][q]) << k << q;
             EXPECT_DOUBLE_EQ(a.AcLevel[k][q], b.AcLevel[k][q]) << k << q;
         }
@@ -108,7 +114,7 @@ void expectSavedMembersEqual(const RelayModuleSettings& a, const RelayModuleSett
             EXPECT_DOUBLE_EQ(a.FreqSetting[k], b.FreqSetting[k]);
         }
     }
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 4; ++i)
         EXPECT_DOUBLE_EQ(a.Freq[i], b.Freq[i]) << i;
     for (int c = 0; c < 2; ++c)
         for (int r = 0; r < 3; ++r) {
@@ -168,6 +174,11 @@ TEST_F(SimpleRelaySetupFileTest, EveryKindRoundTripsWhicheverIsSelected)
         std::copy(std::begin(k.stages), std::end(k.stages), setup.stages);
         setup.repetitions = k.count;
         setup.nominalChecked = k.nominal;
+        for (int q = 0; q < 2; ++q) {
+            setup.dcRate[q] = 4.0 + q;
+            setup.acRate[q] = 20.0 + q;
+            setup.freqRate[q] = 0.4 + q;
+        }
         IniFile ini;
         writeSimpleRelaySetup(ini, setup);
         IniFile reread;
@@ -184,6 +195,14 @@ TEST_F(SimpleRelaySetupFileTest, EveryKindRoundTripsWhicheverIsSelected)
         EXPECT_EQ(back.watchedInput, k.input);
         EXPECT_EQ(back.repetitions, k.count);
         EXPECT_EQ(back.nominalChecked, k.nominal);
+        for (int q = 0; q < 2; ++q) {
+            EXPECT_DOUBLE_EQ(back.dcRate[q], 4.0 + q);
+            EXPECT_DOUBLE_EQ(back.acRate[q], 20.0 + q);
+            EXPECT_DOUBLE_EQ(back.freqRate[q], 0.4 + q);
+        }
+        // The delayed relay's steps are no part of the file.
+        EXPECT_DOUBLE_EQ(back.settings.DcLevel[2][0], before.DcLevel[2][0]);
+        EXPECT_DOUBLE_EQ(back.settings.Freq[4], before.Freq[4]);
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(back.stages[i], k.stages[i]) << i;
     }
@@ -284,6 +303,114 @@ TEST_F(SimpleRelaySetupFileTest, DamagedValuesAreHeldInRange)
         EXPECT_DOUBLE_EQ(setup.settings.RampTime[1][0], k.rampTime);
         EXPECT_DOUBLE_EQ(setup.settings.Pause, k.pause);
     }
+}
+
+// Every value a field edits is held within that field's limits, as a typed
+// value would be, except the pause, which a file may give down to 0 (the
+// sequencer then runs at its shortest interval).
+TEST_F(SimpleRelaySetupFileTest, ValuesAreHeldByTheirFieldsRules)
+{
+    struct Case {
+        const char* text;
+        std::function<double(const RelayModuleSettings&)> member;
+        double expected;
+    };
+    using S = const RelayModuleSettings&;
+    const Case cases[] = {
+        {"[Parameters]\nf0=0\n", [](S s) { return s.Freq[0]; }, 1.0},
+        {"[Parameters]\nf2=5000\n", [](S s) { return s.Freq[2]; }, 1000.0},
+        {"[Parameters]\nf3=-7\n", [](S s) { return s.Freq[3]; }, 1.0},
+        {"[Ustavki]\nf1=0.5\n", [](S s) { return s.FreqSetting[1]; }, 1.0},
+        {"[Ustavki]\nKvz10=3\n", [](S s) { return s.ReturnRatio[1][0]; }, 2.0},
+        {"[Ustavki]\nkT101=11\n", [](S s) { return s.StepFactor[1][0][1]; }, 10.0},
+        {"[Ustavki]\nkT0_020=-1\n", [](S s) { return s.PreFactor[0][2][0]; }, 0.0},
+        {"[Ustavki]\nT111=20\n", [](S s) { return s.TimeSetting[1][1][1]; }, 10.0},
+        {"[Ustavki]\nNom12=0\n", [](S s) { return s.Nominal[1][2]; }, 1.0},
+        {"[Ustavki]\nNom01=-5\n", [](S s) { return s.Nominal[0][1]; }, 0.0},
+        // Levels and settings by the file's own maxima and ratios.
+        {"[Maximums]\nAC_Umax=200\nkU=2\n[Parameters]\nAC2=1000\n", [](S s) { return s.AcLevel[1][0]; }, 400.0},
+        {"[Maximums]\nDC_Imax=20\nkI=5\n[Ustavki]\nDC3=30\n", [](S s) { return s.DcSetting[1][1]; }, 20.0},
+        {"[Ustavki]\nAC0=-1\n", [](S s) { return s.AcSetting[0][0]; }, 0.0},
+        {"[Parameters]\nTime02=4\n", [](S s) { return s.RampTime[0][2]; }, 5.0},
+        {"[Parameters]\nPause=0.3\n", [](S s) { return s.Pause; }, 0.3},
+        {"[Parameters]\nPause=7\n", [](S s) { return s.Pause; }, 5.0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        RelayModuleSettings before;
+        before.resetSimple({});
+        EXPECT_DOUBLE_EQ(k.member(readSimpleRelaySetup(iniFromText(k.text), before, 0).settings), k.expected);
+    }
+}
+
+// The rates a start computed are what a save writes, and a load brings
+// them back.
+TEST_F(SimpleRelaySetupFileTest, SavedRatesAreThoseOfTheLastStart)
+{
+    VirtualClock clock;
+    RecordingSender link;
+    DeviceState& st = deviceState();
+    st.LinkOpen = true;
+    st.DeviceReady = true;
+    TFormSimpleRelays window(clock);
+    window.attachLink(link, outputUpdate(), discreteRunState().Timing);
+    window.setKinds(1, 0);
+    window.Settings.AcLevel[0][0] = 50.0;
+    window.Settings.AcLevel[1][0] = 150.0;
+    window.Settings.RampTime[1][0] = 5.0;
+    window.BitBtnStartClick();
+    st.LinkOpen = false;
+    st.DeviceReady = false;
+    st.ActiveTestMode = 0;
+    ASSERT_EQ(link.sent.size(), 1u);
+    EXPECT_DOUBLE_EQ(window.AcRate[0], 20.0);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rates.ini"));
+    ASSERT_TRUE(window.SaveSetupFileTo(path));
+    const IniFile saved = iniFromFile(path);
+    EXPECT_DOUBLE_EQ(saved.ReadFloat(QStringLiteral("Parameters"), QStringLiteral("AC4"), -1.0), 20.0);
+    EXPECT_DOUBLE_EQ(saved.ReadFloat(QStringLiteral("Parameters"), QStringLiteral("DC4"), -1.0), 0.0);
+
+    TFormSimpleRelays loading;
+    loading.LoadSetupFileFrom(path);
+    EXPECT_DOUBLE_EQ(loading.AcRate[0], 20.0);
+}
+
+// A saved file holds its keys in the order the module has always written
+// them.
+TEST_F(SimpleRelaySetupFileTest, SavedFileMatchesGolden)
+{
+    QLocale::setDefault(QLocale::c());
+    TFormSimpleRelays window;
+    window.Settings = distinctSettings();
+    window.field(QStringLiteral("LabeledEditStancia"))->setText(QStringLiteral("ПС 110 кВ Северная"));
+    window.field(QStringLiteral("LabeledEditRelayType"))->setText(QStringLiteral("РН-54/160"));
+    window.setKinds(0, 1);
+    window.setWatchedInput(2);
+    window.setStageTicked(1, false);
+    window.setRepetitions(3);
+    window.CheckBoxNom->setChecked(true);
+    for (int q = 0; q < 2; ++q) {
+        window.DcRate[q] = 4.0 + q;
+        window.AcRate[q] = 20.0 + q;
+        window.FreqRate[q] = 0.4 + q;
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("saved.ini"));
+    ASSERT_TRUE(window.SaveSetupFileTo(path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QString golden = QStringLiteral(KELVARY_TEST_DATA "/relays/simple-relay-saved.golden.ini");
+    if (qEnvironmentVariableIsSet("KELVARY_UPDATE_GOLDEN")) {
+        QFile out(golden);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    QFile expected(golden);
+    ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
+    EXPECT_EQ(bytes, expected.readAll());
 }
 
 // The window: a setup saved with a DC current relay selected keeps the AC
