@@ -60,8 +60,10 @@ private:
 // writer wait. A request of a connection that has since closed is dropped.
 class WriterRequests : public WriterHost {
 public:
-    WriterRequests(QObject* context, std::function<void()> enableTimer, std::function<void(QString)> showBox)
-        : context_(context), enableTimer_(std::move(enableTimer)), showBox_(std::move(showBox)) {}
+    WriterRequests(QObject* context, std::function<void()> enableTimer, std::function<void(QString)> showBox,
+                   std::function<void()> dOutSent)
+        : context_(context), enableTimer_(std::move(enableTimer)), showBox_(std::move(showBox)),
+          dOutSent_(std::move(dOutSent)) {}
 
     void enableCalibrationTimer() override
     {
@@ -77,6 +79,13 @@ public:
                 fn(text);
         }, Qt::QueuedConnection);
     }
+    void dOutStatesSent() override
+    {
+        QMetaObject::invokeMethod(context_, [alive = alive_, fn = dOutSent_] {
+            if (*alive)
+                fn();
+        }, Qt::QueuedConnection);
+    }
     // Main thread, at disconnect.
     void close() { *alive_ = false; }
 
@@ -84,6 +93,7 @@ private:
     QObject* context_;
     std::function<void()> enableTimer_;
     std::function<void(QString)> showBox_;
+    std::function<void()> dOutSent_;
     // Only touched on the main thread.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
@@ -93,7 +103,8 @@ struct Link::Connection {
         : caller(&link)
         , writerRequests(
               &link, [&link] { link.timerCalibr_.setEnabled(true); },
-              [&link](const QString& text) { link.host_.showErrorBox(text); })
+              [&link](const QString& text) { link.host_.showErrorBox(text); },
+              [&link] { link.host_.onDOutStatesSent(); })
         , writer(*link.sender_, link.state_, link.discrete_, link.clock_, writerRequests)
         , readerHost(caller, *link.events_, [this] { writer.wake(); })
         , reader(link.port_, *link.sender_, link.state_, link.update_, link.clock_, readerHost)

@@ -34,6 +34,9 @@ public:
     virtual void showLinkStatus(const QString& text, bool repaint) = 0;
     // Plug-and-play arrival and removal.
     virtual void beep(int frequency, int durationMs) = 0;
+    // The initialisation has sent the output states (cmdSetDOut):
+    // DOutShownState := DOutState.
+    virtual void onDOutStatesSent() {}
 };
 
 // One USB link to the test set, owned by the main window: connect and

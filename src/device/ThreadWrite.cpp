@@ -1,5 +1,6 @@
 #include "device/ThreadWrite.h"
 
+#include "device/CommandBytes.h"
 #include "device/DeviceState.h"
 #include "device/DiscreteCommands.h"
 #include "device/LinkSender.h"
@@ -115,14 +116,15 @@ void ThreadWrite::SendInitSequence()
         sendStep(command_, 1, writeErrorText(cmdQueryProtections));
     }
 
-    static const uint8_t calibration[] = {cmdCalibration, calibRead};
-    sendStep(calibration, sizeof calibration, writeErrorText(cmdCalibration));
+    const auto calibration = calibrationReadCommand(cmdCalibration);
+    sendStep(calibration.data(), calibration.size(), writeErrorText(cmdCalibration));
 
     command_[0] = cmdQueryDIn;
     sendStep(command_, 1, writeErrorText(cmdQueryDIn) + QStringLiteral(" test"));
 
     const std::vector<uint8_t> dOut = discrete_.dOutCommand();
     sendStep(dOut.data(), dOut.size(), writingFailedText(cmdSetDOut));
+    host_.dOutStatesSent();
     const std::vector<uint8_t> links = discrete_.dOutLinksCommand();
     sendStep(links.data(), links.size(), writingFailedText(cmdSetDOutLinks));
     const std::vector<uint8_t> program = discrete_.dOutProgramCommand();

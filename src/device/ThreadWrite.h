@@ -21,6 +21,10 @@ public:
     virtual void enableCalibrationTimer() = 0;
     // An error box owned by the main window (error icon, no caption).
     virtual void showErrorBox(const QString& text) = 0;
+    // Step 8 of the initialisation has just sent the output states: the
+    // icons count as showing them (DOutShownState := DOutState), which the
+    // main thread does, as it owns the icons' state.
+    virtual void dOutStatesSent() {}
 };
 
 // The writer of one connection: polls the test set once a second until it

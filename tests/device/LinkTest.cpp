@@ -39,6 +39,11 @@ public:
     void onDisconnected() override { ++disconnects; }
     void showLinkStatus(const QString& text, bool) override { statusTexts.push_back(text); }
     void beep(int frequency, int durationMs) override { beeps.push_back({frequency, durationMs}); }
+    void onDOutStatesSent() override
+    {
+        EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+        ++dOutStatesSent;
+    }
 
     int count(HandlerId id) const { return int(std::count(handled.begin(), handled.end(), id)); }
 
@@ -50,6 +55,7 @@ public:
     std::vector<std::pair<int, int>> beeps;
     int generationTimerStops = 0;
     int disconnects = 0;
+    int dOutStatesSent = 0;
 };
 
 SimulatorConfig testSet()
@@ -96,6 +102,8 @@ TEST_F(LinkOnRealThreads, ConnectInitialisesAndLearnsTheCalibration)
                                     cmdSetDInStartMask};
     EXPECT_NE(std::search(codes.begin(), codes.end(), init.begin(), init.end()), codes.end());
     EXPECT_TRUE(window.boxes.empty());
+    // The window hears, on its own thread, that the output states went out.
+    EXPECT_TRUE(waitFor([&] { return window.dOutStatesSent == 1; }));
 }
 
 TEST_F(LinkOnRealThreads, DisconnectInTheMiddleOfTrafficJoinsPromptly)

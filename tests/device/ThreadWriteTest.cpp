@@ -145,6 +145,8 @@ protected:
         timerCalibr->setEnabled(true);
     }
     void showErrorBox(const QString& text) override { boxes.push_back(text); }
+    // The commands written so far each time the output states count as shown.
+    void dOutStatesSent() override { dOutShownAfter.push_back(commands().size()); }
 
     void runUntilMs(uint64_t ms)
     {
@@ -202,6 +204,7 @@ protected:
     int timerEnables = 0;
     int timerTicks = 0;
     std::vector<QString> boxes;
+    std::vector<size_t> dOutShownAfter;
     std::vector<QString> readerBoxes;
 };
 
@@ -307,6 +310,9 @@ TEST_P(WriterSequence, InitialisationBytesInOrder)
     EXPECT_EQ(device->dOutLinks(), c.links);
     EXPECT_EQ(device->dInStopMask(), c.stopMask);
     EXPECT_EQ(device->dInStartMask(), c.startMask);
+    // The output states count as shown right after they went out (poll, then
+    // the first seven commands of the sequence).
+    EXPECT_EQ(dOutShownAfter, (std::vector<size_t>{1 + 7}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Writer, WriterSequence, ::testing::ValuesIn(sequenceCases()),
