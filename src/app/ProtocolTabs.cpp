@@ -503,8 +503,10 @@ void ProtocolTabs::ActionCloseProtocolExecute()
     showSelected();
 }
 
-void ProtocolTabs::closeAll()
+bool ProtocolTabs::closeAll()
 {
+    if (!FormCloseQuery())
+        return false;
     {
         const QSignalBlocker blocker(TabSetReport);
         while (TabSetReport->count() > 0)
@@ -513,6 +515,7 @@ void ProtocolTabs::closeAll()
     streams_.clear();
     noneSelected_ = false;
     showSelected();
+    return true;
 }
 
 bool ProtocolTabs::FormCloseQuery()

@@ -156,8 +156,10 @@ public:
     void ActionSaveAsOne();
     // Closes the selected tab, asking first when it has unsaved changes.
     void ActionCloseProtocolExecute();
-    // Closes every tab without a question.
-    void closeAll();
+    // Closes every tab, asking first about each unsaved one as closing the
+    // window does; false (nothing closed) when a question was cancelled or
+    // a save did not happen.
+    bool closeAll();
     // Asks about each unsaved protocol in tab order; false when the user
     // cancelled (or a save did not happen) and the program must not end.
     bool FormCloseQuery();

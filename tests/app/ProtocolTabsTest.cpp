@@ -1,6 +1,7 @@
 #include "app/ProtocolTabs.h"
 #include "app/MainWindowTexts.h"
 #include "app/ModuleRegistry.h"
+#include "app/ReportPictures.h"
 #include "app/SharedTexts.h"
 #include "app/TXQ2FormMain.h"
 #include "common/RtfReader.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QImage>
 #include <QMimeData>
 #include <QPageLayout>
 #include <QPrinter>
@@ -221,6 +223,15 @@ struct ProtocolTabsTest : ::testing::Test {
             list << tabs.caption(i);
         return list;
     }
+    // Starts over: every open protocol closed without saving, the dialogs
+    // fresh.
+    void closeWithoutSaving()
+    {
+        dialogs = ScriptedDialogs();
+        dialogs.answers.assign(size_t(tabs.count()), ProtocolDialogs::Answer::No);
+        EXPECT_TRUE(tabs.closeAll());
+        dialogs = ScriptedDialogs();
+    }
     QString shown() const { return tabs.RichEditReport->toPlainText().trimmed(); }
     QString path(const QString& name) const { return dir.filePath(name); }
     QStringList folder() const { return QDir(dir.path()).entryList(QDir::Files); }
@@ -317,8 +328,7 @@ TEST_F(ProtocolTabsTest, SaveThatDidNotHappenKeepsTheProtocol)
     for (const Case& c : cases)
         for (size_t way = 0; way < std::size(ways); ++way) {
             SCOPED_TRACE(std::string(c.name) + ", way " + std::to_string(way));
-            tabs.closeAll();
-            dialogs = ScriptedDialogs();
+            closeWithoutSaving();
             create(QStringLiteral("a"));
             create(QStringLiteral("b"));
             dialogs.files = {c.file};
@@ -357,17 +367,19 @@ TEST_F(ProtocolTabsTest, QuestionsBeforeTheEnd)
         {"yes, save dialog cancelled", {Answer::Yes}, {QString()}, false, 1, true},
         {"yes, save failed", {Answer::Yes}, {path(QStringLiteral("missing/saved.xq1"))}, false, 1, true},
     };
+    // Closing all tabs asks the same, and closes them only when it may.
     const struct {
         const char* name;
         std::function<bool()> ask;
-    } ends[] = {{"window closing", [&] { return tabs.FormCloseQuery(); }},
-                {"session ending", [&] { return tabs.sessionEndQuery(); }}};
+        bool closes;
+    } ends[] = {{"window closing", [&] { return tabs.FormCloseQuery(); }, false},
+                {"session ending", [&] { return tabs.sessionEndQuery(); }, false},
+                {"all tabs closing", [&] { return tabs.closeAll(); }, true}};
     for (const auto& end : ends)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(end.name) + ": " + c.name);
-            tabs.closeAll();
+            closeWithoutSaving();
             QFile::remove(path(QStringLiteral("saved.xq1")));
-            dialogs = ScriptedDialogs();
             create(QStringLiteral("a"));
             ASSERT_TRUE(tabs.OpenProtocolFile(Fixtures + "/relay-k1.rtf"));  // saved: never asked about
             create(QStringLiteral("b"));
@@ -379,19 +391,24 @@ TEST_F(ProtocolTabsTest, QuestionsBeforeTheEnd)
             const std::vector<ScriptedDialogs::Question> asked{{"Сохранить текущий отчёт?", "Протокол №1"},
                                                                {"Сохранить текущий отчёт?", "Протокол №3"}};
             EXPECT_EQ(dialogs.questions, std::vector(asked.begin(), asked.begin() + c.questions));
-            EXPECT_EQ(tabs.stream(0).Modified, c.firstStaysModified);
             EXPECT_EQ(QFile::exists(path(QStringLiteral("saved.xq1"))), !c.firstStaysModified);
+            if (end.closes && c.mayEnd) {
+                EXPECT_EQ(tabs.count(), 0);
+                EXPECT_TRUE(tabs.widget()->isHidden());
+                continue;
+            }
+            ASSERT_EQ(tabs.count(), 3);
+            EXPECT_EQ(tabs.stream(0).Modified, c.firstStaysModified);
             EXPECT_TRUE(tabs.stream(2).Modified);
-            EXPECT_EQ(tabs.count(), 3);
         }
     // Nothing unsaved, or nothing open: no question at all.
     for (const auto& end : ends) {
         SCOPED_TRACE(end.name);
-        tabs.closeAll();
-        dialogs = ScriptedDialogs();
+        closeWithoutSaving();
         EXPECT_TRUE(end.ask());
         ASSERT_TRUE(tabs.OpenProtocolFile(Fixtures + "/relay-k1.rtf"));
         EXPECT_TRUE(end.ask());
+        EXPECT_EQ(tabs.count(), end.closes ? 0 : 1);
         EXPECT_TRUE(dialogs.questions.empty());
     }
 }
@@ -470,7 +487,7 @@ TEST_F(ProtocolTabsTest, SaveAllInOneGivesEachProtocolItsPages)
 {
     for (const int documents : {1, 3}) {
         SCOPED_TRACE(documents);
-        tabs.closeAll();
+        closeWithoutSaving();
         for (int i = 1; i <= documents; ++i)
             create(QStringLiteral("Document %1").arg(i));
         const QString joined = path(QStringLiteral("joined-%1.xq1").arg(documents));
@@ -534,6 +551,9 @@ TEST_F(ProtocolTabsTest, SaveAllInOneThatFailsLeavesNoFile)
     EXPECT_EQ(shown(), QStringLiteral("second"));
 }
 
+// Each printed page's text starts at the page setup's margins, in whole
+// millimetres: its first glyph stands on the left margin, its first line's
+// baseline just below the top margin.
 TEST_F(ProtocolTabsTest, PrintingUsesThePageSetupMargins)
 {
     QString text;
@@ -541,7 +561,7 @@ TEST_F(ProtocolTabsTest, PrintingUsesThePageSetupMargins)
         text += QStringLiteral("Line %1\\par ").arg(line);
     create(text);
 
-    const auto printedPages = [&](const QString& name) {
+    const auto print = [&](const QString& name) {
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(path(name));
@@ -552,14 +572,62 @@ TEST_F(ProtocolTabsTest, PrintingUsesThePageSetupMargins)
                   QMarginsF(tabs.PageSetup.MarginLeft / 100, tabs.PageSetup.MarginTop / 100,
                             tabs.PageSetup.MarginRight / 100, tabs.PageSetup.MarginBottom / 100));
         EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::A4);
-        return pdfPages(path(name));
+        const QList<PdfPage> pages = pdfPageList(path(name));
+        EXPECT_EQ(pages.size(), pdfPages(path(name)));
+        return pages;
     };
-    const int usual = printedPages(QStringLiteral("usual.pdf"));
-    EXPECT_GE(usual, 2);
-    // Margins are whole millimetres: 85.99 mm prints as 85 mm.
+    // Where the first glyph of every page stands, against the margins.
+    const auto expectTextAtMargins = [&](const QList<PdfPage>& pages, double leftMm, double topMm) {
+        for (const PdfPage& page : pages) {
+            EXPECT_NEAR(page.size.width(), 210 * PointsPerMm, 1.0);
+            ASSERT_TRUE(page.firstGlyph);
+            EXPECT_NEAR(page.firstGlyph->x(), leftMm * PointsPerMm, 1.5);
+            // The baseline of a 10-point line lies within its height below
+            // the margin.
+            EXPECT_GT(page.firstGlyph->y(), topMm * PointsPerMm + 5);
+            EXPECT_LT(page.firstGlyph->y(), topMm * PointsPerMm + 13);
+        }
+    };
+    const QList<PdfPage> usual = print(QStringLiteral("usual.pdf"));
+    ASSERT_GE(usual.size(), 2);
+    expectTextAtMargins(usual, 20, 15);
+
+    // Margins are whole millimetres: 30.5 mm prints as 30 mm, 85.99 mm as 85.
+    tabs.PageSetup.MarginLeft = 3050;
     tabs.PageSetup.MarginTop = 8599;
     tabs.PageSetup.MarginBottom = 8599;
-    EXPECT_GT(printedPages(QStringLiteral("narrow.pdf")), usual);
+    const QList<PdfPage> narrow = print(QStringLiteral("narrow.pdf"));
+    EXPECT_GT(narrow.size(), usual.size());
+    expectTextAtMargins(narrow, 30, 85);
+    ASSERT_TRUE(narrow[0].firstGlyph && usual[0].firstGlyph);
+    EXPECT_NEAR(narrow[0].firstGlyph->y() - usual[0].firstGlyph->y(), 70 * PointsPerMm, 0.5);
+}
+
+// A protocol with a picture, as a module makes it, prints its picture.
+TEST_F(ProtocolTabsTest, PrintedProtocolShowsItsPicture)
+{
+    ASSERT_TRUE(tabs.RichEditReport->setReportRtf(
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Tahoma;}}\\pard before\\par\\qc #Pic\\par\\pard after\\par}"));
+    TIRichEditOle ole(tabs.RichEditReport);
+    ASSERT_TRUE(TIRichEditOle::selectMarker(*tabs.RichEditReport, QStringLiteral("#Pic")));
+    QImage diagram(120, 80, QImage::Format_RGB32);
+    diagram.fill(QColor(0, 90, 200));
+    ole.InsertBitmap(diagram);
+    tabs.AddCreatedProtocol();
+    EXPECT_EQ(shown(), QStringLiteral("before\n\uFFFC\nafter"));
+
+    const QString pdf = path(QStringLiteral("picture.pdf"));
+    dialogs.onPrinter = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    tabs.ActionPrintProtocolExecute();
+    const QList<PdfPage> pages = pdfPageList(pdf);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_EQ(pages[0].pictures, 1);
+    static const QRegularExpression image(QStringLiteral("/Subtype /Image\\s*/Width 120\\s*/Height 80"));
+    EXPECT_TRUE(QString::fromLatin1(readAll(pdf)).contains(image));
 }
 
 TEST_F(ProtocolTabsTest, PageSetupDialogSetsTheProtocolsMargins)
