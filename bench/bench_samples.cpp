@@ -5,8 +5,9 @@
 #include <cmath>
 #include <vector>
 
-// 100 000 sample pairs take 5 s on the link (400 000 bytes at 921600 baud
-// with 11 bits a byte); building them must be negligible beside that.
+// 100 000 sample pairs take about 5.2 s on the link (400 000 bytes at
+// 921600 baud with 12 bits a byte: start, 8 data, odd parity, 2 stop);
+// building them must be negligible beside that.
 static void BM_BuildSamples100k(benchmark::State& state)
 {
     const uint32_t count = 100000;

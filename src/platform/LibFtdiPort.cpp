@@ -15,7 +15,11 @@ namespace {
 // the timeout only bounds a chip that stopped answering at all.
 constexpr int kLatencyMs = 2;
 constexpr int kReadTimeoutMs = 100;
-// Long enough for the largest upload at 921600 baud in one write.
+// libftdi sends a write in chunks of its write buffer (4 KB), each a bulk
+// transfer bounded by this timeout; it does not bound the whole write. A
+// chunk takes about 53 ms on the line (921600 baud, 12 bits a byte), so only
+// a chip that has stopped taking data runs into it, and an upload of any
+// length in one write is not cut short.
 constexpr int kWriteTimeoutMs = 5000;
 constexpr int kPollChunk = 4096;
 
