@@ -83,6 +83,7 @@ bool DeviceReplies::onMessage(HandlerId id, const MessageParser& fields)
     case HandlerId::UpdateDeviceMenus: UpdateDeviceMenus(); return true;
     case HandlerId::DecodeCalibrationBlock: DecodeCalibrationBlock(fields); return true;
     case HandlerId::ShowCalibrationLoadedHint: ShowCalibrationLoadedHint(); return true;
+    case HandlerId::CalibrationSaved: CalibrationSaved(); return true;
     case HandlerId::BroadcastSyncState: BroadcastSyncState(); return true;
     case HandlerId::BroadcastMainsFrequency: BroadcastMainsFrequency(fields.MainsCode); return true;
     case HandlerId::ShowSoundState: ShowSoundState(); return true;
@@ -159,6 +160,12 @@ void DeviceReplies::ShowCalibrationLoadedHint()
         if (QWidget* w = calibration->widget())
             title = w->windowTitle();
     host_.showBalloonHint(title, sharedTexts().CalibrationLoadingSuccess);
+}
+
+void DeviceReplies::CalibrationSaved()
+{
+    if (ModuleWindow* calibration = window("TFormCalibr"))
+        calibration->OnCalibrationSaved();
 }
 
 void DeviceReplies::BroadcastSyncState()

@@ -92,6 +92,9 @@ public:
     // and stopped its calibration retry.
     void DecodeCalibrationBlock(const MessageParser& fields);
     void ShowCalibrationLoadedHint();
+    // The test set stored the calibration record: the calibration window
+    // has no unsaved changes (the link has already shown its box).
+    void CalibrationSaved();
     void BroadcastSyncState();
     void BroadcastMainsFrequency(uint32_t mainsCode);
     void ShowSoundState();

@@ -75,6 +75,9 @@ public:
     // Calibration window: its fields, delays grid and executor from a
     // record just decoded (the record is then saved: no unsaved changes).
     virtual void ShowCalibration(const CalibrationValues& /*values*/) {}
+    // Calibration window: the test set has stored the record it was sent,
+    // so nothing edited is unsaved any more.
+    virtual void OnCalibrationSaved() {}
     // Auxiliary-supply window: its field and up-down show the voltage;
     // OnAuxApplied enables its apply button again.
     virtual void ShowAuxVoltage(uint8_t /*volts*/) {}

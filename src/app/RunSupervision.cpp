@@ -86,10 +86,28 @@ void RunSupervision::ShowGenerationTime(const MessageParser& fields)
     }
 }
 
+// The modules that measure an operation and tell the user when a run ended
+// without one: the relay modules of a static output, and simple relays after
+// a ramp too.
+bool RunSupervision::namesNotOperated(int module, uint8_t generation)
+{
+    switch (module) {
+    case ModuleSimple:
+        return isStaticState(generation) || isRampState(generation);
+    case ModuleTime:
+    case ModuleDelayed:
+    case ModuleHold:
+    case ModuleCurrentProtection:
+    case ModuleBistable:
+        return isStaticState(generation);
+    default:
+        return false;
+    }
+}
+
 void RunSupervision::stopModule(int module, uint8_t generation)
 {
     ModuleWindow* window = registry_.byNumber(module);
-    bool notice = false;
     if (window) {
         auto timersOff = [window](std::initializer_list<const char*> timers) {
             for (const char* timer : timers)
@@ -102,7 +120,6 @@ void RunSupervision::stopModule(int module, uint8_t generation)
             if (stage)
                 window->SetStageText(QString());
             window->ShowOutputState(0);
-            notice = true;
         };
 
         if (isStaticState(generation) || (isRampState(generation) && (module == ModuleSimple || module == ModulePower))) {
@@ -164,8 +181,10 @@ void RunSupervision::stopModule(int module, uint8_t generation)
     }
 
     // Only the modules that measure an operation tell the user it failed;
-    // the others leave the mark to whoever reads it.
-    if (notice) {
+    // the others leave the mark to whoever reads it. The mark belongs to the
+    // module's run, not to its window, so it is cleared also when the
+    // window is gone and cannot leak into the next run.
+    if (namesNotOperated(module, generation)) {
         if (state_.RelayNotOperated)
             host_.showBox(sharedTexts().RelayDontWork, MB_ICONEXCLAMATION);
         state_.RelayNotOperated = false;
@@ -176,6 +195,7 @@ void RunSupervision::OnGenerationStopped()
 {
     update_.clearFlags();
     timerGen_.setEnabled(false);
+    noOperationFired_ = false;
 
     stopModule(state_.ActiveTestMode, state_.GenerationState);
 
@@ -435,16 +455,26 @@ void RunSupervision::TimerGenTimer()
     ModuleWindow* window = activeWindow();
     if (!window)
         return;
+    // The rule ends a level once: until the test set confirms the next
+    // change, the later ticks must not stop the run again (the stop is on
+    // its way) or skip the power-direction procedure on by a step a tick.
+    const uint32_t outputStart = state_.OutputStartTick;
+    const bool noOperation = OutputTime > NoOperationLimit &&
+                             !(noOperationFired_ && noOperationFiredFor_ == outputStart);
     switch (int(state_.ActiveTestMode)) {
     case ModuleSimple:
-        if (OutputTime > NoOperationLimit) {
+        if (noOperation) {
+            noOperationFired_ = true;
+            noOperationFiredFor_ = outputStart;
             state_.RelayNotOperated = true;
             // During a run the Start button stops it.
             window->BitBtnStartClick();
         }
         break;
     case ModulePower:
-        if (OutputTime > NoOperationLimit) {
+        if (noOperation) {
+            noOperationFired_ = true;
+            noOperationFiredFor_ = outputStart;
             state_.RelayNotOperated = true;
             window->OnNoOperation();
         }

@@ -78,6 +78,7 @@ public:
 
 private:
     ModuleWindow* activeWindow() const;
+    static bool namesNotOperated(int module, uint8_t generationState);
     void stopModule(int module, uint8_t generationState);
     void stopFromStopByte(uint8_t stopByte);
 
@@ -87,4 +88,7 @@ private:
     Clock& clock_;
     RunHost& host_;
     ModuleTimer timerGen_;
+    // The output change (its OutputStartTick) the 10 s rule last ended.
+    bool noOperationFired_ = false;
+    uint32_t noOperationFiredFor_ = 0;
 };

@@ -43,6 +43,7 @@ public:
     }
     void ShowAuxVoltage(uint8_t volts) override { log_.push_back(name() + ".ShowAuxVoltage(" + std::to_string(volts) + ")"); }
     void OnAuxApplied() override { log_.push_back(name() + ".OnAuxApplied"); }
+    void OnCalibrationSaved() override { log_.push_back(name() + ".OnCalibrationSaved"); }
     QString AuxDcNowText() const override { return auxNow; }
     void ShowProtectionMasks(const ProtectionMaskChecks& c) override { checks = c; log_.push_back(name() + ".ShowProtectionMasks"); }
     void ShowServiceCommands(bool access) override
@@ -256,6 +257,21 @@ TEST_F(DeviceRepliesTest, CalibrationRecordReachesTheCalibrationWindowThenTheTim
     for (const auto& line : calls(ModuleRegistry::timeFactorOrder(), ".OnTimeFactorChanged"))
         expected.push_back(line);
     EXPECT_EQ(log, expected);
+}
+
+// The test set's reply that it stored the calibration record reaches the
+// calibration window, and no other, through the main thread's routing.
+TEST_F(DeviceRepliesTest, CalibrationSavedReachesTheCalibrationWindow)
+{
+    MessageParser parser(state);
+    EXPECT_TRUE(replies.onMessage(HandlerId::CalibrationSaved, parser));
+    EXPECT_EQ(log, Log{"TFormCalibr.OnCalibrationSaved"});
+
+    log.clear();
+    ModuleRegistry without;
+    DeviceReplies alone(state, without, sender, host);
+    EXPECT_TRUE(alone.onMessage(HandlerId::CalibrationSaved, parser));
+    EXPECT_TRUE(log.empty());
 }
 
 TEST_F(DeviceRepliesTest, CalibrationHintOnlyOnAReadyLinkWhileTheProgramIsActive)

@@ -225,6 +225,28 @@ TEST_F(RunSupervisionTest, AStopReturnsTheActiveModuleToIdleByStateAndModule)
           "3:ShowOutputState 0"},
          true},
         {genDcRamp, 1, {"1:SetStartButton BitBtnStartCoord 0", "1:RampFieldsEditable 1"}, false},
+        // A waveform that plays shows what it played before it goes idle.
+        {genWaveformDigigram,
+         13,
+         {"12:TimerTest 0", "12:ShowTestResult", "12:TimerTest 0", "12:SetStartButton BitBtnStart 0",
+          "12:SetLoadButton 0", "12:SetStartEnabled 0", "12:PanelLeft 1"},
+         false},
+        {genWaveformCompound,
+         15,
+         {"14:TimerTest 0", "14:ShowTestResult", "14:TimerTest 0", "14:SetStartButton BitBtnStart 0",
+          "14:SetLoadButton 0", "14:SetStartEnabled 0", "14:PanelLeft 1"},
+         false},
+        // Power direction after its hardware ramp: as after a static output.
+        {genDcRamp,
+         4,
+         {"4:TimerTest 0", "4:TimerSteps 0", "4:TimerRelayWork 0", "4:SetStartButton BitBtnStart 0", "4:GroupBoxParam 1",
+          "4:ShowOutputState 0"},
+         false},
+        {genAcRamp,
+         4,
+         {"4:TimerTest 0", "4:TimerSteps 0", "4:TimerRelayWork 0", "4:SetStartButton BitBtnStart 0", "4:GroupBoxParam 1",
+          "4:ShowOutputState 0"},
+         false},
         // No module row for these: the run state alone is reset.
         {genDcRamp, 6, {}, false},
         {genWaveformCompound, 3, {}, false},
@@ -255,6 +277,32 @@ TEST_F(RunSupervisionTest, AStopReturnsTheActiveModuleToIdleByStateAndModule)
             EXPECT_TRUE(host.boxes.empty());
             EXPECT_TRUE(state.RelayNotOperated); // kept for whoever reads it
         }
+    }
+}
+
+// The not-operated mark belongs to the module's run: it is shown and cleared
+// by the module's number also when the module has no window, so it never
+// reaches the next run.
+TEST_F(RunSupervisionTest, TheNotOperatedMarkIsClearedByModuleNumberWithoutAWindow)
+{
+    ModuleRegistry none;
+    RunSupervision bare(state, update, none, clock, host);
+    struct Case {
+        uint8_t generationState;
+        int module;
+        bool notice;
+    };
+    for (const Case& c : std::vector<Case>{{genAc, 3, true}, {genAcRamp, 3, true}, {genDc, 5, true},
+                                           {genAc, 6, true}, {genAcDc, 7, true}, {genAc, 8, true},
+                                           {genDc, 9, true}, {genAc, 4, false}, {genDcRamp, 6, false},
+                                           {genAc, 1, false}, {genWaveformDigigram, 13, false}}) {
+        SCOPED_TRACE(QStringLiteral("state %1 module %2").arg(c.generationState).arg(c.module).toStdString());
+        host.boxes.clear();
+        run(c.generationState, c.module);
+        state.RelayNotOperated = true;
+        bare.OnGenerationStopped();
+        EXPECT_EQ(host.boxes.size(), c.notice ? 1u : 0u);
+        EXPECT_EQ(state.RelayNotOperated, !c.notice);
     }
 }
 
@@ -663,6 +711,37 @@ TEST_F(RunSupervisionTest, TheTenSecondRuleAppliesOnlyToAStaticOutput)
             EXPECT_EQ(log, (Log{c.call}));
             EXPECT_TRUE(state.RelayNotOperated);
         }
+        supervision.stopGenerationTimer();
+    }
+}
+
+// Past 10 s the rule ends the level once, not on every tick: the simple
+// relay's stop is on its way, and power direction must not skip a step a
+// tick. The next confirmed level is watched afresh.
+TEST_F(RunSupervisionTest, TheTenSecondRuleEndsEachLevelOnce)
+{
+    for (const auto& [module, call] : std::vector<std::pair<int, QString>>{{3, "3:BitBtnStartClick"},
+                                                                          {4, "4:OnNoOperation"}}) {
+        SCOPED_TRACE(module);
+        log.clear();
+        run(genAc, module);
+        supervision.StartGenerationTimer();
+        runWithLifeSigns(10000, 1000);
+        clock.advanceMs(50);
+        clock.advanceMs(50);
+        runWithLifeSigns(2000, 1000);
+        EXPECT_EQ(log, (Log{call}));
+
+        // The test set confirms the next level.
+        log.clear();
+        state.RelayNotOperated = false;
+        supervision.OnOutputApplied(fields);
+        log.clear();
+        runWithLifeSigns(9000, 1000);
+        EXPECT_TRUE(log.empty());
+        runWithLifeSigns(1100, 50);
+        EXPECT_EQ(log, (Log{call}));
+        EXPECT_TRUE(state.RelayNotOperated);
         supervision.stopGenerationTimer();
     }
 }
