@@ -126,13 +126,22 @@ bool NumericField::eventFilter(QObject*, QEvent* event)
     if (event->type() != QEvent::KeyPress)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers();
     QChar c;
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
         c = u'\r';
     else if (key->key() == Qt::Key_Backspace)
         c = u'\b';
-    else if (key->text().isEmpty() || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
-        return false; // navigation, deletion and shortcuts are no typed keys
+    else if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+        return false; // moves the focus, as in any form
+    else if ((modifiers & Qt::ControlModifier) && !(modifiers & Qt::AltModifier) && key->key() >= Qt::Key_A &&
+             key->key() <= Qt::Key_Z)
+        // Ctrl with a letter (the clipboard shortcuts, undo, select all) is
+        // the control character it types: it passes only where control
+        // characters do.
+        c = QChar(char16_t(key->key() - Qt::Key_A + 1));
+    else if (key->text().isEmpty() || (modifiers & (Qt::ControlModifier | Qt::AltModifier)))
+        return false; // navigation, deletion and the menus' keys are no typed keys
     else
         c = key->text().at(0);
 

@@ -5,6 +5,7 @@
 #include "platform/Sound.h"
 #include "support/WidgetApp.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QLocale>
@@ -115,6 +116,48 @@ TEST_P(LocaleCase, TypedSeparatorBecomesTheLocaleOneAndOthersBeep)
     edit.setReadOnly(true);
     QTest::keyClick(&edit, Qt::Key_Return);
     EXPECT_EQ(accepted, 1);
+}
+
+// Keys through a field, typed into "1": Ctrl with a letter is the control
+// character it types, refused with Beep(600, 100) unless the field takes
+// control characters (the delayed relays); navigation keys and Tab are no
+// typed keys.
+TEST(NumericFieldKeys, ControlKeysPassOnlyWhereControlCharactersDo)
+{
+    widgetApplication();
+    QApplication::clipboard()->setText(QStringLiteral("77"));
+    struct Case {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool controlChars;
+        bool beeps;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"Ctrl+V", Qt::Key_V, Qt::ControlModifier, false, true, "1"},
+        {"Ctrl+V, control characters pass", Qt::Key_V, Qt::ControlModifier, true, false, "177"},
+        {"Ctrl+Z", Qt::Key_Z, Qt::ControlModifier, false, true, "1"},
+        {"Escape", Qt::Key_Escape, Qt::NoModifier, false, true, "1"},
+        {"Escape, control characters pass", Qt::Key_Escape, Qt::NoModifier, true, false, "1"},
+        {"Home", Qt::Key_Home, Qt::NoModifier, false, false, "1"},
+        {"Ctrl+Left", Qt::Key_Left, Qt::ControlModifier, false, false, "1"},
+        {"Tab", Qt::Key_Tab, Qt::NoModifier, false, false, "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QLineEdit edit;
+        NumericField::Options options;
+        options.controlChars = c.controlChars;
+        NumericField::attach(&edit, options, [](bool) {});
+        edit.setText(QStringLiteral("1"));
+        edit.setCursorPosition(1);
+        SoundRecorder sound;
+        QTest::keyClick(&edit, c.key, c.modifiers);
+        const std::vector<BeepRecord> beeps = c.beeps ? std::vector<BeepRecord>{{600, 100}} : std::vector<BeepRecord>{};
+        EXPECT_EQ(sound.beeps(), beeps);
+        EXPECT_EQ(edit.text(), QString::fromLatin1(c.after));
+    }
 }
 
 // The value and step fields of the manual page: typed text, Enter, shown text.
