@@ -7,6 +7,8 @@
 #include "device/ThreadRead.h"
 #include "platform/Clock.h"
 
+#include "BenchChecks.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaObject>
@@ -28,6 +30,8 @@
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+
+constexpr double P99LimitUs = 1000.0;
 
 // A port whose bytes are put there by the benchmark; the receive wait wakes
 // the moment they are.
@@ -174,12 +178,23 @@ void BM_ReaderHandOverLatency(benchmark::State& state)
         all.insert(all.end(), handlers.latenciesUs.begin(), handlers.latenciesUs.end());
     }
 
+    const double p99 = percentile(all, 0.99);
     state.counters["p50_us"] = percentile(all, 0.50);
-    state.counters["p99_us"] = percentile(all, 0.99);
+    state.counters["p99_us"] = p99;
     state.counters["max_us"] = percentile(all, 1.0);
     state.counters["events"] = double(all.size());
+    // An input event must reach its handler well within a millisecond: the
+    // relay modules time contacts to the test set's 0.1 ms ticks, and their
+    // windows react to the event, not to the tick.
+    if (all.size() != size_t(events) * size_t(state.iterations()))
+        failBenchmarkCheck(state, "not every input event reached its handler");
+    else if (p99 >= P99LimitUs)
+        failBenchmarkCheck(state, "p99 hand-over latency " + std::to_string(p99) + " us is not below "
+                                      + std::to_string(int(P99LimitUs)) + " us");
 }
 
 } // namespace
 
 BENCHMARK(BM_ReaderHandOverLatency)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+KELVARY_BENCHMARK_MAIN()

@@ -1,9 +1,26 @@
 #include "device/UploadBytes.h"
 
+#include "BenchChecks.h"
+
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <string>
 #include <vector>
+
+namespace {
+
+// What the line takes for a number of bytes: 921600 baud, 12 bits a byte.
+double transferSeconds(double bytes)
+{
+    return bytes * 12.0 / 921600.0;
+}
+
+// Building must take less than this share of the transfer.
+constexpr double RequiredSpeedUp = 100.0;
+
+} // namespace
 
 // 100 000 sample pairs take about 5.2 s on the link (400 000 bytes at
 // 921600 baud with 12 bits a byte: start, 8 data, odd parity, 2 stop);
@@ -24,12 +41,25 @@ static void BM_BuildSamples100k(benchmark::State& state)
     scale.AmplitudeCoef[0] = 0.97;
     scale.AmplitudeCoef[1] = 0.95;
 
+    double builtSeconds = 0.0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         std::vector<uint8_t> bytes = buildSamples(count, u, i, scale);
         benchmark::DoNotOptimize(bytes.data());
         benchmark::ClobberMemory();
+        builtSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
     state.SetBytesProcessed(int64_t(state.iterations()) * count * 4);
+
+    const double perBuild = builtSeconds / double(state.iterations());
+    const double line = transferSeconds(double(count) * 4 + 5);
+    state.counters["speed_up"] = line / perBuild;
+    if (perBuild * RequiredSpeedUp >= line)
+        failBenchmarkCheck(state, "building " + std::to_string(count) + " pairs takes " + std::to_string(perBuild * 1e3)
+                                      + " ms, not under 1/" + std::to_string(int(RequiredSpeedUp)) + " of the "
+                                      + std::to_string(line * 1e3) + " ms the line needs");
 }
 BENCHMARK(BM_BuildSamples100k)->Unit(benchmark::kMicrosecond);
+
+KELVARY_BENCHMARK_MAIN()

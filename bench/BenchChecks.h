@@ -1,0 +1,37 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+
+// A benchmark that measures against a limit the program relies on reports a
+// miss as its error and makes the program exit with 1, so a run that is too
+// slow fails the test script instead of printing a number nobody reads.
+
+inline std::atomic<int>& benchmarkCheckFailures()
+{
+    static std::atomic<int> failures{0};
+    return failures;
+}
+
+// Marks the run as failed with why (call after the benchmark's loop).
+inline void failBenchmarkCheck(benchmark::State& state, const std::string& why)
+{
+    state.SkipWithError(why.c_str());
+    std::fprintf(stderr, "benchmark check failed: %s\n", why.c_str());
+    ++benchmarkCheckFailures();
+}
+
+// The main of a benchmark program with checks (instead of benchmark_main).
+#define KELVARY_BENCHMARK_MAIN()                                                                                      \
+    int main(int argc, char** argv)                                                                                   \
+    {                                                                                                                 \
+        benchmark::Initialize(&argc, argv);                                                                           \
+        if (benchmark::ReportUnrecognizedArguments(argc, argv))                                                       \
+            return 1;                                                                                                 \
+        benchmark::RunSpecifiedBenchmarks();                                                                          \
+        benchmark::Shutdown();                                                                                        \
+        return benchmarkCheckFailures() == 0 ? 0 : 1;                                                                 \
+    }
