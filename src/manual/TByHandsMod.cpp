@@ -462,7 +462,8 @@ void TByHandsMod::buildCoordPage()
          {"LabeledEditUcur", "LabeledEditIcur", "LabeledEditFazUcur", "LabeledEditFazIcur", "LabeledEditUFcur",
           "LabeledEditIFcur"}},
     };
-    const char* acCaptions[2][6] = {{"U, В", "I, А", "ф U, °", "ф I, °", "f U, Гц", "f I, Гц"},
+    // The ramp page's current labels carry a Cyrillic А, unlike the manual page's.
+    const char* acCaptions[2][6] = {{"U, В", "I, А", "ф, °", "ф, °", "f, Гц", "f, Гц"},
                                     {"dU/dt", "dI/dt", "dф/dt", "dф/dt", "df/dt", "df/dt"}};
     auto* acLayout = new QVBoxLayout(tabAc);
     for (const AcGroup& g : acGroups) {
@@ -497,10 +498,10 @@ void TByHandsMod::buildCoordPage()
         const char* captions[2];
     };
     const DcGroup dcGroups[4] = {
-        {"GroupBoxPStart", "Начальные", 0, {"LabeledEditUp1", "LabeledEditIp1"}, {"U1, В", "I1, A"}},
-        {"GroupBoxPEnd", "Конечные", 2, {"LabeledEditUp2", "LabeledEditIp2"}, {"U2, В", "I2, A"}},
+        {"GroupBoxPStart", "Начальные", 0, {"LabeledEditUp1", "LabeledEditIp1"}, {"U, В", "I, А"}},
+        {"GroupBoxPEnd", "Конечные", 2, {"LabeledEditUp2", "LabeledEditIp2"}, {"U, В", "I, А"}},
         {"GroupBoxPDelta", "Приращение", 4, {"LabeledEdit_dUp", "LabeledEdit_dIp"}, {"dU/dt", "dI/dt"}},
-        {"GroupBoxPCur", "Текущие", 6, {"LabeledEditUpCur", "LabeledEditIpCur"}, {"U, В", "I, A"}},
+        {"GroupBoxPCur", "Текущие", 6, {"LabeledEditUpCur", "LabeledEditIpCur"}, {"U, В", "I, А"}},
     };
     auto* dcLayout = new QVBoxLayout(tabDc);
     for (const DcGroup& g : dcGroups) {
@@ -1639,7 +1640,8 @@ void TByHandsMod::acceptDcStep(int ch)
     QSlider* slider = ch == 0 ? TrackBarU : TrackBarI;
     const double scale = ManualLimits::DcSliderScale[ch];
     const std::optional<double> typed = NumericRules::parse(edit->text());
-    if (typed && *typed <= Limits.dcMax[ch] / 2.0) {
+    // A step above half the maximum, or below 0, is refused.
+    if (typed && *typed >= 0.0 && *typed <= Limits.dcMax[ch] / 2.0) {
         const int step = static_cast<int>(roundHalfAway(*typed * scale));
         const QSignalBlocker blocker(slider);
         slider->setPageStep(step);
@@ -1772,7 +1774,6 @@ void TByHandsMod::ButtonSaveClick()
     const QString path = chooseSetupFile(this, manualSaveDialog(setupPath_));
     if (path.isEmpty())
         return;
-    setupPath_ = path;
     // The file is read first: another module's sections in it stay.
     IniFile ini;
     bool saved = SetupFileFrame::openForSave(ini, path);
@@ -1781,6 +1782,10 @@ void TByHandsMod::ButtonSaveClick()
         DFrameProgram->SaveDiscreteSettings(ini);
         saved = SetupFileFrame::save(ini, path);
     }
+    // Only a file that holds the setup becomes the module's last one (the
+    // default setup the main window remembers).
+    if (saved)
+        setupPath_ = path;
     if (!saved) {
         auto* box = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(),
                                     QStringLiteral("Не удалось сохранить файл ") + path, QMessageBox::Ok, this);

@@ -252,6 +252,7 @@ TEST(ManualSetupFile, DialogsAndFilters)
 #include "support/WidgetApp.h"
 
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QSlider>
 #include <QTemporaryDir>
 
@@ -405,4 +406,25 @@ TEST(ManualSetupWindow, DialogsAskWithTheLanguagesTexts)
     EXPECT_EQ(cancel.asked[1].objectName, QStringLiteral("SaveIniDialog"));
     EXPECT_EQ(cancel.asked[1].title, QStringLiteral("Сохранить файл конфигурации (Ручное управление)"));
     EXPECT_EQ(cancel.asked[1].filter, QStringLiteral("Setup (*.ini)|*.ini|Any|*.*"));
+}
+
+// A save that could not be written is reported and leaves the module's
+// last setup file as it was, so it never names a file that holds nothing.
+TEST(ManualSetupWindow, AFailedSaveKeepsTheLastSetupFile)
+{
+    widgetApplication();
+    const LocaleGuard guard(QLocale::c());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TByHandsMod window;
+    window.LoadSetupFileFrom(ManualFixture);
+    ASSERT_EQ(window.lastSetupPath(), ManualFixture);
+    const QString unwritable = dir.filePath(QStringLiteral("no-such-folder/manual.ini"));
+    {
+        const ChooserAnswer answer(unwritable);
+        window.ButtonSaveClick();
+    }
+    EXPECT_EQ(window.lastSetupPath(), ManualFixture);
+    EXPECT_FALSE(QFile::exists(unwritable));
+    EXPECT_NE(window.findChild<QMessageBox*>(QStringLiteral("SaveSetupErrorBox")), nullptr);
 }

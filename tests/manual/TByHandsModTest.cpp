@@ -276,6 +276,48 @@ TEST_F(TByHandsModTest, FramesShowWhatChangedWhileHidden)
     EXPECT_EQ(window->DFrameProgram->dOutImage(2), 1);
 }
 
+// The built-in labels of the value fields: the manual page's current
+// fields with a Latin A, the ramp page's with a Cyrillic one; the same
+// phase and frequency labels on every page.
+TEST_F(TByHandsModTest, ValueFieldLabelsAreTheSharedWords)
+{
+    const QString u = QStringLiteral("U, В");
+    const QString latinI = QStringLiteral("I, A");
+    const QString cyrillicI = QStringLiteral("I, \u0410");
+    const QString phase = QStringLiteral("ф, °");
+    const QString hertz = QStringLiteral("f, Гц");
+    const std::pair<const char*, QString> labels[] = {
+        {"LabeledEditU", u},         {"LabeledEditI", latinI},        {"LabeledEditUp", u},
+        {"LabeledEditIp", latinI},   {"LabeledEditFazI", phase},      {"LabeledEditIf", hertz},
+        {"LabeledEditU1", u},        {"LabeledEditI2", cyrillicI},    {"LabeledEditIcur", cyrillicI},
+        {"LabeledEditFazU1", phase}, {"LabeledEditFazIcur", phase},   {"LabeledEditUF2", hertz},
+        {"LabeledEditIFcur", hertz}, {"LabeledEditUp1", u},           {"LabeledEditIp1", cyrillicI},
+        {"LabeledEditUp2", u},       {"LabeledEditIp2", cyrillicI},   {"LabeledEditUpCur", u},
+        {"LabeledEditIpCur", cyrillicI}, {"LabeledEdit_dIp", QStringLiteral("dI/dt")},
+    };
+    for (const auto& [name, label] : labels)
+        EXPECT_EQ(window->fieldLabel(QString::fromLatin1(name))->text(), label) << name;
+}
+
+// A DC step above half the maximum or below 0 is refused: the step in
+// force comes back and the slider keeps it.
+TEST_F(TByHandsModTest, DcStepIsRefusedOutsideItsRange)
+{
+    const struct {
+        const char* typed;
+        const char* shown;
+        int page;
+    } cases[] = {{"2.5", "2.50", 250}, {"-5", "2.50", 250}, {"211", "2.50", 250}, {"0", "0.00", 0},
+                 {"210", "210.00", 21000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        type("LabeledEditShagUp", QString::fromLatin1(c.typed));
+        EXPECT_EQ(text("LabeledEditShagUp"), QString::fromLatin1(c.shown));
+        EXPECT_EQ(window->TrackBarU->pageStep(), c.page);
+        EXPECT_EQ(window->TrackBarU->singleStep(), c.page);
+    }
+}
+
 TEST_F(TByHandsModTest, ScreenshotOfTheVectorPage)
 {
     window->PageControlMain->setCurrentIndex(1);
