@@ -103,6 +103,11 @@ public:
     bool printDialog(QPrinter& printer) override;
     bool pageSetupDialog(QPrinter& printer) override;
 
+    // The extension a name typed without one gets in the save dialog: that
+    // of the chosen filter ("rtf" for "Rich Text Format (*.rtf)"), "xq1"
+    // for a filter of any file.
+    static QString defaultSuffix(const QString& nameFilter);
+
 private:
     QWidget* parent_;
 };

@@ -230,6 +230,19 @@ struct ParaState {
 };
 
 constexpr int kMaxTabs = 64;
+constexpr qsizetype kMaxTitle = 4096;
+
+// The UTF-16 unit of \uN (negative N counts from 65536); nothing sensible
+// becomes the replacement character.
+char16_t unicodeUnit(int param)
+{
+    int unit = param;
+    if (unit < 0)
+        unit += 65536;
+    if (unit < 0 || unit > 0xFFFF || unit == 0)
+        unit = 0xFFFD;
+    return char16_t(unit);
+}
 // The tab stop distance RTF assumes when a document gives no \deftab.
 constexpr int kDefaultTabTwips = 720;
 
@@ -284,6 +297,7 @@ private:
     // Output
     void flushBytes();
     void flushText();
+    void flushTitle();
     void appendChar(QChar c);
     void ensureContext();
     void endParagraph(bool pageBreak);
@@ -328,7 +342,8 @@ private:
     bool blockPageBreak_ = false;
 
     Picture picture_;
-    QByteArray titleBytes_;
+    QByteArray titleBytes_;   // not yet decoded
+    QString titleText_;       // decoded, \uN included
     int pictureCount_ = 0;
 
     // Tables: the row being defined and the table being filled.
@@ -391,6 +406,12 @@ void Parser::setDefaultTab(int twips)
     QTextOption option = doc_->defaultTextOption();
     option.setTabStopDistance(twips / kTwipsPerPixel);
     doc_->setDefaultTextOption(option);
+}
+
+void Parser::flushTitle()
+{
+    titleText_ += decodeBytes(titleBytes_, documentCodePage_);
+    titleBytes_.clear();
 }
 
 void Parser::flushBytes()
@@ -684,11 +705,14 @@ void Parser::closeGroup()
     }
     if (g_.dest == Dest::Title && stack_.back().dest != Dest::Title) {
         // Control characters are dropped as in the text, before the trim,
-        // so a title reads back as it is written.
-        QString title = decodeBytes(titleBytes_, documentCodePage_);
+        // so a title reads back as it is written. Of documents read one
+        // after the other into one (joined protocols), the first names it.
+        flushTitle();
+        QString title = titleText_;
         title.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
-        doc_->setMetaInformation(QTextDocument::DocumentTitle, title.trimmed());
-        titleBytes_.clear();
+        if (firstDocument_)
+            doc_->setMetaInformation(QTextDocument::DocumentTitle, title.trimmed());
+        titleText_.clear();
     }
     if (g_.dest == Dest::Text)
         flushText();
@@ -743,7 +767,7 @@ void Parser::literal(char c)
         }
         break;
     case Dest::Title:
-        if (titleBytes_.size() < 4096)
+        if (titleBytes_.size() + titleText_.size() < kMaxTitle)
             titleBytes_ += c;
         break;
     case Dest::Info:
@@ -775,7 +799,7 @@ void Parser::controlSymbol(char c)
             pendingBytes_ += char(value);
         else if (g_.dest == Dest::FontTable && fontName_.size() < 256)
             fontName_ += char(value);
-        else if (g_.dest == Dest::Title && titleBytes_.size() < 4096)
+        else if (g_.dest == Dest::Title && titleBytes_.size() + titleText_.size() < kMaxTitle)
             titleBytes_ += char(value);
         return;
     }
@@ -896,21 +920,29 @@ void Parser::handleWord(const QByteArray& word, bool hasParam, int param)
         if (word == "title") {
             g_.dest = Dest::Title;
             titleBytes_.clear();
+            titleText_.clear();
         }
         return;
     }
-    if (g_.dest == Dest::Title)
+    if (g_.dest == Dest::Title) {
+        // Text only: a \uN character, its fallback skipped.
+        if (word == "uc") {
+            g_.uc = std::clamp(param, 0, 10);
+        } else if (word == "u") {
+            flushTitle();
+            if (titleText_.size() < kMaxTitle)
+                titleText_ += QChar(unicodeUnit(param));
+            ucSkip_ = g_.uc;
+        } else if (ucSkip_ > 0) {
+            --ucSkip_;
+        }
         return;
+    }
 
     // Text and destinations met in the body.
     if (word == "u") {
-        int unit = param;
-        if (unit < 0)
-            unit += 65536;
-        if (unit < 0 || unit > 0xFFFF || unit == 0)
-            unit = 0xFFFD;
         if (g_.dest == Dest::Text)
-            appendChar(QChar(char16_t(unit)));
+            appendChar(QChar(unicodeUnit(param)));
         ucSkip_ = g_.uc;
         return;
     }

@@ -22,9 +22,9 @@ namespace {
 constexpr double kTwipsPerPixel = 15.0;
 const QString kDefaultFont = QStringLiteral("Tahoma");
 
-// Font names and the title are read back in code page 1251 only, so they
-// are written that way: characters outside it become '?', and a ';' (the
-// end of a font table entry) is left out of a font name.
+// Font names are read back in code page 1251 only, so they are written that
+// way: characters outside it become '?', and a ';' (the end of a font table
+// entry) is left out of a font name.
 QByteArray ansiText(const QString& text, bool fontName)
 {
     static const char hex[] = "0123456789abcdef";
@@ -48,6 +48,25 @@ QByteArray ansiText(const QString& text, bool fontName)
 }
 
 // Lengths stay within what the reader takes (and within int).
+// The document title: code page 1251 as ansiText writes it, any other
+// character as \uN? (the reader takes both back), control characters left
+// out.
+QByteArray titleText(const QString& title)
+{
+    QByteArray out;
+    for (const QChar c : title) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F)
+            continue;
+        const QString one(c);
+        if (u < 0x80 || fromCp1251(toCp1251(one)) == one)
+            out += ansiText(one, false);
+        else
+            out += "\\u" + QByteArray::number(int(qint16(u))) + '?';
+    }
+    return out;
+}
+
 int twips(double pixels)
 {
     constexpr double largest = double(rtfMaxTwips) / kTwipsPerPixel;
@@ -368,7 +387,7 @@ QByteArray Writer::write(const RtfPageSetup& page)
     out += "}\n";
     const QString title = doc_.metaInformation(QTextDocument::DocumentTitle);
     if (!title.isEmpty())
-        out += "{\\info{\\title " + ansiText(title, false) + "}}\n";
+        out += "{\\info{\\title " + titleText(title) + "}}\n";
     // The default tab stops, so "label:<tab>value" lines line up as written.
     out += "\\deftab" + QByteArray::number(std::max(1, twips(doc_.defaultTextOption().tabStopDistance())));
     out += "\\paperw" + QByteArray::number(page.paperWidthTwips) + "\\paperh"

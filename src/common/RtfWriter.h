@@ -28,8 +28,8 @@ QByteArray writeRtf(const QTextDocument& document, const RtfPageSetup& page = {}
 
 // "Save all in one": the documents one after the other, each later one
 // starting on a new page, as one RTF document (read into one document and
-// written once, so font and colour tables are merged). The page setup is the
-// first document's. Empty list or a document that is not RTF: empty result
+// written once, so font and colour tables are merged). The page setup, the
+// title and the default tab stops are the first document's. Empty list or a document that is not RTF: empty result
 // and a message in *error.
 QByteArray joinRtfDocuments(const QList<QByteArray>& documents, QString* error = nullptr);
 

@@ -15,10 +15,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPageLayout>
 #include <QPrinter>
@@ -27,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 #include <QTextLayout>
 #include <QTransform>
 #include <QUrl>
@@ -794,6 +799,45 @@ TEST_F(ProtocolTabsTest, EditorCopiesButTakesNoDrop)
     EXPECT_EQ(drop.dropAction(), Qt::IgnoreAction);
     EXPECT_EQ(shown(), QStringLiteral("copy me"));
     EXPECT_EQ(tabs.count(), 1);
+}
+
+// A name typed without an extension takes the chosen filter's.
+TEST_F(ProtocolTabsTest, SaveDialogSuffixFollowsTheChosenFilter)
+{
+    const struct {
+        const char* filter;
+        const char* suffix;
+    } cases[] = {{"Kelvary Report File (*.xq1)", "xq1"},
+                 {"Rich Text Format (*.rtf)", "rtf"},
+                 {"Все файлы (*.*)", "xq1"},
+                 {"Отчёт (*.rtf *.xq1)", "rtf"},
+                 {"", "xq1"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(QtProtocolDialogs::defaultSuffix(QString::fromUtf8(c.filter)), QLatin1String(c.suffix)) << c.filter;
+
+    // The real dialog: the user picks a filter and types a bare name.
+    QtProtocolDialogs real(nullptr);
+    for (const int filter : {0, 1, 2}) {
+        SCOPED_TRACE(filter);
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            answer.stop();
+            dialog->setDirectory(dir.path());
+            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            ASSERT_TRUE(types);
+            types->setCurrentIndex(filter);
+            emit types->activated(filter);
+            emit types->textActivated(types->currentText());
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("report"));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        answer.start(10);
+        const QString chosen = real.saveFileName(texts.SaveDialogTitle, texts.SaveDialogFilter, QString());
+        EXPECT_EQ(QFileInfo(chosen).fileName(), filter == 1 ? QStringLiteral("report.rtf") : QStringLiteral("report.xq1"));
+    }
 }
 
 // --- In the main window

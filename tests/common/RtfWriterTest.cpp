@@ -260,6 +260,39 @@ TEST(RtfWriter, TabStopsAreWrittenBack)
     EXPECT_TRUE(joinRtfDocuments({"{\\rtf1\\deftab3000 a}", "{\\rtf1\\deftab100 b}"}).contains("\\deftab3000\\paperw"));
 }
 
+// The title keeps characters given as \uN (their fallback skipped) and
+// writes those outside code page 1251 the same way; the joined protocols
+// take the first one's title.
+TEST(RtfWriter, TitleKeepsEveryCharacter)
+{
+    struct Case {
+        QByteArray rtf;
+        const char16_t* title;
+    } const cases[] = {
+        {"{\\rtf1\\ansi\\ansicpg1251{\\info{\\title A\\u937?B \\u-10179?\\u-8704? \\'e0}}x}", u"AΩB 😀 а"},
+        {"{\\rtf1{\\info{\\title\\uc2 \\u937\\'3f\\'3fz\\u8232 abc}}x}", u"Ωz\u2028c"},
+        {"{\\rtf1{\\info{\\title x\\u8233?\\u-560?\\u31?}}x}", u"x\u2029\uFDD0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rtf.constData());
+        QTextDocument document;
+        ASSERT_TRUE(readRtf(c.rtf, &document));
+        EXPECT_EQ(document.metaInformation(QTextDocument::DocumentTitle), QString::fromUtf16(c.title));
+        const QByteArray once = writeRtf(document);
+        EXPECT_EQ(rewrite(once), once);
+        QTextDocument back;
+        ASSERT_TRUE(readRtf(once, &back));
+        EXPECT_EQ(back.metaInformation(QTextDocument::DocumentTitle), QString::fromUtf16(c.title));
+    }
+    QTextDocument document;
+    document.setMetaInformation(QTextDocument::DocumentTitle, QStringLiteral("Реле Ω{}"));
+    EXPECT_TRUE(writeRtf(document).contains("{\\info{\\title \\'d0\\'e5\\'eb\\'e5 \\u937?\\{\\}}}"));
+
+    const QByteArray joined = joinRtfDocuments({"{\\rtf1{\\info{\\title First}}a}", "{\\rtf1{\\info{\\title Second}}b}"});
+    EXPECT_TRUE(joined.contains("{\\info{\\title First}}")) << joined.constData();
+    EXPECT_FALSE(joined.contains("Second"));
+}
+
 // A run that writes no text sets no format: otherwise its bold would be read
 // as the bold of the next text and the next save would differ.
 TEST(RtfWriter, RunWithoutWrittenTextSetsNoFormat)
