@@ -134,6 +134,10 @@ public:
     // The module's level sender (0xFB header, re-send timer); null until a
     // link is attached.
     RelayUpdateSender* UpdateSender = nullptr;
+    // Switches the main window's generation timer on (TimerGen), which ends
+    // a level the relay does not answer after 10 s; set by whoever runs the
+    // link's supervision (empty: nothing to switch).
+    std::function<void()> StartGenerationTimer;
     // Seconds since the test set last confirmed a change of the output
     // (OutputTime), on the window's clock.
     double outputTime() const;

@@ -99,8 +99,10 @@ void TFormSimpleRelays::OnMainsFrequency(uint32_t code, bool synchronised)
 {
     if (code != 0) {
         const double hz = frequencyValue(code, deviceState().TimeFactor);
+        // A run in progress follows the mains too: its next levels and ramps
+        // carry the new frequency.
         for (int i = 0; i < 4; ++i)
-            Settings.Freq[i] = hz;
+            Settings.Freq[i] = run_.settings.Freq[i] = hz;
         if (relayKind() == 2) {
             showField(QStringLiteral("LabeledEditNstart"), true);
             showField(QStringLiteral("LabeledEditNstop"), true);
@@ -613,6 +615,10 @@ void TFormSimpleRelays::StartTimeStage(int t)
 {
     Sequence.StageStartTick = 0;
     SetStageText(CheckListBoxEtap->item(t + 2)->text());
+    // It normally runs already; after the test set's time protection has
+    // stopped it, the step would otherwise never be ended as not operated.
+    if (StartGenerationTimer)
+        StartGenerationTimer();
     TOutputBlock ac;
     TDcBlock dc;
     const auto ref = timeReference(run_, CheckBoxNom && CheckBoxNom->isChecked(), stageTicked(0), Measure,

@@ -259,6 +259,75 @@ TEST_F(SimpleRelayScenario, TimeStagesFromTheMeasuredPickUpWithTheChannelSwitche
 
 namespace {
 
+// The test set's time protection stops the generation timer; the step of a
+// time stage switches it on again, so a step the relay does not answer is
+// still ended after 10 s as not operated.
+TEST_F(SimpleRelayScenario, TimeStageSwitchesTheGenerationTimerOnAgain)
+{
+    boot(voltageRelay());
+    ASSERT_FALSE(HasFatalFailure());
+    window->StartGenerationTimer = [this] { run->StartGenerationTimer(); };
+    for (int s = 0; s < 4; ++s)
+        window->setStageTicked(s, s == 2);
+    window->CheckBoxNom->setChecked(false);
+    auto& set = window->Settings;
+    // From 0.8 to 0.9 of the 100 V pick-up setting: the relay stays put.
+    set.PreFactor[1][0][0] = 0.8;
+    set.StepFactor[1][0][0] = 0.9;
+
+    window->BitBtnStartClick();
+    const SimpleRelaySequence& seq = window->Sequence;
+    for (int ms = 0; !(seq.Stage == 2 && seq.SubStep == 1); ms += 10) {
+        ASSERT_LT(ms, 5000);
+        runFor(10);
+    }
+    run->stopGenerationTimer();
+    runFor(20000);
+    EXPECT_EQ(int(state.GenerationState), genIdle);
+    EXPECT_EQ(hosts.boxes, (std::vector<QString>{QStringLiteral("Реле не сработало.")}));
+    EXPECT_TRUE(cell(4, 1).isEmpty());
+}
+
+// While the test set follows the mains, a mains frequency it reports during
+// a run becomes the frequency of the run's next levels and ramps.
+TEST_F(SimpleRelayScenario, MainsFrequencyDuringARunReachesItsNextLevels)
+{
+    SimulatorConfig config;
+    config.relays = {voltageRelay()};
+    config.syncCapable = true;
+    config.syncActive = true;
+    config.mainsFrequency = 50.5;
+    boot(config);
+    ASSERT_FALSE(HasFatalFailure());
+    for (int s = 0; s < 4; ++s)
+        window->setStageTicked(s, s == 0);
+    for (int i = 0; i < 4; ++i)
+        window->Settings.Freq[i] = 50.0;
+
+    window->BitBtnStartClick();
+    runFor(100);
+    const uint8_t query = cmdQueryMainsFrequency;
+    ASSERT_EQ(sender->send(&query, 1), FT_OK);
+    runFor(10000);
+    EXPECT_EQ(int(state.GenerationState), genIdle);
+
+    const double tf = state.TimeFactor;
+    const auto trace = device->trace();
+    const auto starts = trace.commandsWithCode(cmdStartAc);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(TOutputBlock::decode(starts[0].bytes().data() + 1).Frequency[0], frequencyCode(50.0, tf));
+    const auto levels = trace.commandsWithCode(cmdSetAc);
+    ASSERT_FALSE(levels.empty());
+    EXPECT_EQ(TOutputBlock::decode(levels[0].bytes().data() + 1).Frequency[0], frequencyCode(50.5, tf));
+    const auto ramps = trace.commandsWithCode(cmdRampAc);
+    ASSERT_EQ(ramps.size(), 1u);
+    const TAcRampTable ramp = TAcRampTable::decode(ramps[0].bytes().data() + 2);
+    EXPECT_EQ(ramp.Start.Frequency[0], frequencyCode(50.5, tf));
+    EXPECT_EQ(ramp.End.Frequency[0], frequencyCode(50.5, tf));
+    EXPECT_EQ(window->field(QStringLiteral("LabeledEditUF"))->text(), dec("50.50"));
+    EXPECT_FALSE(window->field(QStringLiteral("LabeledEditUF"))->isEnabled());
+}
+
 const RelayRunCase runCases[] = {
     RelayScenario::acVoltageThreeRepetitions(),
     // 4 V/s; the reset step goes to zero volts by switching the channel off
