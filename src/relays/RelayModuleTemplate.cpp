@@ -4,6 +4,7 @@
 #include "device/OutputUpdate.h"
 #include "device/LinkSender.h"
 #include "relays/RelayUpdateSender.h"
+#include "relays/SimpleRelaySetupFile.h"
 
 #include "manual/NumericField.h"
 #include "app/SharedTexts.h"
@@ -18,7 +19,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -922,6 +922,7 @@ void RelayModuleTemplate::LoadLanguage(const IniFile& language)
                                            QString::fromLatin1(config_.captionKey), windowTitle()));
     renameInputItems();
     BitBtnStart->setText(ownRunActive() ? sharedTexts().Stop : sharedTexts().Start);
+    loadRelayDialogTexts(language);
     TabSheetTestShow();
 }
 
@@ -936,11 +937,42 @@ void RelayModuleTemplate::renameInputItems()
 
 void RelayModuleTemplate::ButtonLoadClick()
 {
-    const QString path = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Открыть файл конфигурации"), setupPath_,
-        QStringLiteral("Параметры конфигурации (*.ini);;Все файлы (*.*)"));
+    // The relay windows share the dialog's texts.
+    const QString path = chooseSetupFile(this, simpleRelayOpenDialog(setupPath_));
     if (!path.isEmpty())
         LoadSetupFileFrom(path);
+}
+
+namespace {
+
+// The header fields in the order of SetupHeader.
+const char* const SetupHeaderFields[9] = {"LabeledEditOrganizacia", "LabeledEditStancia",
+                                          "LabeledEditPrisojedinenie", "LabeledEditUstrojstvo",
+                                          "LabeledEditProveriajushij", "LabeledEditRelayType",
+                                          "LabeledEdit_On_Scheme", "LabeledEdit_Place", "LabeledEditNominal"};
+
+QString SetupHeader::*const HeaderMembers[9] = {&SetupHeader::Organization, &SetupHeader::Station,
+                                                &SetupHeader::Connection,   &SetupHeader::Device,
+                                                &SetupHeader::Tester,       &SetupHeader::RelayType,
+                                                &SetupHeader::OnScheme,     &SetupHeader::Place,
+                                                &SetupHeader::Nominal};
+
+} // namespace
+
+SetupHeader RelayModuleTemplate::setupHeader() const
+{
+    SetupHeader header;
+    for (int i = 0; i < 9; ++i)
+        if (QLineEdit* edit = field(QString::fromLatin1(SetupHeaderFields[i])))
+            header.*HeaderMembers[i] = edit->text();
+    return header;
+}
+
+void RelayModuleTemplate::showSetupHeader(const SetupHeader& header)
+{
+    for (int i = 0; i < 9; ++i)
+        if (QLineEdit* edit = field(QString::fromLatin1(SetupHeaderFields[i])))
+            edit->setText(header.*HeaderMembers[i]);
 }
 
 void RelayModuleTemplate::LoadSetupFileFrom(const QString& path)

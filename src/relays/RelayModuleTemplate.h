@@ -4,6 +4,7 @@
 #include "app/ModuleWindow.h"
 #include "relays/RelayFieldTables.h"
 #include "relays/RelayUpdateSender.h"
+#include "common/SetupFileFrame.h"
 
 #include <QString>
 #include <QStringList>
@@ -96,8 +97,12 @@ public:
     virtual void TabSheetTestShow();
     void ApplyDeviceLimits() override;
     void StringGridTestsExit();
-    // OpenIniDialog; a chosen file is loaded by the module's LoadSetupFile.
+    // OpenIniDialog (the language's title and filter, the last file
+    // proposed); a chosen file is loaded by the module's LoadSetupFile.
     void ButtonLoadClick() override;
+    // The nine header and relay-description fields as a setup file holds them.
+    SetupHeader setupHeader() const;
+    void showSetupHeader(const SetupHeader& header);
     // The one handler of every numeric field: evaluates the field's text by
     // its table row, runs the row's action and writes the field back.
     void FieldExit(const QString& name);
@@ -119,8 +124,10 @@ public:
     void SetTestGridCell(int column, int row, const QString& text) override;
     void ShowOutputState(uint8_t running) override;
     void LoadLanguage(const IniFile& language) override;
+    // The file both setup-file dialogs propose: the one last loaded or saved.
     QString lastSetupPath() const override { return setupPath_; }
     void LoadSetupFileFrom(const QString& path) override;
+    void setSetupPath(const QString& path) { setupPath_ = path; }
 
     // The link the run talks to: where its commands go, the output blocks
     // with their in-flight flags, and the inputs' first-change ticks. The

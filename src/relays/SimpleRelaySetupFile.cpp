@@ -213,6 +213,16 @@ SimpleRelayDialogTexts& simpleRelayDialogTexts()
     return texts;
 }
 
+void loadRelayDialogTexts(const IniFile& language)
+{
+    const QString strings = QStringLiteral("Strings");
+    SimpleRelayDialogTexts& texts = simpleRelayDialogTexts();
+    texts.OpenIniDialog = language.ReadString(strings, QStringLiteral("OpenIniDialog"), texts.OpenIniDialog);
+    texts.SaveIniDialog = language.ReadString(strings, QStringLiteral("SaveIniDialog"), texts.SaveIniDialog);
+    texts.OpenIniFilter = language.ReadString(strings, QStringLiteral("IniDialogFilter"), texts.OpenIniFilter);
+    texts.SaveIniFilter = language.ReadString(strings, QStringLiteral("IniDialogFilter"), texts.SaveIniFilter);
+}
+
 SetupFileDialog simpleRelayOpenDialog(const QString& fileName)
 {
     SetupFileDialog dialog;

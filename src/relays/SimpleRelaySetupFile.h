@@ -58,7 +58,11 @@ struct SimpleRelayDialogTexts {
     QString OpenIniFilter = QStringLiteral("Параметры конфигурации|*.ini|Все файлы|*.*");
     QString SaveIniFilter = QStringLiteral("Параметры конфигурации|*.ini|Все файлы|*.*");
 };
+// The relay windows share these texts ([Strings] of a language file).
 SimpleRelayDialogTexts& simpleRelayDialogTexts();
+// Reloads them: OpenIniDialog, SaveIniDialog and IniDialogFilter (both
+// filters), each keeping its text where the file lacks the key.
+void loadRelayDialogTexts(const IniFile& language);
 
 SetupFileDialog simpleRelayOpenDialog(const QString& fileName);
 SetupFileDialog simpleRelaySaveDialog(const QString& fileName);

@@ -154,47 +154,15 @@ void TFormSimpleRelays::CreateProtocol()
 
 // ---- setup file.
 
-namespace {
-
-// The header fields in the order of SetupHeader.
-const char* const SetupHeaderFields[9] = {"LabeledEditOrganizacia", "LabeledEditStancia",
-                                          "LabeledEditPrisojedinenie", "LabeledEditUstrojstvo",
-                                          "LabeledEditProveriajushij", "LabeledEditRelayType",
-                                          "LabeledEdit_On_Scheme", "LabeledEdit_Place", "LabeledEditNominal"};
-
-QString* headerMember(SetupHeader& h, int i)
-{
-    QString* members[9] = {&h.Organization, &h.Station, &h.Connection, &h.Device, &h.Tester,
-                           &h.RelayType,    &h.OnScheme, &h.Place,     &h.Nominal};
-    return members[i];
-}
-
-} // namespace
-
-void TFormSimpleRelays::ButtonLoadClick()
-{
-    const QString path = chooseSetupFile(this, simpleRelayOpenDialog(setupFileName_));
-    if (!path.isEmpty())
-        LoadSetupFileFrom(path);
-}
-
-void TFormSimpleRelays::LoadSetupFileFrom(const QString& path)
-{
-    setupFileName_ = path;
-    LoadSetupFile();
-}
-
 void TFormSimpleRelays::LoadSetupFile()
 {
     IniFile ini;
     // A missing file reads as empty and loads every default; one that
     // exists but cannot be read changes nothing.
-    if (!SetupFileFrame::openForRead(ini, setupFileName_))
+    if (!SetupFileFrame::openForRead(ini, lastSetupPath()))
         return;
     SimpleRelaySetup setup = readSimpleRelaySetup(ini, Settings, watchedInput(), currentDeviceLimits());
-    for (int i = 0; i < 9; ++i)
-        if (QLineEdit* edit = field(QString::fromLatin1(SetupHeaderFields[i])))
-            edit->setText(*headerMember(setup.header, i));
+    showSetupHeader(setup.header);
     Settings = setup.settings;
     for (int q = 0; q < 2; ++q) {
         DcRate[q] = setup.dcRate[q];
@@ -219,9 +187,7 @@ bool TFormSimpleRelays::SaveSetupFileTo(const QString& path)
     if (!SetupFileFrame::openForSave(ini, path))
         return false;
     SimpleRelaySetup setup;
-    for (int i = 0; i < 9; ++i)
-        if (QLineEdit* edit = field(QString::fromLatin1(SetupHeaderFields[i])))
-            *headerMember(setup.header, i) = edit->text();
+    setup.header = setupHeader();
     setup.settings = Settings;
     for (int q = 0; q < 2; ++q) {
         setup.dcRate[q] = DcRate[q];
@@ -238,13 +204,13 @@ bool TFormSimpleRelays::SaveSetupFileTo(const QString& path)
     writeSimpleRelaySetup(ini, setup);
     if (!SetupFileFrame::save(ini, path))
         return false;
-    setupFileName_ = path;
+    setSetupPath(path);
     return true;
 }
 
 void TFormSimpleRelays::ButtonSaveClick()
 {
-    const QString path = chooseSetupFile(this, simpleRelaySaveDialog(setupFileName_));
+    const QString path = chooseSetupFile(this, simpleRelaySaveDialog(lastSetupPath()));
     if (path.isEmpty() || SaveSetupFileTo(path))
         return;
     auto* box = new QMessageBox(QMessageBox::Critical, QString(), sharedTexts().FileError, QMessageBox::Ok, this);
@@ -302,11 +268,7 @@ void TFormSimpleRelays::LoadLanguage(const IniFile& language)
     CheckBoxDef->setText(read(own, "Default", CheckBoxDef->text()));
     ButtonLoad->setText(read(byHands, "LoadFile", ButtonLoad->text()));
     ButtonSave->setText(read(byHands, "SaveFile", ButtonSave->text()));
-    SimpleRelayDialogTexts& dialogs = simpleRelayDialogTexts();
-    dialogs.OpenIniDialog = read(strings, "OpenIniDialog", dialogs.OpenIniDialog);
-    dialogs.SaveIniDialog = read(strings, "SaveIniDialog", dialogs.SaveIniDialog);
-    dialogs.OpenIniFilter = read(strings, "IniDialogFilter", dialogs.OpenIniFilter);
-    dialogs.SaveIniFilter = read(strings, "IniDialogFilter", dialogs.SaveIniFilter);
+    loadRelayDialogTexts(language);
     group(own, "RelayCharacteristics", {"GroupBoxCharacteristics", "GroupBoxRelay"});
     caption(own, "RelayType", "LabeledEditRelayType");
     caption(own, "OnScheme", "LabeledEdit_On_Scheme");

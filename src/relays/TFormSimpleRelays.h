@@ -71,11 +71,8 @@ public:
 
     // Protocol and setup file.
     void CreateProtocol() override;
-    void ButtonLoadClick() override;
     void ButtonSaveClick() override;
     void LoadSetupFile() override;
-    void LoadSetupFileFrom(const QString& path) override;
-    QString lastSetupPath() const override { return setupFileName_; }
     // Writes the whole setup to path (keeping other sections); false when
     // an existing file could not be read or the file not written.
     bool SaveSetupFileTo(const QString& path);
@@ -90,7 +87,5 @@ private:
     void showError(const QString& text);
     // The levels of the run, fixed at its start.
     SimpleRelayLevels run_;
-    // The name both setup-file dialogs propose: the file last loaded or saved.
-    QString setupFileName_;
 };
 extern TFormSimpleRelays* FormSimpleRelays;

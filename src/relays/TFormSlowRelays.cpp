@@ -1,6 +1,8 @@
 #include "relays/TFormSlowRelays.h"
 
 #include "app/SharedTexts.h"
+#include "common/IniFile.h"
+#include "common/SetupFileFrame.h"
 #include "platform/Clock.h"
 #include "platform/ModuleTimer.h"
 
@@ -53,6 +55,27 @@ TFormSlowRelays::~TFormSlowRelays()
 {
     if (FormSlowRelays == this)
         FormSlowRelays = nullptr;
+}
+
+void TFormSlowRelays::LoadSetupFile()
+{
+    IniFile ini;
+    // A missing file reads as empty (the frame's defaults); one that
+    // exists but cannot be read changes nothing.
+    if (!SetupFileFrame::openForRead(ini, lastSetupPath()))
+        return;
+    const SetupFileFrame frame(setupFrameLayout(SetupUnit::SlowRelays));
+    showSetupHeader(frame.readHeader(ini));
+    const SetupMaximums m = frame.readMaximums(ini);
+    Settings.AcMax[0] = float(m.AC_Umax);
+    Settings.AcMax[1] = float(m.AC_Imax);
+    Settings.DcMax[0] = float(m.DC_Umax);
+    Settings.DcMax[1] = float(m.DC_Imax);
+    Settings.Ratio[0] = m.kU;
+    Settings.Ratio[1] = m.kI;
+    ApplyDeviceLimits();
+    ComboBoxACDCSelect();
+    ComboBoxRelayTypeSelect();
 }
 
 void TFormSlowRelays::CheckListBoxEtapClick()

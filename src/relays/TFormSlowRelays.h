@@ -19,6 +19,11 @@ public:
 
     // The pause raised to the dwell of each ticked ramp stage that is longer.
     void CheckListBoxEtapClick() override;
+    // The file named last (ButtonLoad, the default setups): for now the
+    // frame every module's file shares, the header and relay description
+    // and the maxima and ratios; the module's own sections are not read yet,
+    // so its settings stay as they are.
+    void LoadSetupFile() override;
 
 protected:
     QStringList gridHeader(const QString& letter, const QString& unit) const override;

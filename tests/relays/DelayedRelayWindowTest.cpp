@@ -4,6 +4,7 @@
 #include "app/InputEvents.h"
 #include "app/SharedTexts.h"
 #include "common/IniFile.h"
+#include "relays/SimpleRelaySetupFile.h"
 #include "relays/TFormSlowRelays.h"
 #include "device/DeviceState.h"
 #include "device/OutputUpdate.h"
@@ -14,6 +15,8 @@
 #include "support/WidgetApp.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QLocale>
 #include <QTableWidget>
@@ -133,6 +136,58 @@ TEST_F(DelayedRelayWindow, InputItemsTakeTheNumberSignWithoutABlank)
         EXPECT_EQ(window->StringGridTests->item(0, 0)->text(), k.sign);
     }
     sharedTexts().resetToBuiltIn();
+}
+
+} // namespace
+
+namespace {
+
+// ButtonLoad asks with the language's title and filter and proposes the
+// file loaded last; the chosen file gives the header, the relay
+// description, the maxima and the ratios, held to the test set's limits.
+TEST_F(DelayedRelayWindow, LoadAsksWithTheLanguagesTextsAndTakesTheFrame)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("delayed.ini"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Head]\nUnit=SlowRelays\nStation=PS 7\nRelayType=RT-40\n"
+                   "[Maximums]\nAC_Umax=127.5\nAC_Imax=55\nkU=2\n");
+    }
+    QList<SetupFileDialog> asked;
+    setSetupFileChooser([&](const SetupFileDialog& d) {
+        asked.append(d);
+        return path;
+    });
+    window->Settings.AcSetting[0][0] = 250.0;
+
+    window->ButtonLoadClick();
+    IniFile language;
+    language.loadFromBytes("[Strings]\nOpenIniDialog=Open setup\nIniDialogFilter=Setups|*.ini\n");
+    window->LoadLanguage(language);
+    window->ButtonLoadClick();
+    setSetupFileChooser({});
+    simpleRelayDialogTexts() = SimpleRelayDialogTexts();
+
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[0].kind, SetupFileDialog::Kind::Open);
+    EXPECT_EQ(asked[0].title, QStringLiteral("Открыть файл конфигурации"));
+    EXPECT_EQ(asked[0].filter, QStringLiteral("Параметры конфигурации|*.ini|Все файлы|*.*"));
+    EXPECT_TRUE(asked[0].fileName.isEmpty());
+    EXPECT_EQ(asked[1].title, QStringLiteral("Open setup"));
+    EXPECT_EQ(asked[1].filter, QStringLiteral("Setups|*.ini"));
+    EXPECT_EQ(asked[1].fileName, path);
+
+    EXPECT_EQ(window->lastSetupPath(), path);
+    EXPECT_EQ(window->field(QStringLiteral("LabeledEditStancia"))->text(), QStringLiteral("PS 7"));
+    EXPECT_EQ(window->field(QStringLiteral("LabeledEditRelayType"))->text(), QStringLiteral("RT-40"));
+    EXPECT_EQ(window->Settings.AcMax[0], 127.5f);
+    EXPECT_EQ(window->Settings.AcMax[1], 40.0f); // the test set's 40 A
+    EXPECT_DOUBLE_EQ(window->Settings.Ratio[0], 2.0);
+    EXPECT_DOUBLE_EQ(window->Settings.AcSetting[0][0], 250.0); // within 127.5 x 2
+    const QString shown = window->field(QStringLiteral("LabeledEditUmaxAC"))->text();
+    EXPECT_EQ(QString(shown).replace(QLatin1Char(','), QLatin1Char('.')), QStringLiteral("127.50"));
 }
 
 } // namespace
