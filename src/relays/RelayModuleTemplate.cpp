@@ -8,6 +8,7 @@
 
 #include "manual/NumericField.h"
 #include "app/SharedTexts.h"
+#include "app/StartButton.h"
 #include "app/TXQ2FormMain.h"
 #include "common/IniFile.h"
 #include "common/Numbers.h"
@@ -132,6 +133,7 @@ RelayModuleTemplate::RelayModuleTemplate(const Config& config, Clock& clock, QWi
             TabSheetTestShow();
     });
     attachNumericFields();
+    showStartButton(BitBtnStart, false);
     PageControlMain->setCurrentIndex(0);
     setFixedSize(794, 427);
 }
@@ -836,8 +838,7 @@ void RelayModuleTemplate::FieldExit(const QString& name)
 
 void RelayModuleTemplate::SetStartButton(const QString&, bool running)
 {
-    BitBtnStart->setText(running ? sharedTexts().Stop : sharedTexts().Start);
-    BitBtnStart->setEnabled(true);
+    showStartButton(BitBtnStart, running);
 }
 
 void RelayModuleTemplate::SetStartEnabled(bool enabled)

@@ -126,6 +126,7 @@ TEST(SimpleRelayMeasure, AveragesFollowTheTickedStages)
 
 // ---- one run end to end: the window against the virtual test set.
 
+#include "app/StartButton.h"
 #include "common/Numbers.h"
 #include "common/OutputCodes.h"
 #include "common/RampTables.h"
@@ -194,6 +195,10 @@ TEST_F(SimpleRelayScenario, LiveValueAndProgressFollowTheRamp)
     }
     // The start level's echo showed the level in force (ShowOutputState(1)).
     EXPECT_EQ(live->text(), dec("50.00"));
+    // Running: Stop with the running glyph.
+    EXPECT_EQ(window->BitBtnStart->text(), sharedTexts().Stop);
+    EXPECT_TRUE(window->BitBtnStart->isEnabled());
+    EXPECT_EQ(window->BitBtnStart->icon().cacheKey(), startButtonGlyph(1).cacheKey());
     EXPECT_EQ(window->ProgressBarTest->maximum(), 5000);
     EXPECT_EQ(window->ProgressBarTest->value(), 0);
 
@@ -218,6 +223,8 @@ TEST_F(SimpleRelayScenario, LiveValueAndProgressFollowTheRamp)
     EXPECT_EQ(window->ProgressBarTest->value(), 0);
     EXPECT_EQ(live->text(), dec("0.00"));
     EXPECT_EQ(cell(1, 1), dec("100.80 (0.80)"));
+    EXPECT_EQ(window->BitBtnStart->text(), sharedTexts().Start);
+    EXPECT_EQ(window->BitBtnStart->icon().cacheKey(), startButtonGlyph(0).cacheKey());
 }
 
 } // namespace
