@@ -728,7 +728,8 @@ void TByHandsMod::rampToIdle()
     SetRampFieldsEditable(true);
 }
 
-Clock& TByHandsMod::clock() const
+// The clock of the page's timers: the link's when one was attached.
+Clock& TByHandsMod::runClock() const
 {
     return rampClock_ ? *rampClock_ : systemClock();
 }
@@ -804,7 +805,7 @@ void TByHandsMod::awaitAnswer(QPushButton* button, Awaiting what)
 {
     awaitingButton_ = button;
     awaiting_ = what;
-    awaitingSince_ = clock().tickCount();
+    awaitingSince_ = runClock().tickCount();
     answerWatch_->setEnabled(true);
 }
 
@@ -822,7 +823,7 @@ void TByHandsMod::answerWatchTimer()
 {
     DeviceState& state = deviceState();
     const bool linkLost = !state.linkReady();
-    const bool late = uint32_t(clock().tickCount() - awaitingSince_) >= AnswerMs;
+    const bool late = uint32_t(runClock().tickCount() - awaitingSince_) >= AnswerMs;
     const uint8_t generation = state.GenerationState;
     QPushButton* button = awaitingButton_;
     auto toIdle = [this, button] {
@@ -884,8 +885,7 @@ void TByHandsMod::TimerCoordTimer()
     const uint8_t generation = state.GenerationState;
     if (generation != genAcRamp && generation != genDcRamp)
         return;
-    Clock& clock = rampClock_ ? *rampClock_ : systemClock();
-    const double t = uint32_t(clock.tickCount() - state.OutputStartTick) * 0.001;
+    const double t = uint32_t(runClock().tickCount() - state.OutputStartTick) * 0.001;
     if (generation == genDcRamp)
         ManualRamp::stepDc(DcRampValues, t);
     else

@@ -239,7 +239,7 @@ private:
     void awaitAnswer(QPushButton* button, Awaiting what);
     void stopAwaiting();
     void answerWatchTimer();
-    Clock& clock() const;
+    Clock& runClock() const;
     std::unique_ptr<ModuleTimer> answerWatch_;
     Awaiting awaiting_ = Awaiting::Nothing;
     QPushButton* awaitingButton_ = nullptr;
