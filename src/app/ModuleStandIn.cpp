@@ -72,6 +72,11 @@ void ModuleStandIn::LoadLanguage(const IniFile& language)
     if (checkBoxDef_)
         checkBoxDef_->setText(language.ReadString(QString::fromLatin1(config_.defaultBoxSection),
                                                   QStringLiteral("Default"), checkBoxDef_->text()));
+    // The main window has loaded the shared texts first.
+    if (start_)
+        start_->setText(running_ ? sharedTexts().Stop : sharedTexts().Start);
+    if (load_)
+        load_->setText(loaded_ ? sharedTexts().Cancel : sharedTexts().UpLoad);
 }
 
 // Every start button of the module (manual control has three) is shown on
@@ -80,6 +85,7 @@ void ModuleStandIn::SetStartButton(const QString&, bool running)
 {
     if (!start_)
         return;
+    running_ = running;
     showStartButton(start_, running);
     runState_->setText(running ? QStringLiteral("Генерация…") : sharedTexts().Stop);
 }
@@ -88,6 +94,7 @@ void ModuleStandIn::SetLoadButton(bool loaded)
 {
     if (!load_)
         return;
+    loaded_ = loaded;
     load_->setText(loaded ? sharedTexts().Cancel : sharedTexts().UpLoad);
     load_->setEnabled(true);
     if (!loaded)

@@ -47,6 +47,9 @@ public:
     int moduleNumber() const override { return config_.moduleNumber; }
     QWidget* widget() override { return this; }
 
+    // The caption, the default check box and the start (and load)
+    // button's caption from the shared Start/Stop (UpLoad/Cancel) texts as
+    // the run stands.
     void LoadLanguage(const IniFile& language) override;
     QString lastSetupPath() const override { return setupPath_; }
     void LoadSetupFileFrom(const QString& path) override { setupPath_ = path; }
@@ -86,4 +89,7 @@ private:
     QPushButton* start_ = nullptr;
     QPushButton* load_ = nullptr;
     QProgressBar* progress_ = nullptr;
+    // As the run last showed the buttons.
+    bool running_ = false;
+    bool loaded_ = false;
 };

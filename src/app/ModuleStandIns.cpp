@@ -6,6 +6,10 @@
 #include "common/IniFile.h"
 #include "device/DeviceState.h"
 
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
 namespace {
 
 // The modules with setup files carry the "use by default" check box; the
@@ -114,6 +118,25 @@ TFormPass* FormPass = nullptr;
 TFormPass::TFormPass(QWidget* parent) : ModuleStandIn(kTFormPass, parent)
 {
     FormPass = this;
+    LabelPass = new QLabel(QStringLiteral("Пароль:"), this);
+    LabelPass->setObjectName(QStringLiteral("LabelPass"));
+    ButtonOK = new QPushButton(QStringLiteral("Ввод"), this);
+    ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
+    // Nothing to send a password with until the window is built.
+    ButtonOK->setEnabled(false);
+    auto* row = new QHBoxLayout;
+    row->addWidget(LabelPass);
+    row->addWidget(ButtonOK);
+    if (auto* box = qobject_cast<QBoxLayout*>(layout()))
+        box->addLayout(row);
+}
+
+void TFormPass::LoadLanguage(const IniFile& language)
+{
+    ModuleStandIn::LoadLanguage(language);
+    const QString section = QStringLiteral("AdminFunc");
+    LabelPass->setText(language.ReadString(section, QStringLiteral("Password"), LabelPass->text()));
+    ButtonOK->setText(language.ReadString(section, QStringLiteral("Enter"), ButtonOK->text()));
 }
 
 TFormPass::~TFormPass()

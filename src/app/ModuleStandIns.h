@@ -49,6 +49,13 @@ class TFormPass : public ModuleStandIn {
 public:
     explicit TFormPass(QWidget* parent = nullptr);
     ~TFormPass() override;
+
+    // [AdminFunc] Password and Enter for the password label and its
+    // button; the caption stays the application title in every language.
+    void LoadLanguage(const IniFile& language) override;
+
+    QLabel* LabelPass = nullptr;
+    QPushButton* ButtonOK = nullptr;
 };
 extern TFormPass* FormPass;
 

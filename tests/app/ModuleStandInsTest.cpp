@@ -9,7 +9,11 @@
 #include "support/WidgetApp.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -295,4 +299,87 @@ TEST_F(ModuleStandInsTest, ModulesWithSetupFilesHaveTheDefaultCheckBox)
         window->LoadLanguage(language);
         EXPECT_NE(box->text(), QString::fromUtf8(c.caption)); // the language before stays
     }
+}
+
+// A language switch captions the start and load buttons from the shared
+// texts the main window has just loaded, as the run stands: Stop while the
+// output runs, Cancel while a waveform is loaded.
+TEST_F(ModuleStandInsTest, StartAndLoadButtonsTakeTheSharedCaptionsAsTheRunStands)
+{
+    TFormHarmonic harmonics;
+    TFormPowerRelay power;
+    auto button = [](QWidget& w, const char* name) { return w.findChild<QPushButton*>(QLatin1String(name)); };
+    IniFile language;
+    auto apply = [&](const char* text) {
+        language.loadFromText(QString::fromUtf8(text));
+        sharedTexts().loadLanguage(language);
+        harmonics.LoadLanguage(language);
+        power.LoadLanguage(language);
+    };
+
+    apply("[Strings]\nStart=Go\nStop=Halt\nUpLoad=Load\nCancel=Unload\n");
+    EXPECT_EQ(button(harmonics, "BitBtnStart")->text(), "Go");
+    EXPECT_EQ(button(harmonics, "BitBtnLoad")->text(), "Load");
+    EXPECT_EQ(button(power, "BitBtnStart")->text(), "Go");
+    EXPECT_EQ(button(power, "BitBtnLoad"), nullptr);
+
+    harmonics.SetLoadButton(true);
+    harmonics.SetStartButton(QStringLiteral("BitBtnStart"), true);
+    apply("[Strings]\nStop=Stopp\nCancel=Abbrechen\n");
+    EXPECT_EQ(button(harmonics, "BitBtnStart")->text(), "Stopp");
+    EXPECT_EQ(button(harmonics, "BitBtnLoad")->text(), "Abbrechen");
+    EXPECT_EQ(button(power, "BitBtnStart")->text(), "Go");
+
+    // An empty Stop is an empty caption on a running start button.
+    apply("[Strings]\nStop=\n");
+    EXPECT_EQ(button(harmonics, "BitBtnStart")->text(), "");
+    harmonics.SetStartButton(QStringLiteral("BitBtnStart"), false);
+    harmonics.SetLoadButton(false);
+    EXPECT_EQ(button(harmonics, "BitBtnStart")->text(), "Go");
+    EXPECT_EQ(button(harmonics, "BitBtnLoad")->text(), "Load");
+    sharedTexts().resetToBuiltIn();
+}
+
+// The service window's password label and button follow [AdminFunc]; its
+// caption stays the application title.
+TEST_F(ModuleStandInsTest, TheServiceWindowTakesItsPasswordTextsFromAdminFunc)
+{
+    TFormPass pass;
+    EXPECT_EQ(pass.LabelPass->text(), "Пароль:");
+    EXPECT_EQ(pass.ButtonOK->text(), "Ввод");
+    IniFile language;
+    language.loadFromText(QStringLiteral("[AdminFunc]\nPassword=Password:\nEnter=Enter\n"));
+    pass.LoadLanguage(language);
+    EXPECT_EQ(pass.LabelPass->text(), "Password:");
+    EXPECT_EQ(pass.ButtonOK->text(), "Enter");
+    EXPECT_EQ(pass.windowTitle(), "Kelvary");
+    language.loadFromText(QStringLiteral("[AdminFunc]\nEnter=OK\n"));
+    pass.LoadLanguage(language);
+    EXPECT_EQ(pass.LabelPass->text(), "Password:");
+    EXPECT_EQ(pass.ButtonOK->text(), "OK");
+}
+
+// While the output runs, Esc clicks the start button (which then stops it);
+// an idle window ignores Esc.
+TEST_F(ModuleStandInsTest, EscClicksARunningStartButtonOnly)
+{
+    TFormTimeRelay window;
+    auto* start = window.findChild<QPushButton*>(QStringLiteral("BitBtnStart"));
+    ASSERT_NE(start, nullptr);
+    QSignalSpy clicks(start, &QPushButton::clicked);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 2000));
+
+    window.SetStartButton(QStringLiteral("BitBtnStart"), false);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_EQ(clicks.count(), 0);
+
+    window.SetStartButton(QStringLiteral("BitBtnStart"), true);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_EQ(clicks.count(), 1);
+
+    window.SetStartButton(QStringLiteral("BitBtnStart"), false);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_EQ(clicks.count(), 1);
 }
