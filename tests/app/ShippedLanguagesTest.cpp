@@ -1,0 +1,174 @@
+#include "ProgramRig.h"
+#include "app/LanguageFiles.h"
+#include "app/MainWindowTexts.h"
+#include "app/SharedTexts.h"
+#include "common/IniFile.h"
+#include "device/ProtocolTexts.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTabWidget>
+
+namespace {
+
+QString shipped(const char* name)
+{
+    return QStringLiteral(KELVARY_LANGUAGES "/") + QString::fromLatin1(name);
+}
+
+// Every text the user sees on the program's windows, named by control.
+QStringList visibleTexts()
+{
+    QStringList out;
+    for (ModuleWindow* window : moduleRegistry().all()) {
+        QWidget* root = window->widget();
+        if (!root)
+            continue;
+        out << window->className() + QStringLiteral(" caption ") + root->windowTitle();
+        for (QObject* o : root->findChildren<QObject*>()) {
+            const QString name = window->className() + u'.' + o->objectName() + u' ';
+            if (auto* b = qobject_cast<QAbstractButton*>(o))
+                out << name + b->text();
+            else if (auto* l = qobject_cast<QLabel*>(o))
+                out << name + l->text();
+            else if (auto* g = qobject_cast<QGroupBox*>(o))
+                out << name + g->title();
+            else if (auto* a = qobject_cast<QAction*>(o))
+                out << name + a->text() + u'|' + a->toolTip() + u'|' + a->statusTip();
+            else if (auto* m = qobject_cast<QMenu*>(o))
+                out << name + m->title();
+            else if (auto* t = qobject_cast<QTabWidget*>(o)) {
+                for (int i = 0; i < t->count(); ++i)
+                    out << name + t->tabText(i);
+            } else if (auto* c = qobject_cast<QComboBox*>(o)) {
+                for (int i = 0; i < c->count(); ++i)
+                    out << name + c->itemText(i);
+            }
+        }
+    }
+    return out;
+}
+
+// Every shared text, the reader's included.
+QStringList sharedTextValues()
+{
+    const SharedTexts& s = sharedTexts();
+    const ProtocolTexts& p = *protocolTexts();
+    return {s.LinkON, s.LinkOff, s.SynchOn, s.SynchOff, s.TimeForBar, s.Ask_SaveProtocol, s.NotProtocol,
+            s.FileError, s.CantClose, s.PointsLoading, s.RelayDontWork, s.Reminder, s.Reminder_AUXDC,
+            s.CalibrationLoadingSuccess, s.Start, s.Stop, s.UpLoad, s.Cancel, s.DefName, s.ProtocolTitle,
+            s.TestTime, s.V, s.A, s.Hz, s.sec, s.U, s.I, s.f, s.T, s.U_V, s.I_A, s.f_Hz, s.Faz_gradus, s.ini,
+            s.fin, s.nom, s.sr, s.vz, s.Nominal, s.Initial, s.Final, s.Diapason, s.AverageValue, s.Sets,
+            s.Pause, s.Sharp, p.Standby, p.GenerACU, p.GenerDCU, p.GenerACDC, p.DigigramMode, p.HarmonMode,
+            p.GenerCalibr, p.CompoundMode, p.RZAON, p.GenerStarted, p.DOROff, p.OldDevice, p.StopByTime,
+            p.ImpulseNoise, p.CommandFailed, p.VoltageAmplifierFailure, p.OverheatingOfChannel,
+            p.TriggeringOfProtection, p.VoltageShorting, p.CurrentGap, p.NotGrounded, p.WritingError,
+            p.WrongPassword, p.FileLoadingSuccess, p.FileTranserError, p.FileCreatingError,
+            p.FileWrittingError, p.FileClosingError};
+}
+
+// The lines of one list that the other lacks, each marked by its side.
+std::string changes(const QStringList& before, const QStringList& after)
+{
+    QStringList out;
+    for (const QString& line : before)
+        if (!after.contains(line))
+            out << QStringLiteral("- ") + line;
+    for (const QString& line : after)
+        if (!before.contains(line))
+            out << QStringLiteral("+ ") + line;
+    return out.join(u'\n').toStdString();
+}
+
+QAction* languageItem(TXQ2FormMain& window, const QString& caption)
+{
+    for (QAction* item : window.LangMenu()->actions())
+        if (item->text() == caption)
+            return item;
+    return nullptr;
+}
+
+struct ShippedLanguagesTest : ::testing::Test {
+    ~ShippedLanguagesTest() override { sharedTexts().resetToBuiltIn(); }
+    ProgramRig program;
+};
+
+} // namespace
+
+// The shipped Russian file holds the program's own texts: applied to the
+// whole program it shows what a file without a single text shows (lists
+// that a switch rebuilds, such as the relay windows' inputs, are rebuilt
+// either way), and changes no shared text.
+TEST_F(ShippedLanguagesTest, RussianIsTheBuiltInTexts)
+{
+    program.start();
+    IniFile options;
+    ASSERT_TRUE(applyLanguageFile(program.dir.filePath(QStringLiteral("none.ini")), options).isEmpty());
+    const QStringList windows = visibleTexts();
+    const QStringList shared = sharedTextValues();
+    ASSERT_TRUE(applyLanguageFile(shipped("Russian.ini"), options).isEmpty());
+    EXPECT_EQ(changes(windows, visibleTexts()), "");
+    EXPECT_EQ(changes(shared, sharedTextValues()), "");
+    EXPECT_EQ(program.mainWindow().helpPath(), LanguageFiles::builtInHelpPath());
+}
+
+// Both files are in the language menu under their own names; English
+// switches the main window, its status bar and the shared texts, and
+// Russian brings every one of them back.
+TEST_F(ShippedLanguagesTest, TheShippedFilesSwitchTheMainWindow)
+{
+    program.start();
+    TXQ2FormMain& window = program.mainWindow();
+    window.BuildLanguageMenu(QStringLiteral(KELVARY_LANGUAGES));
+    QAction* english = languageItem(window, QStringLiteral("English"));
+    QAction* russian = languageItem(window, QStringLiteral("Русский"));
+    ASSERT_NE(english, nullptr);
+    ASSERT_NE(russian, nullptr);
+    IniFile options;
+    ASSERT_TRUE(applyLanguageFile(program.dir.filePath(QStringLiteral("none.ini")), options).isEmpty());
+    const QStringList builtIn = visibleTexts();
+    const QStringList shared = sharedTextValues();
+
+    english->trigger();
+    EXPECT_TRUE(english->isChecked());
+    EXPECT_EQ(window.File->title(), "&File");
+    EXPECT_EQ(window.Mods->title(), "Modules");
+    EXPECT_EQ(window.ActionExit->text(), "Exit");
+    EXPECT_EQ(window.ActionExit->statusTip(), "Quit the program.");
+    EXPECT_EQ(window.EditCopy->toolTip(), "Copy");
+    EXPECT_EQ(window.EditCopy->statusTip(), "Copy the selection to the clipboard.");
+    EXPECT_EQ(window.LangMenu()->title(), "Language");
+    EXPECT_EQ(sharedTexts().Start, "Start");
+    EXPECT_EQ(sharedTexts().Sharp, "#");
+    EXPECT_EQ(protocolTexts()->Standby, "Standby.");
+    EXPECT_EQ(window.StatusBarMain->findChild<QLabel*>(QStringLiteral("StatusPanel0"))->toolTip(), "Not connected.");
+    EXPECT_EQ(OptionsIni().language(QString()), english->property("hint").toString());
+
+    russian->trigger();
+    EXPECT_TRUE(russian->isChecked());
+    EXPECT_FALSE(english->isChecked());
+    EXPECT_EQ(changes(builtIn, visibleTexts()), "");
+    EXPECT_EQ(changes(shared, sharedTextValues()), "");
+}
+
+// A translation covers every text of the Russian file that is not empty.
+TEST(ShippedLanguageFilesTest, EnglishHasEveryTextOfTheRussianFile)
+{
+    const IniFile russian(shipped("Russian.ini"));
+    const IniFile english(shipped("English.ini"));
+    ASSERT_FALSE(russian.ReadSections().isEmpty());
+    for (const QString& section : russian.ReadSections()) {
+        for (const QString& key : russian.ReadSection(section)) {
+            if (!russian.ReadString(section, key, QString()).isEmpty()) {
+                EXPECT_TRUE(english.ValueExists(section, key)) << section.toStdString() << " " << key.toStdString();
+            }
+        }
+    }
+}
