@@ -1,4 +1,7 @@
+#include "app/AppPaths.h"
+#include "app/DiscreteFrame.h"
 #include "app/LanguageFiles.h"
+#include "app/OptionsIni.h"
 #include "app/ModuleRegistry.h"
 #include "app/TAboutBox.h"
 #include "app/SharedTexts.h"
@@ -413,6 +416,166 @@ TEST_F(TXQ2FormMainTest, TheAuxiliarySupplyReminderUsesTheSharedTextsWhileThePro
     EXPECT_EQ(QToolTip::text(), "<b>Reminder</b><br>Do not forget to switch the auxiliary supply off.");
     QToolTip::hideText();
     sharedTexts().resetToBuiltIn();
+}
+
+// The language menu of the real main window over a folder of language
+// files: a click switches the menus, the shared texts and the status line
+// at once and stores the choice in "options.ini".
+TEST_F(TXQ2FormMainTest, ALanguageItemSwitchesTheWindowAndIsStored)
+{
+    setOptionsIniPath(dir.filePath(QStringLiteral("options.ini")));
+    const QString folder = QStringLiteral(KELVARY_TEST_DATA "/app/Languages");
+    window->BuildLanguageMenu(folder);
+    QAction* english = nullptr;
+    QStringList captions;
+    for (QAction* item : window->LangMenu()->actions()) {
+        captions << item->text();
+        if (item->text() == "English")
+            english = item;
+    }
+    EXPECT_TRUE(captions.contains("Odd")); // no LangName: the name up to its first dot
+    ASSERT_NE(english, nullptr);
+    DeviceState& state = deviceState();
+    state.GenerationState = genAc;
+
+    english->trigger();
+
+    EXPECT_TRUE(english->isChecked());
+    EXPECT_EQ(window->File->title(), "&File");
+    EXPECT_EQ(window->ActionExit->text(), "Exit");
+    EXPECT_EQ(window->ActionExit->statusTip(), "Quit the program.");
+    EXPECT_EQ(window->Mods->title(), QStringLiteral("Модули")); // not in the file: kept
+    EXPECT_EQ(window->helpPath(), "Manual_EN.duv");
+    EXPECT_EQ(sharedTexts().Start, "Start");
+    EXPECT_EQ(sharedTexts().Stop, "");
+    EXPECT_EQ(sharedTexts().Sharp, "#");
+    EXPECT_EQ(sharedTexts().DefName, "Report");
+    EXPECT_EQ(protocolTexts()->StopByTime, "Stopped by the time protection.");
+    // The status line shows the running output in the new language.
+    EXPECT_EQ(window->statusText(2), "AC generation.");
+    // The link hint: LinkON is in the file, LinkOff is not.
+    auto* linkPanel = window->StatusBarMain->findChild<QLabel*>(QStringLiteral("StatusPanel0"));
+    EXPECT_EQ(linkPanel->toolTip(), QStringLiteral("Соединение отсутствует."));
+    state.LinkOpen = true;
+    window->repaintStatusBar();
+    EXPECT_EQ(linkPanel->toolTip(), "Connected.");
+    EXPECT_EQ(OptionsIni().language(QString()), QDir::cleanPath(folder + QStringLiteral("/English.ini")));
+
+    state.LinkOpen = false;
+    state.GenerationState = genIdle;
+    sharedTexts().resetToBuiltIn();
+    setOptionsIniPath(AppPaths::optionsIniPath());
+}
+
+// An indicator frame or window with output icons, noting its redraws.
+class RecordingFrame : public DiscreteFrame {
+public:
+    RecordingFrame(QString name, QStringList& log) : name_(std::move(name)), log_(log) {}
+    void RefreshDOutIcons() override { log_ << name_; }
+    void RefreshDInIcons() override {}
+    void RefreshDInIcon(int) override {}
+
+private:
+    QString name_;
+    QStringList& log_;
+};
+
+class RecordingTimeRelay : public RecordingModule, public RecordingFrame {
+public:
+    explicit RecordingTimeRelay(QStringList& log)
+        : RecordingModule(QStringLiteral("TFormTimeRelay"), 5), RecordingFrame(QStringLiteral("time relay"), log)
+    {
+    }
+};
+
+// With the link closed an offline click redraws every frame's output icons,
+// indicator frames first, then program frames, then the time relay's; with
+// the link open the icons follow the test set's reports only, ready or not.
+TEST_F(TXQ2FormMainTest, OfflineOutputIconsAreRedrawnOnlyWhileTheLinkIsClosed)
+{
+    QStringList log;
+    RecordingFrame frameD1(QStringLiteral("FrameD1"), log), frameD2(QStringLiteral("FrameD2"), log);
+    RecordingFrame program1(QStringLiteral("DFrameProgram1"), log), program2(QStringLiteral("DFrameProgram2"), log);
+    RecordingTimeRelay timeRelay(log);
+    moduleRegistry().add(&timeRelay);
+    window->FrameDList = {&frameD1, &frameD2};
+    window->DFrameProgramList = {&program1, &program2};
+    struct Case {
+        bool linkOpen, deviceReady;
+        QStringList redrawn;
+    };
+    const Case cases[] = {
+        {false, false, {"FrameD1", "FrameD2", "DFrameProgram1", "DFrameProgram2", "time relay"}},
+        {true, true, {}},
+        {true, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.linkOpen) + std::to_string(c.deviceReady));
+        log.clear();
+        deviceState().LinkOpen = c.linkOpen;
+        deviceState().DeviceReady = c.deviceReady;
+        window->RefreshAllDOutIcons();
+        EXPECT_EQ(log, c.redrawn);
+    }
+    deviceState().LinkOpen = false;
+    deviceState().DeviceReady = false;
+    window->FrameDList.clear();
+    window->DFrameProgramList.clear();
+    moduleRegistry().clear();
+}
+
+// The status bar's seven panels, and the link and mains icons with their
+// hints following the link state.
+TEST_F(TXQ2FormMainTest, TheStatusBarShowsTheLinkAndMainsStateWithTheirHints)
+{
+    const int widths[7] = {26, 60, 300, 150, 103, 36, 50};
+    std::vector<QLabel*> panels;
+    for (int i = 0; i < 7; ++i) {
+        auto* panel = window->StatusBarMain->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(i));
+        ASSERT_NE(panel, nullptr) << i;
+        // The text panels may grow with the font, the others keep their width.
+        if (i == 1 || i == 2 || i == 3)
+            EXPECT_EQ(panel->minimumWidth(), widths[i]) << i;
+        else
+            EXPECT_EQ(panel->width(), widths[i]) << i;
+        panels.push_back(panel);
+    }
+    DeviceState& state = deviceState();
+    auto image = [](QLabel* panel) { return panel->pixmap().toImage(); };
+
+    state.LinkOpen = false;
+    window->repaintStatusBar();
+    const QImage closed = image(panels[0]);
+    EXPECT_FALSE(closed.isNull());
+    EXPECT_EQ(panels[0]->toolTip(), QStringLiteral("Соединение отсутствует."));
+    EXPECT_TRUE(panels[5]->pixmap().isNull());
+
+    state.LinkOpen = true;
+    window->repaintStatusBar();
+    EXPECT_NE(image(panels[0]), closed);
+    EXPECT_EQ(panels[0]->toolTip(), QStringLiteral("Соединение установлено."));
+
+    // The mains icon and hint only for a test set that can synchronise.
+    state.SyncCapable = true;
+    state.SyncActive = false;
+    window->SetSyncIndicator(false);
+    const QImage notSynchronised = image(panels[5]);
+    EXPECT_FALSE(notSynchronised.isNull());
+    EXPECT_EQ(panels[5]->toolTip(), QStringLiteral("Синхронизация с сетью выкл."));
+    state.SyncActive = true;
+    window->SetSyncIndicator(true);
+    EXPECT_TRUE(window->Synchronizacia->isChecked());
+    EXPECT_NE(image(panels[5]), notSynchronised);
+    EXPECT_EQ(panels[5]->toolTip(), QStringLiteral("Синхронизировано с сетью."));
+    state.SyncCapable = false;
+    window->repaintStatusBar();
+    EXPECT_TRUE(panels[5]->pixmap().isNull());
+    EXPECT_EQ(panels[5]->toolTip(), QStringLiteral("Синхронизировано с сетью.")); // kept
+
+    state.LinkOpen = false;
+    state.SyncActive = false;
+    window->repaintStatusBar();
+    EXPECT_EQ(image(panels[0]), closed);
 }
 
 // A main window whose protocols may or may not be left.
