@@ -30,10 +30,10 @@ void LoadDefaultModuleConfigs(const OptionsFile& options, const ModuleRegistry& 
         QCheckBox* box = checkBoxDef(*window);
         if (box ? !box->isChecked() : !marked(module))
             continue;
-        const QString path = ini.ReadString(OptionsKeys::Paths, module.key, QString());
-        if (path.isEmpty() || !QFileInfo(path).isFile())
-            continue;
-        window->LoadSetupFileFrom(path);
+        // No existence test: a module handed an empty path or a file that
+        // has gone finds none of its keys and takes its defaults, and its
+        // stored path is not written back while the file does not exist.
+        window->LoadSetupFileFrom(ini.ReadString(OptionsKeys::Paths, module.key, QString()));
     }
 }
 

@@ -15,9 +15,10 @@ QCheckBox* checkBoxDef(ModuleWindow& window);
 
 // Sets every module's check box from the settings, then, in the modules'
 // order (complex mode last, after the setups it builds on), loads the
-// default setup file of each checked module. A path that names no file is
-// not handed to the module, which then keeps its own defaults. A window
-// without a check box follows its stored mark.
+// default setup file of each checked module. The stored path is handed over
+// as it is, also when it is empty or names no file: the module then reads
+// no keys and takes its defaults. A window without a check box follows its
+// stored mark.
 void LoadDefaultModuleConfigs(const OptionsFile& options, const ModuleRegistry& registry);
 void LoadDefaultModuleConfigs();
 

@@ -464,6 +464,9 @@ void TXQ2FormMain::createStatusBar()
     UpDownAUX->setFixedHeight(18);
     UpDownAUX->move(PanelWidths[4] - UpDownAUX->width() - 1, 1);
     UpDownAUX->setVisible(false);
+    // A typed voltage goes out once, when it is complete (Enter or leaving
+    // the spin), not digit by digit; the arrows still send each step.
+    UpDownAUX->setKeyboardTracking(false);
     connect(UpDownAUX, &QSpinBox::valueChanged, this, &TXQ2FormMain::UpDownAUXChangingEx);
 }
 

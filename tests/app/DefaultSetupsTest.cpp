@@ -101,7 +101,9 @@ TEST_F(DefaultSetupsTest, CheckedModulesLoadInTableOrderWithComplexModeLast)
         EXPECT_TRUE(m->box->isChecked());
 }
 
-TEST_F(DefaultSetupsTest, UncheckedEmptyAndMissingPathsLoadNothing)
+// Unchecked modules load nothing; a checked module is handed its stored
+// path as it is, empty or gone, and then takes its defaults.
+TEST_F(DefaultSetupsTest, UncheckedModulesLoadNothingAndCheckedOnesGetTheirPathAsItIs)
 {
     OptionsFile options(iniPath());
     options.setCheckmark(QStringLiteral("ComplexMode"), true);
@@ -117,7 +119,8 @@ TEST_F(DefaultSetupsTest, UncheckedEmptyAndMissingPathsLoadNothing)
 
     LoadDefaultModuleConfigs(options, registry);
 
-    EXPECT_EQ(log, (QStringList{"TFormHarmonic <- h.ini", "TFormComplexMode <- c.ini"}));
+    EXPECT_EQ(log, (QStringList{"TFormPowerRelay <- ", "TFormTimeRelay <- gone.ini", "TFormHarmonic <- h.ini",
+                                "TFormComplexMode <- c.ini"}));
     EXPECT_FALSE(module(QStringLiteral("TFormSimpleRelays")).box->isChecked());
     EXPECT_TRUE(module(QStringLiteral("TFormTimeRelay")).box->isChecked());
     EXPECT_TRUE(module(QStringLiteral("TFormPowerRelay")).box->isChecked());

@@ -28,6 +28,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -646,6 +647,30 @@ TEST_F(TXQ2FormMainTest, AboutShowsTheStartUpBoxInTheLanguageInForce)
     EXPECT_EQ(hint, "Library version: 010502");
     EXPECT_FALSE(about.isVisible());
     moduleRegistry().clear();
+}
+
+// A voltage typed into the status bar's spin is one setting, taken when it
+// is complete; each arrow step is one too.
+TEST_F(TXQ2FormMainTest, ATypedAuxiliaryVoltageIsSetOnce)
+{
+    DeviceState& state = deviceState();
+    state.AuxDcPresent = true;
+    state.AuxVoltage = 0;
+    window->UpDownAUX->setVisible(true);
+    QSignalSpy changes(window->UpDownAUX, &QSpinBox::valueChanged);
+    window->UpDownAUX->setFocus();
+    window->UpDownAUX->selectAll();
+    QTest::keyClicks(window->UpDownAUX, QStringLiteral("120"));
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(state.AuxVoltage, 0);
+    QTest::keyClick(window->UpDownAUX, Qt::Key_Return);
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(state.AuxVoltage, 120);
+    window->UpDownAUX->stepUp();
+    EXPECT_EQ(changes.count(), 2);
+    EXPECT_EQ(state.AuxVoltage, 130);
+    state.AuxDcPresent = false;
+    state.AuxVoltage = 0;
 }
 
 struct TXQ2FormMainConnectedTest : TXQ2FormMainTest {
