@@ -60,6 +60,19 @@ uint32_t wrap32(double x)
     return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(turns)));
 }
 
+// A quotient whose divisor may be zero (a damaged full scale, ratio or
+// coefficient): what IEEE division would give, without dividing by zero, so
+// the codes saturate exactly as for any value far out of range.
+double quotient(double num, double den)
+{
+    if (den != 0.0)
+        return num / den;
+    if (num == 0.0 || std::isnan(num) || std::isnan(den))
+        return std::numeric_limits<double>::quiet_NaN();
+    return (std::signbit(num) != std::signbit(den)) ? -std::numeric_limits<double>::infinity()
+                                                     : std::numeric_limits<double>::infinity();
+}
+
 } // namespace
 
 int64_t roundHalfAway(double x)
@@ -76,12 +89,12 @@ int64_t truncToward(double x)
 
 uint32_t amplitudeCode(double value, double fullScale, double ratio, double coef)
 {
-    return saturate32(roundHalfAway(coef * value * FullScaleCode / (fullScale * ratio)));
+    return saturate32(roundHalfAway(quotient(coef * value * FullScaleCode, fullScale * ratio)));
 }
 
 uint32_t baseAmplitudeCode(double value, double fullScale, double ratio)
 {
-    return saturate32(roundHalfAway(value * FullScaleCode / (fullScale * ratio)));
+    return saturate32(roundHalfAway(quotient(value * FullScaleCode, fullScale * ratio)));
 }
 
 uint32_t calibratedWord(uint32_t base, double factor)
@@ -112,17 +125,17 @@ uint32_t frequencyCode(double hz, double timeFactor)
 
 uint16_t dcWord(double value, double peak, double coef)
 {
-    return offsetBinary(coef * value * 32768.0 / peak);
+    return offsetBinary(quotient(coef * value * 32768.0, peak));
 }
 
 uint16_t sampleCode(double value, double peak, double ratio, double coef)
 {
-    return offsetBinary(coef * value * 32768.0 / (peak * ratio));
+    return offsetBinary(quotient(coef * value * 32768.0, peak * ratio));
 }
 
 double amplitudeValue(uint32_t word, double fullScale, double ratio, double coef)
 {
-    return double(word) * fullScale * ratio / (coef * FullScaleCode);
+    return quotient(double(word) * fullScale * ratio, coef * FullScaleCode);
 }
 
 double baseAmplitudeValue(uint32_t base, double fullScale, double ratio)
@@ -144,12 +157,12 @@ double phaseDegrees(uint32_t word, int32_t correction)
 
 double frequencyValue(uint32_t word, double timeFactor)
 {
-    return double(word) * 10000.0 / (timeFactor * TwoPow32);
+    return quotient(double(word) * 10000.0, timeFactor * TwoPow32);
 }
 
 double dcValue(uint16_t word, double peak, double coef)
 {
-    return -peak * (double(word) - 32768.0) / (coef * 32768.0);
+    return quotient(-peak * (double(word) - 32768.0), coef * 32768.0);
 }
 
 double ticksToSeconds(uint32_t ticks, double timeFactor)
