@@ -13,22 +13,6 @@ namespace {
 const QString TimerRelayWork = QStringLiteral("TimerRelayWork");
 const QString TimerRepeat = QStringLiteral("TimerRepeat");
 
-// The header's write status is not looked at: a lost header neither stops
-// the update nor raises a box, only a failed code or block write does.
-class HeaderLenientSender : public CommandSender {
-public:
-    explicit HeaderLenientSender(CommandSender& inner) : inner_(inner) {}
-    FtStatus send(const uint8_t* data, size_t size) override
-    {
-        const FtStatus status = inner_.send(data, size);
-        const bool header = size == amplitudeUpdateHeader().size() && data[0] == cmdUpdateHeader;
-        return header ? FT_OK : status;
-    }
-
-private:
-    CommandSender& inner_;
-};
-
 bool dcState(uint8_t generation)
 {
     return generation == genDc || generation == genDcRamp;
@@ -92,10 +76,11 @@ RelayUpdateSender::Outcome RelayUpdateSender::send(Kind kind)
         return Outcome::NotSent;
 
     const uint8_t code = codeFor(kind);
-    HeaderLenientSender sender(sender_);
+    // The shared update sends the header and its update together and does
+    // not look at the header's own status: only a failed update raises a box.
     const OutputUpdate::Result result = code == cmdUpdateDc
-                                            ? update_.sendDc(update_.dcBlock(), sender, config_.header)
-                                            : update_.sendAc(code, update_.outputBlock(), sender, config_.header);
+                                            ? update_.sendDc(update_.dcBlock(), sender_, config_.header)
+                                            : update_.sendAc(code, update_.outputBlock(), sender_, config_.header);
     switch (result) {
     case OutputUpdate::Result::Queued:
         // The timer already runs for the update in flight.
