@@ -67,21 +67,6 @@ TFormAUX::~TFormAUX()
         FormAUX = nullptr;
 }
 
-namespace {
-
-QString*& auxProtocolLabel()
-{
-    static QString* label = nullptr;
-    return label;
-}
-
-} // namespace
-
-void TFormAUX::setProtocolLabel(QString* label)
-{
-    auxProtocolLabel() = label;
-}
-
 void TFormAUX::LoadLanguage(const IniFile& language)
 {
     ModuleStandIn::LoadLanguage(language);
@@ -89,8 +74,7 @@ void TFormAUX::LoadLanguage(const IniFile& language)
     AuxSupplyTexts& texts = auxSupplyTexts();
     texts.AUX_DC_Off = language.ReadString(section, QStringLiteral("AUX_DC_Off"), texts.AUX_DC_Off);
     texts.AUX_DC_now = language.ReadString(section, QStringLiteral("AUX_DC_now"), texts.AUX_DC_now);
-    if (QString* label = auxProtocolLabel())
-        *label = language.ReadString(section, QStringLiteral("AUX_for_protocol"), *label);
+    texts.AuxProtocolLabel = language.ReadString(section, QStringLiteral("AUX_for_protocol"), texts.AuxProtocolLabel);
 
     if (XQ2FormMain) {
         const DeviceState& state = deviceState();

@@ -32,7 +32,6 @@ public:
     // The label every protocol prints before the auxiliary-supply voltage
     // belongs to the protocol writers; the program points the window at it.
     // Without one the window leaves protocols alone.
-    static void setProtocolLabel(QString* label);
 };
 extern TFormAUX* FormAUX;
 

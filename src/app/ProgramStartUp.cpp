@@ -34,15 +34,11 @@ ProgramWindows::ProgramWindows(FtdiPort& port, HotPlug* hotPlug) : port_(port), 
         if (XQ2FormMain)
             XQ2FormMain->enableModuleMenus();
     });
-    // Every protocol prints the auxiliary supply under the label the
-    // auxiliary-supply window loads from the language.
-    TFormAUX::setProtocolLabel(&manualProtocolTexts().AuxProtocolLabel);
 }
 
 ProgramWindows::~ProgramWindows()
 {
     moduleRegistry().clear();
-    TFormAUX::setProtocolLabel(nullptr);
     ModuleStandIn::setModuleMenusEnabler({});
     for (auto it = windows_.rbegin(); it != windows_.rend(); ++it)
         delete it->data();
@@ -69,7 +65,15 @@ ModuleWindow* ProgramWindows::createWindow(const QString& className)
         {"TFormAUX", [] { return new TFormAUX; }},
         {"TBlockZashitForm", [] { return new TBlockZashitForm; }},
         {"TFormPass", [] { return new TFormPass; }},
-        {"TFormSimpleRelays", [] { return new TFormSimpleRelays; }},
+        {"TFormSimpleRelays",
+         [] {
+             auto* window = new TFormSimpleRelays;
+             window->StartGenerationTimer = [] {
+                 if (XQ2FormMain)
+                     XQ2FormMain->startGenerationTimer();
+             };
+             return window;
+         }},
         {"TFormPowerRelay", [] { return new TFormPowerRelay; }},
         {"TFormSlowRelays", [] { return new TFormSlowRelays; }},
         {"TFormHoldRelay", [] { return new TFormHoldRelay; }},
@@ -150,8 +154,20 @@ namespace {
 SimulatorConfig simulatorConfigFor(const QString& path)
 {
     SimulatorConfig config;
-    if (path.isEmpty() || loadSimulatorConfig(path, config))
+    if (path.isEmpty())
         return config;
+    if (loadSimulatorConfig(path, config)) {
+        // Values a test set cannot have were replaced; say which, so the
+        // user does not take the virtual test set for the one configured.
+        if (!config.warnings.isEmpty()) {
+            for (const QString& warning : config.warnings)
+                std::fprintf(stderr, "kelvary: %s: %s\n", qPrintable(path), qPrintable(warning));
+            QMessageBox::warning(nullptr, QApplication::applicationName(),
+                                 QStringLiteral("Настройки виртуального прибора \"%1\":\n").arg(path)
+                                     + config.warnings.join(QLatin1Char('\n')));
+        }
+        return config;
+    }
     const QString text = QStringLiteral("Не удалось прочитать настройки виртуального прибора \"%1\". "
                                         "Используется прибор по умолчанию.")
                              .arg(path);

@@ -889,7 +889,23 @@ void TXQ2FormMain::onDisconnected()
     replies_->BroadcastSyncState();
     replies_->UpdateDeviceMenus();
     ActionLink->setChecked(false);
+    // An output icon clicked just before the link went is given back, and
+    // the icons show the outputs as the program will drive them offline.
+    RefreshAllDOutIcons();
     repaintStatusBar();
+}
+
+void TXQ2FormMain::onDOutStatesSent()
+{
+    // The initialisation has set the outputs as the icons show them.
+    DiscreteRunState& shown = discreteRunState();
+    for (int i = 0; i < int(shown.DOutShownState.size()); ++i)
+        shown.DOutShownState[i] = state_.DOutState[i];
+}
+
+void TXQ2FormMain::startGenerationTimer()
+{
+    run_->StartGenerationTimer();
 }
 
 void TXQ2FormMain::showLinkStatus(const QString& text, bool repaint)

@@ -81,6 +81,10 @@ public:
     void attachHotPlug(HotPlug& hotPlug);
     // Redraws the discrete-output icons while the link is closed.
     void RefreshAllDOutIcons();
+    // Switches the generation timer on again (a relay module's timed step
+    // after the test set's time protection stopped it).
+    void startGenerationTimer();
+    RunSupervision& runSupervision() { return *run_; }
     // Every indicator frame and program frame, registered by the frames.
     std::vector<DiscreteFrame*> FrameDList;
     std::vector<DiscreteFrame*> DFrameProgramList;
@@ -125,6 +129,7 @@ public:
     void showErrorBox(const QString& text) override;
     void onConnected(const QString& serialText) override;
     void onDisconnected() override;
+    void onDOutStatesSent() override;
     void showLinkStatus(const QString& text, bool repaint) override;
     void beep(int frequency, int durationMs) override;
 

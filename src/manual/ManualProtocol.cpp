@@ -1,5 +1,6 @@
 #include "manual/ManualProtocol.h"
 
+#include "app/AuxSupplyTexts.h"
 #include "app/ReportPictures.h"
 #include "app/SharedTexts.h"
 #include "manual/TByHandsMod.h"
@@ -131,7 +132,7 @@ QByteArray buildManualProtocol(const ManualProtocolInput& in, const SharedTexts&
     for (int i = 0; i < 5; ++i)
         lines.append({in.headerLabels[i], in.headerValues[i]});
     frame.headerLines(lines);
-    frame.auxSupplyLine(in.auxPresent, in.auxVoltage, texts.AuxProtocolLabel, shared.V);
+    frame.auxSupplyLine(in.auxPresent, in.auxVoltage, auxSupplyTexts().AuxProtocolLabel, shared.V);
     frame.endOfHeader();
     switch (in.tables) {
     case ManualProtocolInput::Tables::RampAc:

@@ -16,14 +16,12 @@ class TIRichEditOle;
 
 // Texts of manual control's protocol that are not shared texts: the row
 // labels of the ramp tables (read from the language file's [Protocol] by
-// manual control's LoadLanguage only) and the auxiliary-supply label, kept
-// here until the auxiliary-supply window owns it.
+// manual control's LoadLanguage only).
 struct ManualProtocolTexts {
     QString Coord_start = QStringLiteral("Начальные");
     QString Coord_end = QStringLiteral("Конечные");
     QString Coord_dt = QStringLiteral("Приращение");
     QString Coord_cur = QStringLiteral("Текущие");
-    QString AuxProtocolLabel = QStringLiteral("Оперативное питание");
 };
 ManualProtocolTexts& manualProtocolTexts();
 

@@ -1,6 +1,7 @@
 #include "relays/SimpleRelayProtocol.h"
 
 #include "manual/ManualProtocol.h"
+#include "app/AuxSupplyTexts.h"
 #include "app/SharedTexts.h"
 #include "relays/TFormSimpleRelays.h"
 #include "common/RtfEscape.h"
@@ -261,7 +262,7 @@ SimpleRelayProtocolInput simpleRelayProtocolInput(const TFormSimpleRelays& windo
     const DeviceState& state = deviceState();
     in.auxPresent = state.AuxDcPresent;
     in.auxVoltage = state.AuxVoltage;
-    in.auxLabel = manualProtocolTexts().AuxProtocolLabel;
+    in.auxLabel = auxSupplyTexts().AuxProtocolLabel;
 
     const QTableWidget* grid = window.StringGridTests;
     for (int row = 0; row < grid->rowCount(); ++row) {

@@ -221,8 +221,6 @@ TEST_F(ModuleStandInsTest, SetupPathsAndComtradeFilesAreKept)
 TEST_F(ModuleStandInsTest, TheAuxiliarySupplyWindowLoadsTheSharedSupplyTexts)
 {
     const AuxSupplyTexts saved = auxSupplyTexts();
-    QString protocolLabel = QStringLiteral("Оперативное питание");
-    TFormAUX::setProtocolLabel(&protocolLabel);
     TFormAUX aux;
 
     IniFile language;
@@ -231,7 +229,7 @@ TEST_F(ModuleStandInsTest, TheAuxiliarySupplyWindowLoadsTheSharedSupplyTexts)
     aux.LoadLanguage(language);
     EXPECT_EQ(auxSupplyTexts().AUX_DC_Off, "AUX DC off");
     EXPECT_EQ(auxSupplyTexts().AUX_DC_now, "AUX DC:");
-    EXPECT_EQ(protocolLabel, "Auxiliary supply");
+    EXPECT_EQ(auxSupplyTexts().AuxProtocolLabel, "Auxiliary supply");
     EXPECT_EQ(aux.AuxDcNowText(), "AUX DC:");
 
     language.loadFromText(QStringLiteral("[aux_dc]\naux_dc_now=Supply:\n"));
@@ -239,18 +237,12 @@ TEST_F(ModuleStandInsTest, TheAuxiliarySupplyWindowLoadsTheSharedSupplyTexts)
     EXPECT_EQ(auxSupplyTexts().AUX_DC_Off, "AUX DC off");
     EXPECT_EQ(auxSupplyTexts().AUX_DC_now, "Supply:");
     EXPECT_EQ(aux.AuxDcNowText(), "Supply:");
-    EXPECT_EQ(protocolLabel, "Auxiliary supply");
+    EXPECT_EQ(auxSupplyTexts().AuxProtocolLabel, "Auxiliary supply");
 
     // An empty value is a text too.
     language.loadFromText(QStringLiteral("[AUX_DC]\nAUX_for_protocol=\n"));
     aux.LoadLanguage(language);
-    EXPECT_EQ(protocolLabel, "");
-
-    // Without a label to keep, the window leaves the protocols alone.
-    TFormAUX::setProtocolLabel(nullptr);
-    language.loadFromText(QStringLiteral("[AUX_DC]\nAUX_for_protocol=Other\n"));
-    aux.LoadLanguage(language);
-    EXPECT_EQ(protocolLabel, "");
+    EXPECT_EQ(auxSupplyTexts().AuxProtocolLabel, "");
     auxSupplyTexts() = saved;
 }
 

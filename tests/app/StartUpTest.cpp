@@ -8,7 +8,9 @@
 #include "app/AuxSupplyTexts.h"
 #include "common/IniFile.h"
 #include "device/MessageParser.h"
-#include "manual/ManualProtocol.h"
+#include "app/RunSupervision.h"
+#include "app/TXQ2FormMain.h"
+#include "relays/TFormSimpleRelays.h"
 
 #include <QApplication>
 #include <QFile>
@@ -192,13 +194,27 @@ TEST(ProgramTest, ClosingTheMainWindowEndsTheProgramWithModuleWindowsOpen)
     EXPECT_TRUE(QFile::exists(program.optionsPath()));
 }
 
+// The simple relay's timed step switches the main window's generation timer
+// on again, so the 10 s rule still watches it.
+TEST(ProgramTest, TheSimpleRelaysTimedStepReachesTheGenerationTimer)
+{
+    ProgramRig program;
+    program.start();
+    auto* relays = dynamic_cast<TFormSimpleRelays*>(moduleRegistry().byClass(QStringLiteral("TFormSimpleRelays")));
+    ASSERT_NE(relays, nullptr);
+    ASSERT_TRUE(bool(relays->StartGenerationTimer));
+    program.mainWindow().runSupervision().TimerGen().setEnabled(false);
+    relays->StartGenerationTimer();
+    EXPECT_TRUE(program.mainWindow().runSupervision().TimerGen().enabled());
+    program.mainWindow().runSupervision().TimerGen().setEnabled(false);
+}
+
 // In the program, the label before the auxiliary-supply voltage that the
 // protocols print, and the status panel's word before it, follow the
 // language through the auxiliary-supply window.
 TEST(ProgramTest, TheAuxiliarySupplyTextsOfProtocolsAndStatusBarFollowTheLanguage)
 {
     const AuxSupplyTexts savedTexts = auxSupplyTexts();
-    const QString savedLabel = manualProtocolTexts().AuxProtocolLabel;
     ProgramRig program;
     program.start();
     DeviceState& state = deviceState();
@@ -213,7 +229,7 @@ TEST(ProgramTest, TheAuxiliarySupplyTextsOfProtocolsAndStatusBarFollowTheLanguag
     }
     IniFile options;
     ASSERT_TRUE(applyLanguageFile(path, options).isEmpty());
-    EXPECT_EQ(manualProtocolTexts().AuxProtocolLabel, "Auxiliary supply");
+    EXPECT_EQ(auxSupplyTexts().AuxProtocolLabel, "Auxiliary supply");
     // The panel shows the supply in the new language at once...
     EXPECT_EQ(program.mainWindow().statusText(4), "AUX DC now: 24 V");
     // ...and with each value the test set reports.
@@ -225,6 +241,5 @@ TEST(ProgramTest, TheAuxiliarySupplyTextsOfProtocolsAndStatusBarFollowTheLanguag
     state.AuxDcPresent = false;
     state.AuxVoltage = 0;
     auxSupplyTexts() = savedTexts;
-    manualProtocolTexts().AuxProtocolLabel = savedLabel;
     sharedTexts().resetToBuiltIn();
 }

@@ -1,3 +1,4 @@
+#include "app/InputEvents.h"
 #include "app/AppPaths.h"
 #include "app/DiscreteFrame.h"
 #include "app/LanguageFiles.h"
@@ -523,6 +524,37 @@ TEST_F(TXQ2FormMainTest, OfflineOutputIconsAreRedrawnOnlyWhileTheLinkIsClosed)
     window->FrameDList.clear();
     window->DFrameProgramList.clear();
     moduleRegistry().clear();
+}
+
+// A lost link gives every frame's output icons back (one clicked just before
+// is not left disabled), and the initialisation's output states become what
+// the icons show.
+TEST_F(TXQ2FormMainTest, TheLinkGoingRedrawsTheOutputIconsAndItsInitialisationSetsWhatTheyShow)
+{
+    QStringList log;
+    RecordingFrame frameD1(QStringLiteral("FrameD1"), log);
+    RecordingFrame program1(QStringLiteral("DFrameProgram1"), log);
+    window->FrameDList = {&frameD1};
+    window->DFrameProgramList = {&program1};
+    deviceState().LinkOpen = false;
+    deviceState().DeviceReady = false;
+    window->onDisconnected();
+    EXPECT_EQ(log, QStringList({"FrameD1", "DFrameProgram1"}));
+
+    DiscreteRunState& shown = discreteRunState();
+    const auto savedShown = shown.DOutShownState;
+    shown.DOutShownState.fill(false);
+    for (int i = 0; i < 8; ++i)
+        deviceState().DOutState[i] = (i % 3) == 0;
+    window->onDOutStatesSent();
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(shown.DOutShownState[i], (i % 3) == 0) << i;
+
+    for (int i = 0; i < 8; ++i)
+        deviceState().DOutState[i] = false;
+    shown.DOutShownState = savedShown;
+    window->FrameDList.clear();
+    window->DFrameProgramList.clear();
 }
 
 // The status bar's seven panels, and the link and mains icons with their
