@@ -32,14 +32,17 @@ class RealTimeScheduler : public DeviceScheduler {
 public:
     RealTimeScheduler() : origin_(std::chrono::steady_clock::now()), worker_([this] { run(); }) {}
 
-    ~RealTimeScheduler() override
+    ~RealTimeScheduler() override { stop(); }
+
+    void stop() override
     {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             stopping_ = true;
         }
         cv_.notify_all();
-        worker_.join();
+        if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id())
+            worker_.join();
     }
 
     uint64_t nowUs() override

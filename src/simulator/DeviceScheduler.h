@@ -27,6 +27,9 @@ public:
     // Waits for the event at most timeoutMs; on the VirtualClock this is
     // what moves time and so runs the device events that fall due meanwhile.
     virtual bool wait(WaitEvent& event, uint32_t timeoutMs) = 0;
+    // Runs no action from now on; returns once none is running. The owner
+    // calls it while everything an action touches is still alive.
+    virtual void stop() {}
 };
 
 // Device time on a test's VirtualClock; the clock must outlive the scheduler.

@@ -43,11 +43,13 @@ std::unique_ptr<VirtualTestSet> VirtualTestSet::onSystemClock(SimulatorConfig co
 
 VirtualTestSet::~VirtualTestSet()
 {
+    // Joins the real-time worker while every member, the scheduler pointer
+    // among them, is still alive: an action running now finishes first.
+    scheduler_->stop();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         events_.clear();
     }
-    // Joins the real-time worker while every member is still alive.
     scheduler_.reset();
 }
 
