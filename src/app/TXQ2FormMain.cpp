@@ -203,7 +203,7 @@ TXQ2FormMain::TXQ2FormMain(FtdiPort& port, QWidget* parent)
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
         if (!manager.allowsInteraction())
             return;
-        const bool mayEnd = protocols_->FormCloseQuery();
+        const bool mayEnd = protocols_->sessionEndQuery();
         manager.release();
         if (!mayEnd)
             manager.cancel();
