@@ -6,6 +6,7 @@
 #include "platform/ModuleTimer.h"
 #include "manual/NumericField.h"
 #include "manual/ManualProtocol.h"
+#include "app/PageGuard.h"
 #include "app/ProtocolTabs.h"
 #include "app/ReportPictures.h"
 #include "manual/TDFrameProgram.h"
@@ -133,23 +134,15 @@ TByHandsMod::TByHandsMod(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(PageControlMain);
 
-    // A refused page change puts the page back before anything is shown.
-    connect(PageControlMain, &QTabWidget::currentChanged, this, [this](int index) {
-        if (index == lastPage_)
-            return;
-        if (!PageControlMainChanging()) {
-            const QSignalBlocker blocker(PageControlMain);
-            PageControlMain->setCurrentIndex(lastPage_);
-            return;
-        }
-        lastPage_ = index;
-        if (index == 0)
-            TabSheetConfigShow();
-        else if (index == 1)
-            TabSheetVectorDiaShow();
-        else if (index == 2)
-            TabSheetCoordShow();
-    });
+    guardPageChanges(PageControlMain, [this] { return PageControlMainChanging(); },
+                     [this](int index) {
+                         if (index == 0)
+                             TabSheetConfigShow();
+                         else if (index == 1)
+                             TabSheetVectorDiaShow();
+                         else if (index == 2)
+                             TabSheetCoordShow();
+                     });
 
     writeLimitFields();
     setDcSliderRange(0, Limits.dcSliderLimit(0), true);

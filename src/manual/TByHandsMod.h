@@ -216,7 +216,6 @@ private:
     void buildCoordPage();
 
     int selected_ = 0;
-    int lastPage_ = 0;
     QString setupPath_;
     QString openPath_; // OpenIniDialog's file name
     LabeledEdits edits_;

@@ -7,6 +7,7 @@
 #include "relays/SimpleRelaySetupFile.h"
 
 #include "manual/NumericField.h"
+#include "app/PageGuard.h"
 #include "app/SharedTexts.h"
 #include "app/StartButton.h"
 #include "app/TXQ2FormMain.h"
@@ -120,18 +121,11 @@ RelayModuleTemplate::RelayModuleTemplate(const Config& config, Clock& clock, QWi
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(PageControlMain);
 
-    connect(PageControlMain, &QTabWidget::currentChanged, this, [this](int index) {
-        if (index == lastPage_)
-            return;
-        if (!PageControlMainChanging()) {
-            const QSignalBlocker blocker(PageControlMain);
-            PageControlMain->setCurrentIndex(lastPage_);
-            return;
-        }
-        lastPage_ = index;
-        if (index == 1)
-            TabSheetTestShow();
-    });
+    guardPageChanges(PageControlMain, [this] { return PageControlMainChanging(); },
+                     [this](int index) {
+                         if (index == 1)
+                             TabSheetTestShow();
+                     });
     attachNumericFields();
     showStartButton(BitBtnStart, false);
     PageControlMain->setCurrentIndex(0);

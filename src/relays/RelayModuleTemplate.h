@@ -230,5 +230,4 @@ private:
     LabeledEdits edits_;
     std::map<QString, QLabel*> unitLabels_;
     QString setupPath_;
-    int lastPage_ = 0;
 };

@@ -8,6 +8,7 @@
 #include "device/LinkSender.h"
 #include "simulator/VirtualTestSet.h"
 #include "support/LinkRig.h"
+#include "support/RecordingHosts.h"
 #include "support/WidgetApp.h"
 
 #include <QLineEdit>
@@ -108,28 +109,7 @@ protected:
     // A command of the program's own, as a window of another part would send it.
     void send(std::vector<uint8_t> bytes) { ASSERT_EQ(sender->send(bytes.data(), bytes.size()), FT_OK); }
 
-    class Hosts : public RunHost, public RepliesHost {
-    public:
-        void setStatusText(int, const QString&) override {}
-        FtStatus sendCommand(const uint8_t* data, size_t size) override { return sender->send(data, size); }
-        void showBox(const QString& text, uint32_t) override { boxes.push_back(text); }
-        void beep(int, int) override {}
-        void showAuxReminder() override {}
-        void setLinkActionEnabled(bool) override {}
-        void clearDInTimes() override {}
-        void setMenuEnabled(DeviceMenuItem, bool) override {}
-        void setMenuChecked(DeviceMenuItem, bool) override {}
-        void setAuxUpDownVisible(bool) override {}
-        void setAuxUpDownPosition(int) override {}
-        void SetSyncIndicator(bool) override {}
-        void repaintStatusBar() override {}
-        void showMessage(const QString& text) override { boxes.push_back(text); }
-        bool applicationActive() const override { return false; }
-        void showBalloonHint(const QString&, const QString&) override {}
-        LinkSender* sender = nullptr;
-        std::vector<QString> boxes;
-    };
 
-    Hosts hosts;
+    RecordingHosts hosts;
     std::unique_ptr<TByHandsMod> window;
 };

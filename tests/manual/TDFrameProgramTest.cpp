@@ -11,6 +11,7 @@
 #include "platform/VirtualClock.h"
 #include "simulator/VirtualTestSet.h"
 #include "support/LinkRig.h"
+#include "support/RecordingHosts.h"
 #include "support/RecordingSender.h"
 #include "support/WidgetApp.h"
 
@@ -557,29 +558,8 @@ protected:
         return out;
     }
 
-    class Hosts : public RunHost, public RepliesHost {
-    public:
-        void setStatusText(int, const QString&) override {}
-        FtStatus sendCommand(const uint8_t* data, size_t size) override { return sender->send(data, size); }
-        void showBox(const QString& text, uint32_t) override { boxes.push_back(text); }
-        void beep(int, int) override {}
-        void showAuxReminder() override {}
-        void setLinkActionEnabled(bool) override {}
-        void clearDInTimes() override {}
-        void setMenuEnabled(DeviceMenuItem, bool) override {}
-        void setMenuChecked(DeviceMenuItem, bool) override {}
-        void setAuxUpDownVisible(bool) override {}
-        void setAuxUpDownPosition(int) override {}
-        void SetSyncIndicator(bool) override {}
-        void repaintStatusBar() override {}
-        void showMessage(const QString& text) override { boxes.push_back(text); }
-        bool applicationActive() const override { return false; }
-        void showBalloonHint(const QString&, const QString&) override {}
-        LinkSender* sender = nullptr;
-        std::vector<QString> boxes;
-    };
 
-    Hosts hosts;
+    RecordingHosts hosts;
     std::vector<DiscreteFrame*> programFrames;
     QStringList errors;
     std::unique_ptr<TDFrameProgram> frame;

@@ -7,6 +7,7 @@
 #include "relays/TFormSlowRelays.h"
 
 #include "support/LinkRig.h"
+#include "support/RecordingHosts.h"
 #include "support/WidgetApp.h"
 
 #include <QCheckBox>
@@ -17,31 +18,6 @@
 #include <ostream>
 #include <vector>
 
-// The main window as the run and the device replies see it: commands go to
-// the rig's link, boxes are collected.
-class RelayScenarioHosts : public RunHost, public RepliesHost {
-public:
-    void setStatusText(int, const QString&) override {}
-    FtStatus sendCommand(const uint8_t* data, size_t size) override { return sender->send(data, size); }
-    void showBox(const QString& text, uint32_t) override { boxes.push_back(text); }
-    void beep(int, int) override {}
-    void showAuxReminder() override {}
-    void setLinkActionEnabled(bool) override {}
-    void clearDInTimes() override { inputs->clear(); }
-    void setMenuEnabled(DeviceMenuItem, bool) override {}
-    void setMenuChecked(DeviceMenuItem, bool) override {}
-    void setAuxUpDownVisible(bool) override {}
-    void setAuxUpDownPosition(int) override {}
-    void SetSyncIndicator(bool) override {}
-    void repaintStatusBar() override {}
-    void showMessage(const QString& text) override { boxes.push_back(text); }
-    bool applicationActive() const override { return false; }
-    void showBalloonHint(const QString&, const QString&) override {}
-
-    LinkSender* sender = nullptr;
-    InputEvents* inputs = nullptr;
-    std::vector<QString> boxes;
-};
 
 // A whole simple-relay run that differs from another only in its data: the
 // relay wired to input 1, the window's settings, and what the grid, the
@@ -219,7 +195,7 @@ protected:
     }
 
     DiscreteConfig discreteSetup_;
-    RelayScenarioHosts hosts;
+    RecordingHosts hosts;
     std::vector<DiscreteFrame*> programFrames;
     std::unique_ptr<TFormSimpleRelays> window;
     std::unique_ptr<TFormSlowRelays> delayed;
