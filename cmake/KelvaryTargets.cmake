@@ -21,7 +21,8 @@ function(kelvary_tests name)
   endif()
   add_executable(${name}_tests ${sources} ${PROJECT_SOURCE_DIR}/tests/support/SanitizerDefaults.cpp)
   target_link_libraries(${name}_tests PRIVATE ${ARG_DEPS} kelvary_testsupport GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${name}_tests PRIVATE KELVARY_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  target_compile_definitions(${name}_tests PRIVATE KELVARY_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
+                                                   KELVARY_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   include(GoogleTest)
   gtest_discover_tests(${name}_tests
     DISCOVERY_MODE PRE_TEST

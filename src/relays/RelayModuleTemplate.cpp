@@ -129,7 +129,9 @@ RelayModuleTemplate::RelayModuleTemplate(const Config& config, Clock& clock, QWi
     attachNumericFields();
     showStartButton(BitBtnStart, false);
     PageControlMain->setCurrentIndex(0);
-    setFixedSize(794, 427);
+    // The window keeps one size, but never below what its pages need with
+    // this machine's fonts: a squeezed page would make its selectors unreadable.
+    setFixedSize(QSize(794, 427).expandedTo(minimumSizeHint()));
 }
 
 void RelayModuleTemplate::attachLink(CommandSender& sender, OutputUpdate& update, DInTiming& inputs)

@@ -94,6 +94,22 @@ struct FieldCase {
 
 } // namespace
 
+// Both windows keep one size, but never less than their pages need with the
+// fonts at hand: a squeezed configuration page made its selectors unreadable.
+TEST_F(RelayTemplateTest, WindowsAreNeverSmallerThanTheirPagesNeed)
+{
+    TFormSimpleRelays simple;
+    TFormSlowRelays slow;
+    for (QWidget* window : {static_cast<QWidget*>(&simple), static_cast<QWidget*>(&slow)}) {
+        SCOPED_TRACE(window->metaObject()->className());
+        EXPECT_EQ(window->minimumSize(), window->maximumSize());
+        EXPECT_GE(window->width(), 794);
+        EXPECT_GE(window->height(), 427);
+        EXPECT_GE(window->width(), window->minimumSizeHint().width());
+        EXPECT_GE(window->height(), window->minimumSizeHint().height());
+    }
+}
+
 TEST_F(RelayTemplateTest, TypedValuesAreLimitedStoredAndWrittenBack)
 {
     auto none = [](RelayModuleTemplate&) {};

@@ -12,7 +12,7 @@
 TEST(SimulatorConfig, ReadsTheSampleFile)
 {
     SimulatorConfig c;
-    ASSERT_TRUE(loadSimulatorConfig(QString(KELVARY_TEST_DATA) + "/simulator/voltage_relay.ini", c));
+    ASSERT_TRUE(loadSimulatorConfig(QString(KELVARY_SOURCE_DIR) + "/packaging/virtual-test-set.ini", c));
     EXPECT_EQ(c.voltageFullScale, 300);
     EXPECT_EQ(c.currentFullScale, 40);
     EXPECT_TRUE(c.syncCapable);
@@ -73,7 +73,7 @@ TEST(SimulatorConfig, RelaySectionsWithUnknownKindOrInputAreSkipped)
 TEST(SimulatorConfig, SampleFileMakesAWorkingTestSet)
 {
     SimulatorConfig c;
-    ASSERT_TRUE(loadSimulatorConfig(QString(KELVARY_TEST_DATA) + "/simulator/voltage_relay.ini", c));
+    ASSERT_TRUE(loadSimulatorConfig(QString(KELVARY_SOURCE_DIR) + "/packaging/virtual-test-set.ini", c));
     EXPECT_TRUE(c.warnings.isEmpty()) << c.warnings.join("\n").toStdString();
     VirtualClock clock;
     VirtualTestSet device(clock, c);
