@@ -26,8 +26,8 @@ void VirtualTestSet::handle(const HostCommand& command)
     case cmdCalibration:
     case cmdFactoryCalibration: calibrationCommand(command); break;
     case cmdSetProtections:
+        // No answer: the host learns the masks only by asking for them.
         std::copy_n(p + 1, 3, protections_.Mask);
-        send({msgProtections, p[1], p[2], p[3]});
         break;
     case cmdQueryProtections:
         send({msgProtections, protections_.Mask[0], protections_.Mask[1], protections_.Mask[2]});

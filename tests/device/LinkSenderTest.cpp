@@ -78,7 +78,7 @@ TEST_F(LinkSenderOnTestSet, EachCommandIsOneWriteAndItsStatusIsKept)
 
     const ByteTrace trace = device.trace(); // a copy: the test set keeps recording
     const auto& chunks = trace.chunks();
-    ASSERT_EQ(chunks.size(), 2u + 2u); // two writes, two replies
+    ASSERT_EQ(chunks.size(), 2u + 1u); // two writes; only the query is answered
     std::vector<Bytes> written;
     for (const auto& chunk : chunks)
         if (chunk.direction == ByteTrace::Direction::HostToDevice)

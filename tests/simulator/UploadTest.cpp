@@ -100,7 +100,7 @@ TEST_F(SimulatorTest, ServiceRepliesFollowTheirCommands)
     EXPECT_EQ(ask({cmdSyncOn}), Bytes{msgSyncOn});
     EXPECT_EQ(ask({cmdQueryMainsFrequency}), cat({{msgMainsFrequency}, u32le(21474836)}));
     EXPECT_EQ(ask({cmdQueryConfiguration})[2] & 0x07, 0x07); // sync capable, active, sound
-    EXPECT_EQ(ask({cmdSetProtections, 0x10, 0x04, 0x40}), (Bytes{msgProtections, 0x10, 0x04, 0x40}));
+    EXPECT_EQ(ask({cmdSetProtections, 0x10, 0x04, 0x40}), Bytes{}); // set silently, read back on asking
     EXPECT_EQ(ask({cmdQueryProtections}), (Bytes{msgProtections, 0x10, 0x04, 0x40}));
     EXPECT_EQ(ask(toBytes(amplitudeUpdateHeader())), Bytes{msgUpdateHeaderAck});
 }
