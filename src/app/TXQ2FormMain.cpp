@@ -908,6 +908,28 @@ void TXQ2FormMain::startGenerationTimer()
     run_->StartGenerationTimer();
 }
 
+void TXQ2FormMain::beginUpload()
+{
+    setStatusText(2, sharedTexts().PointsLoading);
+    repaintStatusBar();
+    setEnabled(false);
+    if (!uploadCursor_) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        uploadCursor_ = true;
+    }
+}
+
+void TXQ2FormMain::endUpload()
+{
+    setEnabled(true);
+    // Balanced with beginUpload, so an end without a beginning (a
+    // disconnect's closing steps) leaves the user's cursor alone.
+    if (uploadCursor_) {
+        QApplication::restoreOverrideCursor();
+        uploadCursor_ = false;
+    }
+}
+
 void TXQ2FormMain::showLinkStatus(const QString& text, bool repaint)
 {
     setStatusText(2, text);

@@ -85,6 +85,11 @@ public:
     // after the test set's time protection stopped it).
     void startGenerationTimer();
     RunSupervision& runSupervision() { return *run_; }
+    // The main window's part of a waveform or program upload: while the
+    // upload thread runs, the status bar says so, the window takes no input
+    // and the cursor shows the wait. The source window adds its own steps.
+    void beginUpload();
+    void endUpload();
     // Every indicator frame and program frame, registered by the frames.
     std::vector<DiscreteFrame*> FrameDList;
     std::vector<DiscreteFrame*> DFrameProgramList;
@@ -211,6 +216,7 @@ private:
     // and outputs, and the configuration, calibration and service replies.
     class Hosts;
     std::unique_ptr<Hosts> hosts_;
+    bool uploadCursor_ = false;
     std::unique_ptr<RunSupervision> run_;
     std::unique_ptr<InputEvents> inputs_;
     std::unique_ptr<DeviceReplies> replies_;

@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QLabel>
 #include <QDir>
 #include <QDropEvent>
@@ -524,6 +525,24 @@ TEST_F(TXQ2FormMainTest, OfflineOutputIconsAreRedrawnOnlyWhileTheLinkIsClosed)
     window->FrameDList.clear();
     window->DFrameProgramList.clear();
     moduleRegistry().clear();
+}
+
+// While an upload runs the main window says so, takes no input and shows the
+// wait cursor; the end gives both back, and an end without a beginning (a
+// disconnect's closing steps) leaves the cursor alone.
+TEST_F(TXQ2FormMainTest, AnUploadDisablesTheWindowAndShowsTheWait)
+{
+    window->beginUpload();
+    EXPECT_EQ(window->statusText(2), QStringLiteral("Загрузка массива точек."));
+    EXPECT_FALSE(window->isEnabled());
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+
+    window->endUpload();
+    EXPECT_TRUE(window->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    window->endUpload();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 // A lost link gives every frame's output icons back (one clicked just before
