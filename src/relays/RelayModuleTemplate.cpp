@@ -203,14 +203,14 @@ void RelayModuleTemplate::buildConfigPage()
         }
         return group;
     };
-    grid->addWidget(textGroup("GroupBoxInfo", QStringLiteral("Общая информация"),
+    grid->addWidget(textGroup("GroupBoxUstrojstvo", QStringLiteral("Общая информация"),
                               {{"LabeledEditStancia", "Станция / подстанция"},
                                {"LabeledEditPrisojedinenie", "Присоединение"},
                                {"LabeledEditUstrojstvo", "Устройство"},
                                {"LabeledEditProveriajushij", "Проверяющий"},
                                {"LabeledEditOrganizacia", "Организация"}}),
                     0, 0, 3, 1);
-    grid->addWidget(textGroup("GroupBoxRelay", QStringLiteral("Описание реле"),
+    grid->addWidget(textGroup("GroupBoxCharacteristics", QStringLiteral("Описание реле"),
                               {{"LabeledEdit_On_Scheme", "Обозначение на схеме"},
                                {"LabeledEdit_Place", "Место установки"},
                                {"LabeledEditNominal", "Номинальный параметр"},
@@ -230,12 +230,12 @@ void RelayModuleTemplate::buildConfigPage()
         }
         return group;
     };
-    grid->addWidget(maxGroup("GroupBoxAC", QStringLiteral("Переменный ток"), "LabeledEditUmaxAC", "LabeledEditImaxAC"),
+    grid->addWidget(maxGroup("GroupBoxPeremennijTok", QStringLiteral("Переменный ток"), "LabeledEditUmaxAC", "LabeledEditImaxAC"),
                     0, 1);
-    grid->addWidget(maxGroup("GroupBoxDC", QStringLiteral("Постоянный ток"), "LabeledEditUmaxDC", "LabeledEditImaxDC"),
+    grid->addWidget(maxGroup("GroupBoxPostojannijTok", QStringLiteral("Постоянный ток"), "LabeledEditUmaxDC", "LabeledEditImaxDC"),
                     1, 1);
     grid->addWidget(
-        maxGroup("GroupBoxTrans", QStringLiteral("Коэф. трансформации"), "LabeledEditUtrans", "LabeledEditItrans"), 2,
+        maxGroup("GroupBoxKoeffTrans", QStringLiteral("Коэф. трансформации"), "LabeledEditUtrans", "LabeledEditItrans"), 2,
         1);
 
     auto* connection = new QGroupBox(QStringLiteral("Присоединение реле"), TabSheetConfig);
@@ -273,7 +273,7 @@ void RelayModuleTemplate::buildConfigPage()
     connect(ComboBoxDIn, qOverload<int>(&QComboBox::activated), this, [this] { ComboBoxDInSelect(); });
 
     auto* params = new QGroupBox(QStringLiteral("Параметры"), TabSheetConfig);
-    params->setObjectName(QStringLiteral("GroupBoxParams"));
+    params->setObjectName(QStringLiteral("GroupBoxLoadSave"));
     auto* pform = new QHBoxLayout(params);
     CheckBoxDef = new QCheckBox(QStringLiteral("По умолчанию"), params);
     CheckBoxDef->setObjectName(QStringLiteral("CheckBoxDef"));
@@ -300,10 +300,10 @@ void RelayModuleTemplate::buildTestPage()
     PanelLeft->setObjectName(QStringLiteral("PanelLeft"));
     auto* left = new QVBoxLayout(PanelLeft);
     auto* settingsGroup = new QGroupBox(QStringLiteral("Уставки реле"), PanelLeft);
-    settingsGroup->setObjectName(QStringLiteral("GroupBoxUstavki"));
+    settingsGroup->setObjectName(QStringLiteral("GroupBoxUstav"));
     auto* settingsGrid = new QGridLayout(settingsGroup);
     auto* paramsGroup = new QGroupBox(QStringLiteral("Параметры проверки"), PanelLeft);
-    paramsGroup->setObjectName(QStringLiteral("GroupBoxParametry"));
+    paramsGroup->setObjectName(QStringLiteral("GroupBoxParam"));
     auto* paramsGrid = new QGridLayout(paramsGroup);
     left->addWidget(settingsGroup);
     left->addWidget(paramsGroup);

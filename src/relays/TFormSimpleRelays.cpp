@@ -251,25 +251,25 @@ void TFormSimpleRelays::LoadLanguage(const IniFile& language)
     BitBtnStart->setText(ownRunActive() ? t.Stop : t.Start);
 
     PageControlMain->setTabText(0, read(byHands, "Configuration", PageControlMain->tabText(0)));
-    group(byHands, "DeviceInfo", {"GroupBoxUstrojstvo", "GroupBoxInfo"});
+    group(byHands, "DeviceInfo", {"GroupBoxUstrojstvo"});
     caption(byHands, "Device", "LabeledEditUstrojstvo");
     caption(byHands, "Organization", "LabeledEditOrganizacia");
     caption(byHands, "Sub_Station", "LabeledEditStancia");
     caption(byHands, "Attachment", "LabeledEditPrisojedinenie");
     caption(byHands, "Checker", "LabeledEditProveriajushij");
-    group(byHands, "ACmax", {"GroupBoxPeremennijTok", "GroupBoxAC"});
-    group(byHands, "DCmax", {"GroupBoxPostojannijTok", "GroupBoxDC"});
-    group(byHands, "TransRatio", {"GroupBoxKoeffTrans", "GroupBoxTrans"});
+    group(byHands, "ACmax", {"GroupBoxPeremennijTok"});
+    group(byHands, "DCmax", {"GroupBoxPostojannijTok"});
+    group(byHands, "TransRatio", {"GroupBoxKoeffTrans"});
     caption(byHands, "Umax_V", "LabeledEditUmaxDC");
     caption(byHands, "Umax_V", "LabeledEditUmaxAC");
     caption(byHands, "Imax_A", "LabeledEditImaxDC");
     caption(byHands, "Imax_A", "LabeledEditImaxAC");
-    group(byHands, "Parameters", {"GroupBoxLoadSave", "GroupBoxParams"});
+    group(byHands, "Parameters", {"GroupBoxLoadSave"});
     CheckBoxDef->setText(read(own, "Default", CheckBoxDef->text()));
     ButtonLoad->setText(read(byHands, "LoadFile", ButtonLoad->text()));
     ButtonSave->setText(read(byHands, "SaveFile", ButtonSave->text()));
     loadRelayDialogTexts(language);
-    group(own, "RelayCharacteristics", {"GroupBoxCharacteristics", "GroupBoxRelay"});
+    group(own, "RelayCharacteristics", {"GroupBoxCharacteristics"});
     caption(own, "RelayType", "LabeledEditRelayType");
     caption(own, "OnScheme", "LabeledEdit_On_Scheme");
     caption(own, "Place", "LabeledEdit_Place");
@@ -288,8 +288,8 @@ void TFormSimpleRelays::LoadLanguage(const IniFile& language)
                                                               ComboBoxRelayType->itemText(i)));
 
     PageControlMain->setTabText(1, read(own, "Test", PageControlMain->tabText(1)));
-    group(own, "Ustavki", {"GroupBoxUstav", "GroupBoxUstavki"});
-    group(own, "TestParameters", {"GroupBoxParam", "GroupBoxParametry"});
+    group(own, "Ustavki", {"GroupBoxUstav"});
+    group(own, "TestParameters", {"GroupBoxParam"});
     caption(own, "Kvz", "LabeledEditKvz");
     if (auto* tested = findChild<QLabel*>(QStringLiteral("LabelTested"))) {
         // Replaced while right-aligned, so the label keeps its right edge.
