@@ -537,11 +537,18 @@ SimpleRelayLevels::Reference timeReference(const SimpleRelayLevels& run, bool no
 
 void TFormSimpleRelays::SetTimeStageLevel(int t)
 {
+    setTimeStageBlock(Settings.PreFactor[run_.c][run_.r][t]);
+}
+
+// The level of a time stage, as a factor of its reference, made the newest
+// block of the output's kind.
+void TFormSimpleRelays::setTimeStageBlock(double factor)
+{
     TOutputBlock ac;
     TDcBlock dc;
     const auto ref = timeReference(run_, CheckBoxNom && CheckBoxNom->isChecked(), stageTicked(0), Measure,
                                    Sequence.TestRow);
-    run_.timeStageLevel(Settings.PreFactor[run_.c][run_.r][t], ref, ac, dc);
+    run_.timeStageLevel(factor, ref, ac, dc);
     if (run_.dc())
         RunUpdate->setDcBlock(dc);
     else
@@ -581,15 +588,7 @@ void TFormSimpleRelays::StartTimeStage(int t)
     // stopped it, the step would otherwise never be ended as not operated.
     if (StartGenerationTimer)
         StartGenerationTimer();
-    TOutputBlock ac;
-    TDcBlock dc;
-    const auto ref = timeReference(run_, CheckBoxNom && CheckBoxNom->isChecked(), stageTicked(0), Measure,
-                                   Sequence.TestRow);
-    run_.timeStageLevel(Settings.StepFactor[run_.c][run_.r][t], ref, ac, dc);
-    if (run_.dc())
-        RunUpdate->setDcBlock(dc);
-    else
-        RunUpdate->setOutputBlock(ac);
+    setTimeStageBlock(Settings.StepFactor[run_.c][run_.r][t]);
     if (!SendChannelSwitch(0x10))
         SendAmplitudeSet();
 }

@@ -83,6 +83,7 @@ protected:
     QString ufCaption(bool frequencyRelay) const override;
 
 private:
+    void setTimeStageBlock(double factor);
     // The window's error box, without waiting for the user.
     void showError(const QString& text);
     // The levels of the run, fixed at its start.
