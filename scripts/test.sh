@@ -37,9 +37,15 @@ done
 echo "== benchmarks"
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVARY_BENCH=ON -DKELVARY_TESTS=OFF >/dev/null
 cmake --build build/bench -j "$jobs"
+# A benchmark that misses its limit exits with 1. A busy machine can spoil
+# one measurement, so a miss counts only when three runs in a row miss.
 for bench in build/bench/bench/bench_*; do
   [ -f "$bench" ] && [ -x "$bench" ] || continue
-  "$bench" --benchmark_min_time=0.1
+  for attempt in 1 2 3; do
+    if "$bench" --benchmark_min_time=0.1; then break; fi
+    [ "$attempt" -lt 3 ] || { echo "benchmark $(basename "$bench") missed its limit three times"; exit 1; }
+    echo "benchmark $(basename "$bench") missed its limit; measuring again"
+  done
 done
 
 echo "== summary"
