@@ -102,7 +102,13 @@ struct Link::Connection {
     explicit Connection(Link& link)
         : caller(&link)
         , writerRequests(
-              &link, [&link] { link.timerCalibr_.setEnabled(true); },
+              &link,
+              [&link] {
+                  // The record can overtake this request from the writer;
+                  // then there is nothing left to retry.
+                  if (!link.calibrationArrived_)
+                      link.timerCalibr_.setEnabled(true);
+              },
               [&link](const QString& text) { link.host_.showErrorBox(text); },
               [&link] { link.host_.onDOutStatesSent(); })
         , writer(*link.sender_, link.state_, link.discrete_, link.clock_, writerRequests)
