@@ -10,6 +10,8 @@
 #include "support/RecordingHosts.h"
 #include "support/WidgetApp.h"
 
+#include "RelayDeviceState.h"
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -54,22 +56,7 @@ inline void PrintTo(const RelayRunCase& rc, std::ostream* os)
 class RelayScenario : public ::testing::Test, public LinkRig {
 protected:
     RelayScenario() : LinkRig(deviceState(), discreteSetup_) {}
-    ~RelayScenario() override
-    {
-        state.LinkOpen = false;
-        state.DeviceReady = false;
-        state.GenerationState = genIdle;
-        state.ActiveTestMode = 0;
-        state.ChannelSwitchState = 0;
-        state.RelayNotOperated = false;
-        state.AuxDcPresent = false;
-        state.AuxVoltage = 0;
-        state.FullScale[0] = 300;
-        state.FullScale[1] = 40;
-        state.DcRatio[0] = 1.0f;
-        state.DcRatio[1] = 1.0f;
-        state.SyncActive = false;
-    }
+    ~RelayScenario() override { resetRelayDevice(); }
 
     // A test set with one relay, and an AC voltage relay's settings in the
     // simple-relay window: 50 to 150 V in 5 s, pick-up 100 V, drop-out 90 V.

@@ -9,6 +9,8 @@
 
 #include "support/WidgetApp.h"
 
+#include "RelayDeviceState.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,28 +35,15 @@ QString dec(const char* text)
     return QString::fromLatin1(text).replace(QLatin1Char('.'), NumericRules::separator());
 }
 
-void resetDevice()
-{
-    DeviceState& state = deviceState();
-    state.FullScale[0] = 300;
-    state.FullScale[1] = 40;
-    state.DcRatio[0] = 1.0f;
-    state.DcRatio[1] = 1.0f;
-    state.MaxFrequency = 1000;
-    state.SyncActive = false;
-    state.GenerationState = genIdle;
-    state.ActiveTestMode = 0;
-    state.WatchedDIn = 0;
-}
 
 class RelayTemplateTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         widgetApplication();
-        resetDevice();
+        resetRelayDevice();
     }
-    void TearDown() override { resetDevice(); }
+    void TearDown() override { resetRelayDevice(); }
 
     // Types a text into a field and leaves it; the field's text afterwards.
     static QString type(RelayModuleTemplate& window, const char* name, const QString& text)

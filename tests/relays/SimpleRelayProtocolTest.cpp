@@ -9,6 +9,8 @@
 
 #include "support/WidgetApp.h"
 
+#include "RelayDeviceState.h"
+
 #include "RelayGolden.h"
 #include "RelayScenario.h"
 
@@ -32,20 +34,6 @@
 
 namespace {
 
-void resetDevice()
-{
-    DeviceState& state = deviceState();
-    state.FullScale[0] = 300;
-    state.FullScale[1] = 40;
-    state.DcRatio[0] = 1.0f;
-    state.DcRatio[1] = 1.0f;
-    state.MaxFrequency = 1000;
-    state.GenerationState = 0;
-    state.ActiveTestMode = 0;
-    state.WatchedDIn = 0;
-    state.AuxDcPresent = false;
-    state.AuxVoltage = 0;
-}
 
 const QDateTime When(QDate(2026, 3, 14), QTime(9, 26, 53));
 
@@ -160,7 +148,7 @@ protected:
     void SetUp() override
     {
         widgetApplication();
-        resetDevice();
+        resetRelayDevice();
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         sharedTexts().resetToBuiltIn();
         simpleRelayTexts() = SimpleRelayTexts();
@@ -170,7 +158,7 @@ protected:
         QLocale::setDefault(QLocale::c());
         sharedTexts().resetToBuiltIn();
         simpleRelayTexts() = SimpleRelayTexts();
-        resetDevice();
+        resetRelayDevice();
     }
 };
 

@@ -10,6 +10,8 @@
 #include "support/RecordingSender.h"
 #include "support/WidgetApp.h"
 
+#include "RelayDeviceState.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -44,18 +46,6 @@ IniFile iniFromFile(const QString& path)
     return ini;
 }
 
-void resetDevice()
-{
-    DeviceState& state = deviceState();
-    state.FullScale[0] = 300;
-    state.FullScale[1] = 40;
-    state.DcRatio[0] = 1.0f;
-    state.DcRatio[1] = 1.0f;
-    state.MaxFrequency = 1000;
-    state.GenerationState = 0;
-    state.ActiveTestMode = 0;
-    state.WatchedDIn = 0;
-}
 
 // Every saved member of every kind gets a value of its own (all within
 // the ranges a file is read with), so a swapped index shows.
@@ -135,12 +125,12 @@ protected:
     void SetUp() override
     {
         widgetApplication();
-        resetDevice();
+        resetRelayDevice();
     }
     void TearDown() override
     {
         setSetupFileChooser({});
-        resetDevice();
+        resetRelayDevice();
     }
 };
 
