@@ -234,12 +234,9 @@ void TFormSimpleRelays::LoadLanguage(const IniFile& language)
         setCaption(n, read(section, key, this->caption(n)));
     };
     // A group by its name; the first name found is taken.
-    const auto group = [&](const QString& section, const char* key, std::initializer_list<const char*> names) {
-        for (const char* name : names)
-            if (auto* box = findChild<QGroupBox*>(QString::fromLatin1(name))) {
-                box->setTitle(read(section, key, box->title()));
-                return;
-            }
+    const auto group = [&](const QString& section, const char* key, const char* name) {
+        if (auto* box = findChild<QGroupBox*>(QString::fromLatin1(name)))
+            box->setTitle(read(section, key, box->title()));
     };
     const auto labelText = [&](const QString& section, const char* key, const char* name) {
         if (auto* l = findChild<QLabel*>(QString::fromLatin1(name)))
@@ -251,30 +248,30 @@ void TFormSimpleRelays::LoadLanguage(const IniFile& language)
     BitBtnStart->setText(ownRunActive() ? t.Stop : t.Start);
 
     PageControlMain->setTabText(0, read(byHands, "Configuration", PageControlMain->tabText(0)));
-    group(byHands, "DeviceInfo", {"GroupBoxUstrojstvo"});
+    group(byHands, "DeviceInfo", "GroupBoxUstrojstvo");
     caption(byHands, "Device", "LabeledEditUstrojstvo");
     caption(byHands, "Organization", "LabeledEditOrganizacia");
     caption(byHands, "Sub_Station", "LabeledEditStancia");
     caption(byHands, "Attachment", "LabeledEditPrisojedinenie");
     caption(byHands, "Checker", "LabeledEditProveriajushij");
-    group(byHands, "ACmax", {"GroupBoxPeremennijTok"});
-    group(byHands, "DCmax", {"GroupBoxPostojannijTok"});
-    group(byHands, "TransRatio", {"GroupBoxKoeffTrans"});
+    group(byHands, "ACmax", "GroupBoxPeremennijTok");
+    group(byHands, "DCmax", "GroupBoxPostojannijTok");
+    group(byHands, "TransRatio", "GroupBoxKoeffTrans");
     caption(byHands, "Umax_V", "LabeledEditUmaxDC");
     caption(byHands, "Umax_V", "LabeledEditUmaxAC");
     caption(byHands, "Imax_A", "LabeledEditImaxDC");
     caption(byHands, "Imax_A", "LabeledEditImaxAC");
-    group(byHands, "Parameters", {"GroupBoxLoadSave"});
+    group(byHands, "Parameters", "GroupBoxLoadSave");
     CheckBoxDef->setText(read(own, "Default", CheckBoxDef->text()));
     ButtonLoad->setText(read(byHands, "LoadFile", ButtonLoad->text()));
     ButtonSave->setText(read(byHands, "SaveFile", ButtonSave->text()));
     loadRelayDialogTexts(language);
-    group(own, "RelayCharacteristics", {"GroupBoxCharacteristics"});
+    group(own, "RelayCharacteristics", "GroupBoxCharacteristics");
     caption(own, "RelayType", "LabeledEditRelayType");
     caption(own, "OnScheme", "LabeledEdit_On_Scheme");
     caption(own, "Place", "LabeledEdit_Place");
     caption(own, "Nominal", "LabeledEditNominal");
-    group(own, "RelayConnection", {"GroupBoxConnection"});
+    group(own, "RelayConnection", "GroupBoxConnection");
     LabelType1->setText(read(own, "CurrentKind", LabelType1->text()));
     labelText(own, "RelayKind", "LabelType2");
     labelText(own, "DIn", "LabelDIn");
@@ -288,8 +285,8 @@ void TFormSimpleRelays::LoadLanguage(const IniFile& language)
                                                               ComboBoxRelayType->itemText(i)));
 
     PageControlMain->setTabText(1, read(own, "Test", PageControlMain->tabText(1)));
-    group(own, "Ustavki", {"GroupBoxUstav"});
-    group(own, "TestParameters", {"GroupBoxParam"});
+    group(own, "Ustavki", "GroupBoxUstav");
+    group(own, "TestParameters", "GroupBoxParam");
     caption(own, "Kvz", "LabeledEditKvz");
     if (auto* tested = findChild<QLabel*>(QStringLiteral("LabelTested"))) {
         // Replaced while right-aligned, so the label keeps its right edge.
