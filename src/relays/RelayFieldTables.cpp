@@ -59,6 +59,28 @@ void addConfigurationRows(std::vector<RelayFieldRow>& rows)
 
 } // namespace
 
+SetupMaximums RelayModuleSettings::maximums() const
+{
+    SetupMaximums m;
+    m.AC_Umax = AcMax[0];
+    m.AC_Imax = AcMax[1];
+    m.DC_Umax = DcMax[0];
+    m.DC_Imax = DcMax[1];
+    m.kU = Ratio[0];
+    m.kI = Ratio[1];
+    return m;
+}
+
+void RelayModuleSettings::takeMaximums(const SetupMaximums& m)
+{
+    AcMax[0] = float(m.AC_Umax);
+    AcMax[1] = float(m.AC_Imax);
+    DcMax[0] = float(m.DC_Umax);
+    DcMax[1] = float(m.DC_Imax);
+    Ratio[0] = m.kU;
+    Ratio[1] = m.kI;
+}
+
 void RelayModuleSettings::resetSimple(const RelayDeviceLimits& device)
 {
     resetCommon(*this, device);

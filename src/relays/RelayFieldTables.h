@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SetupFileFrame.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -46,6 +48,11 @@ struct RelayModuleSettings {
     double StepTime[2][3][2] = {};
     double PulseTime[2][3] = {};
     double DropBackTime = 0.0;
+
+    // The [Maximums] of a setup file: the 32-bit maxima widened as they are,
+    // and taken back narrowed.
+    SetupMaximums maximums() const;
+    void takeMaximums(const SetupMaximums& m);
 
     // The defaults of a window just created.
     void resetSimple(const RelayDeviceLimits& device);

@@ -86,14 +86,7 @@ void writeSimpleRelaySetup(IniFile& ini, const SimpleRelaySetup& setup)
 {
     using namespace SetupValue;
     const RelayModuleSettings& s = setup.settings;
-    SetupMaximums maximums;
-    maximums.AC_Umax = s.AcMax[0]; // the 32-bit maxima widened as they are
-    maximums.AC_Imax = s.AcMax[1];
-    maximums.DC_Umax = s.DcMax[0];
-    maximums.DC_Imax = s.DcMax[1];
-    maximums.kU = s.Ratio[0];
-    maximums.kI = s.Ratio[1];
-    simpleRelaySetupFrame().write(ini, setup.header, maximums);
+    simpleRelaySetupFrame().write(ini, setup.header, s.maximums());
 
     for (int i = 0; i < 4; ++i) {
         writeFloat(ini, Ustavki, key("DC", i), s.DcSetting[i / 2][i % 2]);
@@ -140,13 +133,7 @@ SimpleRelaySetup readSimpleRelaySetup(const IniFile& ini, const RelayModuleSetti
 
     const SetupFileFrame frame = simpleRelaySetupFrame();
     setup.header = frame.readHeader(ini);
-    const SetupMaximums maximums = frame.readMaximums(ini);
-    s.AcMax[0] = float(maximums.AC_Umax);
-    s.AcMax[1] = float(maximums.AC_Imax);
-    s.DcMax[0] = float(maximums.DC_Umax);
-    s.DcMax[1] = float(maximums.DC_Imax);
-    s.Ratio[0] = maximums.kU;
-    s.Ratio[1] = maximums.kI;
+    s.takeMaximums(frame.readMaximums(ini));
 
     const FieldReader field(ini, s, device);
     // The frequency of a voltage relay (and start of a frequency relay), of a

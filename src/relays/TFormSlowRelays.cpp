@@ -66,13 +66,7 @@ void TFormSlowRelays::LoadSetupFile()
         return;
     const SetupFileFrame frame(setupFrameLayout(SetupUnit::SlowRelays));
     showSetupHeader(frame.readHeader(ini));
-    const SetupMaximums m = frame.readMaximums(ini);
-    Settings.AcMax[0] = float(m.AC_Umax);
-    Settings.AcMax[1] = float(m.AC_Imax);
-    Settings.DcMax[0] = float(m.DC_Umax);
-    Settings.DcMax[1] = float(m.DC_Imax);
-    Settings.Ratio[0] = m.kU;
-    Settings.Ratio[1] = m.kI;
+    Settings.takeMaximums(frame.readMaximums(ini));
     ApplyDeviceLimits();
     ComboBoxACDCSelect();
     ComboBoxRelayTypeSelect();
