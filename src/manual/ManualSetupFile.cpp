@@ -174,14 +174,33 @@ ManualDialogTexts& manualDialogTexts()
     return texts;
 }
 
+void SetupDialogTexts::load(const IniFile& language)
+{
+    const QString strings = QStringLiteral("Strings");
+    OpenIniDialog = language.ReadString(strings, QStringLiteral("OpenIniDialog"), OpenIniDialog);
+    SaveIniDialog = language.ReadString(strings, QStringLiteral("SaveIniDialog"), SaveIniDialog);
+    OpenIniFilter = language.ReadString(strings, QStringLiteral("IniDialogFilter"), OpenIniFilter);
+    SaveIniFilter = language.ReadString(strings, QStringLiteral("IniDialogFilter"), SaveIniFilter);
+}
+
+SetupFileDialog SetupDialogTexts::openDialog(const QString& fileName) const
+{
+    return {SetupFileDialog::Kind::Open, QStringLiteral("OpenIniDialog"), OpenIniDialog, OpenIniFilter, QString(),
+            fileName};
+}
+
+SetupFileDialog SetupDialogTexts::saveDialog(const QString& fileName) const
+{
+    return {SetupFileDialog::Kind::Save, QStringLiteral("SaveIniDialog"), SaveIniDialog, SaveIniFilter,
+            QStringLiteral("ini"), fileName};
+}
+
 SetupFileDialog manualOpenDialog(const QString& fileName, const ManualDialogTexts& texts)
 {
-    return {SetupFileDialog::Kind::Open, QStringLiteral("OpenIniDialog"), texts.OpenIniDialog, texts.OpenIniFilter,
-            QString(), fileName};
+    return texts.openDialog(fileName);
 }
 
 SetupFileDialog manualSaveDialog(const QString& fileName, const ManualDialogTexts& texts)
 {
-    return {SetupFileDialog::Kind::Save, QStringLiteral("SaveIniDialog"), texts.SaveIniDialog, texts.SaveIniFilter,
-            QStringLiteral("ini"), fileName};
+    return texts.saveDialog(fileName);
 }

@@ -98,11 +98,29 @@ QString qtFileFilter(const QString& windowsFilter);
 
 // Manual control's dialog texts as the language has them: titles and
 // filters in the Windows form.
-struct ManualDialogTexts {
-    QString OpenIniDialog = QStringLiteral("Открыть файл конфигурации");
-    QString SaveIniDialog = QStringLiteral("Сохранить файл конфигурации (Ручное управление)");
-    QString OpenIniFilter = QStringLiteral("Файл конфигурации (*.ini)|*.ini|Все файлы (*.*)|*.*");
-    QString SaveIniFilter = QStringLiteral("Файл конфигурации (*.ini)|*.ini|Все файлы (*.*)|*.*");
+// A module's setup-file dialog texts; every module reads them from the same
+// keys of [Strings] and only their built-in texts differ.
+struct SetupDialogTexts {
+    QString OpenIniDialog;
+    QString SaveIniDialog;
+    QString OpenIniFilter;
+    QString SaveIniFilter;
+
+    // OpenIniDialog, SaveIniDialog and IniDialogFilter (both filters), each
+    // keeping its text where the file lacks the key.
+    void load(const IniFile& language);
+    SetupFileDialog openDialog(const QString& fileName) const;
+    SetupFileDialog saveDialog(const QString& fileName) const;
+};
+
+struct ManualDialogTexts : SetupDialogTexts {
+    ManualDialogTexts()
+        : SetupDialogTexts{QStringLiteral("Открыть файл конфигурации"),
+                           QStringLiteral("Сохранить файл конфигурации (Ручное управление)"),
+                           QStringLiteral("Файл конфигурации (*.ini)|*.ini|Все файлы (*.*)|*.*"),
+                           QStringLiteral("Файл конфигурации (*.ini)|*.ini|Все файлы (*.*)|*.*")}
+    {
+    }
 };
 ManualDialogTexts& manualDialogTexts();
 

@@ -1999,12 +1999,7 @@ void TByHandsMod::LoadLanguage(const IniFile& language)
     FrameD1->LoadLanguage(language);
     FrameD2->LoadLanguage(language);
 
-    const QString strings = QStringLiteral("Strings");
-    ManualDialogTexts& dialogs = manualDialogTexts();
-    dialogs.OpenIniDialog = read(strings, "OpenIniDialog", dialogs.OpenIniDialog);
-    dialogs.SaveIniDialog = read(strings, "SaveIniDialog", dialogs.SaveIniDialog);
-    dialogs.OpenIniFilter = read(strings, "IniDialogFilter", dialogs.OpenIniFilter);
-    dialogs.SaveIniFilter = read(strings, "IniDialogFilter", dialogs.SaveIniFilter);
+    manualDialogTexts().load(language);
 }
 
 // ---- protocol ----

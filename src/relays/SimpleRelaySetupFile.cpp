@@ -202,33 +202,15 @@ SimpleRelayDialogTexts& simpleRelayDialogTexts()
 
 void loadRelayDialogTexts(const IniFile& language)
 {
-    const QString strings = QStringLiteral("Strings");
-    SimpleRelayDialogTexts& texts = simpleRelayDialogTexts();
-    texts.OpenIniDialog = language.ReadString(strings, QStringLiteral("OpenIniDialog"), texts.OpenIniDialog);
-    texts.SaveIniDialog = language.ReadString(strings, QStringLiteral("SaveIniDialog"), texts.SaveIniDialog);
-    texts.OpenIniFilter = language.ReadString(strings, QStringLiteral("IniDialogFilter"), texts.OpenIniFilter);
-    texts.SaveIniFilter = language.ReadString(strings, QStringLiteral("IniDialogFilter"), texts.SaveIniFilter);
+    simpleRelayDialogTexts().load(language);
 }
 
 SetupFileDialog simpleRelayOpenDialog(const QString& fileName)
 {
-    SetupFileDialog dialog;
-    dialog.kind = SetupFileDialog::Kind::Open;
-    dialog.objectName = QStringLiteral("OpenIniDialog");
-    dialog.title = simpleRelayDialogTexts().OpenIniDialog;
-    dialog.filter = simpleRelayDialogTexts().OpenIniFilter;
-    dialog.fileName = fileName;
-    return dialog;
+    return simpleRelayDialogTexts().openDialog(fileName);
 }
 
 SetupFileDialog simpleRelaySaveDialog(const QString& fileName)
 {
-    SetupFileDialog dialog;
-    dialog.kind = SetupFileDialog::Kind::Save;
-    dialog.objectName = QStringLiteral("SaveIniDialog");
-    dialog.title = simpleRelayDialogTexts().SaveIniDialog;
-    dialog.filter = simpleRelayDialogTexts().SaveIniFilter;
-    dialog.defaultSuffix = QStringLiteral("ini");
-    dialog.fileName = fileName;
-    return dialog;
+    return simpleRelayDialogTexts().saveDialog(fileName);
 }

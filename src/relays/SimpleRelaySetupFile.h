@@ -52,16 +52,18 @@ SimpleRelaySetup readSimpleRelaySetup(const IniFile& ini, const RelayModuleSetti
                                       int currentWatchedInput, const RelayDeviceLimits& device = {});
 
 // The texts of the module's setup-file dialogs as the language has them.
-struct SimpleRelayDialogTexts {
-    QString OpenIniDialog = QStringLiteral("Открыть файл конфигурации");
-    QString SaveIniDialog = QStringLiteral("Сохранить файл конфигурации (Проверка простых реле)");
-    QString OpenIniFilter = QStringLiteral("Параметры конфигурации|*.ini|Все файлы|*.*");
-    QString SaveIniFilter = QStringLiteral("Параметры конфигурации|*.ini|Все файлы|*.*");
+struct SimpleRelayDialogTexts : SetupDialogTexts {
+    SimpleRelayDialogTexts()
+        : SetupDialogTexts{QStringLiteral("Открыть файл конфигурации"),
+                           QStringLiteral("Сохранить файл конфигурации (Проверка простых реле)"),
+                           QStringLiteral("Параметры конфигурации|*.ini|Все файлы|*.*"),
+                           QStringLiteral("Параметры конфигурации|*.ini|Все файлы|*.*")}
+    {
+    }
 };
 // The relay windows share these texts ([Strings] of a language file).
 SimpleRelayDialogTexts& simpleRelayDialogTexts();
-// Reloads them: OpenIniDialog, SaveIniDialog and IniDialogFilter (both
-// filters), each keeping its text where the file lacks the key.
+// Reloads them (SetupDialogTexts::load).
 void loadRelayDialogTexts(const IniFile& language);
 
 SetupFileDialog simpleRelayOpenDialog(const QString& fileName);
