@@ -10,6 +10,7 @@
 #include "device/CommandSender.h"
 #include "device/DeviceState.h"
 #include "device/Protocol.h"
+#include "device/ProtocolTexts.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -119,7 +120,7 @@ void DeviceReplies::UpdateDeviceMenus()
             // The answer shows the supply's voltage.
             const uint8_t command = cmdQueryAux;
             if (sender_.send(&command, 1) != FT_OK)
-                host_.showMessage(QStringLiteral("Error: FT_Write 0xEE"));
+                host_.showMessage(writeErrorText(command));
         }
         const bool syncCapable = state_.SyncCapable;
         host_.setMenuEnabled(DeviceMenuItem::Synchronizacia, syncCapable);

@@ -211,7 +211,7 @@ void RunSupervision::OnGenerationStopped()
     if (state_.ChannelSwitchState != 0 && state_.DeviceReady && state_.LinkOpen) {
         const uint8_t command[2] = {cmdChannelSwitch, 0x00};
         if (host_.sendCommand(command, sizeof command) != FT_OK)
-            host_.showBox(QStringLiteral("Error: FT_Write 0xED"), MB_ICONERROR);
+            host_.showBox(writeErrorText(cmdChannelSwitch), MB_ICONERROR);
     }
 }
 
@@ -397,7 +397,7 @@ void RunSupervision::OnChannelSwitched(const MessageParser& fields)
 void RunSupervision::stopFromStopByte(uint8_t stopByte)
 {
     if (host_.sendCommand(&stopByte, 1) != FT_OK)
-        host_.showBox(QStringLiteral("Error: FT_Write 0x08"), MB_ICONERROR);
+        host_.showBox(writeErrorText(cmdStop), MB_ICONERROR);
 }
 
 void RunSupervision::OnRampProgress(const MessageParser& fields)

@@ -744,7 +744,7 @@ void TXQ2FormMain::AboutDORClick()
 {
     const uint8_t command = cmdQueryAbout;
     if (link_->sender().sendIfReady(&command, 1, state_).failed())
-        showErrorBox(QStringLiteral("Error: FT_Write 0xE1"));
+        showErrorBox(writeErrorText(command));
 }
 
 void TXQ2FormMain::SynchronizaciaClick()
@@ -775,7 +775,7 @@ void TXQ2FormMain::UpDownAUXChangingEx(int newValue)
     state_.AuxVoltage = voltage;
     const uint8_t command[2] = {cmdSetAux, voltage};
     if (link_->sender().sendIfReady(command, 2, state_).failed())
-        showBox(QStringLiteral("Error: FT_Write 0xEF"), 0, AppTitle);
+        showBox(writeErrorText(cmdSetAux), 0, AppTitle);
 }
 
 // --- Setup-file and protocol actions

@@ -79,26 +79,6 @@ LinkErrorOutcome LinkSender::onLinkError(::FtStatus failed, const DeviceState& s
     return outcome;
 }
 
-namespace {
-
-// Two upper-case hexadecimal digits, as the boxes name a command.
-QString hexCode(uint8_t code)
-{
-    return QString::number(code, 16).rightJustified(2, QLatin1Char('0')).toUpper();
-}
-
-} // namespace
-
-QString writeErrorText(uint8_t code)
-{
-    return QStringLiteral("Error: FT_Write 0x") + hexCode(code);
-}
-
-QString writingFailedText(uint8_t code)
-{
-    return QStringLiteral("Writing (0x") + hexCode(code) + QStringLiteral(") - failed!");
-}
-
 QString linkStatusName(::FtStatus status)
 {
     switch (status) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/CommandSender.h"
+#include "device/ProtocolTexts.h"
 #include "platform/FtdiPort.h"
 
 #include <QString>
@@ -99,10 +100,5 @@ private:
     std::recursive_mutex sendLock_;
 };
 
-// "Error: FT_Write 0x08": the box of a failed write, code in two upper-case
-// hexadecimal digits.
-QString writeErrorText(uint8_t code);
-// "Writing (0x03) - failed!": the box of the discrete and service commands.
-QString writingFailedText(uint8_t code);
 // The status bar's name of a failed link call ("IO ERROR"); empty for FT_OK.
 QString linkStatusName(::FtStatus status);

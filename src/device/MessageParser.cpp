@@ -37,11 +37,6 @@ const std::array<uint16_t, 256>& messageLengths()
     return table;
 }
 
-QString writeFailedText(uint8_t code)
-{
-    return QStringLiteral("Error: FT_Write 0x") + QString::number(code, 16).toUpper().rightJustified(2, QLatin1Char('0'));
-}
-
 } // namespace
 
 const char* handlerName(HandlerId id)
@@ -131,7 +126,7 @@ uint8_t* MessageParser::rawField()
 void MessageParser::writeOwnCommand(const uint8_t* code, ParserSink& sink)
 {
     if (sink.write(code, 1) != FT_OK)
-        sink.showBox(writeFailedText(*code), MB_ICONERROR);
+        sink.showBox(writeErrorText(*code), MB_ICONERROR);
 }
 
 bool MessageParser::startMessage(uint8_t type, uint32_t tick, ParserSink& sink)

@@ -81,6 +81,12 @@ uint32_t uploadResultFlags(uint8_t result);
 
 // The same, with the texts in force.
 QString statusTextForMode(uint8_t mode);
+
+// "Error: FT_Write 0x08": the box of a failed write, code in two upper-case
+// hexadecimal digits.
+QString writeErrorText(uint8_t code);
+// "Writing (0x03) - failed!": the box of the discrete and service commands.
+QString writingFailedText(uint8_t code);
 QString statusTextForGenerationState(uint8_t state);
 QString protectionTripText(uint8_t a, uint8_t b);
 QString uploadResultText(uint8_t result);
