@@ -445,7 +445,7 @@ void RunSupervision::TimerGenTimer()
         host_.setStatusText(2, protocolTexts()->StopByTime);
     }
 
-    OutputTime = double(uint32_t(now - state_.OutputStartTick)) * 0.001;
+    OutputTime = state_.secondsSinceOutputStart(now);
     GenerationTime = double(uint32_t(now - state_.GenerationStartTick)) * 0.001;
     host_.setStatusText(3, timeText(GenerationTime));
 

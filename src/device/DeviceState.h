@@ -76,6 +76,9 @@ struct DeviceState {
     }
 
     bool linkReady() const { return LinkOpen && DeviceReady; }
+    // OutputTime: seconds since the test set last confirmed an output change,
+    // from the host millisecond count (wrapping as the count does).
+    double secondsSinceOutputStart(uint32_t nowMs) const { return double(uint32_t(nowMs - OutputStartTick)) * 0.001; }
 
 private:
     mutable std::mutex protectionMutex_;

@@ -159,7 +159,7 @@ void RelayModuleTemplate::setResendRule(std::function<RelayUpdateSender::Kind(Re
 
 double RelayModuleTemplate::outputTime() const
 {
-    return double(uint32_t(clock_.tickCount() - deviceState().OutputStartTick)) * 0.001;
+    return deviceState().secondsSinceOutputStart(clock_.tickCount());
 }
 
 RelayModuleTemplate::~RelayModuleTemplate()
