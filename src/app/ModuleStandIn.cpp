@@ -1,5 +1,6 @@
 #include "app/ModuleStandIn.h"
 
+#include "app/OpenBox.h"
 #include "app/SharedTexts.h"
 #include "app/StartButton.h"
 #include "common/IniFile.h"
@@ -161,10 +162,7 @@ void ModuleStandIn::closeEvent(QCloseEvent* event)
         event->ignore();
         // Shown without a modal loop of its own, so closing is refused at
         // once and the run's events go on being handled.
-        auto* box = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(),
-                                    sharedTexts().CantClose, QMessageBox::Ok, this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
+        openBox(this, QMessageBox::Warning, QCoreApplication::applicationName(), sharedTexts().CantClose);
         return;
     }
     event->accept();

@@ -1,5 +1,6 @@
 #include "app/TXQ2FormMain.h"
 
+#include "app/OpenBox.h"
 #include "app/DefaultSetups.h"
 #include "app/MainWindowRules.h"
 #include "app/AppPaths.h"
@@ -946,8 +947,5 @@ void TXQ2FormMain::showBox(const QString& text, uint32_t flags, const QString& c
 {
     // Never blocks: the asking code, and a reader thread behind it, go on
     // while the box is open.
-    auto* box = new QMessageBox(boxIcon(flags), caption, text, QMessageBox::Ok, this);
-    box->setObjectName(QStringLiteral("KelvaryMessageBox"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    openBox(this, boxIcon(flags), caption, text, QStringLiteral("KelvaryMessageBox"));
 }

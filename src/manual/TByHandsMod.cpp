@@ -1,4 +1,6 @@
 #include "manual/TByHandsMod.h"
+
+#include "app/OpenBox.h"
 #include "app/InputEvents.h"
 #include "manual/ManualRamp.h"
 #include "device/Protocol.h"
@@ -865,11 +867,7 @@ void TByHandsMod::answerWatchTimer()
 
 void TByHandsMod::showRampError(const QString& text)
 {
-    auto* box = new QMessageBox(QMessageBox::Critical, QCoreApplication::applicationName(), text, QMessageBox::Ok,
-                                this);
-    box->setObjectName(QStringLiteral("RampErrorBox"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    openBox(this, QMessageBox::Critical, QCoreApplication::applicationName(), text, QStringLiteral("RampErrorBox"));
 }
 
 void TByHandsMod::TimerCoordTimer()
@@ -1420,10 +1418,7 @@ void TByHandsMod::showWriteError(const QString& text)
         XQ2FormMain->showErrorBox(text);
         return;
     }
-    auto* box = new QMessageBox(QMessageBox::Critical, QString(), text, QMessageBox::Ok, this);
-    box->setObjectName(QStringLiteral("WriteErrorBox"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    openBox(this, QMessageBox::Critical, QString(), text, QStringLiteral("WriteErrorBox"));
 }
 
 void TByHandsMod::ShowOutputState(uint8_t running)
@@ -1653,11 +1648,8 @@ void TByHandsMod::closeEvent(QCloseEvent* event)
     if (ownRunActive()) {
         event->ignore();
         // Without a modal loop of its own, so the run's events go on.
-        auto* box = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(),
-                                    sharedTexts().CantClose, QMessageBox::Ok, this);
-        box->setObjectName(QStringLiteral("CantCloseBox"));
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
+        openBox(this, QMessageBox::Warning, QCoreApplication::applicationName(), sharedTexts().CantClose,
+                QStringLiteral("CantCloseBox"));
         return;
     }
     event->accept();
@@ -1780,11 +1772,8 @@ void TByHandsMod::ButtonSaveClick()
     if (saved)
         setupPath_ = path;
     if (!saved) {
-        auto* box = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(),
-                                    QStringLiteral("Не удалось сохранить файл ") + path, QMessageBox::Ok, this);
-        box->setObjectName(QStringLiteral("SaveSetupErrorBox"));
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
+        openBox(this, QMessageBox::Warning, QCoreApplication::applicationName(),
+                QStringLiteral("Не удалось сохранить файл ") + path, QStringLiteral("SaveSetupErrorBox"));
     }
 }
 

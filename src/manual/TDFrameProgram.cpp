@@ -1,5 +1,6 @@
 #include "manual/TDFrameProgram.h"
 
+#include "app/OpenBox.h"
 #include "app/InputEvents.h"
 #include "app/SharedTexts.h"
 #include "app/TXQ2FormMain.h"
@@ -387,9 +388,7 @@ bool TDFrameProgram::send(const std::vector<uint8_t>& bytes)
         showError_(text);
         return false;
     }
-    auto* box = new QMessageBox(QMessageBox::Critical, QString(), text, QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    openBox(this, QMessageBox::Critical, QString(), text);
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include "manual/TFrameD.h"
 
+#include "app/OpenBox.h"
 #include "app/InputEvents.h"
 #include "app/ModuleWindow.h"
 #include "app/OptionsIni.h"
@@ -88,9 +89,7 @@ struct TFrameD::MainWindowHost : FrameDHost {
             XQ2FormMain->showErrorBox(text);
             return;
         }
-        auto* box = new QMessageBox(QMessageBox::Critical, QString(), text, QMessageBox::Ok, &frame_);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
+        openBox(&frame_, QMessageBox::Critical, QString(), text);
     }
 
     TFrameD& frame_;

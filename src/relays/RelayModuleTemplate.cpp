@@ -1,4 +1,6 @@
 #include "relays/RelayModuleTemplate.h"
+
+#include "app/OpenBox.h"
 #include "app/InputEvents.h"
 #include "platform/Clock.h"
 #include "device/OutputUpdate.h"
@@ -142,9 +144,7 @@ void RelayModuleTemplate::attachLink(CommandSender& sender, OutputUpdate& update
     ownUpdateSender_ = std::make_unique<RelayUpdateSender>(RelayUpdateSender::forModule(config_.moduleNumber),
                                                            deviceState(), update, sender, clock_);
     ownUpdateSender_->onWriteError = [this](const QString& text) {
-        auto* box = new QMessageBox(QMessageBox::Critical, QString(), text, QMessageBox::Ok, this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
+        openBox(this, QMessageBox::Critical, QString(), text);
     };
     UpdateSender = ownUpdateSender_.get();
     setResendRule(resendRule_);
@@ -594,11 +594,8 @@ bool RelayModuleTemplate::FormCloseQuery()
     if (!ownRunActive())
         return true;
     // Without a modal loop of its own, so the run's events go on.
-    auto* box = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(), sharedTexts().CantClose,
-                                QMessageBox::Ok, this);
-    box->setObjectName(QStringLiteral("CantCloseBox"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    openBox(this, QMessageBox::Warning, QCoreApplication::applicationName(), sharedTexts().CantClose,
+            QStringLiteral("CantCloseBox"));
     return false;
 }
 

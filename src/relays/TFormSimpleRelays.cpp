@@ -1,5 +1,6 @@
 #include "relays/TFormSimpleRelays.h"
 
+#include "app/OpenBox.h"
 #include "app/ProtocolTabs.h"
 #include "app/SharedTexts.h"
 #include "relays/SimpleRelayProtocol.h"
@@ -213,9 +214,7 @@ void TFormSimpleRelays::ButtonSaveClick()
     const QString path = chooseSetupFile(this, simpleRelaySaveDialog(lastSetupPath()));
     if (path.isEmpty() || SaveSetupFileTo(path))
         return;
-    auto* box = new QMessageBox(QMessageBox::Critical, QString(), sharedTexts().FileError, QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    openBox(this, QMessageBox::Critical, QString(), sharedTexts().FileError);
 }
 
 // ---- window texts.
@@ -357,9 +356,7 @@ const QString RampWriteError = QStringLiteral("Error: FT_Write 0xF8/0xF9");
 
 void TFormSimpleRelays::showError(const QString& text)
 {
-    auto* box = new QMessageBox(QMessageBox::Critical, QString(), text, QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    openBox(this, QMessageBox::Critical, QString(), text);
 }
 
 void TFormSimpleRelays::BitBtnStartClick()
