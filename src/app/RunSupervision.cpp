@@ -237,6 +237,11 @@ void RunSupervision::OnGenerationStarted()
         OnGenerationStopped();
         return;
     }
+    // Every run starts here, whichever module started it. A mark left by a
+    // run that ended without telling the user (manual control, calibration,
+    // power direction) must not end this one as "not operated"; within a
+    // run the mark is read before the test set reports another state.
+    state_.RelayNotOperated = false;
     const uint8_t generation = state_.GenerationState;
     // A waveform only starts its clock when it starts playing.
     if (generation != genWaveformDigigram && generation != genWaveformCompound)

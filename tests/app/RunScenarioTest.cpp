@@ -221,10 +221,10 @@ TEST_F(RunScenario, SilentTestSetEndsTheRunAfterSevenSecondsWithoutACommand)
     EXPECT_TRUE(commandCodes().empty()) << device->trace().dump();
 }
 
-TEST_F(RunScenario, HardwareRampEndWithoutOperationStopsTheRun)
+// A U amplitude ramp of 1000 words at one word per tick: over in 0.1 s,
+// far below any relay's pick-up.
+Bytes shortVoltageRamp()
 {
-    boot({});
-    // 1000 words at one word per tick: 0.1 s, and no relay to operate.
     TOutputBlock from, to;
     to.Amplitude[0] = 1000;
     from.Frequency[0] = from.Frequency[1] = to.Frequency[0] = to.Frequency[1] = 21474836;
@@ -235,7 +235,13 @@ TEST_F(RunScenario, HardwareRampEndWithoutOperationStopsTheRun)
         const Bytes word = u32le(rate);
         ramp.insert(ramp.end(), word.begin(), word.end());
     }
-    start(ModuleSimple, ramp);
+    return ramp;
+}
+
+TEST_F(RunScenario, HardwareRampEndWithoutOperationStopsTheRun)
+{
+    boot({});
+    start(ModuleSimple, shortVoltageRamp());
     runFor(400);
 
     const Bytes codes = commandCodes();
@@ -245,6 +251,34 @@ TEST_F(RunScenario, HardwareRampEndWithoutOperationStopsTheRun)
     // The stop told the user the relay did not operate, and the mark is gone.
     ASSERT_EQ(hosts.boxes.size(), 1u);
     EXPECT_EQ(hosts.boxes[0], sharedTexts().RelayDontWork);
+    EXPECT_FALSE(state.RelayNotOperated);
+}
+
+// Manual control does not tell the user about a ramp that ran to its end,
+// so its mark is still set when the next run starts; that run must not end
+// as "not operated" because of it.
+TEST_F(RunScenario, ARampThatRanToItsEndInManualControlLeavesNoMarkOnTheNextRelayRun)
+{
+    SimulatorConfig config;
+    config.relays = {overVoltageOnInput1()};
+    boot(config);
+    state.WatchedDIn = 0;
+
+    start(ModuleManual, shortVoltageRamp());
+    runFor(400);
+    ASSERT_EQ(int(state.GenerationState), genIdle) << device->trace().dump();
+    ASSERT_EQ(commandCodes().back(), cmdStop);
+    EXPECT_TRUE(hosts.boxes.empty());
+
+    // A simple-relay run above the pick-up: the relay operates, the module
+    // stops the output.
+    start(ModuleSimple, acCommand(cmdStartAc, Amplitude150V));
+    runFor(100);
+    ASSERT_EQ(windows[ModuleSimple]->snapshots.size(), 1u);
+    send({cmdStop});
+    runFor(50);
+    EXPECT_EQ(int(state.GenerationState), genIdle);
+    EXPECT_TRUE(hosts.boxes.empty()) << hosts.boxes.front().toStdString();
     EXPECT_FALSE(state.RelayNotOperated);
 }
 
