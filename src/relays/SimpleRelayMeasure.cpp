@@ -5,16 +5,46 @@
 
 #include <cstring>
 
+namespace {
+
+struct ColumnFormat {
+    int decimals;
+    int significant;
+};
+
+ColumnFormat columnFormat(int j, int r)
+{
+    if (j < 2)
+        return {SimpleRelayMeasure::valueDecimals(r), 5};
+    if (j == 2)
+        return {3, 5};
+    return {4, 6};
+}
+
+} // namespace
+
 void SimpleRelayMeasure::clear()
 {
     std::memset(Results, 0, sizeof Results);
     std::memset(Deviations, 0, sizeof Deviations);
     std::memset(CapturedCodes, 0, sizeof CapturedCodes);
+    std::memset(ColumnSettings, 0, sizeof ColumnSettings);
 }
 
 double SimpleRelayMeasure::deviation(double value, double setting)
 {
     return setting == 0.0 ? 0.0 : (value - setting) * 100.0 / setting;
+}
+
+bool SimpleRelayMeasure::readsAsSetting(double value, double setting, int j, int r)
+{
+    const ColumnFormat f = columnFormat(j, r);
+    return FormatFixed(value, f.significant, f.decimals) == FormatFixed(setting, f.significant, f.decimals);
+}
+
+double SimpleRelayMeasure::shownDeviation(double value, double setting, int j, int r)
+{
+    return readsAsSetting(value, setting, j, r) ? 0.0 : deviation(value, setting);
 }
 
 uint32_t SimpleRelayMeasure::snapshotCode(const TOutputSnapshot& snapshot, const SimpleRelayLevels& run)
@@ -49,7 +79,8 @@ void SimpleRelayMeasure::recordValue(int row, int k, const TOutputSnapshot& snap
     const double value = codeValue(code, run);
     CapturedCodes[row][k] = code;
     Results[row][k] = value;
-    Deviations[row][k] = deviation(value, run.setting(k));
+    ColumnSettings[k] = run.setting(k);
+    Deviations[row][k] = shownDeviation(value, run.setting(k), k, run.r);
 }
 
 void SimpleRelayMeasure::recordReturnRatio(int row, double setting)
@@ -59,7 +90,8 @@ void SimpleRelayMeasure::recordReturnRatio(int row, double setting)
     const double pickUp = Results[row][0];
     const double ratio = pickUp == 0.0 ? 0.0 : Results[row][1] / pickUp;
     Results[row][2] = ratio;
-    Deviations[row][2] = deviation(ratio, setting);
+    ColumnSettings[2] = setting;
+    Deviations[row][2] = shownDeviation(ratio, setting, 2, 0);
 }
 
 void SimpleRelayMeasure::recordTime(int row, int t, uint32_t ticks, double timeFactor, double setting)
@@ -68,7 +100,8 @@ void SimpleRelayMeasure::recordTime(int row, int t, uint32_t ticks, double timeF
         return;
     const double time = ticksSeconds(ticks, timeFactor);
     Results[row][t + 3] = time;
-    Deviations[row][t + 3] = deviation(time, setting);
+    ColumnSettings[t + 3] = setting;
+    Deviations[row][t + 3] = shownDeviation(time, setting, t + 3, 0);
 }
 
 QString SimpleRelayMeasure::cell(double value, double deviation, int decimals, int significant)
@@ -78,24 +111,6 @@ QString SimpleRelayMeasure::cell(double value, double deviation, int decimals, i
         text += QStringLiteral(" (") + FormatFixed(deviation, 5, 2) + QStringLiteral(")");
     return text;
 }
-
-namespace {
-
-struct ColumnFormat {
-    int decimals;
-    int significant;
-};
-
-ColumnFormat columnFormat(int j, int r)
-{
-    if (j < 2)
-        return {SimpleRelayMeasure::valueDecimals(r), 5};
-    if (j == 2)
-        return {3, 5};
-    return {4, 6};
-}
-
-} // namespace
 
 QString SimpleRelayMeasure::cellText(int row, int j, int r) const
 {
@@ -119,7 +134,11 @@ std::array<QString, 5> SimpleRelayMeasure::averages(int rows, const std::array<b
             dev += Deviations[row][j];
         }
         const ColumnFormat f = columnFormat(j, r);
-        out[j] = cell(value / rows, dev / rows, f.decimals, f.significant);
+        // An average that reads as its setting carries no bracket either,
+        // however the rows' deviations summed up.
+        const double average = value / rows;
+        const double averageDeviation = readsAsSetting(average, ColumnSettings[j], j, r) ? 0.0 : dev / rows;
+        out[j] = cell(average, averageDeviation, f.decimals, f.significant);
     }
     return out;
 }

@@ -18,11 +18,18 @@ public:
     double Results[MaxRows + 1][5] = {};
     double Deviations[MaxRows + 1][5] = {};
     uint32_t CapturedCodes[MaxRows + 1][2] = {};
+    // The setting each column was last compared with.
+    double ColumnSettings[5] = {};
 
     void clear();
 
     // (value - setting) x 100 / setting; 0 when the setting is 0.
     static double deviation(double value, double setting);
+    // The deviation of column j (kind of relay r), 0 when the value and the
+    // setting read the same at the resolution the column shows them: 600
+    // ticks of 0.0001 s is not the double 0.06, yet "0.0600" is its setting.
+    static double shownDeviation(double value, double setting, int j, int r);
+    static bool readsAsSetting(double value, double setting, int j, int r);
     // The code of the relay's quantity in the snapshot: the DC word of the
     // relay's channel, its amplitude word, or the U frequency word.
     static uint32_t snapshotCode(const TOutputSnapshot& snapshot, const SimpleRelayLevels& run);

@@ -1,7 +1,10 @@
 #include "relays/SimpleRelayMeasure.h"
+#include "common/Numbers.h"
 #include "common/OutputCodes.h"
 
 #include <QLocale>
+
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +99,75 @@ TEST(SimpleRelayMeasure, ReturnRatioAndTimes)
     m.recordTime(1, 1, 1000, 0.5, 0.0);
     EXPECT_NEAR(m.Results[1][4], 0.05, 1e-12);
     EXPECT_EQ(m.cellText(1, 4, 0), dec("0.0500"));
+}
+
+// Times are whole device ticks; a time that reads as its setting in the
+// grid is equal to it, however the product of ticks and tick length came
+// out in binary.
+TEST(SimpleRelayMeasure, TimeIsComparedWithItsSettingAtTheShownResolution)
+{
+    struct Case {
+        uint32_t ticks;
+        double timeFactor;
+        double setting;
+        const char* expected;
+    } cases[] = {
+        {600, 1.0, 0.06, "0.0600"},
+        {601, 1.0, 0.06, "0.0601 (0.17)"},
+        {599, 1.0, 0.06, "0.0599 (-0.17)"},
+        {700, 1.0, 0.07, "0.0700"},
+        {3, 1.0, 0.0003, "0.0003"},
+        {12345, 1.0, 1.2345, "1.2345"},
+        {1200, 0.5, 0.06, "0.0600"},
+        {600, 1.0, 0.0, "0.0600"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        SimpleRelayMeasure m;
+        for (int t = 0; t < 2; ++t) {
+            m.recordTime(1, t, c.ticks, c.timeFactor, c.setting);
+            EXPECT_EQ(m.cellText(1, t + 3, 0), dec(c.expected));
+        }
+    }
+}
+
+TEST(SimpleRelayMeasure, AverageThatReadsAsItsSettingHasNoBracket)
+{
+    struct Case {
+        std::vector<uint32_t> ticks;
+        const char* expected;
+    } cases[] = {
+        {{600, 600, 600}, "0.0600"},
+        {{601, 599}, "0.0600"},
+        {{603, 597, 601, 599}, "0.0600"},
+        {{601, 601}, "0.0601 (0.17)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        SimpleRelayMeasure m;
+        int row = 0;
+        for (uint32_t ticks : c.ticks)
+            m.recordTime(++row, 0, ticks, 1.0, 0.06);
+        EXPECT_EQ(m.averages(row, {false, false, true, false}, 0)[3], dec(c.expected));
+    }
+}
+
+// A value read back from the code of its very setting reads as the setting,
+// though the code's own value is mostly a little off it.
+TEST(SimpleRelayMeasure, ValueReadBackAsItsSettingHasNoBracket)
+{
+    for (double volts : {100.0, 90.0, 123.45}) {
+        SCOPED_TRACE(volts);
+        SimpleRelayLevels levels = run(1, 0);
+        levels.scales.ratio[0] = 1.0;
+        levels.settings.AcSetting[0][0] = volts;
+        TOutputSnapshot snap;
+        snap.Ac.Amplitude[0] = amplitudeCode(volts, 300.0, 1.0, 1.0);
+        SimpleRelayMeasure m;
+        m.recordValue(1, 0, snap, levels);
+        EXPECT_EQ(m.cellText(1, 0, 0), FormatFixed(volts, 5, 2));
+        EXPECT_EQ(m.Deviations[1][0], 0.0);
+    }
 }
 
 TEST(SimpleRelayMeasure, AveragesFollowTheTickedStages)
@@ -445,7 +517,8 @@ TEST_P(SimpleRelayRunTable, GridTraceAndBoxesFollowTheRun)
         EXPECT_NEAR(res[4], rc.resetS, 0.0002);
         EXPECT_EQ(cell(0, row), QString::number(row));
         for (int j = 0; j < 5; ++j) {
-            const double deviation = (res[j] - settings[j]) * 100.0 / settings[j];
+            // A result that reads as its setting has no deviation.
+            const double deviation = SimpleRelayMeasure::shownDeviation(res[j], settings[j], j, rc.r);
             EXPECT_NEAR(m.Deviations[row][j], deviation, 1e-9) << j;
             EXPECT_EQ(cell(j + 1, row), SimpleRelayMeasure::cell(res[j], deviation, decimals[j], significant[j]))
                 << j;
@@ -463,11 +536,15 @@ TEST_P(SimpleRelayRunTable, GridTraceAndBoxesFollowTheRun)
     if (averaged) {
         const int row = rc.rowsMeasured + 1;
         EXPECT_EQ(cell(0, row), QStringLiteral("Средн."));
-        for (int j = 0; j < 5; ++j)
-            EXPECT_EQ(cell(j + 1, row), SimpleRelayMeasure::cell(sums[j] / rc.rowsMeasured,
-                                                                  deviationSums[j] / rc.rowsMeasured, decimals[j],
-                                                                  significant[j]))
+        for (int j = 0; j < 5; ++j) {
+            const double average = sums[j] / rc.rowsMeasured;
+            const double averageDeviation = SimpleRelayMeasure::readsAsSetting(average, settings[j], j, rc.r)
+                                                ? 0.0
+                                                : deviationSums[j] / rc.rowsMeasured;
+            EXPECT_EQ(cell(j + 1, row),
+                      SimpleRelayMeasure::cell(average, averageDeviation, decimals[j], significant[j]))
                 << j;
+        }
     }
 }
 

@@ -519,8 +519,9 @@ TEST_F(SimpleRelayRun, PickUpAndDropOutFillTheRowAndTheAverages)
     }
     auto d = [](const char* text) { return QString::fromLatin1(text).replace(QLatin1Char('.'), QLocale().decimalPoint()); };
     EXPECT_EQ(cell(1, 1), d("101.00 (1.00)"));
-    // The read-back of the 90 V code is not exactly 90: the deviation shows.
-    EXPECT_EQ(cell(2, 1), d("90.00 (0.00)"));
+    // The read-back of the 90 V code is not exactly 90, yet it reads as its
+    // setting: the value alone, no "(0.00)".
+    EXPECT_EQ(cell(2, 1), d("90.00"));
     EXPECT_EQ(cell(3, 1), d("0.891 (-0.99)"));
     // 100 V is an exact code: no deviation, the value alone.
     EXPECT_EQ(cell(1, 2), d("100.00"));
