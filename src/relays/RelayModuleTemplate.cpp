@@ -655,6 +655,7 @@ void RelayModuleTemplate::ComboBoxRelayTypeSelect()
         LabelType1->setEnabled(true);
     }
     showField(uf);
+    clearResultsOfOtherKinds();
     TabSheetTestShow();
 }
 
@@ -677,7 +678,22 @@ void RelayModuleTemplate::ComboBoxACDCSelect()
     if (Label_HzV)
         Label_HzV->setEnabled(ac);
     LabelCurType->setText(ac ? QStringLiteral("~") : QStringLiteral("="));
+    clearResultsOfOtherKinds();
     TabSheetTestShow();
+}
+
+void RelayModuleTemplate::clearResultsOfOtherKinds()
+{
+    if (resultKinds_ != std::make_pair(currentKind(), relayKind()))
+        ClearResults();
+}
+
+void RelayModuleTemplate::ClearResults()
+{
+    StringGridTests->setRowCount(2);
+    for (int col = 0; col < StringGridTests->columnCount(); ++col)
+        SetTestGridCell(col, 1, QString());
+    resultKinds_ = {currentKind(), relayKind()};
 }
 
 QString RelayModuleTemplate::unitText() const
@@ -973,6 +989,8 @@ void RelayModuleTemplate::LoadSetupFileFrom(const QString& path)
 {
     setupPath_ = path;
     LoadSetupFile();
+    // The settings the results were compared with are gone.
+    ClearResults();
 }
 
 bool RelayModuleTemplate::eventFilter(QObject* watched, QEvent* event)

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -122,6 +123,11 @@ public:
     void SetProgressToMaximum() override;
     void SetStageText(const QString& text) override;
     void SetTestGridCell(int column, int row, const QString& text) override;
+    // The result grid back to its header and one empty row (a module also
+    // drops the results behind it). Results belong to the kinds of current
+    // and relay and to the settings they were measured under, so choosing
+    // another kind or loading a setup file clears them.
+    virtual void ClearResults();
     void ShowOutputState(uint8_t running) override;
     void LoadLanguage(const IniFile& language) override;
     // The file both setup-file dialogs propose: the one last loaded or saved.
@@ -230,4 +236,7 @@ private:
     LabeledEdits edits_;
     std::map<QString, QLabel*> unitLabels_;
     QString setupPath_;
+    // The kinds (c, r) the grid's results were measured under.
+    std::pair<int, int> resultKinds_{-1, -1};
+    void clearResultsOfOtherKinds();
 };

@@ -382,10 +382,7 @@ void TFormSimpleRelays::BitBtnStartClick()
     if (!st.linkReady() || !RunSender)
         return;
 
-    StringGridTests->setRowCount(2);
-    for (int col = 0; col < StringGridTests->columnCount(); ++col)
-        SetTestGridCell(col, 1, QString());
-    Measure.clear();
+    ClearResults();
 
     SetStartEnabled(false);
     PanelLeft->setEnabled(false);
@@ -725,6 +722,12 @@ void TFormSimpleRelays::FinishTests()
     for (int j = 0; j < 5; ++j)
         if (!averages[size_t(j)].isEmpty())
             SetTestGridCell(j + 1, row + 1, averages[size_t(j)]);
+}
+
+void TFormSimpleRelays::ClearResults()
+{
+    RelayModuleTemplate::ClearResults();
+    Measure.clear();
 }
 
 void TFormSimpleRelays::SetTimerEnabled(const QString& timer, bool on)

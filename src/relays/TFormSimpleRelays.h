@@ -46,6 +46,7 @@ public:
     void OnOutputStarted(uint32_t deviceTick) override;
     void OnDInChanged(const TOutputSnapshot& snapshot) override;
     void FinishTests();
+    void ClearResults() override;
     bool isMeasuringRamp() const override { return Sequence.measuringRamp(); }
     void SetTimerEnabled(const QString& timer, bool on) override;
     bool TimerEnabled(const QString& timer) const override;

@@ -25,11 +25,14 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTextTable>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
+#include <string>
 #include <utility>
 
 namespace {
@@ -428,5 +431,91 @@ TEST_F(SimpleRelayProtocolRun, OperateTimeOnlyMatchesGolden)
     EXPECT_FALSE(cell(4, 3).isEmpty());
     expectGolden(rtf, "simple-relay-operate-time.golden.rtf");
 }
+
+// What the user does after a run: choose a kind of relay or of current, or
+// load a setup file; and whether the run's results may stay.
+struct AfterRunCase {
+    const char* name;
+    void (*act)(TFormSimpleRelays& window, const QString& setupFile);
+    bool resultsStay;
+};
+
+void PrintTo(const AfterRunCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const AfterRunCase afterRunCases[] = {
+    {"FrequencyRelayChosen",
+     [](TFormSimpleRelays& w, const QString&) {
+         w.setKinds(1, 2);
+         w.ComboBoxRelayTypeSelect();
+     },
+     false},
+    {"CurrentRelayChosen",
+     [](TFormSimpleRelays& w, const QString&) {
+         w.setKinds(1, 1);
+         w.ComboBoxRelayTypeSelect();
+     },
+     false},
+    {"DirectCurrentChosen",
+     [](TFormSimpleRelays& w, const QString&) {
+         w.setKinds(0, 0);
+         w.ComboBoxACDCSelect();
+     },
+     false},
+    // A file of the same kinds still brings other settings.
+    {"SetupFileLoaded", [](TFormSimpleRelays& w, const QString& file) { w.LoadSetupFileFrom(file); }, false},
+    {"SameKindChosenAgain",
+     [](TFormSimpleRelays& w, const QString&) {
+         w.setKinds(1, 0);
+         w.ComboBoxRelayTypeSelect();
+         w.ComboBoxACDCSelect();
+     },
+     true},
+};
+
+class ResultsAfterTheRun : public SimpleRelayProtocolRun, public ::testing::WithParamInterface<AfterRunCase> {};
+
+TEST_P(ResultsAfterTheRun, BelongToTheKindAndSettingsTheyWereMeasuredUnder)
+{
+    const AfterRunCase& c = GetParam();
+    ASSERT_FALSE(runAndWrite(acVoltageThreeRepetitions(), {true, true, true, true}).isEmpty());
+    ASSERT_FALSE(HasFatalFailure());
+    const QString pickUp = cell(1, 1);
+    ASSERT_FALSE(pickUp.isEmpty());
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("relay.ini"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("[Parameters]\r\nTestCount=3\r\n");
+    }
+    c.act(*window, file);
+
+    const ReadBack back = readBack(windowProtocol(*window));
+    if (c.resultsStay) {
+        EXPECT_EQ(window->StringGridTests->rowCount(), 5);
+        EXPECT_EQ(cell(1, 1), pickUp);
+        EXPECT_EQ(back.rows, 6);
+        EXPECT_TRUE(back.text.contains(pickUp));
+        return;
+    }
+    // The header and one empty row, as before any run; nothing of the run
+    // behind them, and nothing of it in the protocol.
+    EXPECT_EQ(window->StringGridTests->rowCount(), 2);
+    for (int col = 0; col < 6; ++col)
+        EXPECT_TRUE(cell(col, 1).isEmpty()) << col;
+    for (int row = 0; row <= SimpleRelayMeasure::MaxRows; ++row)
+        for (int j = 0; j < 5; ++j)
+            EXPECT_EQ(window->Measure.Results[row][j], 0.0) << row << " " << j;
+    EXPECT_EQ(back.rows, 3);
+    EXPECT_FALSE(back.text.contains(pickUp));
+    EXPECT_FALSE(back.text.contains(QStringLiteral("Средн.")));
+}
+
+INSTANTIATE_TEST_SUITE_P(UserActions, ResultsAfterTheRun, ::testing::ValuesIn(afterRunCases),
+                         [](const ::testing::TestParamInfo<AfterRunCase>& info) { return std::string(info.param.name); });
 
 } // namespace
