@@ -225,6 +225,15 @@ int decimals(const RelayFieldRow& row, int r)
     return r == 2 ? 2 : r + 2;
 }
 
+int significant(const RelayFieldRow& row, int r)
+{
+    // A frequency relay's LabeledEditUF holds its test voltage, a level like
+    // the others (5 digits), not the frequency the row shows otherwise.
+    if (row.slot == RelaySlot::UF && clampRelayKind(r) == 2)
+        return 5;
+    return row.significant;
+}
+
 namespace {
 
 // The storage a row edits for (c, r); nullptr for the float maxima and the count.

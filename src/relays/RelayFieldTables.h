@@ -142,6 +142,8 @@ const RelayFieldRow* find(const std::vector<RelayFieldRow>& table, const QString
 
 // The decimals a row shows for (c, r).
 int decimals(const RelayFieldRow& row, int r);
+// The significant digits a row shows for the kind of relay r.
+int significant(const RelayFieldRow& row, int r);
 // The stored value a row shows.
 double value(const RelayModuleSettings& settings, const RelayFieldRow& row, const RelayFieldContext& context);
 

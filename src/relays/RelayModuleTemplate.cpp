@@ -726,7 +726,9 @@ void RelayModuleTemplate::showField(const QString& name, bool page)
     if (row->slot == RelaySlot::Count)
         edit->setText(QString::number(int(v)));
     else
-        edit->setText(format(v, page && row->pageSignificant > 0 ? row->pageSignificant : row->significant,
+        edit->setText(format(v,
+                             page && row->pageSignificant > 0 ? row->pageSignificant
+                                                              : RelayFields::significant(*row, context.r),
                              RelayFields::decimals(*row, context.r)));
 }
 

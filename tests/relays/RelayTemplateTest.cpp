@@ -107,6 +107,9 @@ TEST_F(RelayTemplateTest, TypedValuesAreLimitedStoredAndWrittenBack)
         EXPECT_EQ(type(w, "LabeledEditUtrans", dec("2")), dec("2.000"));
         EXPECT_DOUBLE_EQ(w.Settings.Ratio[0], 2.0);
     };
+    auto typedRatio10 = [](RelayModuleTemplate& w) {
+        EXPECT_EQ(type(w, "LabeledEditUtrans", dec("10")), dec("10.000"));
+    };
     const FieldCase cases[] = {
         {"AC maximum above full scale", false, 1, 0, none, "LabeledEditUmaxAC", "500", "300.00"},
         {"AC maximum below its step is refused", false, 1, 0, none, "LabeledEditUmaxAC", "0.005", "300.00"},
@@ -151,6 +154,10 @@ TEST_F(RelayTemplateTest, TypedValuesAreLimitedStoredAndWrittenBack)
          "LabeledEditPauza", "0", "0.01"},
         {"delayed: frequency relay test voltage", true, 1, 2, none, "LabeledEditUF", "400", "300.00",
          "LabeledEditUF", "300.00"},
+        // The test voltage is a level: 5 significant digits.
+        {"frequency relay test voltage: 5 digits", false, 1, 2, typedRatio10, "LabeledEditUF", "1234.56", "1234.60"},
+        {"delayed: frequency relay test voltage: 5 digits", true, 1, 2, typedRatio10, "LabeledEditUF", "1234.56",
+         "1234.60"},
     };
     for (const FieldCase& c : cases) {
         SCOPED_TRACE(c.what);
