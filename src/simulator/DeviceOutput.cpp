@@ -43,8 +43,13 @@ void VirtualTestSet::startOutput(uint8_t state, const uint8_t* acBlock, const ui
     const bool starting = run_ != Run::Output;
     applySegment(s, tick);
     genState_ = state;
-    if (starting)
+    if (starting) {
         beginRun(Run::Output, tick);
+    } else {
+        // A start command over a running output starts its count again too.
+        runStartTick_ = tick;
+        time_.restartAt(tick);
+    }
     send({msgGenerationState, state});
 }
 
@@ -247,6 +252,8 @@ void VirtualTestSet::beginRun(Run run, uint64_t tick)
 {
     run_ = run;
     runStartTick_ = tick;
+    // Every time the test set reports from now on counts from here.
+    time_.restartAt(tick);
     unreportedRunTicks_ = 0;
     events_.cancel(idleKeepAliveEvent_);
     armKeepAlive();

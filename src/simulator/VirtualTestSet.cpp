@@ -358,10 +358,10 @@ uint32_t VirtualTestSet::deviceTick() const
     return time_.wire(tickNow());
 }
 
-uint64_t VirtualTestSet::hostUsOfTick(uint64_t tick) const
+uint64_t VirtualTestSet::hostUsOfTick(uint32_t tick) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return time_.usAt(tick);
+    return time_.usAt(time_.tickOfWire(tick));
 }
 
 uint8_t VirtualTestSet::generationState() const

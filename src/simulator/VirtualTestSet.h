@@ -71,10 +71,12 @@ public:
     void clearTrace();
     void setTracing(bool on);
     uint64_t nowUs() const;
-    // The device tick now, as the wire carries it.
+    // The device tick now, as the wire carries it: counted from the start of
+    // the current output.
     uint32_t deviceTick() const;
-    // Host time at which a tick (counted from power-on, without the offset) begins.
-    uint64_t hostUsOfTick(uint64_t tick) const;
+    // Host time at which the current output's count reaches a tick, as the
+    // wire carries it.
+    uint64_t hostUsOfTick(uint32_t tick) const;
     uint8_t generationState() const;
     bool outputRunning() const;
     TOutputSnapshot outputNow() const;

@@ -74,9 +74,10 @@ protected:
 
 TEST_P(RampAgainstVoltageRelay, InputEventComesOnTheCrossingTickPlusTheOperateDelay)
 {
+    // The ramp starts the output: the test set counts from it.
     advanceMs(10);
-    const uint64_t rampTick = device->deviceTick();
     EXPECT_EQ(ask(rampCommand()), (Bytes{msgGenerationState, 0xF9}));
+    EXPECT_EQ(device->deviceTick(), 0u);
 
     // The first tick at which the voltage is at least the pick-up value: about
     // 2.5 s of real time into the ramp, however long the test set's ticks are.
@@ -91,9 +92,9 @@ TEST_P(RampAgainstVoltageRelay, InputEventComesOnTheCrossingTickPlusTheOperateDe
     const TDInEvent e = TDInEvent::decode(event.bytes.data());
     EXPECT_EQ(e.After, 0x01);
     EXPECT_EQ(e.Before, 0x00);
-    EXPECT_EQ(e.Tick, rampTick + crossing + delayTicks);
+    EXPECT_EQ(e.Tick, crossing + delayTicks);
     // It reached the host at that very moment, not at some later poll.
-    EXPECT_EQ(clock.nowUs(), device->hostUsOfTick(rampTick + crossing + delayTicks));
+    EXPECT_EQ(clock.nowUs(), device->hostUsOfTick(uint32_t(crossing + delayTicks)));
 
     // The snapshot holds the ramp's level at the event tick, 40 ms past 100 V.
     EXPECT_EQ(e.Snapshot.Ac.Amplitude[0], wordAfter(crossing + delayTicks));
@@ -104,7 +105,7 @@ TEST_P(RampAgainstVoltageRelay, InputEventComesOnTheCrossingTickPlusTheOperateDe
 
 TEST_P(RampAgainstVoltageRelay, ReportsTheEndOfTheRampWhenTheWordReachesIt)
 {
-    const uint64_t rampTick = device->deviceTick();
+    advanceMs(10);
     send(rampCommand());
     const uint32_t distance = amplitudeCode(150.0, FullScaleU, 1.0, coef) - startWord();
     const uint64_t endTicks = (uint64_t(distance) * 40000 + rateWord() - 1) / rateWord();
@@ -112,7 +113,7 @@ TEST_P(RampAgainstVoltageRelay, ReportsTheEndOfTheRampWhenTheWordReachesIt)
 
     const ByteTrace::Message progress = waitForMessage(msgRampProgress, 6000);
     EXPECT_EQ(progress.bytes, (Bytes{msgRampProgress, 0x01, 0x00}));
-    EXPECT_EQ(clock.nowUs(), device->hostUsOfTick(rampTick + endTicks));
+    EXPECT_EQ(clock.nowUs(), device->hostUsOfTick(uint32_t(endTicks)));
     EXPECT_NEAR(device->measure(Quantity::VoltageAc), 150.0, 1e-6);
 }
 

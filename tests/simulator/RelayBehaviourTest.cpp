@@ -194,14 +194,15 @@ TEST_F(SimulatorTest, StopMaskInputStopsTheOutputOnItsTick)
     device->clearTrace();
     send(AmpsAc.start(6));
     liveMs(100);
-    // Operated 35 ms into the run; the stop takes the current away, so the
-    // relay drops out on the same tick.
+    // Operated 35 ms into the run, as the test set counts from its start;
+    // the stop takes the current away, so the relay drops out on the same
+    // tick.
     EXPECT_EQ(device->trace().messageTypes(), (Bytes{msgGenerationState, msgDInEvent, msgStopped, msgDInEvent}));
     const auto events = messages(msgDInEvent);
-    EXPECT_EQ(TDInEvent::decode(events[0].bytes.data()).Tick, 30u + 350u);
+    EXPECT_EQ(TDInEvent::decode(events[0].bytes.data()).Tick, 350u);
     EXPECT_EQ(messages(msgStopped)[0].bytes, cat({{msgStopped}, u32le(350)}));
     const TDInEvent drop = TDInEvent::decode(events[1].bytes.data());
-    EXPECT_EQ(drop.Tick, 30u + 350u);
+    EXPECT_EQ(drop.Tick, 350u);
     EXPECT_EQ(drop.After, 0x00);
     EXPECT_EQ(drop.Snapshot.Ac.Amplitude[1], 0u);
     EXPECT_EQ(device->generationState(), 0);
@@ -233,9 +234,9 @@ TEST_F(SimulatorTest, ProgrammedOutputsSwitchAtTheirEdges)
     const auto states = messages(msgDOutState);
     ASSERT_EQ(states.size(), 2u);
     EXPECT_EQ(states[0].bytes, (Bytes{msgDOutState, 0x01}));
-    EXPECT_EQ(states[0].tick, 5020u);
+    EXPECT_EQ(states[0].tick, 5000u);
     EXPECT_EQ(states[1].bytes, (Bytes{msgDOutState, 0x00}));
-    EXPECT_EQ(states[1].tick, 7520u);
+    EXPECT_EQ(states[1].tick, 7500u);
 }
 
 // A relay sees a sampled waveform's rms over one mains period.

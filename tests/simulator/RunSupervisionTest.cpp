@@ -103,7 +103,9 @@ TEST_P(Echoes, CarryTheDeviceTickOfTheChange)
     advanceMs(100);
     EXPECT_EQ(ask(k.start), (Bytes{msgGenerationState, k.state}));
     clock.advance(543'210);
-    const uint32_t tick = 0xFFFFF000u + 6432u; // 643.21 ms after power-on, wrapped
+    // 543.21 ms after the start command, wrapped: the test set counts from
+    // the start of the output, not from its power-on.
+    const uint32_t tick = 0xFFFFF000u + 5432u;
     EXPECT_EQ(device->deviceTick(), tick);
     EXPECT_EQ(ask(k.change), cat({{k.echo}, u32le(tick)}));
 }

@@ -94,8 +94,9 @@ protected:
     }
 
     void advanceMs(uint64_t ms) { clock.advanceMs(ms); }
-    // Moves the virtual clock to the start of a device tick.
-    void advanceToTick(uint64_t tick) { clock.advanceTo(device->hostUsOfTick(tick)); }
+    // Moves the virtual clock to the start of a device tick (as the wire
+    // carries it, counted from the start of the current output).
+    void advanceToTick(uint32_t tick) { clock.advanceTo(device->hostUsOfTick(tick)); }
 
     std::vector<ByteTrace::Message> messages(uint8_t type) const { return device->trace().messagesOfType(type); }
 

@@ -122,13 +122,14 @@ TEST_F(SimulatorTest, SamplesPlayForTheirTicksAndStayLoaded)
     EXPECT_EQ(ask({cmdPoll}), (Bytes{msgStatus, 4}));
 
     for (int run = 0; run < 2; ++run) {
-        const uint64_t start = device->deviceTick();
+        advanceMs(100); // the count starts again with each playback
         EXPECT_EQ(ask({cmdStartSamples}), Bytes{msgSamplesStarted});
-        advanceToTick(start + 250);
+        EXPECT_EQ(device->deviceTick(), 0u);
+        advanceToTick(250);
         EXPECT_EQ(device->outputNow().Dc.Word[0], 32768 - 50); // sample 250
         const ByteTrace::Message end = waitForMessage(msgRunEnded, 2000);
         EXPECT_EQ(end.bytes, cat({{msgRunEnded}, u32le(n + 1)}));
-        EXPECT_EQ(end.tick, start + n + 1);
+        EXPECT_EQ(end.tick, n + 1);
         EXPECT_EQ(device->generationState(), 4);
     }
     // The stop after the run unloads it.
