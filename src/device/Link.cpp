@@ -254,6 +254,12 @@ bool Link::connectLink()
         host_.showErrorBox("Error: SetDataCharacteristics!");
     }
 
+    // The test set may still be inside a command of an earlier connection
+    // (an upload broken by an unplug) and would take every poll as more of
+    // it: the port is cleared before the first poll, as after a broken
+    // upload. A failure here shows in the writes that follow.
+    sender_->purgeAndReset();
+
     connection_ = std::make_unique<Connection>(*this);
     connection_->writerThread.reset(QThread::create([c = connection_.get()] { c->writer.run(); }));
     connection_->writerThread->setObjectName(connection_->writer.threadName());

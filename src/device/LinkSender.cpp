@@ -43,6 +43,16 @@ LinkSender::Transaction::Transaction(LinkSender& sender) : sender_(sender), lock
     return sender_.writeLocked(data, size);
 }
 
+LinkSender::Clearing LinkSender::purgeAndReset()
+{
+    std::lock_guard<std::recursive_mutex> lock(sendLock_);
+    Clearing clearing;
+    clearing.purge = port_.purge();
+    clearing.reset = port_.resetPort();
+    FtStatus = clearing.reset != FT_OK ? clearing.reset : clearing.purge;
+    return clearing;
+}
+
 LinkErrorOutcome LinkSender::onLinkError(::FtStatus failed, const DeviceState& state)
 {
     LinkErrorOutcome outcome;

@@ -85,6 +85,16 @@ public:
     // fails) and, after a successful reset, stops a running output with cmdStop.
     LinkErrorOutcome onLinkError(::FtStatus failed, const DeviceState& state);
 
+    // Drops what the port holds in either direction and resets it, so the
+    // test set forgets a command it has received only part of; under the
+    // send lock, so no command goes out in between. The status of the
+    // purge and of the reset.
+    struct Clearing {
+        ::FtStatus purge = FT_OK;
+        ::FtStatus reset = FT_OK;
+    };
+    Clearing purgeAndReset();
+
     FtdiPort& port() { return port_; }
 
     // The status of the last link call of any sender, and the byte count of
