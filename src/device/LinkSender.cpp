@@ -11,7 +11,35 @@ LinkSender::LinkSender(FtdiPort& port) : port_(port) {}
     const ::FtStatus status = port_.write(data, size, &written);
     FtStatus = status;
     FtBytesWritten = static_cast<uint32_t>(written);
+    if (status == FT_OK) {
+        if (writesFailing_) {
+            writesFailing_ = false;
+            failureBoxShown_ = false;
+        }
+    } else if (!writesFailing_) {
+        writesFailing_ = true;
+        if (writeFailureListener_)
+            writeFailureListener_(status);
+    }
     return status;
+}
+
+void LinkSender::setWriteFailureListener(std::function<void(::FtStatus)> listener)
+{
+    std::lock_guard<std::recursive_mutex> lock(sendLock_);
+    writeFailureListener_ = std::move(listener);
+}
+
+bool LinkSender::admitWriteFailureBox()
+{
+    return !failureBoxShown_.exchange(true);
+}
+
+void LinkSender::forgetFailures()
+{
+    std::lock_guard<std::recursive_mutex> lock(sendLock_);
+    writesFailing_ = false;
+    failureBoxShown_ = false;
 }
 
 ::FtStatus LinkSender::send(const uint8_t* data, size_t size)

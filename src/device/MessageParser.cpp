@@ -126,7 +126,7 @@ uint8_t* MessageParser::rawField()
 void MessageParser::writeOwnCommand(const uint8_t* code, ParserSink& sink)
 {
     if (sink.write(code, 1) != FT_OK)
-        sink.showBox(writeErrorText(*code), MB_ICONERROR);
+        sink.showWriteFailure(writeErrorText(*code));
 }
 
 bool MessageParser::startMessage(uint8_t type, uint32_t tick, ParserSink& sink)

@@ -89,7 +89,9 @@ void ThreadWrite::poll()
 
 void ThreadWrite::sendStep(const uint8_t* data, size_t size, const QString& failureText)
 {
-    if (sender_.sendIfReady(data, size, state_).failed())
+    // While the port keeps failing, the sequence (and its repetition every
+    // 2 s) would raise a box per command: one stands for them all.
+    if (sender_.sendIfReady(data, size, state_).failed() && sender_.admitWriteFailureBox())
         host_.showErrorBox(failureText);
 }
 

@@ -347,6 +347,49 @@ TEST_F(LinkOnRealThreads, ReplugAfterAnUnplugInsideAnUploadComesUp)
     other.disconnectLink();
 }
 
+// The test set behind a port that counts its resets.
+class ResetCountingPort : public ForwardingPort {
+public:
+    using ForwardingPort::ForwardingPort;
+    FtStatus resetPort() override
+    {
+        ++resets;
+        return ForwardingPort::resetPort();
+    }
+    std::atomic<int> resets{0};
+};
+
+// A write of the main thread (a module's level change, a menu command)
+// that fails during a run starts the same recovery as a failed read: the
+// status is named, the port reset and the output stopped. The test set
+// here keeps no watch of its own, so nothing else would stop it.
+TEST_F(LinkOnRealThreads, FailedWriteOfAnotherSenderStartsTheRecovery)
+{
+    SimulatorConfig config = testSet();
+    config.keepAliveIntervalMs = 0;
+    config.watchdogMs = 0;
+    auto quiet = VirtualTestSet::onSystemClock(config, true);
+    ResetCountingPort port(*quiet);
+    DeviceState fresh;
+    RecordingWindow own;
+    Link other(port, fresh, update, discrete, systemClock(), own);
+    ASSERT_TRUE(other.connectLink());
+    ASSERT_TRUE(waitFor([&] { return fresh.DeviceReady && other.calibrationArrived(); }));
+    ASSERT_EQ(other.sender().send(std::vector<uint8_t>{cmdStartDc, 0x00, 0x70, 0x00, 0x80}), FT_OK);
+    ASSERT_TRUE(waitFor([&] { return fresh.GenerationState == genDc; }));
+    const int resets = port.resets;
+
+    quiet->failNextWrite();
+    EXPECT_EQ(other.sender().send(std::vector<uint8_t>{cmdQueryDIn}), FT_IO_ERROR);
+    ASSERT_TRUE(waitFor([&] { return !own.statusTexts.empty(); }));
+    EXPECT_EQ(own.statusTexts.front(), QStringLiteral("IO ERROR"));
+    EXPECT_EQ(port.resets, resets + 1);
+    // The reset port carries the stop, and the test set confirms it.
+    EXPECT_TRUE(waitFor([&] { return own.count(HandlerId::OnGenerationStopped) > 0; }));
+    EXPECT_EQ(quiet->generationState(), genIdle);
+    other.disconnectLink();
+}
+
 class WindowSteps : public LoaderHost {
 public:
     void BeginUpload(uint32_t n) override { steps.push_back("begin " + std::to_string(n)); }

@@ -433,19 +433,13 @@ struct FailureCase {
     size_t commandsReceived; // of the sequence
 };
 
+// A failed write raises its box and the sequence goes on. While the port
+// keeps failing, one box stands for every command that fails after it.
 TEST_F(Writer, FailedWritesOfTheSequenceRaiseTheirBoxesAndItGoesOn)
 {
-    const std::vector<QString> all{
-        "Error: FT_Write 0xE2", QStringLiteral("Error: FT_Write 0x0D №2"), "Error: FT_Write 0x0F test",
-        "Error: FT_Write 0x2C", "Error: FT_Write 0x0B", "Error: FT_Write 0xF2 test", "Writing (0x03) - failed!",
-        "Writing (0x21) - failed!", "Writing (0x22) - failed!", "Writing (0x23) - failed!",
-        "Writing (0x24) - failed!",
-    };
-    std::vector<QString> allQuery = all;
-    allQuery[3] = "Error: FT_Write 0x2D";
     const FailureCase cases[] = {
-        {"every write fails, masks set", true, true, all, 0},
-        {"every write fails, no masks", false, true, allQuery, 0},
+        {"every write fails, masks set", true, true, {"Error: FT_Write 0xE2"}, 0},
+        {"every write fails, no masks", false, true, {"Error: FT_Write 0xE2"}, 0},
         {"first write fails", false, false, {"Error: FT_Write 0xE2"}, 10},
     };
     for (const FailureCase& c : cases) {
@@ -476,6 +470,45 @@ TEST_F(Writer, FailedWritesOfTheSequenceRaiseTheirBoxesAndItGoesOn)
         EXPECT_EQ(timerEnables > 0, true); // the sequence ends as usual
         timerEnables = 0;
     }
+}
+
+// Each command of the sequence, failing alone, names itself in its box.
+TEST_F(Writer, EachFailedCommandOfTheSequenceNamesItself)
+{
+    const std::vector<QString> texts{
+        "Error: FT_Write 0xE2", QStringLiteral("Error: FT_Write 0x0D №2"), "Error: FT_Write 0x0F test",
+        "Error: FT_Write 0x2D", "Error: FT_Write 0x0B", "Error: FT_Write 0xF2 test", "Writing (0x03) - failed!",
+        "Writing (0x21) - failed!", "Writing (0x22) - failed!", "Writing (0x23) - failed!",
+        "Writing (0x24) - failed!",
+    };
+    for (bool masks : {false, true})
+        for (size_t failing = 0; failing < texts.size(); ++failing) {
+            SCOPED_TRACE(QStringLiteral("write %1%2").arg(failing).arg(masks ? ", masks set" : "").toStdString());
+            clock.cancel(pumpId);
+            boot({});
+            state.DeviceReady = false;
+            boxes.clear();
+            TProtectionCommand protection;
+            if (masks)
+                protection.Mask[0] = 0x01;
+            state.setProtectionCommand(protection);
+            ASSERT_TRUE(writer->step()); // the poll and its pause: the test set answered
+            ASSERT_TRUE(state.DeviceReady.load());
+
+            int written = 0;
+            if (failing == 0)
+                device->failNextWrite();
+            port->afterWrite = [&](const uint8_t*, size_t) {
+                if (++written == int(failing))
+                    device->failNextWrite();
+            };
+            ASSERT_TRUE(writer->step());
+            port->afterWrite = nullptr;
+            QString expected = texts[failing];
+            if (failing == 3 && masks)
+                expected = QStringLiteral("Error: FT_Write 0x2C");
+            EXPECT_EQ(boxes, std::vector<QString>{expected});
+        }
 }
 
 TEST_F(Writer, FailedPollIsNotShownAndPollingGoesOn)
