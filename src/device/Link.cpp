@@ -236,6 +236,7 @@ bool Link::connectLink()
     }
     state_.LinkOpen = true;
     state_.DeviceReady = false;
+    state_.ModelNotSupported = false;
     calibrationArrived_ = false;
 
     std::string serial, description;

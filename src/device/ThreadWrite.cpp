@@ -81,7 +81,14 @@ void ThreadWrite::poll()
 {
     // Only the link need be open: this is how the writer finds out whether
     // the test set is there. A failed poll is not shown; the next follows.
-    command_[0] = cmdPoll;
+    // Under a model that said it is not supported, the poll is the
+    // identification: its answer tells when a supported model is there.
+    if (state_.ModelNotSupported) {
+        state_.IdentificationPending = true;
+        command_[0] = cmdIdentify;
+    } else {
+        command_[0] = cmdPoll;
+    }
     sender_.send(command_, 1);
     if (!state_.DeviceReady && !terminated_)
         clock_.wait(terminateEvent_, PollIntervalMs);

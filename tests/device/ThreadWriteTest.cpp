@@ -387,13 +387,40 @@ TEST_F(Writer, ModelNotSupportedGoesBackToPolling)
     boot(config);
     runUntilMs(1500);
     // The sequence went out at 1000 ms; the refusal cleared DeviceReady and
-    // woke the writer, which polls again at once.
+    // woke the writer, which asks again at once, now with the identification.
     EXPECT_EQ(commands(0, 1001), withPoll(DefaultSequence));
-    const auto polls = timesUsOf(cmdPoll);
-    ASSERT_EQ(polls.size(), 3u);
-    EXPECT_GT(polls[2], 1000 * Ms);
-    EXPECT_LE(polls[2], 1002 * Ms);
-    EXPECT_FALSE(state.IdentificationPending.load());
+    const auto identifications = timesUsOf(cmdIdentify);
+    ASSERT_EQ(identifications.size(), 2u);
+    EXPECT_GT(identifications[1], 1000 * Ms);
+    EXPECT_LE(identifications[1], 1002 * Ms);
+    EXPECT_FALSE(state.DeviceReady.load());
+}
+
+// An unsupported model answers every poll: it is told once, stays not
+// ready and gets no initialisation, until a supported model identifies
+// itself behind the same port.
+TEST_F(Writer, UnsupportedModelIsToldOnceAndStaysNotReadyUntilTheModelChanges)
+{
+    SimulatorConfig config;
+    config.modelSupported = false;
+    clock.cancel(pumpId);
+    boot(config);
+    runUntilMs(12000);
+    EXPECT_EQ(readerBoxes, std::vector<QString>{QStringLiteral("Эта модель не поддерживается программой.")});
+    EXPECT_FALSE(state.DeviceReady.load());
+    EXPECT_EQ(writer->sequencesSent(), 1u);
+    EXPECT_EQ(timesOf(cmdQueryConfiguration).size(), 1u);
+    // Asked once a second.
+    const auto identifications = timesUsOf(cmdIdentify);
+    ASSERT_GE(identifications.size(), 10u);
+    EXPECT_EQ(identifications.back() - identifications[identifications.size() - 2], 1000 * Ms);
+
+    device->setModelSupported(true);
+    runUntilMs(15000);
+    EXPECT_TRUE(state.DeviceReady.load());
+    EXPECT_FALSE(state.ModelNotSupported.load());
+    EXPECT_EQ(writer->sequencesSent(), 2u);
+    EXPECT_EQ(readerBoxes.size(), 1u);
 }
 
 // Two wake-ups while the writer is busy sending: one more pass, not zero, not two.
