@@ -50,9 +50,14 @@ bool isPlaying(int module)
 RunSupervision::RunSupervision(DeviceState& state, OutputUpdate& update, ModuleRegistry& registry, Clock& clock,
                                RunHost& host)
     : state_(state), update_(update), registry_(registry), clock_(clock), host_(host),
-      timerGen_(clock, TimerGenIntervalMs)
+      timerGen_(clock, TimerGenIntervalMs), stopConfirmation_(clock, LifeSignLimitMs)
 {
     timerGen_.onTimer = [this] { TimerGenTimer(); };
+    stopConfirmation_.onTimer = [this] {
+        stopConfirmation_.setEnabled(false);
+        if (state_.GenerationState != genIdle)
+            endUnansweredRun();
+    };
 }
 
 QString RunSupervision::timeText(double seconds)
@@ -195,6 +200,7 @@ void RunSupervision::OnGenerationStopped()
 {
     update_.clearFlags();
     timerGen_.setEnabled(false);
+    stopConfirmation_.setEnabled(false);
     noOperationFired_ = false;
 
     stopModule(state_.ActiveTestMode, state_.GenerationState);
@@ -233,6 +239,7 @@ void RunSupervision::OnPlaybackEnded()
 
 void RunSupervision::OnGenerationStarted()
 {
+    stopConfirmation_.setEnabled(false);
     if (!state_.DeviceReady) {
         OnGenerationStopped();
         return;
@@ -353,12 +360,24 @@ void RunSupervision::OnPlaybackStarted()
 
 void RunSupervision::StartGenerationTimer()
 {
+    // The 7 s rule watches the run again.
+    stopConfirmation_.setEnabled(false);
     timerGen_.setEnabled(true);
 }
 
 void RunSupervision::stopGenerationTimer()
 {
     timerGen_.setEnabled(false);
+    if (state_.GenerationState != genIdle)
+        stopConfirmation_.setEnabled(true);
+}
+
+void RunSupervision::endUnansweredRun()
+{
+    // The test set is not told: it has stopped answering, or has already
+    // stopped on its own.
+    OnGenerationStopped();
+    host_.setStatusText(2, protocolTexts()->StopByTime);
 }
 
 void RunSupervision::OnOutputApplied(const MessageParser& fields)
@@ -444,11 +463,8 @@ void RunSupervision::OnRampProgress(const MessageParser& fields)
 void RunSupervision::TimerGenTimer()
 {
     const uint32_t now = clock_.tickCount();
-    if (uint32_t(now - state_.LifeSignTick) > LifeSignLimitMs) {
-        // The test set is not told: it has stopped answering.
-        OnGenerationStopped();
-        host_.setStatusText(2, protocolTexts()->StopByTime);
-    }
+    if (uint32_t(now - state_.LifeSignTick) > LifeSignLimitMs)
+        endUnansweredRun();
 
     OutputTime = state_.secondsSinceOutputStart(now);
     GenerationTime = double(uint32_t(now - state_.GenerationStartTick)) * 0.001;

@@ -64,11 +64,17 @@ public:
     void OnRampProgress(const MessageParser& fields);
 
     // Time protection of the test set: the reader has it stop the timer.
+    // The test set has ended the output on its own and its msgStopped
+    // confirms the stop the reader sent; when that confirmation has not come
+    // within LifeSignLimitMs (the stop could not be written, or its answer
+    // was lost), the run ends on the program's side as after silence.
     void stopGenerationTimer();
     // Every 50 ms while TimerGen runs.
     void TimerGenTimer();
 
     ModuleTimer& TimerGen() { return timerGen_; }
+    // Waits for the confirmation of a stop the test set made on its own.
+    ModuleTimer& stopConfirmation() { return stopConfirmation_; }
     // Seconds since the start of the run and since the last confirmed change.
     double GenerationTime = 0.0;
     double OutputTime = 0.0;
@@ -81,6 +87,9 @@ private:
     static bool namesNotOperated(int module, uint8_t generationState);
     void stopModule(int module, uint8_t generationState);
     void stopFromStopByte(uint8_t stopByte);
+    // The end of a run the test set no longer speaks of: silence, or a stop
+    // that was never confirmed.
+    void endUnansweredRun();
 
     DeviceState& state_;
     OutputUpdate& update_;
@@ -88,6 +97,7 @@ private:
     Clock& clock_;
     RunHost& host_;
     ModuleTimer timerGen_;
+    ModuleTimer stopConfirmation_;
     // The output change (its OutputStartTick) the 10 s rule last ended.
     bool noOperationFired_ = false;
     uint32_t noOperationFiredFor_ = 0;

@@ -28,6 +28,10 @@ struct DeviceState {
     std::atomic<bool> LinkOpen{false};
     std::atomic<bool> DeviceReady{false};
     std::atomic<bool> IdentificationPending{false};
+    // The test set has said its model is not supported, on this connection:
+    // it does not count as ready until it identifies itself as a supported
+    // model; the writer keeps asking once a second. Cleared at every connect.
+    std::atomic<bool> ModelNotSupported{false};
     std::atomic<int32_t> FullScale[2]{300, 40};
     std::atomic<double> PeakValue[2]{300 * 1.4142135623730951, 40 * 1.4142135623730951};
     std::atomic<float> DcRatio[2]{1.0f, 1.0f};

@@ -44,7 +44,7 @@ public:
             link_.wakeWriter();
         }
         link_.host_.showLinkStatus(outcome.statusText, outcome.repaint);
-        if (!outcome.boxText.isEmpty())
+        if (!outcome.boxText.isEmpty() && link_.sender().admitWriteFailureBox())
             link_.host_.showErrorBox(outcome.boxText);
         link_.host_.onLinkError(status);
     }
@@ -118,6 +118,9 @@ struct Link::Connection {
     }
 
     MainThreadCaller caller;
+    // Cleared at disconnect: news of this connection that is still on its
+    // way to the main thread is dropped. Only touched on the main thread.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     WriterRequests writerRequests;
     ThreadWrite writer;
     SynchronizedReaderHost readerHost;
@@ -233,6 +236,7 @@ bool Link::connectLink()
     }
     state_.LinkOpen = true;
     state_.DeviceReady = false;
+    state_.ModelNotSupported = false;
     calibrationArrived_ = false;
 
     std::string serial, description;
@@ -254,7 +258,24 @@ bool Link::connectLink()
         host_.showErrorBox("Error: SetDataCharacteristics!");
     }
 
+    // The test set may still be inside a command of an earlier connection
+    // (an upload broken by an unplug) and would take every poll as more of
+    // it: the port is cleared before the first poll, as after a broken
+    // upload. A failure here shows in the writes that follow.
+    sender_->purgeAndReset();
+    sender_->forgetFailures();
+
     connection_ = std::make_unique<Connection>(*this);
+    // A failed write of any sender (a module, the main window, the upload,
+    // the writer, the reader's answers) starts the same recovery as a
+    // failed read. It is carried to the main thread, never run in the
+    // sender's call: the sender may hold locks the recovery takes.
+    sender_->setWriteFailureListener([this, alive = connection_->alive](FtStatus status) {
+        QMetaObject::invokeMethod(this, [this, alive, status] {
+            if (*alive)
+                events_->onLinkError(status);
+        }, Qt::QueuedConnection);
+    });
     connection_->writerThread.reset(QThread::create([c = connection_.get()] { c->writer.run(); }));
     connection_->writerThread->setObjectName(connection_->writer.threadName());
     connection_->readerThread.reset(QThread::create([c = connection_.get()] { c->reader.run(); }));
@@ -280,6 +301,7 @@ void Link::disconnectLink()
         // the port goes away.
         connection_->caller.close();
         connection_->writerRequests.close();
+        *connection_->alive = false;
         connection_->writer.terminate();
         connection_->writer.wake();
         connection_->reader.terminate();
@@ -287,6 +309,7 @@ void Link::disconnectLink()
         connection_->readerThread->wait();
         connection_.reset();
     }
+    sender_->setWriteFailureListener({});
     port_.close();
     state_.AuxDcPresent = false;
     state_.SyncCapable = false;

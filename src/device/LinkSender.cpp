@@ -11,7 +11,35 @@ LinkSender::LinkSender(FtdiPort& port) : port_(port) {}
     const ::FtStatus status = port_.write(data, size, &written);
     FtStatus = status;
     FtBytesWritten = static_cast<uint32_t>(written);
+    if (status == FT_OK) {
+        if (writesFailing_) {
+            writesFailing_ = false;
+            failureBoxShown_ = false;
+        }
+    } else if (!writesFailing_) {
+        writesFailing_ = true;
+        if (writeFailureListener_)
+            writeFailureListener_(status);
+    }
     return status;
+}
+
+void LinkSender::setWriteFailureListener(std::function<void(::FtStatus)> listener)
+{
+    std::lock_guard<std::recursive_mutex> lock(sendLock_);
+    writeFailureListener_ = std::move(listener);
+}
+
+bool LinkSender::admitWriteFailureBox()
+{
+    return !failureBoxShown_.exchange(true);
+}
+
+void LinkSender::forgetFailures()
+{
+    std::lock_guard<std::recursive_mutex> lock(sendLock_);
+    writesFailing_ = false;
+    failureBoxShown_ = false;
 }
 
 ::FtStatus LinkSender::send(const uint8_t* data, size_t size)
@@ -41,6 +69,16 @@ LinkSender::Transaction::Transaction(LinkSender& sender) : sender_(sender), lock
 ::FtStatus LinkSender::Transaction::write(const uint8_t* data, size_t size)
 {
     return sender_.writeLocked(data, size);
+}
+
+LinkSender::Clearing LinkSender::purgeAndReset()
+{
+    std::lock_guard<std::recursive_mutex> lock(sendLock_);
+    Clearing clearing;
+    clearing.purge = port_.purge();
+    clearing.reset = port_.resetPort();
+    FtStatus = clearing.reset != FT_OK ? clearing.reset : clearing.purge;
+    return clearing;
 }
 
 LinkErrorOutcome LinkSender::onLinkError(::FtStatus failed, const DeviceState& state)

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -85,7 +86,29 @@ public:
     // fails) and, after a successful reset, stops a running output with cmdStop.
     LinkErrorOutcome onLinkError(::FtStatus failed, const DeviceState& state);
 
+    // Drops what the port holds in either direction and resets it, so the
+    // test set forgets a command it has received only part of; under the
+    // send lock, so no command goes out in between. The status of the
+    // purge and of the reset.
+    struct Clearing {
+        ::FtStatus purge = FT_OK;
+        ::FtStatus reset = FT_OK;
+    };
+    Clearing purgeAndReset();
+
     FtdiPort& port() { return port_; }
+
+    // Told of the first failed write of a run of failures, from whichever
+    // thread sent: the link starts its recovery from there, as it does for
+    // the reader's own failed calls. Called under the send lock, so it must
+    // only pass the news on. Empty: nobody is told.
+    void setWriteFailureListener(std::function<void(::FtStatus)> listener);
+    // Whether a failed write may raise its box: once, until a write works
+    // again (or the link is opened anew). While the port keeps failing, the
+    // repeated commands of the link threads would otherwise pile up boxes.
+    bool admitWriteFailureBox();
+    // A new connection starts with no failure behind it.
+    void forgetFailures();
 
     // The status of the last link call of any sender, and the byte count of
     // the last write; last writer wins, they only inform the status bar.
@@ -98,6 +121,10 @@ private:
 
     FtdiPort& port_;
     std::recursive_mutex sendLock_;
+    // Under the send lock: the last write failed.
+    bool writesFailing_ = false;
+    std::function<void(::FtStatus)> writeFailureListener_;
+    std::atomic<bool> failureBoxShown_{false};
 };
 
 // The status bar's name of a failed link call ("IO ERROR"); empty for FT_OK.

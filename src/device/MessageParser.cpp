@@ -126,7 +126,7 @@ uint8_t* MessageParser::rawField()
 void MessageParser::writeOwnCommand(const uint8_t* code, ParserSink& sink)
 {
     if (sink.write(code, 1) != FT_OK)
-        sink.showBox(writeErrorText(*code), MB_ICONERROR);
+        sink.showWriteFailure(writeErrorText(*code));
 }
 
 bool MessageParser::startMessage(uint8_t type, uint32_t tick, ParserSink& sink)
@@ -139,11 +139,21 @@ bool MessageParser::startMessage(uint8_t type, uint32_t tick, ParserSink& sink)
     case msgModelNotSupported:
         if (state_.IdentificationPending) {
             state_.DeviceReady = false;
+            state_.IdentificationPending = false;
+            // The writer asks again once a second and the answer stays the
+            // same: the user hears of it once per connection.
+            if (state_.ModelNotSupported.exchange(true))
+                break;
             sink.wakeWriter();
+            // Nothing of what the test set reported so far may be offered.
+            state_.AuxDcPresent = false;
+            state_.SyncCapable = false;
+            state_.SyncActive = false;
             StatusText.clear();
             sink.handOver(HandlerId::ShowStatusText);
+            sink.handOver(HandlerId::BroadcastSyncState);
+            sink.handOver(HandlerId::UpdateDeviceMenus);
             sink.showBox(protocolTexts()->OldDevice, MB_ICONEXCLAMATION);
-            state_.IdentificationPending = false;
         }
         break;
     case msgIdentification:
@@ -171,7 +181,9 @@ bool MessageParser::startMessage(uint8_t type, uint32_t tick, ParserSink& sink)
         sink.showBox(protocolTexts()->StopByTime, MB_ICONEXCLAMATION);
         break;
     case msgStatus:
-        state_.DeviceReady = true;
+        // An unsupported model answers polls too, but is not usable.
+        if (!state_.ModelNotSupported)
+            state_.DeviceReady = true;
         break;
     case msgCpuNoise:
         sink.showBox(protocolTexts()->ImpulseNoise, MB_ICONEXCLAMATION);
@@ -409,6 +421,7 @@ void MessageParser::finishMessage(ParserSink& sink)
 {
     switch (type_) {
     case msgIdentification:
+        state_.ModelNotSupported = false;
         state_.DeviceReady = true;
         state_.IdentificationPending = false;
         break;
@@ -427,7 +440,9 @@ void MessageParser::finishMessage(ParserSink& sink)
         sink.handOver(HandlerId::OnGenerationStopped);
         break;
     case msgStatus:
-        sink.handOver(HandlerId::ShowStatusText);
+        // The status line stays empty under an unsupported model.
+        if (!state_.ModelNotSupported)
+            sink.handOver(HandlerId::ShowStatusText);
         break;
     case msgRunEnded:
     case msgRunEndedAlt:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/OutputRecords.h"
+#include "device/ProtocolTexts.h"
 #include "platform/FtdiPort.h"
 
 #include <QByteArray>
@@ -56,6 +57,9 @@ public:
     virtual FtStatus write(const uint8_t* data, size_t size) = 0;
     // Asks the main window for a box; does not wait for the user.
     virtual void showBox(const QString& text, uint32_t flags) = 0;
+    // The box of one of the reader's own writes that failed; the link
+    // shows one such box until its writes work again.
+    virtual void showWriteFailure(const QString& text) { showBox(text, MB_ICONERROR); }
     virtual void wakeWriter() = 0;
     // The main thread stops its generation timer.
     virtual void stopGenerationTimer() = 0;

@@ -18,9 +18,9 @@ namespace {
 TThreadLoader::Recovery recover(LinkSender& sender, LinkSender::Transaction& transaction)
 {
     TThreadLoader::Recovery r;
-    FtdiPort& port = sender.port();
-    r.purge = port.purge();
-    r.reset = port.resetPort();
+    const LinkSender::Clearing clearing = sender.purgeAndReset();
+    r.purge = clearing.purge;
+    r.reset = clearing.reset;
     // After a failed reset the stop would land in the same half command.
     if (r.reset == FT_OK) {
         static const uint8_t stop[] = {cmdStop};

@@ -138,6 +138,12 @@ void ThreadRead::Sink::showBox(const QString& text, uint32_t flags)
     reader_.host_.showBox(text, flags);
 }
 
+void ThreadRead::Sink::showWriteFailure(const QString& text)
+{
+    if (reader_.sender_.admitWriteFailureBox())
+        reader_.host_.showBox(text, MB_ICONERROR);
+}
+
 void ThreadRead::Sink::wakeWriter()
 {
     reader_.host_.wakeWriter();
@@ -164,5 +170,5 @@ void ThreadRead::Sink::echoStep(uint8_t echoCode)
     // when AC and DC both waited and the echo sent the other one.
     const OutputUpdate::EchoWrite write = reader_.update_.onEcho(echoCode, reader_.sender_);
     if (write.failed())
-        reader_.host_.showBox(writeErrorText(write.code), MB_ICONERROR);
+        showWriteFailure(writeErrorText(write.code));
 }

@@ -77,6 +77,7 @@ private:
         void handOver(HandlerId id) override;
         FtStatus write(const uint8_t* data, size_t size) override;
         void showBox(const QString& text, uint32_t flags) override;
+        void showWriteFailure(const QString& text) override;
         void wakeWriter() override;
         void stopGenerationTimer() override;
         void clearUpdateInFlight() override;

@@ -81,7 +81,14 @@ void ThreadWrite::poll()
 {
     // Only the link need be open: this is how the writer finds out whether
     // the test set is there. A failed poll is not shown; the next follows.
-    command_[0] = cmdPoll;
+    // Under a model that said it is not supported, the poll is the
+    // identification: its answer tells when a supported model is there.
+    if (state_.ModelNotSupported) {
+        state_.IdentificationPending = true;
+        command_[0] = cmdIdentify;
+    } else {
+        command_[0] = cmdPoll;
+    }
     sender_.send(command_, 1);
     if (!state_.DeviceReady && !terminated_)
         clock_.wait(terminateEvent_, PollIntervalMs);
@@ -89,7 +96,9 @@ void ThreadWrite::poll()
 
 void ThreadWrite::sendStep(const uint8_t* data, size_t size, const QString& failureText)
 {
-    if (sender_.sendIfReady(data, size, state_).failed())
+    // While the port keeps failing, the sequence (and its repetition every
+    // 2 s) would raise a box per command: one stands for them all.
+    if (sender_.sendIfReady(data, size, state_).failed() && sender_.admitWriteFailureBox())
         host_.showErrorBox(failureText);
 }
 

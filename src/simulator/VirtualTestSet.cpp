@@ -635,6 +635,12 @@ void VirtualTestSet::setCalibrationWriteFails(bool fail)
     calibrationWriteFails_ = fail;
 }
 
+void VirtualTestSet::setModelSupported(bool supported)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    config_.modelSupported = supported;
+}
+
 void VirtualTestSet::setUploadResult(int result)
 {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -150,6 +150,9 @@ public:
     void setCalibrationWriteFails(bool fail);
     // Forces the msgUploadResult code (-1: by the sum byte, 0 or 1).
     void setUploadResult(int result);
+    // Another model behind the same port (as after a firmware update):
+    // cmdIdentify is answered by it from now on.
+    void setModelSupported(bool supported);
 
 private:
     enum class Run { Idle, Output, Loaded, Playing };

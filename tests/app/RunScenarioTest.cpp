@@ -221,6 +221,71 @@ TEST_F(RunScenario, SilentTestSetEndsTheRunAfterSevenSecondsWithoutACommand)
     EXPECT_TRUE(commandCodes().empty()) << device->trace().dump();
 }
 
+// The port's writes fail for 10 s during a run while the initialisation is
+// repeated every 2 s (the calibration retry): one box for all the failed
+// writes. The test set ends the output on its own (its time protection);
+// the stop the program answers with cannot be written, so no confirmation
+// comes, and the run ends on the program's side 7 s later.
+TEST_F(RunScenario, FailingWritesRaiseOneBoxAndAnUnconfirmedStopEndsTheRun)
+{
+    boot({});
+    start(ModuleSimple, acCommand(cmdStartAc, Amplitude50V));
+    ASSERT_EQ(int(state.GenerationState), genAc);
+    log.clear();
+    hosts.boxes.clear();
+
+    device->setWritesFail(true);
+    for (int retry = 0; retry < 5; ++retry) {
+        writer->wake();
+        ASSERT_TRUE(writer->step()); // woken
+        ASSERT_TRUE(writer->step()); // the sequence
+        runFor(2000);
+    }
+    ASSERT_EQ(device->trace().messagesOfType(msgTimeProtection).size(), 1u);
+    EXPECT_EQ(hosts.boxes, (std::vector<QString>{QStringLiteral("Error: FT_Write 0xE2"),
+                                                 protocolTexts()->StopByTime}));
+
+    runFor(1000);
+    EXPECT_EQ(int(state.GenerationState), genIdle);
+    EXPECT_EQ(state.ActiveTestMode.load(), ModuleIdle);
+    EXPECT_TRUE(logged("3:SetStartButton BitBtnStart 0"));
+    EXPECT_EQ(hosts.panels[2], protocolTexts()->StopByTime);
+    EXPECT_TRUE(hosts.linkActionEnabled);
+
+    // The port works again: the run stays ended and no box follows.
+    device->setWritesFail(false);
+    writer->wake();
+    ASSERT_TRUE(writer->step());
+    ASSERT_TRUE(writer->step());
+    runFor(15000);
+    EXPECT_EQ(int(state.GenerationState), genIdle);
+    EXPECT_EQ(hosts.boxes.size(), 2u);
+}
+
+// A stop the test set confirms ends the run at once, and the wait for the
+// confirmation does not end a later run.
+TEST_F(RunScenario, ConfirmedStopAfterTimeProtectionLeavesTheNextRunAlone)
+{
+    SimulatorConfig config;
+    config.keepAliveIntervalMs = 0; // the host has nothing to answer and falls silent
+    boot(config);
+    start(ModuleSimple, acCommand(cmdStartAc, Amplitude50V));
+    runFor(3500);
+    ASSERT_EQ(device->trace().messagesOfType(msgTimeProtection).size(), 1u);
+    EXPECT_EQ(int(state.GenerationState), genIdle);
+    EXPECT_TRUE(logged("3:SetStartButton BitBtnStart 0"));
+
+    // The next run: its level changes keep both sides talking (each echo a
+    // life sign) past the 7 s that the confirmation was waited for.
+    start(ModuleSimple, acCommand(cmdStartAc, Amplitude50V));
+    ASSERT_EQ(int(state.GenerationState), genAc);
+    for (uint32_t second = 0; second < 8; ++second) {
+        send(acCommand(cmdSetAc, Amplitude50V + second + 1));
+        runFor(1000);
+    }
+    EXPECT_EQ(int(state.GenerationState), genAc);
+}
+
 // A U amplitude ramp of 1000 words at one word per tick: over in 0.1 s,
 // far below any relay's pick-up.
 Bytes shortVoltageRamp()

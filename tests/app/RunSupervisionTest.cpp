@@ -758,12 +758,38 @@ TEST_F(RunSupervisionTest, TheSurgeWindowIsCheckedOnEveryTickOfAStaticOutput)
     }
 }
 
+// The test set's time protection stops the generation timer. The run then
+// waits for the test set to confirm the stop; a confirmation that never
+// comes (the stop could not be written) ends the run on the program's side
+// 7 s later, as silence does, where it used to stay shown as running.
 TEST_F(RunSupervisionTest, TheReadersTimeProtectionStopsTheTimer)
 {
     run(genAc, 3);
     supervision.StartGenerationTimer();
     supervision.stopGenerationTimer();
-    clock.advanceMs(8000);
+    EXPECT_FALSE(supervision.TimerGen().enabled());
+    // Life signs (an idle test set's keep-alives) do not hold the run.
+    runWithLifeSigns(6900, 100);
+    EXPECT_EQ(state.GenerationState, genAc);
+    clock.advanceMs(150);
+    EXPECT_EQ(state.GenerationState, genIdle);
+    EXPECT_EQ(state.ActiveTestMode, ModuleIdle);
+    EXPECT_EQ(host.panels[2], QStringLiteral("Генерация остановлена: защита по времени."));
+}
+
+// Confirmed, the stop ends the wait: a run started afterwards is not ended
+// by it.
+TEST_F(RunSupervisionTest, ConfirmedStopEndsTheWaitForIt)
+{
+    run(genAc, 3);
+    supervision.StartGenerationTimer();
+    supervision.stopGenerationTimer();
+    clock.advanceMs(100);
+    supervision.OnGenerationStopped();
+    EXPECT_FALSE(supervision.stopConfirmation().enabled());
+    run(genAc, 3);
+    supervision.OnGenerationStarted();
+    runWithLifeSigns(8000, 100);
     EXPECT_EQ(state.GenerationState, genAc);
 }
 

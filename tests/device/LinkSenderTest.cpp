@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -37,10 +39,6 @@ public:
     bool failReset = false;
 };
 
-// The thread tests' port yields this often within a write, as a driver
-// could: without the send lock, commands of different threads would mix on
-// its line.
-constexpr size_t TrickleEvery = 4;
 
 struct LinkSenderOnTestSet : ::testing::Test {
     VirtualClock clock;
@@ -307,11 +305,31 @@ std::vector<int> wholeCommands(const Bytes& line, const std::vector<Bytes>& patt
     return seen;
 }
 
+// Sender threads become members of the port before any of them sends, so
+// no early write finds the door empty for want of a thread not yet running.
+class StartLine {
+public:
+    explicit StartLine(int threads) : threads_(threads) {}
+    void arriveAndWait()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ++arrived_;
+        all_.notify_all();
+        all_.wait(lock, [this] { return arrived_ == threads_; });
+    }
+
+private:
+    const int threads_;
+    int arrived_ = 0;
+    std::mutex mutex_;
+    std::condition_variable all_;
+};
+
 TEST(LinkSenderThreads, EightThreadsNeverMixTheirCommands)
 {
     constexpr int Threads = 8;
     constexpr int Rounds = 1000;
-    LinePort port(TrickleEvery);
+    DoorPort port;
     LinkSender sender(port);
     std::vector<Bytes> patterns;
     for (int t = 0; t < Threads; ++t) {
@@ -323,16 +341,22 @@ TEST(LinkSenderThreads, EightThreadsNeverMixTheirCommands)
     }
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
+    StartLine start(Threads);
     for (int t = 0; t < Threads; ++t)
         threads.emplace_back([&, t] {
-            for (int r = 0; r < Rounds; ++r)
+            DoorPort::Member member(port);
+            start.arriveAndWait();
+            for (int r = 0; r < Rounds; ++r) {
+                DoorPort::Knock knock(port);
                 if (sender.send(patterns[size_t(t)]) != FT_OK)
                     ++failures;
+            }
         });
     for (auto& thread : threads)
         thread.join();
 
     EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(port.doorTimeouts.load(), 0);
     EXPECT_EQ(port.writes.load(), Threads * Rounds); // one write per command
     EXPECT_EQ(port.line.size(), size_t(Threads * Rounds * 25));
     EXPECT_EQ(wholeCommands(port.line, patterns), std::vector<int>(Threads, Rounds));
@@ -344,7 +368,8 @@ TEST(LinkSenderThreads, EightThreadsNeverMixTheirCommands)
 TEST(LinkSenderThreads, TransactionKeepsItsPortionsTogether)
 {
     constexpr int Rounds = 300;
-    LinePort port(TrickleEvery);
+    constexpr int Senders = 4;
+    DoorPort port;
     LinkSender sender(port);
     Bytes upload(25);
     for (size_t i = 0; i < upload.size(); ++i)
@@ -353,9 +378,13 @@ TEST(LinkSenderThreads, TransactionKeepsItsPortionsTogether)
     for (int t = 0; t < 3; ++t)
         patterns.push_back(Bytes(25, uint8_t(t + 1)));
 
+    StartLine start(Senders);
     std::vector<std::thread> threads;
     threads.emplace_back([&] {
+        DoorPort::Member member(port);
+        start.arriveAndWait();
         for (int r = 0; r < Rounds; ++r) {
+            DoorPort::Knock knock(port);
             LinkSender::Transaction transaction(sender);
             for (size_t portion = 0; portion < 5; ++portion)
                 EXPECT_EQ(transaction.write(upload.data() + portion * 5, 5), FT_OK);
@@ -363,12 +392,17 @@ TEST(LinkSenderThreads, TransactionKeepsItsPortionsTogether)
     });
     for (int t = 0; t < 3; ++t)
         threads.emplace_back([&, t] {
-            for (int r = 0; r < Rounds; ++r)
+            DoorPort::Member member(port);
+            start.arriveAndWait();
+            for (int r = 0; r < Rounds; ++r) {
+                DoorPort::Knock knock(port);
                 sender.send(patterns[size_t(t) + 1]);
+            }
         });
     for (auto& thread : threads)
         thread.join();
 
+    EXPECT_EQ(port.doorTimeouts.load(), 0);
     EXPECT_EQ(port.writes.load(), Rounds * 5 + Rounds * 3);
     EXPECT_EQ(wholeCommands(port.line, patterns), std::vector<int>(4, Rounds));
 }
@@ -376,7 +410,7 @@ TEST(LinkSenderThreads, TransactionKeepsItsPortionsTogether)
 // The holder of a transaction may still use the ordinary send.
 TEST(LinkSenderThreads, SendInsideATransactionDoesNotDeadlock)
 {
-    LinePort port(TrickleEvery);
+    LinePort port;
     LinkSender sender(port);
     {
         LinkSender::Transaction transaction(sender);

@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <string>
 #include <vector>
 
 // The whole link with its real threads on the real clock against the
@@ -274,6 +276,117 @@ TEST_F(LinkOnRealThreads, CycledPortIsInitialisedAgain)
     EXPECT_TRUE(waitFor([&] { return device->trace().commandsWithCode(cmdQueryConfiguration).size() > sequences; }));
     EXPECT_TRUE(waitFor([&] { return fresh.DeviceReady.load(); }));
     EXPECT_EQ(own.statusTexts.front(), QStringLiteral("IO ERROR"));
+    other.disconnectLink();
+}
+
+// The test set behind a port that notes the order of the calls that clear
+// it and of the polls.
+class ClearingOrderPort : public ForwardingPort {
+public:
+    using ForwardingPort::ForwardingPort;
+    FtStatus purge() override
+    {
+        note("purge");
+        return ForwardingPort::purge();
+    }
+    FtStatus resetPort() override
+    {
+        note("reset");
+        return ForwardingPort::resetPort();
+    }
+    FtStatus write(const uint8_t* data, size_t size, size_t* written) override
+    {
+        if (size == 1 && data[0] == cmdPoll)
+            note("poll");
+        return ForwardingPort::write(data, size, written);
+    }
+    std::vector<std::string> calls()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return calls_;
+    }
+
+private:
+    void note(const char* call)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        calls_.push_back(call);
+    }
+    std::mutex mutex_;
+    std::vector<std::string> calls_;
+};
+
+// Unplugged in the middle of an upload, the test set keeps waiting for the
+// rest of the sample array and would take every poll as more samples. The
+// connect clears the port before the first poll, so the link comes up.
+TEST_F(LinkOnRealThreads, ReplugAfterAnUnplugInsideAnUploadComesUp)
+{
+    ClearingOrderPort port(*device);
+    DeviceState fresh;
+    RecordingWindow own;
+    Link other(port, fresh, update, discrete, systemClock(), own);
+    ASSERT_TRUE(other.connectLink());
+    ASSERT_TRUE(waitFor([&] { return fresh.DeviceReady && other.calibrationArrived(); }));
+    // 99 sample pairs announced, two sent.
+    ASSERT_EQ(other.sender().send(std::vector<uint8_t>{cmdLoadSamples, 0x63, 0x00, 0x00, 0x00, 0x00, 0x40, 0x00,
+                                                       0x80, 0x00, 0x40, 0x00, 0x80}),
+              FT_OK);
+
+    device->unplug();
+    other.onDeviceRemoved();
+    ASSERT_FALSE(other.isOpen());
+    device->plugIn();
+    const size_t before = port.calls().size();
+    other.onDeviceArrived();
+    ASSERT_TRUE(other.isOpen());
+    EXPECT_TRUE(waitFor([&] { return fresh.DeviceReady && other.calibrationArrived(); }));
+    const std::vector<std::string> calls = port.calls();
+    ASSERT_GE(calls.size(), before + 3);
+    EXPECT_EQ(std::vector<std::string>(calls.begin() + std::ptrdiff_t(before), calls.begin() + std::ptrdiff_t(before) + 3),
+              (std::vector<std::string>{"purge", "reset", "poll"}));
+    other.disconnectLink();
+}
+
+// The test set behind a port that counts its resets.
+class ResetCountingPort : public ForwardingPort {
+public:
+    using ForwardingPort::ForwardingPort;
+    FtStatus resetPort() override
+    {
+        ++resets;
+        return ForwardingPort::resetPort();
+    }
+    std::atomic<int> resets{0};
+};
+
+// A write of the main thread (a module's level change, a menu command)
+// that fails during a run starts the same recovery as a failed read: the
+// status is named, the port reset and the output stopped. The test set
+// here keeps no watch of its own, so nothing else would stop it.
+TEST_F(LinkOnRealThreads, FailedWriteOfAnotherSenderStartsTheRecovery)
+{
+    SimulatorConfig config = testSet();
+    config.keepAliveIntervalMs = 0;
+    config.watchdogMs = 0;
+    auto quiet = VirtualTestSet::onSystemClock(config, true);
+    ResetCountingPort port(*quiet);
+    DeviceState fresh;
+    RecordingWindow own;
+    Link other(port, fresh, update, discrete, systemClock(), own);
+    ASSERT_TRUE(other.connectLink());
+    ASSERT_TRUE(waitFor([&] { return fresh.DeviceReady && other.calibrationArrived(); }));
+    ASSERT_EQ(other.sender().send(std::vector<uint8_t>{cmdStartDc, 0x00, 0x70, 0x00, 0x80}), FT_OK);
+    ASSERT_TRUE(waitFor([&] { return fresh.GenerationState == genDc; }));
+    const int resets = port.resets;
+
+    quiet->failNextWrite();
+    EXPECT_EQ(other.sender().send(std::vector<uint8_t>{cmdQueryDIn}), FT_IO_ERROR);
+    ASSERT_TRUE(waitFor([&] { return !own.statusTexts.empty(); }));
+    EXPECT_EQ(own.statusTexts.front(), QStringLiteral("IO ERROR"));
+    EXPECT_EQ(port.resets, resets + 1);
+    // The reset port carries the stop, and the test set confirms it.
+    EXPECT_TRUE(waitFor([&] { return own.count(HandlerId::OnGenerationStopped) > 0; }));
+    EXPECT_EQ(quiet->generationState(), genIdle);
     other.disconnectLink();
 }
 

@@ -203,7 +203,8 @@ std::vector<Sample> samples()
     const std::string standby = "hand ShowStatusText [Дежурный режим.]";
     return {
         {"ModelNotSupportedPending", {.ready = true, .pending = true}, {0x01},
-         {"wake", "hand ShowStatusText []", "box 30 [Эта модель не поддерживается программой.]"},
+         {"wake", "hand ShowStatusText []", "hand BroadcastSyncState", "hand UpdateDeviceMenus",
+          "box 30 [Эта модель не поддерживается программой.]"},
          {"DeviceReady=0", "IdentificationPending=0"}},
         {"ModelNotSupportedUnasked", {.ready = true}, {0x01}, {}, {"DeviceReady=1"}},
         {"IdentificationPending", {.pending = true}, concat({0x02}, noiseBytes(16)), {},

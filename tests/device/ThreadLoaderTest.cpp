@@ -12,8 +12,10 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -386,11 +388,6 @@ TEST_F(LoaderOnTestSet, WindowStepsRunWithoutTheSendLock)
     EXPECT_EQ(probes, 2 + 5);
 }
 
-// The thread test's port hands every write to its line byte by byte and
-// yields this often in between, as a driver may: only the send lock keeps
-// commands apart.
-constexpr size_t TrickleEvery = 64;
-
 struct NullHost : LoaderHost {
     void BeginUpload(uint32_t) override {}
     void EndUpload() override {}
@@ -399,10 +396,12 @@ struct NullHost : LoaderHost {
 };
 
 // Real threads: the reader's keep-alive answers keep coming while uploads
-// run, and not one of them lands between the bytes of an upload.
+// run, and not one of them lands between the bytes of an upload. The port
+// holds every write of the upload open until a keep-alive is at the door,
+// so without the send lock one would get in.
 TEST(LoaderThreads, KeepAliveAnswersNeverLandInsideAnUpload)
 {
-    LinePort port(TrickleEvery);
+    DoorPort port;
     LinkSender sender(port);
     DeviceState state;
     state.LinkOpen = true;
@@ -412,27 +411,67 @@ TEST(LoaderThreads, KeepAliveAnswersNeverLandInsideAnUpload)
     source.curve[0] = std::vector<double>(100, state.PeakValue[0] / 2); // code 0x4000
     NullHost host;
 
-    std::atomic<bool> stop{false};
-    std::atomic<int> keepAlives{0};
+    // The reader answers while an upload runs and, between uploads, as many
+    // keep-alives as are owed; otherwise it sleeps.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stop = false;
+    bool uploading = false;
+    int owed = 0;
+    int keepAlives = 0;
+    DoorPort::Member uploader(port);
     std::thread reader([&] {
-        while (!stop) {
-            sender.send(Bytes{cmdKeepAlive});
+        DoorPort::Member member(port);
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            changed.wait(lock, [&] { return stop || uploading || owed > 0; });
+            if (stop)
+                return;
+            if (owed > 0)
+                --owed;
+            lock.unlock();
+            {
+                DoorPort::Knock knock(port);
+                sender.send(Bytes{cmdKeepAlive});
+            }
+            lock.lock();
             ++keepAlives;
+            changed.notify_all();
         }
     });
-    while (keepAlives < 10)
-        std::this_thread::yield();
+    auto answer = [&](int count) {
+        std::unique_lock<std::mutex> lock(mutex);
+        const int until = keepAlives + count;
+        owed += count;
+        changed.notify_all();
+        changed.wait(lock, [&] { return keepAlives >= until; });
+    };
+    auto setUploading = [&](bool on) {
+        std::lock_guard<std::mutex> lock(mutex);
+        uploading = on;
+        changed.notify_all();
+    };
+
+    answer(10);
     constexpr int Uploads = 300;
     for (int u = 0; u < Uploads; ++u) {
         TThreadLoader loader(TThreadLoader::KindHarmonics, source, sender, state, host);
-        loader.run();
+        setUploading(true);
+        {
+            DoorPort::Knock knock(port);
+            loader.run();
+        }
+        setUploading(false);
         ASSERT_EQ(loader.result(), TThreadLoader::Result::Sent);
-        const int before = keepAlives;
-        while (keepAlives < before + 3)
-            std::this_thread::yield();
+        answer(3);
     }
-    stop = true;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+        changed.notify_all();
+    }
     reader.join();
+    EXPECT_EQ(port.doorTimeouts.load(), 0);
 
     Bytes upload{cmdLoadSamples, 0x63, 0x00, 0x00, 0x00};
     for (int i = 0; i < 99; ++i)

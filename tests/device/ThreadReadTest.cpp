@@ -271,18 +271,51 @@ TEST_F(ReaderTest, TimeProtectionStopsTheRunOnBothSides)
     EXPECT_EQ(boxes[0].flags, uint32_t(MB_ICONEXCLAMATION));
 }
 
+std::vector<QString> writeFailureBoxes(const std::vector<Box>& boxes)
+{
+    std::vector<QString> out;
+    for (const Box& b : boxes)
+        if (b.flags == MB_ICONERROR && b.text.contains(QStringLiteral("FT_Write")))
+            out.push_back(b.text);
+    return out;
+}
+
 TEST_F(ReaderTest, FailedStopAfterTimeProtectionIsReported)
+{
+    SimulatorConfig quiet;
+    quiet.keepAliveIntervalMs = 0; // the stop is the first write that fails
+    boot(quiet);
+    connect();
+    startDc();
+    clock.advanceMs(4000);
+    device->setWritesFail(true);
+    runFor(100);
+    EXPECT_EQ(writeFailureBoxes(boxes), std::vector<QString>{"Error: FT_Write 0x08"});
+    EXPECT_EQ(timerStops, 1);
+}
+
+// The keep-alive answers fail, then the stop: while the writes keep failing
+// one box stands for them all; once a write works, the next failure is
+// reported again.
+TEST_F(ReaderTest, FailingWritesRaiseOneBoxUntilAWriteWorks)
 {
     connect();
     startDc();
     clock.advanceMs(4000);
     device->setWritesFail(true);
     runFor(100);
-    bool reported = false;
-    for (const Box& b : boxes)
-        reported = reported || (b.text == QStringLiteral("Error: FT_Write 0x08") && b.flags == MB_ICONERROR);
-    EXPECT_TRUE(reported);
+    EXPECT_EQ(writeFailureBoxes(boxes), std::vector<QString>{"Error: FT_Write 0x25"});
     EXPECT_EQ(timerStops, 1);
+
+    device->setWritesFail(false);
+    send({cmdPoll});
+    runFor(100);
+    startDc();
+    device->setWritesFail(true);
+    boxes.clear();
+    clock.advanceMs(1500);
+    runFor(100);
+    EXPECT_EQ(writeFailureBoxes(boxes), std::vector<QString>{"Error: FT_Write 0x25"});
 }
 
 // ---------------------------------------------------------------- echoes

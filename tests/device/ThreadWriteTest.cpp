@@ -387,13 +387,40 @@ TEST_F(Writer, ModelNotSupportedGoesBackToPolling)
     boot(config);
     runUntilMs(1500);
     // The sequence went out at 1000 ms; the refusal cleared DeviceReady and
-    // woke the writer, which polls again at once.
+    // woke the writer, which asks again at once, now with the identification.
     EXPECT_EQ(commands(0, 1001), withPoll(DefaultSequence));
-    const auto polls = timesUsOf(cmdPoll);
-    ASSERT_EQ(polls.size(), 3u);
-    EXPECT_GT(polls[2], 1000 * Ms);
-    EXPECT_LE(polls[2], 1002 * Ms);
-    EXPECT_FALSE(state.IdentificationPending.load());
+    const auto identifications = timesUsOf(cmdIdentify);
+    ASSERT_EQ(identifications.size(), 2u);
+    EXPECT_GT(identifications[1], 1000 * Ms);
+    EXPECT_LE(identifications[1], 1002 * Ms);
+    EXPECT_FALSE(state.DeviceReady.load());
+}
+
+// An unsupported model answers every poll: it is told once, stays not
+// ready and gets no initialisation, until a supported model identifies
+// itself behind the same port.
+TEST_F(Writer, UnsupportedModelIsToldOnceAndStaysNotReadyUntilTheModelChanges)
+{
+    SimulatorConfig config;
+    config.modelSupported = false;
+    clock.cancel(pumpId);
+    boot(config);
+    runUntilMs(12000);
+    EXPECT_EQ(readerBoxes, std::vector<QString>{QStringLiteral("Эта модель не поддерживается программой.")});
+    EXPECT_FALSE(state.DeviceReady.load());
+    EXPECT_EQ(writer->sequencesSent(), 1u);
+    EXPECT_EQ(timesOf(cmdQueryConfiguration).size(), 1u);
+    // Asked once a second.
+    const auto identifications = timesUsOf(cmdIdentify);
+    ASSERT_GE(identifications.size(), 10u);
+    EXPECT_EQ(identifications.back() - identifications[identifications.size() - 2], 1000 * Ms);
+
+    device->setModelSupported(true);
+    runUntilMs(15000);
+    EXPECT_TRUE(state.DeviceReady.load());
+    EXPECT_FALSE(state.ModelNotSupported.load());
+    EXPECT_EQ(writer->sequencesSent(), 2u);
+    EXPECT_EQ(readerBoxes.size(), 1u);
 }
 
 // Two wake-ups while the writer is busy sending: one more pass, not zero, not two.
@@ -433,19 +460,13 @@ struct FailureCase {
     size_t commandsReceived; // of the sequence
 };
 
+// A failed write raises its box and the sequence goes on. While the port
+// keeps failing, one box stands for every command that fails after it.
 TEST_F(Writer, FailedWritesOfTheSequenceRaiseTheirBoxesAndItGoesOn)
 {
-    const std::vector<QString> all{
-        "Error: FT_Write 0xE2", QStringLiteral("Error: FT_Write 0x0D №2"), "Error: FT_Write 0x0F test",
-        "Error: FT_Write 0x2C", "Error: FT_Write 0x0B", "Error: FT_Write 0xF2 test", "Writing (0x03) - failed!",
-        "Writing (0x21) - failed!", "Writing (0x22) - failed!", "Writing (0x23) - failed!",
-        "Writing (0x24) - failed!",
-    };
-    std::vector<QString> allQuery = all;
-    allQuery[3] = "Error: FT_Write 0x2D";
     const FailureCase cases[] = {
-        {"every write fails, masks set", true, true, all, 0},
-        {"every write fails, no masks", false, true, allQuery, 0},
+        {"every write fails, masks set", true, true, {"Error: FT_Write 0xE2"}, 0},
+        {"every write fails, no masks", false, true, {"Error: FT_Write 0xE2"}, 0},
         {"first write fails", false, false, {"Error: FT_Write 0xE2"}, 10},
     };
     for (const FailureCase& c : cases) {
@@ -476,6 +497,45 @@ TEST_F(Writer, FailedWritesOfTheSequenceRaiseTheirBoxesAndItGoesOn)
         EXPECT_EQ(timerEnables > 0, true); // the sequence ends as usual
         timerEnables = 0;
     }
+}
+
+// Each command of the sequence, failing alone, names itself in its box.
+TEST_F(Writer, EachFailedCommandOfTheSequenceNamesItself)
+{
+    const std::vector<QString> texts{
+        "Error: FT_Write 0xE2", QStringLiteral("Error: FT_Write 0x0D №2"), "Error: FT_Write 0x0F test",
+        "Error: FT_Write 0x2D", "Error: FT_Write 0x0B", "Error: FT_Write 0xF2 test", "Writing (0x03) - failed!",
+        "Writing (0x21) - failed!", "Writing (0x22) - failed!", "Writing (0x23) - failed!",
+        "Writing (0x24) - failed!",
+    };
+    for (bool masks : {false, true})
+        for (size_t failing = 0; failing < texts.size(); ++failing) {
+            SCOPED_TRACE(QStringLiteral("write %1%2").arg(failing).arg(masks ? ", masks set" : "").toStdString());
+            clock.cancel(pumpId);
+            boot({});
+            state.DeviceReady = false;
+            boxes.clear();
+            TProtectionCommand protection;
+            if (masks)
+                protection.Mask[0] = 0x01;
+            state.setProtectionCommand(protection);
+            ASSERT_TRUE(writer->step()); // the poll and its pause: the test set answered
+            ASSERT_TRUE(state.DeviceReady.load());
+
+            int written = 0;
+            if (failing == 0)
+                device->failNextWrite();
+            port->afterWrite = [&](const uint8_t*, size_t) {
+                if (++written == int(failing))
+                    device->failNextWrite();
+            };
+            ASSERT_TRUE(writer->step());
+            port->afterWrite = nullptr;
+            QString expected = texts[failing];
+            if (failing == 3 && masks)
+                expected = QStringLiteral("Error: FT_Write 0x2C");
+            EXPECT_EQ(boxes, std::vector<QString>{expected});
+        }
 }
 
 TEST_F(Writer, FailedPollIsNotShownAndPollingGoesOn)
