@@ -14,6 +14,7 @@
 #include "support/RecordingHosts.h"
 #include "support/RecordingSender.h"
 #include "support/WidgetApp.h"
+#include "support/ParamNames.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -160,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DFrameProgramTimes,
                          ::testing::Values(TimeTyping{"2000", 1800, "1800.0000"}, TimeTyping{"-3", 0, "0.0000"},
                                            TimeTyping{"abc", 0.75, "0.7500"},
                                            TimeTyping{"0,12345", 0.1235, "0.1235"},
-                                           TimeTyping{"0.00004", 0, "0.0000"}));
+                                           TimeTyping{"0.00004", 0, "0.0000"}),
+                         [](const auto& info) { return paramIndexed(info.index, info.param.keys); });
 
 struct KeyCase {
     const char* text;
@@ -209,7 +211,11 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"12", 0, -1, 0, u'-', true, DiscreteKey::Refuse},
                       KeyCase{"12", 0, -1, 0, u'a', true, DiscreteKey::Refuse},
                       KeyCase{"12", 2, -1, 0, u'\b', true, DiscreteKey::Pass},
-                      KeyCase{"12", 2, -1, 0, u'\r', false, DiscreteKey::Apply}));
+                      KeyCase{"12", 2, -1, 0, u'\r', false, DiscreteKey::Apply}),
+                         [](const auto& info) {
+                             return paramIndexed(info.index, std::string(info.param.text) + " key "
+                                                                 + std::to_string(int(info.param.key)));
+                         });
 
 // Through the widget: refused keys beep, dropped ones do not, a typed
 // point becomes the locale's separator.
@@ -471,11 +477,12 @@ TEST_F(DFrameProgram, ProtocolTable)
     // "№", "Имя д. входа", "", "Время", "Имя д. выхода", ""
     const char* const heading[] = {
         "\\u8470\\'b9",
-        "\\u1048\\'c8\\u1084\\'ec\\u1103\\'ff \\u1076\\'e4. \\u1074\\'e2\\u1093\\'f5\\u1086\\'ee\\u1076\\'e4\\u1072\\'e0",
+        "\\u1048\\'c8\\u1084\\'ec\\u1103\\'ff \\u1076\\'e4. "
+        "\\u1074\\'e2\\u1093\\'f5\\u1086\\'ee\\u1076\\'e4\\u1072\\'e0",
         "",
         "\\u1042\\'c2\\u1088\\'f0\\u1077\\'e5\\u1084\\'ec\\u1103\\'ff",
-        "\\u1048\\'c8\\u1084\\'ec\\u1103\\'ff \\u1076\\'e4. \\u1074\\'e2\\u1099\\'fb\\u1093\\'f5\\u1086\\'ee\\u1076\\'e4"
-        "\\u1072\\'e0",
+        "\\u1048\\'c8\\u1084\\'ec\\u1103\\'ff \\u1076\\'e4. "
+        "\\u1074\\'e2\\u1099\\'fb\\u1093\\'f5\\u1086\\'ee\\u1076\\'e4\\u1072\\'e0",
         "",
     };
     for (const char* cell : heading)
@@ -693,6 +700,7 @@ TEST_P(DFrameProgramLoad, LoadWhileConnectedProgramsTheTestSet)
 
 INSTANTIATE_TEST_SUITE_P(TimeFactors, DFrameProgramLoad,
                          ::testing::Values(LoadCase{1.0, 5000, 7500, 18000000},
-                                           LoadCase{1.1, 4545, 6818, 16363636}));
+                                           LoadCase{1.1, 4545, 6818, 16363636}),
+                         [](const auto& info) { return "TimeFactor" + paramNumber(info.param.timeFactor); });
 
 } // namespace
