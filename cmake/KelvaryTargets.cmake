@@ -24,8 +24,12 @@ function(kelvary_tests name)
   target_compile_definitions(${name}_tests PRIVATE KELVARY_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
                                                    KELVARY_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   include(GoogleTest)
+  # Every parameterised suite names its cases; without NO_PRETTY_VALUES
+  # CMake would append the case's value to such a name, printed as raw bytes
+  # ("# GetParam() = 16-byte object <01-00 ...>") for a struct.
   gtest_discover_tests(${name}_tests
     DISCOVERY_MODE PRE_TEST
+    NO_PRETTY_VALUES
     PROPERTIES LABELS ${name}
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

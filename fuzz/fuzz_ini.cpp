@@ -2,20 +2,12 @@
 // program, so the reader must take any bytes, and what it writes must read
 // back as what it held.
 
+#include "FuzzCheck.h"
+
 #include "common/CodePages.h"
 #include "common/IniFile.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-
-#define CHECK(condition)                                                   \
-    do {                                                                   \
-        if (!(condition)) {                                                \
-            std::fprintf(stderr, "check failed: %s (line %d)\n", #condition, __LINE__); \
-            std::abort();                                                  \
-        }                                                                  \
-    } while (false)
 
 namespace {
 

@@ -3,22 +3,14 @@
 // hanging, and what the writer makes of the result must read back and save
 // as the same bytes.
 
+#include "FuzzCheck.h"
+
 #include "common/RtfReader.h"
 #include "common/RtfWriter.h"
 
 #include <QTextDocument>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-
-#define CHECK(condition)                                                                \
-    do {                                                                                \
-        if (!(condition)) {                                                             \
-            std::fprintf(stderr, "check failed: %s (line %d)\n", #condition, __LINE__); \
-            std::abort();                                                               \
-        }                                                                               \
-    } while (false)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

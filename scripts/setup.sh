@@ -1,15 +1,27 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, testing, benchmarking and
-# fuzzing Kelvary needs. Safe to run again: apt-get skips what is there.
+# Installs the Debian packages Kelvary needs. Safe to run again: apt-get
+# skips what is there.
+#   bash scripts/setup.sh        building, testing, benchmarking and fuzzing
+#   bash scripts/setup.sh run    only building and running the program
 set -euo pipefail
 
-packages=(
+# Building and running the program.
+run_packages=(
   build-essential cmake ninja-build pkg-config
-  clang libclang-rt-14-dev libfuzzer-14-dev
-  qt6-base-dev libqcustomplot-dev
+  qt6-base-dev qt6-translations-l10n libqcustomplot-dev
   libftdi1-dev libusb-1.0-0-dev libasound2-dev
+)
+# The tests, the benchmarks and the fuzz targets on top.
+test_packages=(
+  clang libclang-rt-14-dev libfuzzer-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
+
+case "${1:-all}" in
+  run) packages=("${run_packages[@]}") ;;
+  all) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [run|all]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

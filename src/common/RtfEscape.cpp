@@ -59,15 +59,22 @@ QByteArray rtfEscapeBytes(const QString& userText)
             // U+FDD0/U+FDD1 are the editor's own frame marks, never text.
         } else if (c < 0x80) {
             out += char(c);
-        } else if (const int b = cp1251Upper().byteFor(c); b >= 0) {
-            out += "\\'";
-            out += hexDigits[b >> 4];
-            out += hexDigits[b & 15];
         } else {
-            out += "\\u";
-            out += QByteArray::number(int(qint16(c)));
-            out += '?';
+            out += rtfUnicodeChar(c);
         }
+    }
+    return out;
+}
+
+QByteArray rtfUnicodeChar(char16_t c)
+{
+    QByteArray out = "\\u" + QByteArray::number(int(qint16(c)));
+    if (const int b = cp1251Upper().byteFor(c); b >= 0) {
+        out += "\\'";
+        out += hexDigits[b >> 4];
+        out += hexDigits[b & 15];
+    } else {
+        out += '?';
     }
     return out;
 }

@@ -9,12 +9,18 @@
 // a user who types "#Pic" gets those four characters; the picture step only
 // replaces a marker that fills a whole paragraph written by the program.
 //
-// Encoding: ASCII as is, '\' '{' '}' escaped, characters of code page 1251
-// as \'hh, everything else as \uN? (N the signed UTF-16 unit, '?' the
-// fallback for readers without Unicode, matching \uc1). A tab becomes \tab,
-// a line break (LF, U+2028 or U+2029) \line; CR, other control characters
-// and the noncharacters U+FDD0/U+FDD1 are dropped.
+// Encoding: ASCII as is, '\' '{' '}' escaped, every other character as
+// rtfUnicodeChar writes it. A tab becomes \tab, a line break (LF, U+2028 or
+// U+2029) \line; CR, other control characters and the noncharacters
+// U+FDD0/U+FDD1 are dropped.
 
 QByteArray rtfEscapeBytes(const QString& userText);
 // The same as a string (all of it ASCII), for building RTF as QString.
 QString rtfEscape(const QString& userText);
+
+// One UTF-16 unit outside ASCII: \uN (N signed), then one fallback
+// character for readers without Unicode, as \uc1 (the RTF default) counts
+// it: the code page 1251 byte as \'hh, or '?' where the code page has no
+// such character. Readers that ignore \ansicpg (pandoc, unrtf) take the
+// \uN and still show Cyrillic right; readers without Unicode take the byte.
+QByteArray rtfUnicodeChar(char16_t c);

@@ -35,7 +35,8 @@ QString withoutTimeZone(const QString& format)
 
 void RtfFrame::documentStart()
 {
-    rtf_ += "{\\rtf1\\ansi\\ansicpg1251";
+    // \uc1 before any text: every \uN the escaping writes has one fallback.
+    rtf_ += "{\\rtf1\\ansi\\ansicpg1251\\uc1";
     rtf_ += "\\deff0{\\fonttbl{\\f0\\fnil Tahoma;}}";
 }
 

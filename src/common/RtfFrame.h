@@ -11,7 +11,8 @@ class QTextDocument;
 
 // The frame every protocol writer builds its RTF document from: the same
 // fragments in the same order, each writer leaving out what it does not
-// need. The document is 8-bit text in code page 1251.
+// need. The document is ASCII: text outside it is written as \uN with its
+// code page 1251 byte as the fallback (see rtfEscapeBytes).
 //
 // Every QString argument is text from the user, a language file or the
 // shared texts, and goes through rtfEscapeBytes: a brace, a backslash or a
@@ -25,7 +26,7 @@ class QTextDocument;
 // words; RTF readers ignore it.
 class RtfFrame {
 public:
-    // 1. "{\rtf1\ansi\ansicpg1251\deff0{\fonttbl{\f0\fnil Tahoma;}}"
+    // 1. "{\rtf1\ansi\ansicpg1251\uc1\deff0{\fonttbl{\f0\fnil Tahoma;}}"
     void documentStart();
     // 2. The info block. company null leaves the company group out (the
     // calibration protocol has none); its "}}" otherwise closes the block.

@@ -680,6 +680,9 @@ void Parser::openGroup()
 
 void Parser::closeGroup()
 {
+    // The fallback of a \uN lies within its group: a "}" ends the skipping,
+    // or a group left right after a \uN would swallow the text that follows.
+    ucSkip_ = 0;
     if (skipDepth_ > 0) {
         --skipDepth_;
         return;

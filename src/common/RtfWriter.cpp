@@ -47,10 +47,8 @@ QByteArray ansiText(const QString& text, bool fontName)
     return out;
 }
 
-// Lengths stay within what the reader takes (and within int).
-// The document title: code page 1251 as ansiText writes it, any other
-// character as \uN? (the reader takes both back), control characters left
-// out.
+// The document title: ASCII as ansiText writes it, any other character as
+// the text is written (\uN and its fallback), control characters left out.
 QByteArray titleText(const QString& title)
 {
     QByteArray out;
@@ -58,15 +56,12 @@ QByteArray titleText(const QString& title)
         const char16_t u = c.unicode();
         if (u < 0x20 || u == 0x7F)
             continue;
-        const QString one(c);
-        if (u < 0x80 || fromCp1251(toCp1251(one)) == one)
-            out += ansiText(one, false);
-        else
-            out += "\\u" + QByteArray::number(int(qint16(u))) + '?';
+        out += u < 0x80 ? ansiText(QString(c), false) : rtfUnicodeChar(u);
     }
     return out;
 }
 
+// Lengths stay within what the reader takes (and within int).
 int twips(double pixels)
 {
     constexpr double largest = double(rtfMaxTwips) / kTwipsPerPixel;
@@ -377,7 +372,8 @@ void Writer::writeFrame(const QTextFrame* frame, bool inTable)
 QByteArray Writer::write(const RtfPageSetup& page)
 {
     collect(doc_.rootFrame());
-    QByteArray out = "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl";
+    // \uc1 before any text, the title too: each \uN has one fallback.
+    QByteArray out = "{\\rtf1\\ansi\\ansicpg1251\\uc1\\deff0{\\fonttbl";
     for (int i = 0; i < fonts_.size(); ++i)
         out += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset204 " + ansiText(fonts_[i], true) + ";}";
     out += "}\n{\\colortbl ;";
@@ -396,7 +392,7 @@ QByteArray Writer::write(const RtfPageSetup& page)
            + "\\margb" + QByteArray::number(page.marginBottom);
     if (page.landscape)
         out += "\\landscape";
-    out += "\n\\viewkind4\\uc1\n";
+    out += "\n\\viewkind4\n";
     writeFrame(doc_.rootFrame(), false);
     out += body_;
     out += "\n}\n";

@@ -19,7 +19,8 @@ struct RtfPageSetup {
     bool landscape = false;
 };
 
-// Writes the document as RTF in code page 1251 (Tahoma as font 0), with
+// Writes the document as RTF in code page 1251 (Tahoma as font 0), text
+// outside ASCII as \uN with its code-page byte as the fallback, with
 // character and paragraph formats, tables in the protocol frame's style and
 // pictures as PNG at their own size. The same document gives the same bytes.
 // The document title (QTextDocument::DocumentTitle), when set, goes into the

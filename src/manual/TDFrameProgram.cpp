@@ -899,9 +899,9 @@ void TDFrameProgram::WriteProtocolTable(QByteArray& protocol) const
 {
     static const QList<int> rightEdges = {500, 2500, 3000, 4000, 6000, 6500};
     const DFrameProgramTexts& texts = dFrameProgramTexts();
-    // A state in bold, "+" when on and the em dash when off; the dash goes
-    // in as its code-page byte.
-    auto state = [](bool on) { return on ? QByteArray("\\b\n+\\b0") : QByteArray("\\b\n\x97\\b0"); };
+    // A state in bold, "+" when on and the em dash when off; the dash is
+    // written as any other text, so readers that ignore the code page see it.
+    auto state = [](bool on) { return RtfFrame::boldRun(on ? QStringLiteral("+") : QString(QChar(0x2014))); };
 
     RtfFrame table;
     table.tableStart();

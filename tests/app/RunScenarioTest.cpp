@@ -17,6 +17,7 @@
 
 #include "support/LinkRig.h"
 #include "support/RecordingHosts.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -420,7 +421,11 @@ TEST_P(VoltageRange, ConfigurationSetsTheDcRatioAndReachesTheWindowsInOrder)
     EXPECT_EQ(limits, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ranges, VoltageRange, ::testing::Values(RangeCase{300, 1.0f}, RangeCase{125, 1.4f}));
+INSTANTIATE_TEST_SUITE_P(Ranges, VoltageRange, ::testing::Values(RangeCase{300, 1.0f}, RangeCase{125, 1.4f}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.voltageFullScale) + "V_DcRatio"
+                                    + paramNumber(info.param.dcRatioU);
+                         });
 
 TEST_F(RunScenario, SynchronisationBroadcastsThenAsksForTheMainsFrequency)
 {

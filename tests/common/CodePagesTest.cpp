@@ -1,5 +1,7 @@
 #include "common/CodePages.h"
 
+#include "support/ParamNames.h"
+
 #include <gtest/gtest.h>
 
 #include <QSet>
@@ -83,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
         KnownText{"Ёё№", "\xA8\xB8\xB9", "\xF0\xF1\xFC"},
         KnownText{"ЄєЇїЎў", "\xAA\xBA\xAF\xBF\xA1\xA2", "\xF2\xF3\xF4\xF5\xF6\xF7"},
         KnownText{"°·¤\u00A0", "\xB0\xB7\xA4\xA0", "\xF8\xFA\xFD\xFF"},
-        KnownText{"Plain ASCII 0-9 {}\t\r\n", "Plain ASCII 0-9 {}\t\r\n", "Plain ASCII 0-9 {}\t\r\n"}));
+        KnownText{"Plain ASCII 0-9 {}\t\r\n", "Plain ASCII 0-9 {}\t\r\n", "Plain ASCII 0-9 {}\t\r\n"}),
+                         [](const auto& info) { return paramIndexed(info.index, "Text"); });
 
 TEST(OemAnsiTest, CharactersOnlyOneSideHasBecomeQuestionMarks)
 {
@@ -116,7 +119,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Utf8Case{"\xF4\x90\x80\x80", false}, // above U+10FFFF
                       Utf8Case{"\xD0", false},             // cut short
                       Utf8Case{"\xD0\x41", false},         // bad continuation
-                      Utf8Case{"\x80", false}, Utf8Case{"\xFF", false}));
+                      Utf8Case{"\x80", false}, Utf8Case{"\xFF", false}),
+                         [](const auto& info) {
+                             return paramIndexed(info.index, info.param.valid ? "Valid" : "Invalid");
+                         });
 
 struct DecodeCase {
     const char* name;

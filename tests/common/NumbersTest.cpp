@@ -1,5 +1,7 @@
 #include "common/Numbers.h"
 
+#include "support/ParamNames.h"
+
 #include <gtest/gtest.h>
 
 #include <QLocale>
@@ -217,7 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
                       IntegerCase{"99999999999999999999999", false, 0}, IntegerCase{"", false, 0},
                       IntegerCase{"-", false, 0}, IntegerCase{"1.0", false, 0}, IntegerCase{"1e3", false, 0},
                       IntegerCase{"0x10", false, 0}, IntegerCase{"12a", false, 0}, IntegerCase{"- 1", false, 0},
-                      IntegerCase{"--1", false, 0}));
+                      IntegerCase{"--1", false, 0}),
+                         [](const auto& info) { return paramIndexed(info.index, info.param.text); });
 
 class ReadIntegerOrHexTest : public ::testing::TestWithParam<IntegerCase> {};
 
@@ -237,6 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IntegerCase{"0xFFFFFFFF", true, -1}, IntegerCase{"0x000000010", true, 16},
                       IntegerCase{"0x100000000", false, 0}, IntegerCase{"0x", false, 0},
                       IntegerCase{"0xG", false, 0}, IntegerCase{"$10", false, 0}, IntegerCase{"x10", false, 0},
-                      IntegerCase{"2147483648", false, 0}));
+                      IntegerCase{"2147483648", false, 0}),
+                         [](const auto& info) { return paramIndexed(info.index, info.param.text); });
 
 } // namespace

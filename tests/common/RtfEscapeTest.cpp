@@ -8,6 +8,7 @@
 namespace {
 
 struct EscapeCase {
+    const char* name;
     const char16_t* text;
     const char* rtf;
 };
@@ -23,19 +24,20 @@ TEST_P(RtfEscapeCases, EscapesAsRtfText)
 
 INSTANTIATE_TEST_SUITE_P(
     RtfEscape, RtfEscapeCases,
-    ::testing::Values(EscapeCase{u"plain 1.5", "plain 1.5"},
-                      EscapeCase{u"a{b}c\\d", "a\\{b\\}c\\\\d"},
-                      EscapeCase{u"\\par}{\\rtf1", "\\\\par\\}\\{\\\\rtf1"},
-                      EscapeCase{u"#Pic", "#Pic"},
-                      EscapeCase{u"Реле №5", "\\'d0\\'e5\\'eb\\'e5 \\'b95"},
-                      EscapeCase{u"Ёё°", "\\'a8\\'b8\\'b0"},
-                      EscapeCase{u"€", "\\'88"},
-                      EscapeCase{u"Ω∞", "\\u937?\\u8734?"},
-                      EscapeCase{u"\uFFFD", "\\u-3?"},
-                      EscapeCase{u"😀", "\\u-10179?\\u-8704?"},
-                      EscapeCase{u"a\tb\nc\r\x01", "a\\tab b\\line c"},
-                      EscapeCase{u"a\u2028b\u2029c", "a\\line b\\line c"},
-                      EscapeCase{u"\uFDD0#Pic\uFDD1", "#Pic"}));
+    ::testing::Values(EscapeCase{"Ascii", u"plain 1.5", "plain 1.5"},
+                      EscapeCase{"Braces", u"a{b}c\\d", "a\\{b\\}c\\\\d"},
+                      EscapeCase{"ControlWordsStayText", u"\\par}{\\rtf1", "\\\\par\\}\\{\\\\rtf1"},
+                      EscapeCase{"MarkerStaysText", u"#Pic", "#Pic"},
+                      EscapeCase{"Cyrillic", u"Реле №5", "\\u1056\\'d0\\u1077\\'e5\\u1083\\'eb\\u1077\\'e5 \\u8470\\'b95"},
+                      EscapeCase{"YoAndDegree", u"Ёё°", "\\u1025\\'a8\\u1105\\'b8\\u176\\'b0"},
+                      EscapeCase{"Euro", u"€", "\\u8364\\'88"},
+                      EscapeCase{"OutsideTheCodePage", u"Ω∞", "\\u937?\\u8734?"},
+                      EscapeCase{"ReplacementCharacter", u"\uFFFD", "\\u-3?"},
+                      EscapeCase{"SurrogatePair", u"😀", "\\u-10179?\\u-8704?"},
+                      EscapeCase{"TabsAndLineBreaks", u"a\tb\nc\r\x01", "a\\tab b\\line c"},
+                      EscapeCase{"Separators", u"a\u2028b\u2029c", "a\\line b\\line c"},
+                      EscapeCase{"FrameMarks", u"\uFDD0#Pic\uFDD1", "#Pic"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Whatever a user types comes back as the same text inside a document, and
 // nothing in it can close the document early or become a picture.

@@ -2,6 +2,8 @@
 
 #include "common/RtfReader.h"
 
+#include "support/ForeignRtfReaders.h"
+
 #include <QLocale>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -107,8 +109,8 @@ TEST_F(RtfFrameTest, AuxiliarySupplyLineOnlyWithAPresentSupplyAboveZero)
     } cases[] = {
         {false, 24, ""},
         {true, 0, ""},
-        {true, 24, "\\sa300\\par\\sa0\\b\nAux:\\b0\\tab\n24\\~\\'c2"},
-        {true, 220, "\\sa300\\par\\sa0\\b\nAux:\\b0\\tab\n220\\~\\'c2"},
+        {true, 24, "\\sa300\\par\\sa0\\b\nAux:\\b0\\tab\n24\\~\\u1042\\'c2"},
+        {true, 220, "\\sa300\\par\\sa0\\b\nAux:\\b0\\tab\n220\\~\\u1042\\'c2"},
     };
     for (const auto& c : cases) {
         RtfFrame frame;
@@ -142,7 +144,7 @@ TEST_F(RtfFrameTest, DocumentReadsBackWithItsTextsAndClosesItsGroups)
     const QByteArray rtf = document({{QStringLiteral("Организация"), QStringLiteral("ООО Реле")},
                                      {QStringLiteral("Устройство"), QStringLiteral("РТ-40")}},
                                     {RtfFrame::boldRun(QStringLiteral("U, В")), RtfFrame::cellNumber(57.7351, 5, 2)});
-    EXPECT_TRUE(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fnil Tahoma;}}{\\info"));
+    EXPECT_TRUE(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1251\\uc1\\deff0{\\fonttbl{\\f0\\fnil Tahoma;}}{\\info"));
     EXPECT_EQ(rtf.count('{'), rtf.count('}'));
     const QStringList text = paragraphs(rtf);
     EXPECT_TRUE(text.contains(QStringLiteral("Протокол\u00a0Kelvary:\u00a0Ручное управление")));
@@ -151,6 +153,20 @@ TEST_F(RtfFrameTest, DocumentReadsBackWithItsTextsAndClosesItsGroups)
     EXPECT_TRUE(text.contains(QStringLiteral("57,74")));
     EXPECT_TRUE(text.contains(QStringLiteral("#Pic")));
     EXPECT_TRUE(text.contains(QStringLiteral("Время проверки:\u00a012.12.2026 10:15:00")));
+}
+
+// pandoc and unrtf ignore the code page, an old reader knows no \uN: each
+// reads the frame's Russian texts, a character outside the code page shows
+// as '?' to the old reader.
+TEST_F(RtfFrameTest, TextsReadRightWithoutTheCodePageAndWithoutUnicode)
+{
+    const QByteArray rtf = document({{QStringLiteral("Организация"), QStringLiteral("ООО «Реле» Ω")}},
+                                    {RtfFrame::boldRun(QStringLiteral("U, В")), RtfFrame::cellText(QStringLiteral("ф, °"))});
+    const QStringList expected = paragraphs(rtf);
+    ASSERT_TRUE(expected.contains(QStringLiteral("Организация:\tООО «Реле» Ω")));
+    ASSERT_TRUE(expected.contains(QStringLiteral("ф, °")));
+    EXPECT_EQ(paragraphs(withoutCodePage(rtf)), expected);
+    EXPECT_EQ(paragraphs(withoutUnicode(rtf)).join('|'), expected.join('|').replace(QChar(0x3A9), QLatin1Char('?')));
 }
 
 // Braces, backslashes and the marker word typed by the user stay text; the

@@ -360,6 +360,13 @@ TEST(RtfReader, UnicodeEscapesSkipTheirFallback)
         {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset0 A;}{\\f1\\fcharset204 B;}}\\f0\\'e0\\f1\\'e0}", u"àа"},
         {"{\\rtf1 a\\~b\\emdash c\\{\\}\\\\}", u"a\u00A0b\u2014c{}\\"},
         {"{\\rtf1 \\u55357?\\u56832?}", u"😀"},
+        // What the protocols write: \uN, then the code-page byte as fallback,
+        // with or without the code page, and old files with the byte alone.
+        {"{\\rtf1\\ansi\\ansicpg1251\\uc1 \\u1055\\'cf\\u1088\\'f0 \\u8470\\'b95}", u"Пр №5"},
+        {"{\\rtf1\\ansi\\uc1 \\u1055\\'cf\\u1088 \\'f0x}", u"Прx"},
+        {"{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0 \\'b95}", u"Пр №5"},
+        // A group's end ends the skipping of a fallback.
+        {"{\\rtf1 {\\u1078}x{\\uc2\\u1078?}y}", u"жxжy"},
     };
     for (const Case& c : cases) {
         QTextDocument document;

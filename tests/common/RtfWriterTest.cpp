@@ -2,6 +2,8 @@
 #include "common/RtfReader.h"
 #include "common/RtfWriter.h"
 
+#include "support/ForeignRtfReaders.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -14,6 +16,8 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -127,6 +131,62 @@ TEST(RtfWriter, RewritingIsStableForEveryFixture)
     EXPECT_EQ(damaged, 2);
 }
 
+// Readers that ignore the code page (pandoc, unrtf) take each character
+// from its \uN; readers without Unicode take its code-page byte. Both see
+// the text and the title of a written protocol, a character outside the
+// code page as '?' without Unicode.
+TEST(RtfWriter, TextReadsRightWithoutTheCodePageAndWithoutUnicode)
+{
+    const QString text = QStringLiteral("Организация: ООО \"Реле\" №5 {x}\\u1234\n57,7 В ± 0,1 ё € Ω");
+    const QString title = QStringLiteral("Протокол Kelvary Ω");
+    QTextDocument document;
+    document.setPlainText(text);
+    document.setMetaInformation(QTextDocument::DocumentTitle, title);
+    const QByteArray written = writeRtf(document);
+    const struct {
+        const char* reader;
+        QByteArray rtf;
+        QString text;
+        QString title;
+    } readers[] = {
+        {"ignoring the code page", withoutCodePage(written), text, title},
+        {"without Unicode", withoutUnicode(written), QString(text).replace(QChar(0x3A9), QLatin1Char('?')),
+         QString(title).replace(QChar(0x3A9), QLatin1Char('?'))},
+    };
+    for (const auto& r : readers) {
+        SCOPED_TRACE(r.reader);
+        QTextDocument read;
+        ASSERT_TRUE(readRtf(r.rtf, &read)) << r.rtf.constData();
+        EXPECT_EQ(read.toPlainText(), r.text) << r.rtf.constData();
+        EXPECT_EQ(read.metaInformation(QTextDocument::DocumentTitle), r.title);
+    }
+}
+
+// Every protocol golden file (the frame's and the writer's, of manual
+// control and the simple relay) reads the same without its code page.
+TEST(RtfWriter, GoldenProtocolsReadTheSameWithoutTheCodePage)
+{
+    QStringList goldens = rtfFilesUnder(QStringLiteral(KELVARY_TEST_DATA));
+    goldens = goldens.filter(QStringLiteral(".golden.rtf"));
+    EXPECT_GE(goldens.size(), 7);
+    for (const QString& path : goldens) {
+        SCOPED_TRACE(path.toStdString());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray rtf = file.readAll();
+        // No byte outside ASCII either, which such a reader would take as Latin-1.
+        EXPECT_TRUE(std::all_of(rtf.begin(), rtf.end(), [](char c) { return uchar(c) < 0x80; }));
+        QTextDocument withCodePage;
+        QTextDocument without;
+        ASSERT_TRUE(readRtf(rtf, &withCodePage));
+        ASSERT_TRUE(readRtf(withoutCodePage(rtf), &without));
+        EXPECT_TRUE(withCodePage.toPlainText().contains(QStringLiteral("Протокол")));
+        EXPECT_EQ(without.toPlainText(), withCodePage.toPlainText());
+        EXPECT_EQ(without.metaInformation(QTextDocument::DocumentTitle),
+                  withCodePage.metaInformation(QTextDocument::DocumentTitle));
+    }
+}
+
 // Lengths past the longest the reader takes (cell edges, a picture scaled
 // up tenfold) are written at that limit, so the first save already reads
 // back and saves as the same bytes.
@@ -172,8 +232,10 @@ TEST(RtfWriter, WritesTablesInTheFrameStyle)
         << written.constData();
     EXPECT_EQ(written.count("\\row"), 2);
     EXPECT_EQ(written.count("\\cell\n"), 4);
-    EXPECT_TRUE(written.startsWith("{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fnil\\fcharset204 Tahoma;}}"));
-    EXPECT_TRUE(written.contains("{\\info{\\title \\'cf\\'f0\\'ee\\'f2\\'ee\\'ea\\'ee\\'eb Kelvary}}"));
+    EXPECT_TRUE(
+        written.startsWith("{\\rtf1\\ansi\\ansicpg1251\\uc1\\deff0{\\fonttbl{\\f0\\fnil\\fcharset204 Tahoma;}}"));
+    EXPECT_TRUE(written.contains("{\\info{\\title \\u1055\\'cf\\u1088\\'f0\\u1086\\'ee\\u1090\\'f2\\u1086\\'ee"
+                                 "\\u1082\\'ea\\u1086\\'ee\\u1083\\'eb Kelvary}}"));
 }
 
 TEST(RtfWriter, PageSetupGoesIntoTheHeader)
@@ -286,7 +348,8 @@ TEST(RtfWriter, TitleKeepsEveryCharacter)
     }
     QTextDocument document;
     document.setMetaInformation(QTextDocument::DocumentTitle, QStringLiteral("Реле Ω{}"));
-    EXPECT_TRUE(writeRtf(document).contains("{\\info{\\title \\'d0\\'e5\\'eb\\'e5 \\u937?\\{\\}}}"));
+    EXPECT_TRUE(
+        writeRtf(document).contains("{\\info{\\title \\u1056\\'d0\\u1077\\'e5\\u1083\\'eb\\u1077\\'e5 \\u937?\\{\\}}}"));
 
     const QByteArray joined = joinRtfDocuments({"{\\rtf1{\\info{\\title First}}a}", "{\\rtf1{\\info{\\title Second}}b}"});
     EXPECT_TRUE(joined.contains("{\\info{\\title First}}")) << joined.constData();

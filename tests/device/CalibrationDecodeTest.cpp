@@ -2,6 +2,8 @@
 
 #include "device/DeviceState.h"
 
+#include "support/ParamNames.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -41,7 +43,11 @@ INSTANTIATE_TEST_SUITE_P(CalibrationDecode, CalibrationCoefficients,
                                          CoefCase{NaN, -NaN, NaN, 1.0, 1.0, 1.0},
                                          CoefCase{-Inf, Inf, Inf, 0.8, 1.0, 1.1},
                                          CoefCase{0.0, -1.0, -Inf, 0.8, 0.8, 0.9},
-                                         CoefCase{0.8, 1.0, 1.2, 0.8, 1.0, 1.1}));
+                                         CoefCase{0.8, 1.0, 1.2, 0.8, 1.0, 1.1}),
+                         [](const auto& info) {
+                             return "U" + paramNumber(info.param.u) + "_I" + paramNumber(info.param.i)
+                                    + "_TimeFactor" + paramNumber(info.param.timeFactor);
+                         });
 
 struct PhaseCase {
     int32_t code;
@@ -73,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(CalibrationDecode, CalibrationPhase,
                                          PhaseCase{-59652324, -59652323, -5.0},
                                          PhaseCase{INT32_MIN, -59652323, -5.0},
                                          PhaseCase{INT32_MAX, 59652323, 5.0},
-                                         PhaseCase{0, 0, 0.0}));
+                                         PhaseCase{0, 0, 0.0}),
+                         [](const auto& info) { return "Code" + paramName(std::to_string(info.param.code)); });
 
 TEST(CalibrationDecode, ClampedPhaseDegreesAreExactlyFive)
 {
@@ -110,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(CalibrationDecode, CalibrationZero,
                                          ZeroCase{0x7F00, 3.3145630368119416}, // sqrt2 x 300 x 256 / 32768
                                          ZeroCase{0x8100, -3.3145630368119416},
                                          ZeroCase{0x0000, 300 * std::sqrt(2.0)},
-                                         ZeroCase{0xFFFF, -300 * std::sqrt(2.0) * 32767 / 32768}));
+                                         ZeroCase{0xFFFF, -300 * std::sqrt(2.0) * 32767 / 32768}),
+                         [](const auto& info) { return "Code" + paramName(std::to_string(info.param.code)); });
 
 TEST(CalibrationDecode, ZeroOffsetUsesEachChannelsPeak)
 {
@@ -148,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(CalibrationDecode, CalibrationDate,
                                          DateCase{1e300, 0.0},
                                          DateCase{NaN, 0.0},
                                          DateCase{Inf, 0.0},
-                                         DateCase{-Inf, 0.0}));
+                                         DateCase{-Inf, 0.0}),
+                         [](const auto& info) { return "Stored" + paramNumber(info.param.stored); });
 
 // A record with every field set, and its 512 bytes written out by hand.
 TCalibrationRecord sampleRecord()

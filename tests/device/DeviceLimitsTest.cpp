@@ -2,6 +2,8 @@
 
 #include "device/DeviceState.h"
 
+#include "support/ParamNames.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -32,7 +34,12 @@ TEST_P(DeviceLimitsCase, FollowFromTheFullScales)
 INSTANTIATE_TEST_SUITE_P(DeviceLimits, DeviceLimitsCase,
                          testing::Values(LimitsCase{125, 15, 1.4f, 176.7766952966369, 21.213203435596427},
                                          LimitsCase{150, 50, 1.0f, 212.13203435596427, 70.71067811865476},
-                                         LimitsCase{300, 40, 1.0f, 424.26406871192853, 56.568542494923804}));
+                                         LimitsCase{300, 40, 1.0f, 424.26406871192853, 56.568542494923804}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.fullScaleU) + "V"
+                                    + std::to_string(info.param.fullScaleI) + "A_DcRatio"
+                                    + paramNumber(info.param.dcRatioU);
+                         });
 
 TEST(DeviceLimits, PeakOfTheDefaultFullScaleMatchesTheStartValue)
 {

@@ -3,6 +3,8 @@
 #include "device/DeviceState.h"
 #include "device/Protocol.h"
 
+#include "support/ParamNames.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -43,7 +45,12 @@ TEST_P(DiscreteProgramTicks, EdgesTruncatedAtTheTimeFactor)
 INSTANTIATE_TEST_SUITE_P(Cases, DiscreteProgramTicks,
                          ::testing::Values(EdgeCase{0.5, 0.25, 1.0, 5000, 7500}, EdgeCase{0.5, 0.25, 1.1, 4545, 6818},
                                            EdgeCase{0.0, 0.0, 1.0, 0, 0}, EdgeCase{0.00019, 0.0, 1.0, 1, 1},
-                                           EdgeCase{1800, 1800, 0.9, 20000000, 40000000}));
+                                           EdgeCase{1800, 1800, 0.9, 20000000, 40000000}),
+                         [](const auto& info) {
+                             return "Delay" + paramNumber(info.param.delay) + "_Duration"
+                                    + paramNumber(info.param.duration) + "_TimeFactor"
+                                    + paramNumber(info.param.timeFactor);
+                         });
 
 TEST(DiscreteCommands, CommandsFollowTheFields)
 {

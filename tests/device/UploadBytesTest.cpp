@@ -2,6 +2,8 @@
 
 #include "common/OutputCodes.h"
 
+#include "support/ParamNames.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -49,7 +51,11 @@ INSTANTIATE_TEST_SUITE_P(UploadBytes, SampleCount,
                                          CountCase{1.0, NaN, 0},
                                          CountCase{429496.7295, 0.0001, 4294967294u},
                                          CountCase{1e9, 0.0001, 0xFFFFFFFFu},
-                                         CountCase{Inf, 0.0001, 0xFFFFFFFFu}));
+                                         CountCase{Inf, 0.0001, 0xFFFFFFFFu}),
+                         [](const auto& info) {
+                             return paramIndexed(info.index, "RunTime" + paramNumber(info.param.runTime) + "_Tick"
+                                                                 + paramNumber(info.param.tick));
+                         });
 
 TEST(UploadBytes, OneSecondHeadAndArray)
 {
@@ -99,7 +105,11 @@ INSTANTIATE_TEST_SUITE_P(UploadBytes, SampleCodes,
                                          CodeCase{-1.0, 1.0, 65535},  // 65536 saturates, never wraps to 0
                                          CodeCase{-3.0, 1.0, 65535},
                                          CodeCase{3.0, 1.0, 0},
-                                         CodeCase{NaN, 1.0, 32768}));
+                                         CodeCase{NaN, 1.0, 32768}),
+                         [](const auto& info) {
+                             return paramIndexed(info.index, "Fraction" + paramNumber(info.param.fractionOfPeak)
+                                                                 + "_Coef" + paramNumber(info.param.coef));
+                         });
 
 TEST(UploadBytes, ArrayStartsAtPointOneAndPadsShortCurvesWithZero)
 {
@@ -222,7 +232,8 @@ INSTANTIATE_TEST_SUITE_P(
                     UploadCase{"A.", {'A', ' ', ' ', ' ', ' ', ' ', ' ', ' ', '.', ' ', ' ', ' '}},
                     UploadCase{"/home/user/dir.v2/FW.HEX", {'F', 'W', ' ', ' ', ' ', ' ', ' ', ' ', '.', 'H', 'E', 'X'}},
                     // Cyrillic goes out in code page 866.
-                    UploadCase{"Тест.бин", {0x92, 0xA5, 0xE1, 0xE2, ' ', ' ', ' ', ' ', '.', 0xA1, 0xA8, 0xAD}}));
+                    UploadCase{"Тест.бин", {0x92, 0xA5, 0xE1, 0xE2, ' ', ' ', ' ', ' ', '.', 0xA1, 0xA8, 0xAD}}),
+                         [](const auto& info) { return paramName(info.param.fileName); });
 
 TEST(UploadBytes, DataIsTheFileAndItsByteSum)
 {
@@ -272,6 +283,9 @@ INSTANTIATE_TEST_SUITE_P(UploadBytes, UploadRefused,
                                          RefusedCase{"Прошивка1.bin", 10, "8"},
                                          RefusedCase{"FIRM.HEXA", 10, "3"},
                                          RefusedCase{"archive.tar.gz", 10, "8"},
-                                         RefusedCase{"FIRM.BIN", 65536, "65535"}));
+                                         RefusedCase{"FIRM.BIN", 65536, "65535"}),
+                         [](const auto& info) {
+                             return paramName(info.param.fileName) + "_Size" + std::to_string(info.param.size);
+                         });
 
 } // namespace

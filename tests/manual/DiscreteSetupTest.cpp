@@ -2,6 +2,8 @@
 
 #include "common/IniFile.h"
 
+#include "support/ParamNames.h"
+
 #include <QFile>
 #include <QLocale>
 
@@ -140,6 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedCase{"FixTime2_0", "-0.1", -1, 0, 0.5, 0, 2},
                       DamagedCase{"FixTime3_0", "1e400", -1, 0, 0.5, 1, 0}, // does not parse: default 0
                       DamagedCase{"FixTime3_0", "garbage", -1, 0, 0.5, 1, 0},
-                      DamagedCase{"BoolTime2_0", "0", -1, 0, 0.5, 1, 0}));
+                      DamagedCase{"BoolTime2_0", "0", -1, 0, 0.5, 1, 0}),
+                         [](const auto& info) {
+                             return paramIndexed(info.index, std::string(info.param.key) + " " + info.param.value);
+                         });
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "manual/ManualLimits.h"
 
+#include "support/ParamNames.h"
+
 #include <QLocale>
 
 #include <gtest/gtest.h>
@@ -51,7 +53,8 @@ TEST_P(ManualLimitsTest, EveryFieldCapsRefusesAndWritesBackByItsTable)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, ManualLimitsTest, ::testing::Values("en_US", "ru_RU"));
+INSTANTIATE_TEST_SUITE_P(Locales, ManualLimitsTest, ::testing::Values("en_US", "ru_RU"),
+                         [](const auto& info) { return paramName(info.param); });
 
 TEST(ManualLimitsDevice, ConfigurationOnlyLowersTheMaxima)
 {

@@ -4,6 +4,7 @@
 #include "device/DeviceState.h"
 #include "platform/Sound.h"
 #include "support/WidgetApp.h"
+#include "support/ParamNames.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -223,7 +224,8 @@ TEST_P(LocaleCase, ManualFieldsLimitRoundAndWriteBack)
     deviceState().DcRatio[1] = 1.0f;
 }
 
-INSTANTIATE_TEST_SUITE_P(PointAndComma, LocaleCase, ::testing::Values("C", "de_DE"));
+INSTANTIATE_TEST_SUITE_P(PointAndComma, LocaleCase, ::testing::Values("C", "de_DE"),
+                         [](const auto& info) { return paramName(info.param); });
 
 TEST(ProgramMarkTest, OnlyAChangingProgramSetIsIgnored)
 {

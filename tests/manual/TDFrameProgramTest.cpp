@@ -14,6 +14,7 @@
 #include "support/RecordingHosts.h"
 #include "support/RecordingSender.h"
 #include "support/WidgetApp.h"
+#include "support/ParamNames.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -160,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DFrameProgramTimes,
                          ::testing::Values(TimeTyping{"2000", 1800, "1800.0000"}, TimeTyping{"-3", 0, "0.0000"},
                                            TimeTyping{"abc", 0.75, "0.7500"},
                                            TimeTyping{"0,12345", 0.1235, "0.1235"},
-                                           TimeTyping{"0.00004", 0, "0.0000"}));
+                                           TimeTyping{"0.00004", 0, "0.0000"}),
+                         [](const auto& info) { return paramIndexed(info.index, info.param.keys); });
 
 struct KeyCase {
     const char* text;
@@ -209,7 +211,11 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"12", 0, -1, 0, u'-', true, DiscreteKey::Refuse},
                       KeyCase{"12", 0, -1, 0, u'a', true, DiscreteKey::Refuse},
                       KeyCase{"12", 2, -1, 0, u'\b', true, DiscreteKey::Pass},
-                      KeyCase{"12", 2, -1, 0, u'\r', false, DiscreteKey::Apply}));
+                      KeyCase{"12", 2, -1, 0, u'\r', false, DiscreteKey::Apply}),
+                         [](const auto& info) {
+                             return paramIndexed(info.index, std::string(info.param.text) + " key "
+                                                                 + std::to_string(int(info.param.key)));
+                         });
 
 // Through the widget: refused keys beep, dropped ones do not, a typed
 // point becomes the locale's separator.
@@ -441,7 +447,8 @@ TEST_F(DFrameProgram, FailedWriteShowsItsTextAndGoesOn)
 }
 
 // The discrete table byte for byte: five bordered rows of six cells, the
-// heading bold, each state bold "+" or the em dash (0x97 in code page 1251).
+// heading bold, each state bold "+" or the em dash (\u8212 with its code
+// page 1251 byte 0x97 as the fallback, like every other character).
 TEST_F(DFrameProgram, ProtocolTable)
 {
     child<QLineEdit>(QStringLiteral("NameDIn1"))->setText(QStringLiteral("a{b}\\"));
@@ -459,7 +466,7 @@ TEST_F(DFrameProgram, ProtocolTable)
                                "\\clbrdrr\\brdrw10\\brdrs\\cellx") + edge + "\n";
     rowStart += "\\pard\\intbl\n";
     const QByteArray on = "\\b\n+\\b0";
-    const QByteArray off = "\\b\n\x97\\b0";
+    const QByteArray off = "\\b\n\\u8212\\'97\\b0";
     auto row = [&](const QList<QByteArray>& cells) {
         QByteArray out = rowStart;
         for (const QByteArray& cell : cells)
@@ -467,15 +474,24 @@ TEST_F(DFrameProgram, ProtocolTable)
         return out + "\\row";
     };
     QByteArray expected = "X{" + rowStart + "\\b\n";
-    for (const char* cell : {"\\'b9", "\\'c8\\'ec\\'ff \\'e4. \\'e2\\'f5\\'ee\\'e4\\'e0", "",
-                             "\\'c2\\'f0\\'e5\\'ec\\'ff",
-                             "\\'c8\\'ec\\'ff \\'e4. \\'e2\\'fb\\'f5\\'ee\\'e4\\'e0", ""})
+    // "№", "Имя д. входа", "", "Время", "Имя д. выхода", ""
+    const char* const heading[] = {
+        "\\u8470\\'b9",
+        "\\u1048\\'c8\\u1084\\'ec\\u1103\\'ff \\u1076\\'e4. "
+        "\\u1074\\'e2\\u1093\\'f5\\u1086\\'ee\\u1076\\'e4\\u1072\\'e0",
+        "",
+        "\\u1042\\'c2\\u1088\\'f0\\u1077\\'e5\\u1084\\'ec\\u1103\\'ff",
+        "\\u1048\\'c8\\u1084\\'ec\\u1103\\'ff \\u1076\\'e4. "
+        "\\u1074\\'e2\\u1099\\'fb\\u1093\\'f5\\u1086\\'ee\\u1076\\'e4\\u1072\\'e0",
+        "",
+    };
+    for (const char* cell : heading)
         expected += QByteArray(cell) + "\\cell\n";
     expected += "\\b0\n\\row";
     expected += row({"1", "a\\{b\\}\\\\", on, "0.1235", "", off});
     expected += row({"2", "", off, "0.0000", "", off});
     expected += row({"3", "", off, "-2.5000", "", off});
-    expected += row({"4", "", off, "0.0000", "\\'c2\\'fb\\'f5\\'ee\\'e4", on});
+    expected += row({"4", "", off, "0.0000", "\\u1042\\'c2\\u1099\\'fb\\u1093\\'f5\\u1086\\'ee\\u1076\\'e4", on});
     expected += "}\\pard";
     EXPECT_EQ(rtf, expected);
 }
@@ -684,6 +700,7 @@ TEST_P(DFrameProgramLoad, LoadWhileConnectedProgramsTheTestSet)
 
 INSTANTIATE_TEST_SUITE_P(TimeFactors, DFrameProgramLoad,
                          ::testing::Values(LoadCase{1.0, 5000, 7500, 18000000},
-                                           LoadCase{1.1, 4545, 6818, 16363636}));
+                                           LoadCase{1.1, 4545, 6818, 16363636}),
+                         [](const auto& info) { return "TimeFactor" + paramNumber(info.param.timeFactor); });
 
 } // namespace

@@ -82,7 +82,13 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{{true, false, false, true}, 1, "L0 S | C R0 G | Z | P1 S | T1 | F"},
         SequenceCase{{false, false, false, true}, 3, "P1 S | T1 | N2 Z | P1 S | T1 | N3 Z | P1 S | T1 | F"},
         // Nothing ticked: the step does nothing and does not hang.
-        SequenceCase{{false, false, false, false}, 2, ""}));
+        SequenceCase{{false, false, false, false}, 2, ""}),
+                         [](const auto& info) {
+                             return "Stages" + std::to_string(info.param.ticked[0])
+                                    + std::to_string(info.param.ticked[1]) + std::to_string(info.param.ticked[2])
+                                    + std::to_string(info.param.ticked[3]) + "_Repetitions"
+                                    + std::to_string(info.param.repetitions);
+                         });
 
 TEST(SimpleRelaySequence, StageTextsArePauseThenTheStageItem)
 {
@@ -319,6 +325,7 @@ TEST(SimpleRelayLevels, FrequencyRelayKeepsTheTestVoltage)
 #include "platform/Sound.h"
 
 #include "support/WidgetApp.h"
+#include "support/ParamNames.h"
 
 #include <QCheckBox>
 #include <QLocale>

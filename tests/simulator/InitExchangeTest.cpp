@@ -1,5 +1,7 @@
 #include "SimulatorFixture.h"
 
+#include "support/ParamNames.h"
+
 #include <cstring>
 
 namespace {
@@ -173,4 +175,9 @@ INSTANTIATE_TEST_SUITE_P(Variants, ConfigurationReply,
                                            ConfigCase{125, 15, 0.5, false, false, {0xE2, 0x00, 0x00, 0x00}},
                                            ConfigCase{125, 40, 1.4, true, true, {0xE2, 0x00, 0x19, 0x0C}},
                                            ConfigCase{150, 50, 0.8, false, false, {0xE2, 0x00, 0x38, 0x16}},
-                                           ConfigCase{300, 30, 1.0, false, false, {0xE2, 0x00, 0x30, 0x22}}));
+                                           ConfigCase{300, 30, 1.0, false, false, {0xE2, 0x00, 0x30, 0x22}}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.volts) + "V" + std::to_string(info.param.amperes)
+                                    + "A_DcRatio" + paramNumber(info.param.dcRatio) + (info.param.aux ? "_Aux" : "")
+                                    + (info.param.sync ? "_Sync" : "");
+                         });

@@ -1,6 +1,8 @@
 #include "simulator/DeviceTime.h"
 #include "simulator/RampEngine.h"
 
+#include "support/ParamNames.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -42,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         MotionCase{"phase forward through zero", WordMotion::ramp(0xF0000000, 0x10000000, 123456789, WordMotion::AcDivisor, true)},
         MotionCase{"phase backward the long way", WordMotion::ramp(0x10000000, 0x20000000, uint32_t(-99999), WordMotion::AcDivisor, true)},
         MotionCase{"phase at the most negative rate", WordMotion::ramp(5, 4, 0x80000000, WordMotion::AcDivisor, true)}),
-    [](const auto& info) { return std::to_string(info.index); });
+    [](const auto& info) { return paramName(info.param.name); });
 
 TEST(RampMotion, ChannelWithoutRateOrDistanceHoldsItsStart)
 {

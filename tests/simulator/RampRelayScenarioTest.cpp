@@ -2,6 +2,8 @@
 
 #include "common/OutputCodes.h"
 
+#include "support/ParamNames.h"
+
 #include <cmath>
 
 // A voltage relay (pick-up 100 V, operate delay 40 ms) on input 1 and an AC
@@ -119,7 +121,11 @@ TEST_P(RampAgainstVoltageRelay, ReportsTheEndOfTheRampWhenTheWordReachesIt)
 
 INSTANTIATE_TEST_SUITE_P(TrueCalibrations, RampAgainstVoltageRelay,
                          ::testing::Values(TrueCalibration{1.0, 1.0}, TrueCalibration{0.95, 1.0},
-                                           TrueCalibration{0.9, 1.05}, TrueCalibration{0.97, 0.93}));
+                                           TrueCalibration{0.9, 1.05}, TrueCalibration{0.97, 0.93}),
+                         [](const auto& info) {
+                             return "CoefU" + paramNumber(info.param.coefU) + "_TimeFactor"
+                                    + paramNumber(info.param.timeFactor);
+                         });
 
 // The AC ramp runs every channel by its own rate word; a phase word turns the
 // way its signed rate says and stops on its end after passing through zero.

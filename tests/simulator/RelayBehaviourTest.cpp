@@ -2,6 +2,8 @@
 
 #include "common/OutputCodes.h"
 
+#include "support/ParamNames.h"
+
 #include <cmath>
 
 // The relays wired to the test set's inputs, driven by static levels: which
@@ -149,7 +151,11 @@ INSTANTIATE_TEST_SUITE_P(
                       KindCase{relay(RelayKind::OverVoltageDc, 110, 100, 25, 10), VoltsDc, 50, 120, 90},
                       KindCase{relay(RelayKind::UnderVoltageDc, 40, 45, 25, 10), VoltsDc, 50, 30, 46},
                       KindCase{relay(RelayKind::OverCurrentDc, 2, 1.8, 60, 5), AmpsDc, 1, 2.5, 1.5},
-                      KindCase{relay(RelayKind::UnderCurrentDc, 0.5, 0.6, 60, 5), AmpsDc, 1, 0.4, 0.7}));
+                      KindCase{relay(RelayKind::UnderCurrentDc, 0.5, 0.6, 60, 5), AmpsDc, 1, 0.4, 0.7}),
+                         [](const auto& info) {
+                             return std::string(relayKindName(info.param.settings.kind))
+                                    + (info.param.settings.normallyOpen ? "" : "_NC");
+                         });
 
 TEST_F(SimulatorTest, LevelBetweenDropOutAndPickUpHoldsTheRelayWhereItIs)
 {
@@ -304,7 +310,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WrongSideCase{relay(RelayKind::OverVoltage, 100, 110, 0, 0), VoltsAc, 105},
                       WrongSideCase{relay(RelayKind::UnderVoltage, 100, 90, 0, 0), VoltsAc, 95},
                       WrongSideCase{relay(RelayKind::OverCurrentDc, 2, 3, 0, 0), AmpsDc, 2.5},
-                      WrongSideCase{relay(RelayKind::UnderFrequency, 49, 48, 0, 0), HertzAc, 48.5}));
+                      WrongSideCase{relay(RelayKind::UnderFrequency, 49, 48, 0, 0), HertzAc, 48.5}),
+                         [](const auto& info) { return std::string(relayKindName(info.param.settings.kind)); });
 
 // Delays beyond the relay's range (or not numbers) are limited, so a huge
 // delay is only a change that never comes within the run.

@@ -1,5 +1,7 @@
 #include "SimulatorFixture.h"
 
+#include "support/ParamNames.h"
+
 // Keep-alive, the test set's own watchdog, the stop report and the echoes
 // that carry the device time of each change.
 
@@ -119,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                                cat({{cmdUpdateDc}, u16le(0x6000), u16le(0x8000)}), 2, msgDcUpdated},
                       EchoCase{"cmdUpdateDc on AC+DC", cat({{cmdStartAcDc}, acBlock(1000), u16le(0x7000), u16le(0x8000)}),
                                cat({{cmdUpdateDc}, u16le(0x6000), u16le(0x8000)}), 10, msgDcUpdated}),
-    [](const auto& info) { return std::to_string(info.index); });
+    [](const auto& info) { return paramName(info.param.name); });
 
 // cmdUpdateAc turns the running phase by its phase word; cmdSetAc sets it.
 TEST_F(SimulatorTest, UpdateAddsPhaseIncrementsAndSetReplacesThem)

@@ -4,6 +4,8 @@
 #include "common/OutputCodes.h"
 #include "device/DeviceConfig.h"
 
+#include "support/ParamNames.h"
+
 #include <QString>
 
 #include <functional>
@@ -157,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadValueCase{"[Relay1]\nKind=Distance\nInput=1\n", "[Relay1] Kind=Distance:",
                      [](const SimulatorConfig& c) { return c.relays.empty(); }},
         BadValueCase{"[Relay1]\nKind=OverVoltage\nInput=9\n", "[Relay1] Input=9:",
-                     [](const SimulatorConfig& c) { return c.relays.empty(); }}));
+                     [](const SimulatorConfig& c) { return c.relays.empty(); }}),
+                         [](const auto& info) { return paramName(info.param.ini); });
 
 // Every full scale and DC ratio the file may name reaches the host unchanged
 // through the configuration reply, so the host codes for the test set it has.
