@@ -678,7 +678,7 @@ TEST_F(TXQ2FormMainTest, AboutShowsTheStartUpBoxInTheLanguageInForce)
     ASSERT_TRUE(applyLanguageFile(path, options).isEmpty());
 
     QWidget* shown = nullptr;
-    QString title, version, hint, comments;
+    QString title, version, hint, comments, copyright;
     QTimer::singleShot(0, [&] {
         shown = QApplication::activeModalWidget();
         if (auto* box = qobject_cast<TAboutBox*>(shown)) {
@@ -686,6 +686,7 @@ TEST_F(TXQ2FormMainTest, AboutShowsTheStartUpBoxInTheLanguageInForce)
             version = box->Version->text();
             hint = box->Version->toolTip();
             comments = box->Comments->text();
+            copyright = box->Copyright->text();
             box->OKButton->click();
         }
     });
@@ -696,6 +697,7 @@ TEST_F(TXQ2FormMainTest, AboutShowsTheStartUpBoxInTheLanguageInForce)
     EXPECT_EQ(comments, "Software for the ZEKT test set.");
     EXPECT_EQ(version, "Version: 1.62");
     EXPECT_EQ(hint, "Library version: 010502");
+    EXPECT_EQ(copyright, "© 2026 Kelvary developers");
     EXPECT_FALSE(about.isVisible());
     moduleRegistry().clear();
 }
