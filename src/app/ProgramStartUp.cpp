@@ -13,6 +13,7 @@
 #include "relays/TFormSlowRelays.h"
 #include "app/TFormOptions.h"
 #include "app/TXQ2FormMain.h"
+#include "platform/Dialogs.h"
 #include "platform/HotPlug.h"
 #include "platform/LibFtdiPort.h"
 #include "platform/SingleInstance.h"
@@ -20,7 +21,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QMessageBox>
 #include <QTimer>
 
 #include <cstdio>
@@ -162,9 +162,9 @@ SimulatorConfig simulatorConfigFor(const QString& path)
         if (!config.warnings.isEmpty()) {
             for (const QString& warning : config.warnings)
                 std::fprintf(stderr, "kelvary: %s: %s\n", qPrintable(path), qPrintable(warning));
-            QMessageBox::warning(nullptr, QApplication::applicationName(),
-                                 QStringLiteral("Настройки виртуального прибора \"%1\":\n").arg(path)
-                                     + config.warnings.join(QLatin1Char('\n')));
+            dialogs().showBoxAndWait(nullptr, Dialogs::Icon::Warning, QApplication::applicationName(),
+                                     QStringLiteral("Настройки виртуального прибора \"%1\":\n").arg(path)
+                                         + config.warnings.join(QLatin1Char('\n')));
         }
         return config;
     }
@@ -173,7 +173,7 @@ SimulatorConfig simulatorConfigFor(const QString& path)
                              .arg(path);
     std::fprintf(stderr, "kelvary: cannot read the virtual test set file \"%s\"; using the default test set\n",
                  qPrintable(path));
-    QMessageBox::warning(nullptr, QApplication::applicationName(), text);
+    dialogs().showBoxAndWait(nullptr, Dialogs::Icon::Warning, QApplication::applicationName(), text);
     return SimulatorConfig{};
 }
 

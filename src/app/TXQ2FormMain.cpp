@@ -1,6 +1,5 @@
 #include "app/TXQ2FormMain.h"
 
-#include "app/OpenBox.h"
 #include "app/DefaultSetups.h"
 #include "app/MainWindowRules.h"
 #include "app/AppPaths.h"
@@ -27,6 +26,7 @@
 #include "platform/FtdiPort.h"
 #include "platform/HotPlug.h"
 #include "platform/Sound.h"
+#include "platform/Dialogs.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -37,7 +37,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QSessionManager>
 #include <QPainter>
@@ -94,17 +93,17 @@ QPixmap syncIcon(bool synchronised)
     return pixmap;
 }
 
-QMessageBox::Icon boxIcon(uint32_t flags)
+Dialogs::Icon boxIcon(uint32_t flags)
 {
     switch (flags & 0xF0) {
     case MB_ICONERROR:
-        return QMessageBox::Critical;
+        return Dialogs::Icon::Critical;
     case MB_ICONEXCLAMATION:
-        return QMessageBox::Warning;
+        return Dialogs::Icon::Warning;
     case MB_ICONINFORMATION:
-        return QMessageBox::Information;
+        return Dialogs::Icon::Information;
     default:
-        return QMessageBox::NoIcon;
+        return Dialogs::Icon::None;
     }
 }
 
@@ -185,8 +184,7 @@ TXQ2FormMain::TXQ2FormMain(FtdiPort& port, QWidget* parent)
     createToolBar();
     createStatusBar();
 
-    protocolDialogs_ = std::make_unique<QtProtocolDialogs>(this);
-    protocols_ = std::make_unique<ProtocolTabs>(texts_, *protocolDialogs_, this);
+    protocols_ = std::make_unique<ProtocolTabs>(texts_, this);
     TabSetReport = protocols_->TabSetReport;
     RichEditReport = protocols_->RichEditReport;
     RichEditOle = std::make_unique<TIRichEditOle>(RichEditReport);
@@ -947,5 +945,5 @@ void TXQ2FormMain::showBox(const QString& text, uint32_t flags, const QString& c
 {
     // Never blocks: the asking code, and a reader thread behind it, go on
     // while the box is open.
-    openBox(this, boxIcon(flags), caption, text, QStringLiteral("KelvaryMessageBox"));
+    dialogs().showBox(this, boxIcon(flags), caption, text, QStringLiteral("KelvaryMessageBox"));
 }

@@ -27,7 +27,6 @@ class QSpinBox;
 class QStatusBar;
 class QTabBar;
 class ProtocolTabs;
-class QtProtocolDialogs;
 class ReportEditor;
 class TIRichEditOle;
 class QToolBar;
@@ -224,7 +223,6 @@ private:
     QMenu* langMenu_ = nullptr;
     std::array<QLabel*, 7> panels_{};
     QStringList protocolFiles_;
-    std::unique_ptr<QtProtocolDialogs> protocolDialogs_;
     std::unique_ptr<ProtocolTabs> protocols_;
 };
 

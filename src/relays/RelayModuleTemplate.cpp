@@ -1,6 +1,5 @@
 #include "relays/RelayModuleTemplate.h"
 
-#include "app/OpenBox.h"
 #include "app/InputEvents.h"
 #include "platform/Clock.h"
 #include "device/OutputUpdate.h"
@@ -18,6 +17,7 @@
 #include "device/DeviceState.h"
 #include "platform/ModuleTimer.h"
 #include "platform/Sound.h"
+#include "platform/Dialogs.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -31,7 +31,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -144,7 +143,7 @@ void RelayModuleTemplate::attachLink(CommandSender& sender, OutputUpdate& update
     ownUpdateSender_ = std::make_unique<RelayUpdateSender>(RelayUpdateSender::forModule(config_.moduleNumber),
                                                            deviceState(), update, sender, clock_);
     ownUpdateSender_->onWriteError = [this](const QString& text) {
-        openBox(this, QMessageBox::Critical, QString(), text);
+        dialogs().showError(this, QString(), text);
     };
     UpdateSender = ownUpdateSender_.get();
     setResendRule(resendRule_);
@@ -594,7 +593,7 @@ bool RelayModuleTemplate::FormCloseQuery()
     if (!ownRunActive())
         return true;
     // Without a modal loop of its own, so the run's events go on.
-    openBox(this, QMessageBox::Warning, QCoreApplication::applicationName(), sharedTexts().CantClose,
+    dialogs().showWarning(this, QCoreApplication::applicationName(), sharedTexts().CantClose,
             QStringLiteral("CantCloseBox"));
     return false;
 }
@@ -932,7 +931,7 @@ void RelayModuleTemplate::renameInputItems()
 void RelayModuleTemplate::ButtonLoadClick()
 {
     // The relay windows share the dialog's texts.
-    const QString path = chooseSetupFile(this, simpleRelayOpenDialog(setupPath_));
+    const QString path = dialogs().openFileName(this, simpleRelayOpenDialog(setupPath_));
     if (!path.isEmpty())
         LoadSetupFileFrom(path);
 }

@@ -390,21 +390,4 @@ TEST_F(MainWindowTextsTest, EveryEntryHasDistinctNameAndKeys)
     EXPECT_EQ(names.size(), 40);
 }
 
-TEST(MainWindowTextsFilter, WindowsFilterToQt)
-{
-    struct Case {
-        const char* windows;
-        const char* qt;
-    } cases[] = {
-        {"Kelvary Report File (*.xq1)|*.xq1|Rich Text Format (*.rtf)|*.rtf|Все файлы (*.*)|*.*",
-         "Kelvary Report File (*.xq1);;Rich Text Format (*.rtf);;Все файлы (*.*)"},
-        {"Reports|*.xq1;*.rtf", "Reports (*.xq1 *.rtf)"},
-        {"Report (new)|*.xq1", "Report (new) (*.xq1)"},
-        {"Only a name", "Only a name"},
-        {"", ""},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(MainWindowTexts::qtFilter(QString::fromUtf8(c.windows)), QString::fromUtf8(c.qt)) << c.windows;
-}
-
 } // namespace
