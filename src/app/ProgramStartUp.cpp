@@ -92,8 +92,25 @@ ModuleWindow* ProgramWindows::createWindow(const QString& className)
     if (found == factories.end())
         return nullptr;
     ModuleWindow* window = found->second();
-    windows_.emplace_back(window->widget());
+    QWidget* widget = window->widget();
+    if (XQ2FormMain && widget != XQ2FormMain)
+        makeWindowOfMainWindow(*widget, *XQ2FormMain);
+    windows_.emplace_back(widget);
     return window;
+}
+
+void makeWindowOfMainWindow(QWidget& window, QWidget& mainWindow)
+{
+    // A window of its own still (Qt::Window kept), but transient for the
+    // main window: the window manager keeps it above the main window, so a
+    // click on the maximised main window's menu or a box does not bury it.
+    // Windows do not take the main window's font or palette (no
+    // WA_WindowPropagation); they are still destroyed before the main
+    // window, which then has none of them left to delete.
+    const bool visible = window.isVisible();
+    window.setParent(&mainWindow, window.windowFlags() | Qt::Window);
+    if (visible)
+        window.show();
 }
 
 void ProgramWindows::raisePriority()
