@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   clang libclang-rt-14-dev libfuzzer-14-dev
-  qt6-base-dev libqcustomplot-dev
+  qt6-base-dev qt6-translations-l10n libqcustomplot-dev
   libftdi1-dev libusb-1.0-0-dev libasound2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )

@@ -6,6 +6,7 @@
 #include "app/LanguageFiles.h"
 #include "app/ModuleRegistry.h"
 #include "app/ModuleStandIns.h"
+#include "app/QtTranslations.h"
 #include "app/TAboutBox.h"
 #include "manual/ManualProtocol.h"
 #include "manual/TByHandsMod.h"
@@ -199,6 +200,9 @@ SimulatorConfig simulatorConfigFor(const QString& path)
 int runKelvary(QApplication& app, const QElapsedTimer& sinceStart)
 {
     QApplication::setApplicationName(QStringLiteral("Kelvary"));
+    // The built-in texts are Russian; a language file chosen later brings
+    // Qt's own texts in its language.
+    useQtTranslations(QLocale::Russian);
 
     const CommandLine commandLine = parseCommandLine(QApplication::arguments());
     for (const QString& option : commandLine.unknownOptions)
