@@ -26,6 +26,7 @@
 #include "platform/FtdiPort.h"
 #include "platform/HotPlug.h"
 #include "platform/Sound.h"
+#include "app/ToolIcons.h"
 #include "platform/Dialogs.h"
 
 #include <QApplication>
@@ -43,6 +44,7 @@
 #include <QPainterPath>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QStyle>
 #include <QTabBar>
 #include <QThread>
@@ -50,6 +52,8 @@
 #include <QToolTip>
 #include <QToolBar>
 #include <QUrl>
+
+#include <algorithm>
 
 TXQ2FormMain* XQ2FormMain = nullptr;
 
@@ -59,6 +63,8 @@ namespace {
 const QString AppTitle = QStringLiteral("Kelvary");
 
 constexpr int PanelWidths[7] = {26, 60, 300, 150, 103, 36, 50};
+// The first panel's text: the menu hint.
+constexpr char MenuHintProperty[] = "menuHint";
 
 // The link icon: a plug drawn green while the link is open, grey while not.
 QPixmap linkIcon(bool open)
@@ -258,40 +264,40 @@ void TXQ2FormMain::createActions()
 
     ActionOpenIni = action("ActionOpenIni", QStringLiteral("Открыть конфигурацию"),
                            QStringLiteral("Открыть файл конфигурации модуля."), QKeySequence(QStringLiteral("Ctrl+O")));
-    ActionOpenIni->setIcon(style->standardIcon(QStyle::SP_DialogOpenButton));
+    ActionOpenIni->setIcon(toolIcon(style->standardIcon(QStyle::SP_DialogOpenButton)));
     connect(ActionOpenIni, &QAction::triggered, this, &TXQ2FormMain::ActionOpenIniExecute);
     ActionSaveIni = action("ActionSaveIni", QStringLiteral("Сохранить конфигурацию"),
                            QStringLiteral("Сохранить конфигурацию модуля в файл."),
                            QKeySequence(QStringLiteral("Ctrl+Alt+S")));
-    ActionSaveIni->setIcon(style->standardIcon(QStyle::SP_DialogSaveButton));
+    ActionSaveIni->setIcon(toolIcon(style->standardIcon(QStyle::SP_DialogSaveButton)));
     connect(ActionSaveIni, &QAction::triggered, this, &TXQ2FormMain::ActionSaveIniExecute);
 
     // The protocol actions; the protocol tabs give them their work.
     ActionCreateProtocol = action("ActionCreateProtocol", QStringLiteral("Создать протокол"),
                                   QStringLiteral("Создать протокол."), QKeySequence(QStringLiteral("Ctrl+Ins")));
-    ActionCreateProtocol->setIcon(style->standardIcon(QStyle::SP_FileIcon));
+    ActionCreateProtocol->setIcon(toolIcon(style->standardIcon(QStyle::SP_FileIcon)));
     connect(ActionCreateProtocol, &QAction::triggered, this, &TXQ2FormMain::ActionCreateProtocolExecute);
     ActionCloseProtocol = action("ActionCloseProtocol", QStringLiteral("Закрыть протокол"),
                                  QStringLiteral("Закрыть протокол."), QKeySequence(QStringLiteral("Ctrl+Del")));
-    ActionCloseProtocol->setIcon(style->standardIcon(QStyle::SP_DialogCloseButton));
+    ActionCloseProtocol->setIcon(toolIcon(style->standardIcon(QStyle::SP_DialogCloseButton)));
     ActionOpenProtocol = action("ActionOpenProtocol", QStringLiteral("Открыть протокол"),
                                 QStringLiteral("Открыть файл протокола."), QKeySequence(QStringLiteral("Ctrl+Alt+O")));
-    ActionOpenProtocol->setIcon(style->standardIcon(QStyle::SP_DirOpenIcon));
+    ActionOpenProtocol->setIcon(toolIcon(style->standardIcon(QStyle::SP_DirOpenIcon)));
     ActionSaveProtocol = action("ActionSaveProtocol", QStringLiteral("Сохранить протокол"),
                                 QStringLiteral("Сохранить протокол."), QKeySequence(QStringLiteral("Ctrl+S")));
-    ActionSaveProtocol->setIcon(style->standardIcon(QStyle::SP_DriveFDIcon));
+    ActionSaveProtocol->setIcon(toolIcon(style->standardIcon(QStyle::SP_DriveFDIcon)));
     // Written as text, the way the shortcut parser reads a language's keys.
     ActionSaveAsOne = action("ActionSaveAsOne", QStringLiteral("Сохранить в один файл"),
                              QStringLiteral("Сохранить все протоколы в один файл."),
                              QKeySequence::fromString(QStringLiteral("Shift+Ctrl+S")));
-    ActionSaveAsOne->setIcon(style->standardIcon(QStyle::SP_DialogApplyButton));
+    ActionSaveAsOne->setIcon(toolIcon(style->standardIcon(QStyle::SP_DialogApplyButton)));
     ActionPrintProtocol = action("ActionPrintProtocol", QStringLiteral("Печать протокола"),
                                  QStringLiteral("Печать протокола."), QKeySequence(QStringLiteral("Ctrl+P")));
-    ActionPrintProtocol->setIcon(style->standardIcon(QStyle::SP_FileDialogDetailedView));
+    ActionPrintProtocol->setIcon(toolIcon(style->standardIcon(QStyle::SP_FileDialogDetailedView)));
     ProtocolPageSetup = action("ProtocolPageSetup", QStringLiteral("Параметры страницы"),
                                QStringLiteral("Настройка полей страницы протокола."),
                                QKeySequence::fromString(QStringLiteral("Shift+Ctrl+P")));
-    ProtocolPageSetup->setIcon(style->standardIcon(QStyle::SP_FileDialogListView));
+    ProtocolPageSetup->setIcon(toolIcon(style->standardIcon(QStyle::SP_FileDialogListView)));
     EditCopy = action("EditCopy", QStringLiteral("Копировать"), QStringLiteral("Копировать|Копирование выделенного в буфер."));
     EditSelectAll = action("EditSelectAll", QStringLiteral("Выделить всё"),
                            QStringLiteral("Выделить всё|Выделение всего текста протокола."));
@@ -461,7 +467,15 @@ void TXQ2FormMain::createStatusBar()
     UpDownAUX->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     UpDownAUX->setFixedWidth(18);
     UpDownAUX->setFixedHeight(18);
-    UpDownAUX->move(PanelWidths[4] - UpDownAUX->width() - 1, 1);
+    // The text keeps clear of the spin, and the panel is wide enough for the
+    // highest voltage beside it in the desktop's font.
+    QLabel* aux = panels_[4];
+    aux->setContentsMargins(0, 0, UpDownAUX->width() + 1, 0);
+    const int frame = 2 * aux->frameWidth();
+    const int needed = aux->fontMetrics().horizontalAdvance(QStringLiteral("AUX DC: 255 В ")) + UpDownAUX->width()
+                       + 1 + frame + aux->margin() * 2;
+    aux->setFixedWidth(std::max(PanelWidths[4], needed));
+    UpDownAUX->move(aux->width() - aux->frameWidth() - UpDownAUX->width(), 1);
     UpDownAUX->setVisible(false);
     // A typed voltage goes out once, when it is complete (Enter or leaving
     // the spin), not digit by digit; the arrows still send each step.
@@ -640,6 +654,23 @@ bool TXQ2FormMain::FormCloseQuery()
 void TXQ2FormMain::FormClose()
 {
     SaveDefaultModuleConfigs();
+}
+
+bool TXQ2FormMain::event(QEvent* event)
+{
+    if (event->type() == QEvent::StatusTip) {
+        // The first panel draws the link icon over its text, so the hint is
+        // kept there without covering the serial number, status, time and
+        // auxiliary supply.
+        panels_[0]->setProperty(MenuHintProperty, static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+QString TXQ2FormMain::menuHint() const
+{
+    return panels_[0]->property(MenuHintProperty).toString();
 }
 
 void TXQ2FormMain::closeEvent(QCloseEvent* event)
