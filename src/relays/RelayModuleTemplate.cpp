@@ -419,6 +419,7 @@ void RelayModuleTemplate::buildTestPage()
                                                          ? StringGridTests->viewport()->width()
                                                          : 440,
                                                      6, lineWidth);
+    protocolColumnWidths_ = widths;
     for (int col = 0; col < 6; ++col)
         StringGridTests->setColumnWidth(col, widths[size_t(col)]);
     StringGridTests->clearSelection();
@@ -885,6 +886,13 @@ void RelayModuleTemplate::SetStageText(const QString& text)
     field(QStringLiteral("LabeledEditEtap"))->setText(text);
 }
 
+namespace {
+
+// A cell's text margins and grid line, as the style draws them.
+constexpr int GridCellPadding = 12;
+
+} // namespace
+
 void RelayModuleTemplate::SetTestGridCell(int column, int row, const QString& text)
 {
     if (column < 0 || column >= StringGridTests->columnCount() || row < 0)
@@ -897,6 +905,11 @@ void RelayModuleTemplate::SetTestGridCell(int column, int row, const QString& te
                 StringGridTests->setItem(r, c, new QTableWidgetItem);
     }
     StringGridTests->item(row, column)->setText(text);
+    // A column widens to its longest text ("Средн." in the number column, a
+    // header in a larger font); the protocol keeps the grid's proportions.
+    const int room = StringGridTests->fontMetrics().horizontalAdvance(text) + GridCellPadding;
+    if (room > StringGridTests->columnWidth(column))
+        StringGridTests->setColumnWidth(column, room);
 }
 
 void RelayModuleTemplate::ShowOutputState(uint8_t running)
