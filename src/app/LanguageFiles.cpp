@@ -2,6 +2,7 @@
 
 #include "app/MainWindowTexts.h"
 #include "app/ModuleRegistry.h"
+#include "app/QtTranslations.h"
 #include "common/IniFile.h"
 
 #include <QAction>
@@ -98,6 +99,8 @@ QString applyLanguageFile(const QString& path, IniFile& options, const std::func
     if (saveOptions)
         saveOptions();
 
+    // Qt's own texts (box buttons, file and print dialogs) follow.
+    useQtTranslations(languageOfFile(path));
     moduleRegistry().broadcast(LanguageFiles::loadLanguageOrder(),
                                [&language](ModuleWindow& window) { window.LoadLanguage(language); });
 

@@ -171,23 +171,3 @@ QString MainWindowTexts::builtInFilter()
 {
     return QStringLiteral("Kelvary Report File (*.xq1)|*.xq1|Rich Text Format (*.rtf)|*.rtf|Все файлы (*.*)|*.*");
 }
-
-QString MainWindowTexts::qtFilter(const QString& windowsFilter)
-{
-    const QStringList parts = windowsFilter.split(u'|');
-    QStringList filters;
-    for (qsizetype i = 0; i < parts.size(); i += 2) {
-        const QString name = parts[i].trimmed();
-        const QString patterns = i + 1 < parts.size() ? parts[i + 1].trimmed() : QString();
-        if (name.isEmpty() && patterns.isEmpty())
-            continue;
-        // Qt reads the patterns from the parentheses that end the name; most
-        // names already show them, so they are added only where missing.
-        const QString shown = QStringLiteral("(") + QString(patterns).replace(u';', u' ') + u')';
-        if (patterns.isEmpty() || name.endsWith(shown))
-            filters << name;
-        else
-            filters << name + u' ' + shown;
-    }
-    return filters.join(QStringLiteral(";;"));
-}

@@ -57,7 +57,7 @@ public:
 
     // The protocol file dialogs: the open dialog, the save dialogs of
     // ActionSaveProtocol and ActionSaveAsOne. Filters are in the Windows form
-    // "name|patterns|name|patterns"; qtFilter() gives Qt's form.
+    // "name|patterns|name|patterns", as the dialogs take them.
     QString OpenDialogTitle = QStringLiteral("Открыть протокол проверки");
     QString SaveDialogTitle = QStringLiteral("Сохранить протокол как...");
     QString SaveAsOneDialogTitle = QStringLiteral("Сохранить протокол как...");
@@ -68,9 +68,4 @@ public:
     void loadDialogs(const IniFile& language);
 
     static QString builtInFilter();
-    // "Rich Text Format (*.rtf)|*.rtf|All (*.*)|*.*" becomes
-    // "Rich Text Format (*.rtf);;All (*.*)": Qt takes the patterns from the
-    // parentheses that end the name. A name that does not already end with
-    // its patterns gets them appended (";" between patterns becomes a blank).
-    static QString qtFilter(const QString& windowsFilter);
 };

@@ -1,17 +1,16 @@
 #include "app/ModuleStandIn.h"
 
-#include "app/OpenBox.h"
 #include "app/SharedTexts.h"
 #include "app/StartButton.h"
 #include "common/IniFile.h"
 #include "device/DeviceState.h"
+#include "platform/Dialogs.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -162,7 +161,7 @@ void ModuleStandIn::closeEvent(QCloseEvent* event)
         event->ignore();
         // Shown without a modal loop of its own, so closing is refused at
         // once and the run's events go on being handled.
-        openBox(this, QMessageBox::Warning, QCoreApplication::applicationName(), sharedTexts().CantClose);
+        dialogs().showWarning(this, QCoreApplication::applicationName(), sharedTexts().CantClose);
         return;
     }
     event->accept();

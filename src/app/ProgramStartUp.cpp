@@ -6,6 +6,7 @@
 #include "app/LanguageFiles.h"
 #include "app/ModuleRegistry.h"
 #include "app/ModuleStandIns.h"
+#include "app/QtTranslations.h"
 #include "app/TAboutBox.h"
 #include "manual/ManualProtocol.h"
 #include "manual/TByHandsMod.h"
@@ -13,6 +14,7 @@
 #include "relays/TFormSlowRelays.h"
 #include "app/TFormOptions.h"
 #include "app/TXQ2FormMain.h"
+#include "platform/Dialogs.h"
 #include "platform/HotPlug.h"
 #include "platform/LibFtdiPort.h"
 #include "platform/SingleInstance.h"
@@ -20,7 +22,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QMessageBox>
 #include <QTimer>
 
 #include <cstdio>
@@ -92,8 +93,25 @@ ModuleWindow* ProgramWindows::createWindow(const QString& className)
     if (found == factories.end())
         return nullptr;
     ModuleWindow* window = found->second();
-    windows_.emplace_back(window->widget());
+    QWidget* widget = window->widget();
+    if (XQ2FormMain && widget != XQ2FormMain)
+        makeWindowOfMainWindow(*widget, *XQ2FormMain);
+    windows_.emplace_back(widget);
     return window;
+}
+
+void makeWindowOfMainWindow(QWidget& window, QWidget& mainWindow)
+{
+    // A window of its own still (Qt::Window kept), but transient for the
+    // main window: the window manager keeps it above the main window, so a
+    // click on the maximised main window's menu or a box does not bury it.
+    // Windows do not take the main window's font or palette (no
+    // WA_WindowPropagation); they are still destroyed before the main
+    // window, which then has none of them left to delete.
+    const bool visible = window.isVisible();
+    window.setParent(&mainWindow, window.windowFlags() | Qt::Window);
+    if (visible)
+        window.show();
 }
 
 void ProgramWindows::raisePriority()
@@ -162,9 +180,9 @@ SimulatorConfig simulatorConfigFor(const QString& path)
         if (!config.warnings.isEmpty()) {
             for (const QString& warning : config.warnings)
                 std::fprintf(stderr, "kelvary: %s: %s\n", qPrintable(path), qPrintable(warning));
-            QMessageBox::warning(nullptr, QApplication::applicationName(),
-                                 QStringLiteral("Настройки виртуального прибора \"%1\":\n").arg(path)
-                                     + config.warnings.join(QLatin1Char('\n')));
+            dialogs().showBoxAndWait(nullptr, Dialogs::Icon::Warning, QApplication::applicationName(),
+                                     QStringLiteral("Настройки виртуального прибора \"%1\":\n").arg(path)
+                                         + config.warnings.join(QLatin1Char('\n')));
         }
         return config;
     }
@@ -173,7 +191,7 @@ SimulatorConfig simulatorConfigFor(const QString& path)
                              .arg(path);
     std::fprintf(stderr, "kelvary: cannot read the virtual test set file \"%s\"; using the default test set\n",
                  qPrintable(path));
-    QMessageBox::warning(nullptr, QApplication::applicationName(), text);
+    dialogs().showBoxAndWait(nullptr, Dialogs::Icon::Warning, QApplication::applicationName(), text);
     return SimulatorConfig{};
 }
 
@@ -182,6 +200,9 @@ SimulatorConfig simulatorConfigFor(const QString& path)
 int runKelvary(QApplication& app, const QElapsedTimer& sinceStart)
 {
     QApplication::setApplicationName(QStringLiteral("Kelvary"));
+    // The built-in texts are Russian; a language file chosen later brings
+    // Qt's own texts in its language.
+    useQtTranslations(QLocale::Russian);
 
     const CommandLine commandLine = parseCommandLine(QApplication::arguments());
     for (const QString& option : commandLine.unknownOptions)

@@ -41,6 +41,10 @@ private:
     std::vector<QPointer<QWidget>> windows_;
 };
 
+// Makes window a window of the main window (transient for it, so it stays
+// above it), keeping its window flags.
+void makeWindowOfMainWindow(QWidget& window, QWidget& mainWindow);
+
 // The whole program: command line, single instance, the port, start-up and
 // the event loop. sinceStart runs from the entry of the process; a
 // measuring run prints its reading once the main window is shown. Returns

@@ -5,24 +5,22 @@
 #include "common/RtfFrame.h"
 #include "common/RtfReader.h"
 #include "common/RtfWriter.h"
+#include "platform/Dialogs.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QPageLayout>
-#include <QPageSetupDialog>
+#include <QPageRanges>
 #include <QPageSize>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -40,6 +38,8 @@ namespace {
 const QString SaveErrorText = QStringLiteral("Ошибка при сохранении файла!");
 // The box for margins that leave no room on the chosen paper.
 const QString PrintErrorText = QStringLiteral("Поля страницы не помещаются на выбранной бумаге.");
+// The box for a printer, or a file printed to, that took nothing.
+const QString PrintFailedText = QStringLiteral("Не удалось напечатать протокол.");
 
 // The document of some RTF text, or null when it is no RTF we read.
 std::unique_ptr<QTextDocument> parseRtf(const QByteArray& rtf)
@@ -168,80 +168,31 @@ RtfPageSetup ProtocolPageSetup::rtfPageSetup() const
     return page;
 }
 
-// --- QtProtocolDialogs
-
-ProtocolDialogs::Answer QtProtocolDialogs::askYesNoCancel(const QString& text, const QString& caption)
-{
-    switch (QMessageBox::question(parent_, caption, text,
-                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
-    case QMessageBox::Yes:
-        return Answer::Yes;
-    case QMessageBox::No:
-        return Answer::No;
-    default:
-        return Answer::Cancel;
-    }
-}
-
-QString QtProtocolDialogs::openFileName(const QString& title, const QString& filter)
-{
-    QFileDialog dialog(parent_, title, QString(), MainWindowTexts::qtFilter(filter));
-    dialog.setObjectName(QStringLiteral("OpenDialogProtocol"));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
-}
-
-QString QtProtocolDialogs::saveFileName(const QString& title, const QString& filter, const QString& preset)
-{
-    QFileDialog dialog(parent_, title, QString(), MainWindowTexts::qtFilter(filter));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(defaultSuffix(dialog.selectedNameFilter()));
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                     [&dialog](const QString& nameFilter) { dialog.setDefaultSuffix(defaultSuffix(nameFilter)); });
-    if (!preset.isEmpty())
-        dialog.selectFile(preset);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
-}
-
-QString QtProtocolDialogs::defaultSuffix(const QString& nameFilter)
-{
-    static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9]+)(?=[\\s;)]|$)"));
-    const QRegularExpressionMatch m = pattern.match(nameFilter);
-    return m.hasMatch() ? m.captured(1) : QStringLiteral("xq1");
-}
-
-void QtProtocolDialogs::showError(const QString& text, const QString& caption)
-{
-    QMessageBox::critical(parent_, caption, text);
-}
-
-bool QtProtocolDialogs::printDialog(QPrinter& printer)
-{
-    QPrintDialog dialog(&printer, parent_);
-    dialog.setObjectName(QStringLiteral("PrintDialogMain"));
-    // Printing to a PDF file stays possible: on a workstation without a
-    // configured printer it is the only way to get a protocol on paper.
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
-    return dialog.exec() == QDialog::Accepted;
-}
-
-bool QtProtocolDialogs::pageSetupDialog(QPrinter& printer)
-{
-    QPageSetupDialog dialog(&printer, parent_);
-    dialog.setObjectName(QStringLiteral("ProtocolPageSetup"));
-    return dialog.exec() == QDialog::Accepted;
-}
-
 // --- ProtocolTabs
 
-ProtocolTabs::ProtocolTabs(const MainWindowTexts& texts, ProtocolDialogs& dialogs, QWidget* parent)
-    : texts_(texts), dialogs_(&dialogs)
+namespace {
+
+// A protocol's save dialog: a name typed without an extension takes the
+// chosen filter's, the report's own for a filter of any file.
+Dialogs::FileRequest saveRequest(const QString& title, const QString& filter, const QString& preset)
+{
+    Dialogs::FileRequest request;
+    request.objectName = QStringLiteral("SaveDialogProtocol");
+    request.title = title;
+    request.filter = filter;
+    request.fileName = preset;
+    request.defaultSuffix = QStringLiteral("xq1");
+    return request;
+}
+
+} // namespace
+
+QWidget* ProtocolTabs::dialogParent() const
+{
+    return panel_ && panel_->parentWidget() ? panel_->window() : nullptr;
+}
+
+ProtocolTabs::ProtocolTabs(const MainWindowTexts& texts, QWidget* parent) : texts_(texts)
 {
     panel_ = new QWidget(parent);
     panel_->setObjectName(QStringLiteral("PanelReport"));
@@ -258,18 +209,7 @@ ProtocolTabs::ProtocolTabs(const MainWindowTexts& texts, ProtocolDialogs& dialog
     layout->addWidget(TabSetReport);
     layout->addWidget(RichEditReport, 1);
 
-    connect(TabSetReport, &QTabBar::currentChanged, this, [this](int) {
-        noneSelected_ = false;
-        showSelected();
-    });
-    // After a save all in one the current tab must be clickable to be shown
-    // again, which changes no index.
-    connect(TabSetReport, &QTabBar::tabBarClicked, this, [this](int index) {
-        if (noneSelected_ && index >= 0 && index == TabSetReport->currentIndex()) {
-            noneSelected_ = false;
-            showSelected();
-        }
-    });
+    connect(TabSetReport, &QTabBar::currentChanged, this, [this](int) { showSelected(); });
     // Dragging a tab moves its document with it.
     connect(TabSetReport, &QTabBar::tabMoved, this, [this](int from, int to) {
         auto moved = std::move(streams_[size_t(from)]);
@@ -317,7 +257,7 @@ void ProtocolTabs::setEditActions(QAction* copy, QAction* selectAll)
 
 int ProtocolTabs::selected() const
 {
-    return noneSelected_ ? -1 : TabSetReport->currentIndex();
+    return TabSetReport->currentIndex();
 }
 
 QString ProtocolTabs::caption(int index) const
@@ -330,7 +270,6 @@ void ProtocolTabs::select(int index)
     if (index < 0 || index >= count())
         return;
     if (TabSetReport->currentIndex() == index) {
-        noneSelected_ = false;
         showSelected();
     } else {
         TabSetReport->setCurrentIndex(index);  // shows it through currentChanged
@@ -376,7 +315,6 @@ void ProtocolTabs::addTab(std::unique_ptr<TMyStream> stream, const QString& capt
         TabSetReport->addTab(caption);
         TabSetReport->setCurrentIndex(count() - 1);
     }
-    noneSelected_ = false;
     showSelected();
 }
 
@@ -403,7 +341,11 @@ void ProtocolTabs::AddCreatedProtocol()
 
 void ProtocolTabs::ActionOpenProtocolExecute()
 {
-    const QString path = dialogs_->openFileName(texts_.OpenDialogTitle, texts_.OpenDialogFilter);
+    Dialogs::FileRequest request;
+    request.objectName = QStringLiteral("OpenDialogProtocol");
+    request.title = texts_.OpenDialogTitle;
+    request.filter = texts_.OpenDialogFilter;
+    const QString path = dialogs().openFileName(dialogParent(), request);
     if (!path.isEmpty())
         OpenProtocolFile(path);
 }
@@ -415,7 +357,7 @@ bool ProtocolTabs::OpenProtocolFile(const QString& path)
     const std::optional<QByteArray> bytes = readReportFile(path);
     std::unique_ptr<QTextDocument> document = bytes ? parseRtf(*bytes) : nullptr;
     if (!document) {
-        dialogs_->showError(sharedTexts().FileError, QString());
+        dialogs().showError(dialogParent(), QString(), sharedTexts().FileError);
         return false;
     }
     // The document holds the editor's RTF of the file, not the file's bytes.
@@ -429,8 +371,8 @@ bool ProtocolTabs::OpenProtocolFile(const QString& path)
 
 void ProtocolTabs::reportSaveError(const QString& path, const QString& reason)
 {
-    dialogs_->showError(SaveErrorText + QLatin1Char('\n') + QDir::toNativeSeparators(path) + QLatin1Char('\n') + reason,
-                       QString());
+    dialogs().showError(dialogParent(), QString(),
+                        SaveErrorText + QLatin1Char('\n') + QDir::toNativeSeparators(path) + QLatin1Char('\n') + reason);
 }
 
 bool ProtocolTabs::ActionSaveProtocol()
@@ -439,7 +381,8 @@ bool ProtocolTabs::ActionSaveProtocol()
     if (index < 0)
         return false;
     TMyStream& document = *streams_[size_t(index)];
-    const QString path = dialogs_->saveFileName(texts_.SaveDialogTitle, texts_.SaveDialogFilter, document.FileName);
+    const QString path = dialogs().saveFileName(dialogParent(), saveRequest(texts_.SaveDialogTitle,
+                                                                          texts_.SaveDialogFilter, document.FileName));
     if (path.isEmpty())
         return false;
     QString reason;
@@ -458,7 +401,8 @@ void ProtocolTabs::ActionSaveAsOne()
 {
     if (count() == 0)
         return;
-    const QString path = dialogs_->saveFileName(texts_.SaveAsOneDialogTitle, texts_.SaveAsOneDialogFilter, QString());
+    const QString path = dialogs().saveFileName(
+        dialogParent(), saveRequest(texts_.SaveAsOneDialogTitle, texts_.SaveAsOneDialogFilter, QString()));
     if (path.isEmpty())
         return;
     QList<QByteArray> documents;
@@ -475,22 +419,21 @@ void ProtocolTabs::ActionSaveAsOne()
         reportSaveError(path, reason);
         return;
     }
-    RichEditReport->setReportRtf(joined);
-    noneSelected_ = true;
-    updateActions();
-    emit changed();
+    // The editor goes on showing the selected tab's protocol: a tab bar
+    // always shows one tab selected, and an editor showing anything else
+    // under it would be taken for that protocol.
 }
 
 bool ProtocolTabs::askAndSave(int index)
 {
     select(index);
-    switch (dialogs_->askYesNoCancel(sharedTexts().Ask_SaveProtocol, caption(index))) {
-    case ProtocolDialogs::Answer::Yes:
+    switch (dialogs().askYesNoCancel(dialogParent(), caption(index), sharedTexts().Ask_SaveProtocol)) {
+    case Dialogs::Answer::Yes:
         // A save that did not happen counts as Cancel: nothing unsaved is lost.
         return ActionSaveProtocol();
-    case ProtocolDialogs::Answer::No:
+    case Dialogs::Answer::No:
         return true;
-    case ProtocolDialogs::Answer::Cancel:
+    case Dialogs::Answer::Cancel:
         break;
     }
     return false;
@@ -509,7 +452,6 @@ void ProtocolTabs::ActionCloseProtocolExecute()
         const QSignalBlocker blocker(TabSetReport);
         TabSetReport->removeTab(index);
     }
-    noneSelected_ = false;
     showSelected();
 }
 
@@ -523,7 +465,6 @@ bool ProtocolTabs::closeAll()
             TabSetReport->removeTab(TabSetReport->count() - 1);
     }
     streams_.clear();
-    noneSelected_ = false;
     showSelected();
     return true;
 }
@@ -541,7 +482,7 @@ bool ProtocolTabs::sessionEndQuery()
     return FormCloseQuery();
 }
 
-bool ProtocolTabs::printDocument(QPrinter& printer, const QString& jobName) const
+ProtocolTabs::PrintResult ProtocolTabs::printDocument(QPrinter& printer, const QString& jobName) const
 {
     printer.setDocName(jobName);
     printer.setFullPage(false);
@@ -555,7 +496,7 @@ bool ProtocolTabs::printDocument(QPrinter& printer, const QString& jobName) cons
     const QMarginsF margins(std::max(wanted.left(), least.left()), std::max(wanted.top(), least.top()),
                             std::max(wanted.right(), least.right()), std::max(wanted.bottom(), least.bottom()));
     if (!layout.setMargins(margins) || layout.paintRect().isEmpty() || !printer.setPageLayout(layout))
-        return false;
+        return PrintResult::NoRoom;
 
     // Laid out on pages of the printable area itself: without a page size
     // the document would print with margins and page numbers of its own.
@@ -567,31 +508,71 @@ bool ProtocolTabs::printDocument(QPrinter& printer, const QString& jobName) cons
     const QScreen* screen = QGuiApplication::primaryScreen();
     const qreal layoutDpiX = screen ? screen->logicalDotsPerInchX() : 96.0;
     const qreal layoutDpiY = screen ? screen->logicalDotsPerInchY() : 96.0;
-    copy->setPageSize(QSizeF(printer.width() * layoutDpiX / printer.logicalDpiX(),
-                             printer.height() * layoutDpiY / printer.logicalDpiY()));
-    copy->print(&printer);
-    return true;
+    const QSizeF page(printer.width() * layoutDpiX / printer.logicalDpiX(),
+                      printer.height() * layoutDpiY / printer.logicalDpiY());
+    copy->setPageSize(page);
+
+    // Painted here rather than by QTextDocument::print, which says nothing
+    // when the printer cannot be opened (a file that cannot be written
+    // would look printed).
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return PrintResult::NotStarted;
+    painter.scale(printer.width() / page.width(), printer.height() / page.height());
+    const QPageRanges ranges = printer.pageRanges();
+    const int pages = copy->pageCount();
+    bool first = true;
+    for (int number = 1; number <= pages; ++number) {
+        if (!ranges.isEmpty() && !ranges.contains(number))
+            continue;
+        if (!first && !printer.newPage())
+            return PrintResult::NotStarted;
+        first = false;
+        const QRectF view(0, (number - 1) * page.height(), page.width(), page.height());
+        painter.save();
+        painter.translate(0, -view.top());
+        painter.setClipRect(view);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = view;
+        // Black on paper whatever the desktop's text colour.
+        context.palette.setColor(QPalette::Text, Qt::black);
+        copy->documentLayout()->draw(&painter, context);
+        painter.restore();
+    }
+    return painter.end() && printer.printerState() != QPrinter::Error ? PrintResult::Printed
+                                                                       : PrintResult::NotStarted;
 }
 
 void ProtocolTabs::ActionPrintProtocolExecute()
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(PageSetup.pageLayout());
-    if (!dialogs_->printDialog(printer))
+    if (!dialogs().printDialog(dialogParent(), printer))
         return;
     // The paper and orientation chosen for printing stay the printer's for
     // the protocols written later, as the page setup's would.
     PageSetup.takePaperFrom(printer.pageLayout());
     // The job is named with the application title, the main window's caption.
     const QString title = panel_->window()->windowTitle();
-    if (!printDocument(printer, title.isEmpty() ? QGuiApplication::applicationDisplayName() : title))
-        dialogs_->showError(PrintErrorText, QString());
+    switch (printDocument(printer, title.isEmpty() ? QGuiApplication::applicationDisplayName() : title)) {
+    case PrintResult::Printed:
+        break;
+    case PrintResult::NoRoom:
+        dialogs().showError(dialogParent(), QString(), PrintErrorText);
+        break;
+    case PrintResult::NotStarted:
+        dialogs().showError(dialogParent(), QString(),
+                            printer.outputFileName().isEmpty()
+                                ? PrintFailedText
+                                : PrintFailedText + QLatin1Char('\n') + QDir::toNativeSeparators(printer.outputFileName()));
+        break;
+    }
 }
 
 void ProtocolTabs::ProtocolPageSetupAccept()
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(PageSetup.pageLayout());
-    if (dialogs_->pageSetupDialog(printer))
+    if (dialogs().pageSetupDialog(dialogParent(), printer))
         PageSetup.takeFrom(printer.pageLayout());
 }

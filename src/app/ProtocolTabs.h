@@ -75,43 +75,6 @@ struct ProtocolPageSetup {
     RtfPageSetup rtfPageSetup() const;
 };
 
-// The questions and dialogs of the protocol operations; the program shows
-// Qt's boxes and file dialogs, a test answers them.
-class ProtocolDialogs {
-public:
-    enum class Answer { Yes, No, Cancel };
-    virtual ~ProtocolDialogs() = default;
-    // Yes / No / Cancel question with a question icon.
-    virtual Answer askYesNoCancel(const QString& text, const QString& caption) = 0;
-    // The chosen file, or empty when the dialog was cancelled.
-    virtual QString openFileName(const QString& title, const QString& filter) = 0;
-    virtual QString saveFileName(const QString& title, const QString& filter, const QString& preset) = 0;
-    virtual void showError(const QString& text, const QString& caption) = 0;
-    // True when the user confirmed; the printer then holds the choices.
-    virtual bool printDialog(QPrinter& printer) = 0;
-    virtual bool pageSetupDialog(QPrinter& printer) = 0;
-};
-
-// Qt's modal boxes and dialogs over a parent window.
-class QtProtocolDialogs : public ProtocolDialogs {
-public:
-    explicit QtProtocolDialogs(QWidget* parent) : parent_(parent) {}
-    Answer askYesNoCancel(const QString& text, const QString& caption) override;
-    QString openFileName(const QString& title, const QString& filter) override;
-    QString saveFileName(const QString& title, const QString& filter, const QString& preset) override;
-    void showError(const QString& text, const QString& caption) override;
-    bool printDialog(QPrinter& printer) override;
-    bool pageSetupDialog(QPrinter& printer) override;
-
-    // The extension a name typed without one gets in the save dialog: that
-    // of the chosen filter ("rtf" for "Rich Text Format (*.rtf)"), "xq1"
-    // for a filter of any file.
-    static QString defaultSuffix(const QString& nameFilter);
-
-private:
-    QWidget* parent_;
-};
-
 // The open protocols: the tab set TabSetReport over the report editor
 // RichEditReport, one TMyStream per tab, and the protocol file operations.
 class ProtocolTabs : public QObject {
@@ -119,11 +82,10 @@ class ProtocolTabs : public QObject {
 public:
     // texts gives the dialog titles and filters as the language has them.
     // The tab set and editor are made on a panel inside parent (the caller
-    // places it); without a parent the panel is this object's own.
-    ProtocolTabs(const MainWindowTexts& texts, ProtocolDialogs& dialogs, QWidget* parent = nullptr);
+    // places it); without a parent the panel is this object's own. The
+    // boxes and dialogs are the window's that holds the panel.
+    explicit ProtocolTabs(const MainWindowTexts& texts, QWidget* parent = nullptr);
     ~ProtocolTabs() override;
-    // Another set of dialogs (a test answers them).
-    void setDialogs(ProtocolDialogs& dialogs) { dialogs_ = &dialogs; }
 
     // The tab set above the editor; hidden while no protocol is open.
     QWidget* widget() const { return panel_; }
@@ -137,7 +99,7 @@ public:
     void setEditActions(QAction* copy, QAction* selectAll);
 
     int count() const { return int(streams_.size()); }
-    // The selected tab; -1 when none (no tab, or after a save all in one).
+    // The selected tab; -1 when there is none.
     int selected() const;
     TMyStream& stream(int index) { return *streams_.at(size_t(index)); }
     QString caption(int index) const;
@@ -156,8 +118,9 @@ public:
     // the dialog was cancelled or the file could not be written (reported);
     // then the tab keeps its caption, name and Modified.
     bool ActionSaveProtocol();
-    // All protocols joined, each on new pages, into one file. A failure is
-    // reported and leaves no file and no change behind.
+    // All protocols joined, each on new pages, into one file; the tabs and
+    // the editor stay as they were. A failure is reported and leaves no
+    // file and no change behind.
     void ActionSaveAsOne();
     // Closes the selected tab, asking first when it has unsaved changes.
     void ActionCloseProtocolExecute();
@@ -178,9 +141,14 @@ public:
 
     // Prints what the editor shows under the print job name, on the paper
     // and in the orientation the printer holds (the print dialog's choice)
-    // with the page setup's margins. False, printing nothing, when those
-    // margins leave no room on that paper.
-    bool printDocument(QPrinter& printer, const QString& jobName) const;
+    // with the page setup's margins, the pages the printer's range names
+    // (all when it names none).
+    enum class PrintResult {
+        Printed,
+        NoRoom,      // the margins leave no room on that paper: nothing printed
+        NotStarted,  // the printer (or the file printed to) took nothing
+    };
+    PrintResult printDocument(QPrinter& printer, const QString& jobName) const;
     // The editor's content as RTF, with the page setup.
     QByteArray editorRtf() const;
     QByteArray rtfOf(const QTextDocument& document) const;
@@ -197,13 +165,11 @@ private:
     bool askAndSave(int index);  // false: cancelled
     void reportSaveError(const QString& path, const QString& reason);
 
+    QWidget* dialogParent() const;
+
     const MainWindowTexts& texts_;
-    ProtocolDialogs* dialogs_;
     QPointer<QWidget> panel_;
     std::vector<std::unique_ptr<TMyStream>> streams_;
-    // After a save all in one the editor shows the joined document and no
-    // tab counts as selected until one is clicked.
-    bool noneSelected_ = false;
     QAction* save_ = nullptr;
     QAction* close_ = nullptr;
     QAction* saveAsOne_ = nullptr;

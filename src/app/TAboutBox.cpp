@@ -46,6 +46,9 @@ TAboutBox::TAboutBox(std::optional<uint32_t> libraryVersion, QWidget* parent) : 
 
     Copyright = new QLabel(QStringLiteral("Copyright"), this);
     Copyright->setObjectName(QStringLiteral("Copyright"));
+#ifdef KELVARY_COPYRIGHT
+    Copyright->setText(QString::fromUtf8(KELVARY_COPYRIGHT));
+#endif
 
     Comments = new QLabel(QStringLiteral("Специальное программное обеспечение для испытательного комплекса ZEKT."), this);
     Comments->setObjectName(QStringLiteral("Comments"));

@@ -1,6 +1,5 @@
 #include "app/TXQ2FormMain.h"
 
-#include "app/OpenBox.h"
 #include "app/DefaultSetups.h"
 #include "app/MainWindowRules.h"
 #include "app/AppPaths.h"
@@ -27,6 +26,8 @@
 #include "platform/FtdiPort.h"
 #include "platform/HotPlug.h"
 #include "platform/Sound.h"
+#include "app/ToolIcons.h"
+#include "platform/Dialogs.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -37,13 +38,13 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QSessionManager>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QStyle>
 #include <QTabBar>
 #include <QThread>
@@ -51,6 +52,8 @@
 #include <QToolTip>
 #include <QToolBar>
 #include <QUrl>
+
+#include <algorithm>
 
 TXQ2FormMain* XQ2FormMain = nullptr;
 
@@ -60,6 +63,8 @@ namespace {
 const QString AppTitle = QStringLiteral("Kelvary");
 
 constexpr int PanelWidths[7] = {26, 60, 300, 150, 103, 36, 50};
+// The first panel's text: the menu hint.
+constexpr char MenuHintProperty[] = "menuHint";
 
 // The link icon: a plug drawn green while the link is open, grey while not.
 QPixmap linkIcon(bool open)
@@ -94,17 +99,17 @@ QPixmap syncIcon(bool synchronised)
     return pixmap;
 }
 
-QMessageBox::Icon boxIcon(uint32_t flags)
+Dialogs::Icon boxIcon(uint32_t flags)
 {
     switch (flags & 0xF0) {
     case MB_ICONERROR:
-        return QMessageBox::Critical;
+        return Dialogs::Icon::Critical;
     case MB_ICONEXCLAMATION:
-        return QMessageBox::Warning;
+        return Dialogs::Icon::Warning;
     case MB_ICONINFORMATION:
-        return QMessageBox::Information;
+        return Dialogs::Icon::Information;
     default:
-        return QMessageBox::NoIcon;
+        return Dialogs::Icon::None;
     }
 }
 
@@ -185,8 +190,7 @@ TXQ2FormMain::TXQ2FormMain(FtdiPort& port, QWidget* parent)
     createToolBar();
     createStatusBar();
 
-    protocolDialogs_ = std::make_unique<QtProtocolDialogs>(this);
-    protocols_ = std::make_unique<ProtocolTabs>(texts_, *protocolDialogs_, this);
+    protocols_ = std::make_unique<ProtocolTabs>(texts_, this);
     TabSetReport = protocols_->TabSetReport;
     RichEditReport = protocols_->RichEditReport;
     RichEditOle = std::make_unique<TIRichEditOle>(RichEditReport);
@@ -260,40 +264,40 @@ void TXQ2FormMain::createActions()
 
     ActionOpenIni = action("ActionOpenIni", QStringLiteral("Открыть конфигурацию"),
                            QStringLiteral("Открыть файл конфигурации модуля."), QKeySequence(QStringLiteral("Ctrl+O")));
-    ActionOpenIni->setIcon(style->standardIcon(QStyle::SP_DialogOpenButton));
+    ActionOpenIni->setIcon(toolIcon(style->standardIcon(QStyle::SP_DialogOpenButton)));
     connect(ActionOpenIni, &QAction::triggered, this, &TXQ2FormMain::ActionOpenIniExecute);
     ActionSaveIni = action("ActionSaveIni", QStringLiteral("Сохранить конфигурацию"),
                            QStringLiteral("Сохранить конфигурацию модуля в файл."),
                            QKeySequence(QStringLiteral("Ctrl+Alt+S")));
-    ActionSaveIni->setIcon(style->standardIcon(QStyle::SP_DialogSaveButton));
+    ActionSaveIni->setIcon(toolIcon(style->standardIcon(QStyle::SP_DialogSaveButton)));
     connect(ActionSaveIni, &QAction::triggered, this, &TXQ2FormMain::ActionSaveIniExecute);
 
     // The protocol actions; the protocol tabs give them their work.
     ActionCreateProtocol = action("ActionCreateProtocol", QStringLiteral("Создать протокол"),
                                   QStringLiteral("Создать протокол."), QKeySequence(QStringLiteral("Ctrl+Ins")));
-    ActionCreateProtocol->setIcon(style->standardIcon(QStyle::SP_FileIcon));
+    ActionCreateProtocol->setIcon(toolIcon(style->standardIcon(QStyle::SP_FileIcon)));
     connect(ActionCreateProtocol, &QAction::triggered, this, &TXQ2FormMain::ActionCreateProtocolExecute);
     ActionCloseProtocol = action("ActionCloseProtocol", QStringLiteral("Закрыть протокол"),
                                  QStringLiteral("Закрыть протокол."), QKeySequence(QStringLiteral("Ctrl+Del")));
-    ActionCloseProtocol->setIcon(style->standardIcon(QStyle::SP_DialogCloseButton));
+    ActionCloseProtocol->setIcon(toolIcon(style->standardIcon(QStyle::SP_DialogCloseButton)));
     ActionOpenProtocol = action("ActionOpenProtocol", QStringLiteral("Открыть протокол"),
                                 QStringLiteral("Открыть файл протокола."), QKeySequence(QStringLiteral("Ctrl+Alt+O")));
-    ActionOpenProtocol->setIcon(style->standardIcon(QStyle::SP_DirOpenIcon));
+    ActionOpenProtocol->setIcon(toolIcon(style->standardIcon(QStyle::SP_DirOpenIcon)));
     ActionSaveProtocol = action("ActionSaveProtocol", QStringLiteral("Сохранить протокол"),
                                 QStringLiteral("Сохранить протокол."), QKeySequence(QStringLiteral("Ctrl+S")));
-    ActionSaveProtocol->setIcon(style->standardIcon(QStyle::SP_DriveFDIcon));
+    ActionSaveProtocol->setIcon(toolIcon(style->standardIcon(QStyle::SP_DriveFDIcon)));
     // Written as text, the way the shortcut parser reads a language's keys.
     ActionSaveAsOne = action("ActionSaveAsOne", QStringLiteral("Сохранить в один файл"),
                              QStringLiteral("Сохранить все протоколы в один файл."),
                              QKeySequence::fromString(QStringLiteral("Shift+Ctrl+S")));
-    ActionSaveAsOne->setIcon(style->standardIcon(QStyle::SP_DialogApplyButton));
+    ActionSaveAsOne->setIcon(toolIcon(style->standardIcon(QStyle::SP_DialogApplyButton)));
     ActionPrintProtocol = action("ActionPrintProtocol", QStringLiteral("Печать протокола"),
                                  QStringLiteral("Печать протокола."), QKeySequence(QStringLiteral("Ctrl+P")));
-    ActionPrintProtocol->setIcon(style->standardIcon(QStyle::SP_FileDialogDetailedView));
+    ActionPrintProtocol->setIcon(toolIcon(style->standardIcon(QStyle::SP_FileDialogDetailedView)));
     ProtocolPageSetup = action("ProtocolPageSetup", QStringLiteral("Параметры страницы"),
                                QStringLiteral("Настройка полей страницы протокола."),
                                QKeySequence::fromString(QStringLiteral("Shift+Ctrl+P")));
-    ProtocolPageSetup->setIcon(style->standardIcon(QStyle::SP_FileDialogListView));
+    ProtocolPageSetup->setIcon(toolIcon(style->standardIcon(QStyle::SP_FileDialogListView)));
     EditCopy = action("EditCopy", QStringLiteral("Копировать"), QStringLiteral("Копировать|Копирование выделенного в буфер."));
     EditSelectAll = action("EditSelectAll", QStringLiteral("Выделить всё"),
                            QStringLiteral("Выделить всё|Выделение всего текста протокола."));
@@ -463,7 +467,15 @@ void TXQ2FormMain::createStatusBar()
     UpDownAUX->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     UpDownAUX->setFixedWidth(18);
     UpDownAUX->setFixedHeight(18);
-    UpDownAUX->move(PanelWidths[4] - UpDownAUX->width() - 1, 1);
+    // The text keeps clear of the spin, and the panel is wide enough for the
+    // highest voltage beside it in the desktop's font.
+    QLabel* aux = panels_[4];
+    aux->setContentsMargins(0, 0, UpDownAUX->width() + 1, 0);
+    const int frame = 2 * aux->frameWidth();
+    const int needed = aux->fontMetrics().horizontalAdvance(QStringLiteral("AUX DC: 255 В ")) + UpDownAUX->width()
+                       + 1 + frame + aux->margin() * 2;
+    aux->setFixedWidth(std::max(PanelWidths[4], needed));
+    UpDownAUX->move(aux->width() - aux->frameWidth() - UpDownAUX->width(), 1);
     UpDownAUX->setVisible(false);
     // A typed voltage goes out once, when it is complete (Enter or leaving
     // the spin), not digit by digit; the arrows still send each step.
@@ -642,6 +654,23 @@ bool TXQ2FormMain::FormCloseQuery()
 void TXQ2FormMain::FormClose()
 {
     SaveDefaultModuleConfigs();
+}
+
+bool TXQ2FormMain::event(QEvent* event)
+{
+    if (event->type() == QEvent::StatusTip) {
+        // The first panel draws the link icon over its text, so the hint is
+        // kept there without covering the serial number, status, time and
+        // auxiliary supply.
+        panels_[0]->setProperty(MenuHintProperty, static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+QString TXQ2FormMain::menuHint() const
+{
+    return panels_[0]->property(MenuHintProperty).toString();
 }
 
 void TXQ2FormMain::closeEvent(QCloseEvent* event)
@@ -947,5 +976,5 @@ void TXQ2FormMain::showBox(const QString& text, uint32_t flags, const QString& c
 {
     // Never blocks: the asking code, and a reader thread behind it, go on
     // while the box is open.
-    openBox(this, boxIcon(flags), caption, text, QStringLiteral("KelvaryMessageBox"));
+    dialogs().showBox(this, boxIcon(flags), caption, text, QStringLiteral("KelvaryMessageBox"));
 }

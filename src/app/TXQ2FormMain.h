@@ -27,7 +27,6 @@ class QSpinBox;
 class QStatusBar;
 class QTabBar;
 class ProtocolTabs;
-class QtProtocolDialogs;
 class ReportEditor;
 class TIRichEditOle;
 class QToolBar;
@@ -190,9 +189,17 @@ protected:
     // The window closes: the default setups are written.
     virtual void FormClose();
 
+    // Menu and toolbar hints go to the first status panel, as the
+    // original's status bar gives them its first panel; the bar keeps its
+    // panels instead of being replaced by one line of text.
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+
+public:
+    // The hint of the menu item or tool under the mouse (empty: none).
+    QString menuHint() const;
 
 private:
     // The main window's own texts; kept, as it holds the dialog titles and filters.
@@ -224,7 +231,6 @@ private:
     QMenu* langMenu_ = nullptr;
     std::array<QLabel*, 7> panels_{};
     QStringList protocolFiles_;
-    std::unique_ptr<QtProtocolDialogs> protocolDialogs_;
     std::unique_ptr<ProtocolTabs> protocols_;
 };
 

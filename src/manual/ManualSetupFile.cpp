@@ -3,12 +3,10 @@
 #include "common/IniFile.h"
 #include "common/OutputCodes.h"
 
-#include <QFileDialog>
 #include <QStringList>
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 namespace {
 
@@ -33,12 +31,6 @@ QString key(const char* stem, int index)
 double reducedPhase(double phase)
 {
     return std::isfinite(phase) ? std::fmod(phase, TwoPi) : 0.0;
-}
-
-SetupFileChooser& chooserHook()
-{
-    static SetupFileChooser chooser;
-    return chooser;
 }
 
 } // namespace
@@ -134,40 +126,6 @@ ManualSetup readManualSetup(const IniFile& ini, const ManualSetupBounds& bounds)
 
 // ---- dialogs ----
 
-QString qtFileFilter(const QString& windowsFilter)
-{
-    const QStringList parts = windowsFilter.split(u'|');
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        const QString& name = parts[i];
-        QString pattern = parts[i + 1];
-        pattern.replace(u';', u' ');
-        filters << (name.contains(u'(') ? name : name + QStringLiteral(" (") + pattern + u')');
-    }
-    return filters.join(QStringLiteral(";;"));
-}
-
-void setSetupFileChooser(SetupFileChooser chooser)
-{
-    chooserHook() = std::move(chooser);
-}
-
-QString chooseSetupFile(QWidget* parent, const SetupFileDialog& dialog)
-{
-    if (chooserHook())
-        return chooserHook()(dialog);
-    const bool save = dialog.kind == SetupFileDialog::Kind::Save;
-    QFileDialog box(parent, dialog.title, dialog.fileName, qtFileFilter(dialog.filter));
-    box.setObjectName(dialog.objectName);
-    box.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    box.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    if (save && !dialog.defaultSuffix.isEmpty())
-        box.setDefaultSuffix(dialog.defaultSuffix);
-    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
-        return {};
-    return box.selectedFiles().constFirst();
-}
-
 ManualDialogTexts& manualDialogTexts()
 {
     static ManualDialogTexts texts;
@@ -183,24 +141,22 @@ void SetupDialogTexts::load(const IniFile& language)
     SaveIniFilter = language.ReadString(strings, QStringLiteral("IniDialogFilter"), SaveIniFilter);
 }
 
-SetupFileDialog SetupDialogTexts::openDialog(const QString& fileName) const
+Dialogs::FileRequest SetupDialogTexts::openDialog(const QString& fileName) const
 {
-    return {SetupFileDialog::Kind::Open, QStringLiteral("OpenIniDialog"), OpenIniDialog, OpenIniFilter, QString(),
-            fileName};
+    return {QStringLiteral("OpenIniDialog"), OpenIniDialog, OpenIniFilter, fileName, QString()};
 }
 
-SetupFileDialog SetupDialogTexts::saveDialog(const QString& fileName) const
+Dialogs::FileRequest SetupDialogTexts::saveDialog(const QString& fileName) const
 {
-    return {SetupFileDialog::Kind::Save, QStringLiteral("SaveIniDialog"), SaveIniDialog, SaveIniFilter,
-            QStringLiteral("ini"), fileName};
+    return {QStringLiteral("SaveIniDialog"), SaveIniDialog, SaveIniFilter, fileName, QStringLiteral("ini")};
 }
 
-SetupFileDialog manualOpenDialog(const QString& fileName, const ManualDialogTexts& texts)
+Dialogs::FileRequest manualOpenDialog(const QString& fileName, const ManualDialogTexts& texts)
 {
     return texts.openDialog(fileName);
 }
 
-SetupFileDialog manualSaveDialog(const QString& fileName, const ManualDialogTexts& texts)
+Dialogs::FileRequest manualSaveDialog(const QString& fileName, const ManualDialogTexts& texts)
 {
     return texts.saveDialog(fileName);
 }

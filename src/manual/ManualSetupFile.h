@@ -1,14 +1,13 @@
 #pragma once
 
 #include "common/SetupFileFrame.h"
+#include "platform/Dialogs.h"
 
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 
 class IniFile;
-class QWidget;
 
 // Manual control's setup file ("ManualMode"): the frame's [Head] and
 // [Maximums], the slider steps in [Increments], the two vectors and the DC
@@ -73,31 +72,6 @@ ManualSetup readManualSetup(const IniFile& ini, const ManualSetupBounds& bounds 
 // The frequency code without TimeFactor (f x 2^32 / 10000), rounded.
 uint32_t manualFrequencyCode(double hz);
 
-// The file dialogs of a module's setup file: the window names what it asks
-// for, and a test answers through setSetupFileChooser without a screen.
-struct SetupFileDialog {
-    enum class Kind { Open, Save };
-    Kind kind = Kind::Open;
-    QString objectName;       // "OpenIniDialog", "SaveIniDialog"
-    QString title;
-    QString filter;           // the Windows form: "name|pattern|name|pattern"
-    QString defaultSuffix;    // "ini" for saving
-    QString fileName;         // proposed file (the dialog's present name)
-};
-
-// Empty result: cancelled. A save dialog confirms overwriting; an open
-// dialog returns only existing files.
-using SetupFileChooser = std::function<QString(const SetupFileDialog&)>;
-QString chooseSetupFile(QWidget* parent, const SetupFileDialog& dialog);
-// Replaces the dialogs (tests); an empty chooser brings the real dialogs back.
-void setSetupFileChooser(SetupFileChooser chooser);
-
-// "Файл (*.ini)|*.ini|Все (*.*)|*.*" as Qt's "Файл (*.ini);;Все (*.*)"; a
-// name that does not show its pattern gets it appended in parentheses.
-QString qtFileFilter(const QString& windowsFilter);
-
-// Manual control's dialog texts as the language has them: titles and
-// filters in the Windows form.
 // A module's setup-file dialog texts; every module reads them from the same
 // keys of [Strings] and only their built-in texts differ.
 struct SetupDialogTexts {
@@ -109,8 +83,10 @@ struct SetupDialogTexts {
     // OpenIniDialog, SaveIniDialog and IniDialogFilter (both filters), each
     // keeping its text where the file lacks the key.
     void load(const IniFile& language);
-    SetupFileDialog openDialog(const QString& fileName) const;
-    SetupFileDialog saveDialog(const QString& fileName) const;
+    // The open dialog "OpenIniDialog" and the save dialog "SaveIniDialog"
+    // (a bare name saved as .ini), proposing fileName.
+    Dialogs::FileRequest openDialog(const QString& fileName) const;
+    Dialogs::FileRequest saveDialog(const QString& fileName) const;
 };
 
 struct ManualDialogTexts : SetupDialogTexts {
@@ -125,5 +101,5 @@ struct ManualDialogTexts : SetupDialogTexts {
 ManualDialogTexts& manualDialogTexts();
 
 // Manual control's dialogs with the texts given.
-SetupFileDialog manualOpenDialog(const QString& fileName, const ManualDialogTexts& texts = manualDialogTexts());
-SetupFileDialog manualSaveDialog(const QString& fileName, const ManualDialogTexts& texts = manualDialogTexts());
+Dialogs::FileRequest manualOpenDialog(const QString& fileName, const ManualDialogTexts& texts = manualDialogTexts());
+Dialogs::FileRequest manualSaveDialog(const QString& fileName, const ManualDialogTexts& texts = manualDialogTexts());

@@ -1,6 +1,5 @@
 #include "manual/TByHandsMod.h"
 
-#include "app/OpenBox.h"
 #include "app/InputEvents.h"
 #include "manual/ManualRamp.h"
 #include "device/Protocol.h"
@@ -25,6 +24,7 @@
 #include "common/OutputCodes.h"
 #include "device/DeviceState.h"
 #include "platform/Sound.h"
+#include "platform/Dialogs.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -39,7 +39,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QPainter>
 #include <QRadioButton>
@@ -867,7 +866,7 @@ void TByHandsMod::answerWatchTimer()
 
 void TByHandsMod::showRampError(const QString& text)
 {
-    openBox(this, QMessageBox::Critical, QCoreApplication::applicationName(), text, QStringLiteral("RampErrorBox"));
+    dialogs().showError(this, QCoreApplication::applicationName(), text, QStringLiteral("RampErrorBox"));
 }
 
 void TByHandsMod::TimerCoordTimer()
@@ -1418,7 +1417,7 @@ void TByHandsMod::showWriteError(const QString& text)
         XQ2FormMain->showErrorBox(text);
         return;
     }
-    openBox(this, QMessageBox::Critical, QString(), text, QStringLiteral("WriteErrorBox"));
+    dialogs().showError(this, QString(), text, QStringLiteral("WriteErrorBox"));
 }
 
 void TByHandsMod::ShowOutputState(uint8_t running)
@@ -1648,7 +1647,7 @@ void TByHandsMod::closeEvent(QCloseEvent* event)
     if (ownRunActive()) {
         event->ignore();
         // Without a modal loop of its own, so the run's events go on.
-        openBox(this, QMessageBox::Warning, QCoreApplication::applicationName(), sharedTexts().CantClose,
+        dialogs().showWarning(this, QCoreApplication::applicationName(), sharedTexts().CantClose,
                 QStringLiteral("CantCloseBox"));
         return;
     }
@@ -1756,7 +1755,7 @@ ManualSetup TByHandsMod::currentSetup() const
 
 void TByHandsMod::ButtonSaveClick()
 {
-    const QString path = chooseSetupFile(this, manualSaveDialog(setupPath_));
+    const QString path = dialogs().saveFileName(this, manualSaveDialog(setupPath_));
     if (path.isEmpty())
         return;
     // The file is read first: another module's sections in it stay.
@@ -1772,14 +1771,14 @@ void TByHandsMod::ButtonSaveClick()
     if (saved)
         setupPath_ = path;
     if (!saved) {
-        openBox(this, QMessageBox::Warning, QCoreApplication::applicationName(),
+        dialogs().showWarning(this, QCoreApplication::applicationName(),
                 QStringLiteral("Не удалось сохранить файл ") + path, QStringLiteral("SaveSetupErrorBox"));
     }
 }
 
 void TByHandsMod::ButtonLoadClick()
 {
-    const QString path = chooseSetupFile(this, manualOpenDialog(openPath_));
+    const QString path = dialogs().openFileName(this, manualOpenDialog(openPath_));
     if (path.isEmpty())
         return;
     openPath_ = path;

@@ -1,6 +1,5 @@
 #include "manual/TDFrameProgram.h"
 
-#include "app/OpenBox.h"
 #include "app/InputEvents.h"
 #include "app/SharedTexts.h"
 #include "app/TXQ2FormMain.h"
@@ -13,6 +12,7 @@
 #include "device/Protocol.h"
 #include "manual/TFrameD.h"
 #include "platform/Sound.h"
+#include "platform/Dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,7 +25,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPixmap>
 #include <QSignalBlocker>
 
@@ -388,7 +387,7 @@ bool TDFrameProgram::send(const std::vector<uint8_t>& bytes)
         showError_(text);
         return false;
     }
-    openBox(this, QMessageBox::Critical, QString(), text);
+    dialogs().showError(this, QString(), text);
     return false;
 }
 

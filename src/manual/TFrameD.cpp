@@ -1,6 +1,5 @@
 #include "manual/TFrameD.h"
 
-#include "app/OpenBox.h"
 #include "app/InputEvents.h"
 #include "app/ModuleWindow.h"
 #include "app/OptionsIni.h"
@@ -12,12 +11,12 @@
 #include "device/DeviceState.h"
 #include "device/LinkSender.h"
 #include "device/Protocol.h"
+#include "platform/Dialogs.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -89,7 +88,7 @@ struct TFrameD::MainWindowHost : FrameDHost {
             XQ2FormMain->showErrorBox(text);
             return;
         }
-        openBox(&frame_, QMessageBox::Critical, QString(), text);
+        dialogs().showError(&frame_, QString(), text);
     }
 
     TFrameD& frame_;

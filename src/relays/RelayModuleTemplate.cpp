@@ -1,6 +1,5 @@
 #include "relays/RelayModuleTemplate.h"
 
-#include "app/OpenBox.h"
 #include "app/InputEvents.h"
 #include "platform/Clock.h"
 #include "device/OutputUpdate.h"
@@ -18,6 +17,7 @@
 #include "device/DeviceState.h"
 #include "platform/ModuleTimer.h"
 #include "platform/Sound.h"
+#include "platform/Dialogs.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -31,7 +31,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -144,7 +143,7 @@ void RelayModuleTemplate::attachLink(CommandSender& sender, OutputUpdate& update
     ownUpdateSender_ = std::make_unique<RelayUpdateSender>(RelayUpdateSender::forModule(config_.moduleNumber),
                                                            deviceState(), update, sender, clock_);
     ownUpdateSender_->onWriteError = [this](const QString& text) {
-        openBox(this, QMessageBox::Critical, QString(), text);
+        dialogs().showError(this, QString(), text);
     };
     UpdateSender = ownUpdateSender_.get();
     setResendRule(resendRule_);
@@ -420,6 +419,7 @@ void RelayModuleTemplate::buildTestPage()
                                                          ? StringGridTests->viewport()->width()
                                                          : 440,
                                                      6, lineWidth);
+    protocolColumnWidths_ = widths;
     for (int col = 0; col < 6; ++col)
         StringGridTests->setColumnWidth(col, widths[size_t(col)]);
     StringGridTests->clearSelection();
@@ -594,7 +594,7 @@ bool RelayModuleTemplate::FormCloseQuery()
     if (!ownRunActive())
         return true;
     // Without a modal loop of its own, so the run's events go on.
-    openBox(this, QMessageBox::Warning, QCoreApplication::applicationName(), sharedTexts().CantClose,
+    dialogs().showWarning(this, QCoreApplication::applicationName(), sharedTexts().CantClose,
             QStringLiteral("CantCloseBox"));
     return false;
 }
@@ -904,6 +904,13 @@ void RelayModuleTemplate::SetStageText(const QString& text)
     field(QStringLiteral("LabeledEditEtap"))->setText(text);
 }
 
+namespace {
+
+// A cell's text margins and grid line, as the style draws them.
+constexpr int GridCellPadding = 12;
+
+} // namespace
+
 void RelayModuleTemplate::SetTestGridCell(int column, int row, const QString& text)
 {
     if (column < 0 || column >= StringGridTests->columnCount() || row < 0)
@@ -916,6 +923,11 @@ void RelayModuleTemplate::SetTestGridCell(int column, int row, const QString& te
                 StringGridTests->setItem(r, c, new QTableWidgetItem);
     }
     StringGridTests->item(row, column)->setText(text);
+    // A column widens to its longest text ("Средн." in the number column, a
+    // header in a larger font); the protocol keeps the grid's proportions.
+    const int room = StringGridTests->fontMetrics().horizontalAdvance(text) + GridCellPadding;
+    if (room > StringGridTests->columnWidth(column))
+        StringGridTests->setColumnWidth(column, room);
 }
 
 void RelayModuleTemplate::ShowOutputState(uint8_t running)
@@ -950,7 +962,7 @@ void RelayModuleTemplate::renameInputItems()
 void RelayModuleTemplate::ButtonLoadClick()
 {
     // The relay windows share the dialog's texts.
-    const QString path = chooseSetupFile(this, simpleRelayOpenDialog(setupPath_));
+    const QString path = dialogs().openFileName(this, simpleRelayOpenDialog(setupPath_));
     if (!path.isEmpty())
         LoadSetupFileFrom(path);
 }

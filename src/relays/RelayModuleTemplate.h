@@ -192,6 +192,9 @@ public:
 
     // Grid column widths: the number column half as wide as the others.
     static std::vector<int> gridColumnWidths(int clientWidth, int columns, int lineWidth);
+    // The grid's column widths as laid out, which the protocol's table
+    // follows; on screen a column may be wider to show its whole text.
+    const std::vector<int>& protocolColumnWidths() const { return protocolColumnWidths_; }
 
 protected:
     // What a module adds to the filling of the test page and to its grid.
@@ -239,4 +242,5 @@ private:
     // The kinds (c, r) the grid's results were measured under.
     std::pair<int, int> resultKinds_{-1, -1};
     void clearResultsOfOtherKinds();
+    std::vector<int> protocolColumnWidths_;
 };

@@ -273,7 +273,8 @@ SimpleRelayProtocolInput simpleRelayProtocolInput(const TFormSimpleRelays& windo
         }
         in.grid.append(cells);
     }
+    const std::vector<int>& widths = window.protocolColumnWidths();
     for (int col = 0; col < grid->columnCount(); ++col)
-        in.columnWidths.append(grid->columnWidth(col));
+        in.columnWidths.append(col < int(widths.size()) ? widths[size_t(col)] : grid->columnWidth(col));
     return in;
 }

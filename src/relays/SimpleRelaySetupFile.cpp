@@ -205,12 +205,12 @@ void loadRelayDialogTexts(const IniFile& language)
     simpleRelayDialogTexts().load(language);
 }
 
-SetupFileDialog simpleRelayOpenDialog(const QString& fileName)
+Dialogs::FileRequest simpleRelayOpenDialog(const QString& fileName)
 {
     return simpleRelayDialogTexts().openDialog(fileName);
 }
 
-SetupFileDialog simpleRelaySaveDialog(const QString& fileName)
+Dialogs::FileRequest simpleRelaySaveDialog(const QString& fileName)
 {
     return simpleRelayDialogTexts().saveDialog(fileName);
 }

@@ -66,5 +66,5 @@ SimpleRelayDialogTexts& simpleRelayDialogTexts();
 // Reloads them (SetupDialogTexts::load).
 void loadRelayDialogTexts(const IniFile& language);
 
-SetupFileDialog simpleRelayOpenDialog(const QString& fileName);
-SetupFileDialog simpleRelaySaveDialog(const QString& fileName);
+Dialogs::FileRequest simpleRelayOpenDialog(const QString& fileName);
+Dialogs::FileRequest simpleRelaySaveDialog(const QString& fileName);

@@ -1,6 +1,5 @@
 #include "relays/TFormSimpleRelays.h"
 
-#include "app/OpenBox.h"
 #include "app/ProtocolTabs.h"
 #include "app/SharedTexts.h"
 #include "relays/SimpleRelayProtocol.h"
@@ -19,6 +18,7 @@
 #include "platform/ModuleTimer.h"
 #include "platform/Sound.h"
 #include "common/IniFile.h"
+#include "platform/Dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,7 +26,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QProgressBar>
 #include <QTableWidget>
@@ -211,10 +210,10 @@ bool TFormSimpleRelays::SaveSetupFileTo(const QString& path)
 
 void TFormSimpleRelays::ButtonSaveClick()
 {
-    const QString path = chooseSetupFile(this, simpleRelaySaveDialog(lastSetupPath()));
+    const QString path = dialogs().saveFileName(this, simpleRelaySaveDialog(lastSetupPath()));
     if (path.isEmpty() || SaveSetupFileTo(path))
         return;
-    openBox(this, QMessageBox::Critical, QString(), sharedTexts().FileError);
+    dialogs().showError(this, QString(), sharedTexts().FileError);
 }
 
 // ---- window texts.
@@ -356,7 +355,7 @@ const QString RampWriteError = QStringLiteral("Error: FT_Write 0xF8/0xF9");
 
 void TFormSimpleRelays::showError(const QString& text)
 {
-    openBox(this, QMessageBox::Critical, QString(), text);
+    dialogs().showError(this, QString(), text);
 }
 
 void TFormSimpleRelays::BitBtnStartClick()

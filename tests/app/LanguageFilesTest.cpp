@@ -2,6 +2,7 @@
 
 #include "app/MainWindowTexts.h"
 #include "app/ModuleRegistry.h"
+#include "app/QtTranslations.h"
 #include "app/SharedTexts.h"
 #include "common/IniFile.h"
 #include "support/WidgetApp.h"
@@ -10,10 +11,14 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
+#include <QLibraryInfo>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -390,21 +395,53 @@ TEST_F(MainWindowTextsTest, EveryEntryHasDistinctNameAndKeys)
     EXPECT_EQ(names.size(), 40);
 }
 
-TEST(MainWindowTextsFilter, WindowsFilterToQt)
+} // namespace
+
+// ---- Qt's own texts
+
+namespace {
+
+TEST(QtTranslations, LanguageOfAFileByItsName)
 {
-    struct Case {
-        const char* windows;
-        const char* qt;
-    } cases[] = {
-        {"Kelvary Report File (*.xq1)|*.xq1|Rich Text Format (*.rtf)|*.rtf|Все файлы (*.*)|*.*",
-         "Kelvary Report File (*.xq1);;Rich Text Format (*.rtf);;Все файлы (*.*)"},
-        {"Reports|*.xq1;*.rtf", "Reports (*.xq1 *.rtf)"},
-        {"Report (new)|*.xq1", "Report (new) (*.xq1)"},
-        {"Only a name", "Only a name"},
-        {"", ""},
+    const struct {
+        const char* path;
+        QLocale::Language language;
+    } cases[] = {{"/x/Russian.ini", QLocale::Russian}, {"English.ini", QLocale::English},
+                 {"/x/russian.INI", QLocale::Russian}, {"/x/Русский.ini", QLocale::Russian},
+                 {"/x/Deutsch.ini", QLocale::German},  {"/x/Klingon-ish.ini", QLocale::AnyLanguage},
+                 {"", QLocale::AnyLanguage}};
+    for (const auto& c : cases)
+        EXPECT_EQ(languageOfFile(QString::fromUtf8(c.path)), c.language) << c.path;
+}
+
+// Choosing the Russian file makes Qt's buttons Russian; English brings Qt's
+// own English back.
+TEST(QtTranslations, QtsButtonsSpeakTheLanguageChosen)
+{
+    widgetApplication();
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!QFile::exists(folder + QStringLiteral("/qtbase_ru.qm")))
+        GTEST_SKIP() << "Qt's translations (qt6-translations-l10n) are not installed";
+    moduleRegistry().clear();
+    QTemporaryDir dir;
+    const auto cancelText = [] {
+        QDialogButtonBox box(QDialogButtonBox::Cancel);
+        return box.button(QDialogButtonBox::Cancel)->text();
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(MainWindowTexts::qtFilter(QString::fromUtf8(c.windows)), QString::fromUtf8(c.qt)) << c.windows;
+    const auto apply = [&](const char* name) {
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[MainMenu]\n");
+        file.close();
+        IniFile options;
+        EXPECT_TRUE(applyLanguageFile(path, options).isEmpty());
+    };
+    apply("Russian.ini");
+    EXPECT_EQ(cancelText(), QStringLiteral("Отмена"));
+    apply("English.ini");
+    EXPECT_EQ(cancelText(), QStringLiteral("Cancel"));
+    EXPECT_FALSE(useQtTranslations(QLocale::AnyLanguage));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "app/TXQ2FormMain.h"
 #include "common/RtfReader.h"
 #include "device/DeviceState.h"
+#include "support/RecordingDialogs.h"
 #include "support/TestPorts.h"
 #include "support/WidgetApp.h"
 
@@ -46,53 +47,38 @@ namespace {
 
 const QString Fixtures = QStringLiteral(KELVARY_TEST_DATA "/app/protocols");
 
-// Answers every question and dialog as a test tells it, and records them.
-class ScriptedDialogs : public ProtocolDialogs {
+// The recording dialogs, read the way the protocol tests ask about them.
+class ScriptedDialogs : public RecordingDialogs {
 public:
-    struct Question {
+    struct Asked {
         QString text;
         QString caption;
-        bool operator==(const Question&) const = default;
+        bool operator==(const Asked&) const = default;
     };
-    std::deque<Answer> answers;
-    std::deque<QString> files;  // empty: the dialog is cancelled
-    std::function<bool(QPrinter&)> onPrinter;
-
-    std::vector<Question> questions;
-    QStringList presets;
-    QStringList titles;
-    QStringList errors;
-
-    Answer askYesNoCancel(const QString& text, const QString& caption) override
+    std::vector<Asked> asked() const
     {
-        questions.push_back({text, caption});
-        return next(answers, Answer::Cancel);
+        std::vector<Asked> list;
+        for (const Question& q : questions)
+            list.push_back({q.text, q.caption});
+        return list;
     }
-    QString openFileName(const QString& title, const QString&) override
+    // The names the save dialogs proposed.
+    QStringList presets() const
     {
-        titles << title;
-        return next(files, QString());
+        QStringList list;
+        for (const File& f : fileDialogs)
+            if (f.save)
+                list << f.request.fileName;
+        return list;
     }
-    QString saveFileName(const QString& title, const QString&, const QString& preset) override
+    QStringList titles() const
     {
-        titles << title;
-        presets << preset;
-        return next(files, QString());
+        QStringList list;
+        for (const File& f : fileDialogs)
+            list << f.request.title;
+        return list;
     }
-    void showError(const QString& text, const QString&) override { errors << text; }
-    bool printDialog(QPrinter& printer) override { return onPrinter && onPrinter(printer); }
-    bool pageSetupDialog(QPrinter& printer) override { return onPrinter && onPrinter(printer); }
-
-private:
-    template <class T>
-    static T next(std::deque<T>& queue, T none)
-    {
-        if (queue.empty())
-            return none;
-        T value = queue.front();
-        queue.pop_front();
-        return value;
-    }
+    QStringList errors() const { return errorTexts(); }
 };
 
 QByteArray rtfText(const QString& text)
@@ -232,10 +218,10 @@ struct ProtocolTabsTest : ::testing::Test {
     // fresh.
     void closeWithoutSaving()
     {
-        dialogs = ScriptedDialogs();
-        dialogs.answers.assign(size_t(tabs.count()), ProtocolDialogs::Answer::No);
+        dialogs.reset();
+        dialogs.answers.assign(size_t(tabs.count()), Dialogs::Answer::No);
         EXPECT_TRUE(tabs.closeAll());
-        dialogs = ScriptedDialogs();
+        dialogs.reset();
     }
     QString shown() const { return tabs.RichEditReport->toPlainText().trimmed(); }
     QString path(const QString& name) const { return dir.filePath(name); }
@@ -247,7 +233,7 @@ struct ProtocolTabsTest : ::testing::Test {
     MainWindowTexts texts;
     ScriptedDialogs dialogs;
     QAction save, close, saveAsOne, print;
-    ProtocolTabs tabs{texts, dialogs};
+    ProtocolTabs tabs{texts};
 };
 
 } // namespace
@@ -263,7 +249,7 @@ TEST_F(ProtocolTabsTest, CaptionsCountTheTabsBeforeTheNewOne)
     EXPECT_EQ(shown(), QStringLiteral("three"));
 
     tabs.select(1);
-    dialogs.answers = {ProtocolDialogs::Answer::No};
+    dialogs.answers = {Dialogs::Answer::No};
     tabs.ActionCloseProtocolExecute();
     // The tab that took the closed one's place is shown.
     EXPECT_EQ(tabs.selected(), 1);
@@ -287,8 +273,8 @@ TEST_F(ProtocolTabsTest, ModifiedThroughCreateSaveAndOpen)
     ASSERT_TRUE(tabs.ActionSaveProtocol());
     // A created protocol offers its caption, a saved one its full path.
     ASSERT_TRUE(tabs.ActionSaveProtocol());
-    EXPECT_EQ(dialogs.presets, (QStringList{"Протокол №1", path(QStringLiteral("first.xq1"))}));
-    EXPECT_EQ(dialogs.titles, (QStringList{"Сохранить протокол как...", "Сохранить протокол как..."}));
+    EXPECT_EQ(dialogs.presets(), (QStringList{"Протокол №1", path(QStringLiteral("first.xq1"))}));
+    EXPECT_EQ(dialogs.titles(), (QStringList{"Сохранить протокол как...", "Сохранить протокол как..."}));
     EXPECT_FALSE(tabs.stream(0).Modified);
     EXPECT_EQ(tabs.stream(0).FileName, path(QStringLiteral("second.rtf")));
     EXPECT_EQ(captions(), QStringList{"second.rtf"});
@@ -302,12 +288,12 @@ TEST_F(ProtocolTabsTest, ModifiedThroughCreateSaveAndOpen)
     EXPECT_EQ(shown(), QStringLiteral("Протокол проверки\nRelay K1"));
     // The document is the editor's RTF of the file, which reads the same.
     EXPECT_EQ(documentText(tabs.stream(1).bytes()).trimmed(), shown());
-    EXPECT_TRUE(dialogs.errors.isEmpty());
+    EXPECT_TRUE(dialogs.errors().isEmpty());
 }
 
 TEST_F(ProtocolTabsTest, SaveThatDidNotHappenKeepsTheProtocol)
 {
-    using Answer = ProtocolDialogs::Answer;
+    using Answer = Dialogs::Answer;
     struct Case {
         const char* name;
         QString file;  // empty: the dialog is cancelled
@@ -345,7 +331,7 @@ TEST_F(ProtocolTabsTest, SaveThatDidNotHappenKeepsTheProtocol)
             EXPECT_TRUE(tabs.stream(0).Modified);
             EXPECT_TRUE(tabs.stream(1).Modified);
             EXPECT_EQ(tabs.selected(), 1);
-            EXPECT_EQ(dialogs.errors.size(), c.errors);
+            EXPECT_EQ(dialogs.errors().size(), c.errors);
             EXPECT_EQ(folder(), QStringList());
             EXPECT_EQ(dialogs.questions.size(), way);
         }
@@ -355,7 +341,7 @@ TEST_F(ProtocolTabsTest, SaveThatDidNotHappenKeepsTheProtocol)
 // questions, about the unsaved protocols only, in tab order.
 TEST_F(ProtocolTabsTest, QuestionsBeforeTheEnd)
 {
-    using Answer = ProtocolDialogs::Answer;
+    using Answer = Dialogs::Answer;
     struct Case {
         const char* name;
         std::deque<Answer> answers;
@@ -393,9 +379,9 @@ TEST_F(ProtocolTabsTest, QuestionsBeforeTheEnd)
 
             EXPECT_EQ(end.ask(), c.mayEnd);
 
-            const std::vector<ScriptedDialogs::Question> asked{{"Сохранить текущий отчёт?", "Протокол №1"},
+            const std::vector<ScriptedDialogs::Asked> asked{{"Сохранить текущий отчёт?", "Протокол №1"},
                                                                {"Сохранить текущий отчёт?", "Протокол №3"}};
-            EXPECT_EQ(dialogs.questions, std::vector(asked.begin(), asked.begin() + c.questions));
+            EXPECT_EQ(dialogs.asked(), std::vector(asked.begin(), asked.begin() + c.questions));
             EXPECT_EQ(QFile::exists(path(QStringLiteral("saved.xq1"))), !c.firstStaysModified);
             if (end.closes && c.mayEnd) {
                 EXPECT_EQ(tabs.count(), 0);
@@ -423,10 +409,10 @@ TEST_F(ProtocolTabsTest, ClosingTheLastTabEmptiesAndHides)
     create(QStringLiteral("only"));
     EXPECT_TRUE(!tabs.widget()->isHidden());
     EXPECT_TRUE(save.isEnabled() && close.isEnabled() && saveAsOne.isEnabled() && print.isEnabled());
-    dialogs.answers = {ProtocolDialogs::Answer::Cancel};
+    dialogs.answers = {Dialogs::Answer::Cancel};
     tabs.ActionCloseProtocolExecute();
     EXPECT_EQ(tabs.count(), 1);
-    dialogs.answers = {ProtocolDialogs::Answer::No};
+    dialogs.answers = {Dialogs::Answer::No};
     tabs.ActionCloseProtocolExecute();
     EXPECT_EQ(tabs.count(), 0);
     EXPECT_EQ(tabs.selected(), -1);
@@ -462,13 +448,13 @@ TEST_F(ProtocolTabsTest, FileThatIsNoProtocolChangesNothingOpen)
         SCOPED_TRACE(file.toStdString());
         dialogs.files = {file};
         tabs.ActionOpenProtocolExecute();
-        EXPECT_EQ(dialogs.errors.takeLast(), QStringLiteral("Ошибка при открытии файла!"));
+        EXPECT_EQ(dialogs.errors().last(), QStringLiteral("Ошибка при открытии файла!"));
         EXPECT_EQ(captions(), QStringList{"Протокол №1"});
         EXPECT_EQ(tabs.stream(0).bytes(), before);
         EXPECT_TRUE(tabs.stream(0).Modified);
         EXPECT_EQ(shown(), QStringLiteral("kept"));
     }
-    EXPECT_EQ(dialogs.titles.first(), QStringLiteral("Открыть протокол проверки"));
+    EXPECT_EQ(dialogs.titles().first(), QStringLiteral("Открыть протокол проверки"));
 }
 
 TEST_F(ProtocolTabsTest, DraggedTabsTakeTheirDocumentsAlong)
@@ -499,20 +485,22 @@ TEST_F(ProtocolTabsTest, SaveAllInOneGivesEachProtocolItsPages)
         dialogs.files = {joined};
         tabs.ActionSaveAsOne();
         ASSERT_TRUE(QFile::exists(joined));
-        EXPECT_TRUE(dialogs.errors.isEmpty());
+        EXPECT_TRUE(dialogs.errors().isEmpty());
 
-        // No tab is selected; the editor shows the joined protocols.
-        EXPECT_EQ(tabs.selected(), -1);
-        EXPECT_FALSE(save.isEnabled() || close.isEnabled());
+        // The selected tab stays selected and the editor shows its protocol,
+        // as the tab says; the joined protocols are in the file.
+        EXPECT_EQ(tabs.selected(), documents - 1);
+        EXPECT_TRUE(save.isEnabled() && close.isEnabled());
         EXPECT_TRUE(saveAsOne.isEnabled() && print.isEnabled());
         EXPECT_TRUE(tabs.stream(0).Modified);
         QStringList lines;
         for (int i = 1; i <= documents; ++i)
             lines << QStringLiteral("Document %1").arg(i);
         EXPECT_EQ(documentText(readAll(joined)).split('\n', Qt::SkipEmptyParts), lines);
-        EXPECT_EQ(shown().split('\n', Qt::SkipEmptyParts), lines);
+        EXPECT_EQ(shown(), lines.last());
 
-        // What is printed is the joined document, a page per protocol.
+        // A page per protocol when the joined file is printed.
+        ASSERT_TRUE(tabs.OpenProtocolFile(joined));
         const QString pdf = path(QStringLiteral("joined-%1.pdf").arg(documents));
         dialogs.onPrinter = [&](QPrinter& printer) {
             printer.setOutputFormat(QPrinter::PdfFormat);
@@ -521,11 +509,6 @@ TEST_F(ProtocolTabsTest, SaveAllInOneGivesEachProtocolItsPages)
         };
         tabs.ActionPrintProtocolExecute();
         EXPECT_EQ(pdfPages(pdf), documents);
-
-        // Clicking the current tab shows it again.
-        emit tabs.TabSetReport->tabBarClicked(tabs.TabSetReport->currentIndex());
-        EXPECT_EQ(tabs.selected(), documents - 1);
-        EXPECT_EQ(shown(), lines.last());
     }
 }
 
@@ -550,7 +533,7 @@ TEST_F(ProtocolTabsTest, SaveAllInOneThatFailsLeavesNoFile)
     tabs.ActionSaveAsOne();
     tabs.ActionSaveAsOne();  // cancelled: nothing at all
 
-    EXPECT_EQ(dialogs.errors.size(), 2);
+    EXPECT_EQ(dialogs.errors().size(), 2);
     EXPECT_EQ(folder(), QStringList{"old.xq1"});
     EXPECT_EQ(tabs.selected(), 1);
     EXPECT_EQ(shown(), QStringLiteral("second"));
@@ -571,7 +554,7 @@ TEST_F(ProtocolTabsTest, PrintingUsesThePageSetupMargins)
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(path(name));
         printer.setPageLayout(tabs.PageSetup.pageLayout());  // as the print action offers it
-        EXPECT_TRUE(tabs.printDocument(printer, QStringLiteral("Kelvary")));
+        EXPECT_EQ(tabs.printDocument(printer, QStringLiteral("Kelvary")), ProtocolTabs::PrintResult::Printed);
         EXPECT_EQ(printer.docName(), QStringLiteral("Kelvary"));
         EXPECT_EQ(printer.pageLayout().margins(QPageLayout::Millimeter),
                   QMarginsF(tabs.PageSetup.MarginLeft / 100, tabs.PageSetup.MarginTop / 100,
@@ -717,7 +700,7 @@ TEST_F(ProtocolTabsTest, PrintingKeepsThePaperAndOrientationChosenForIt)
     EXPECT_NEAR(pages[0].size.height(), 148 * PointsPerMm, 1.0);
     ASSERT_TRUE(pages[0].firstGlyph);
     EXPECT_NEAR(pages[0].firstGlyph->x(), 20 * PointsPerMm, 1.5);
-    EXPECT_TRUE(dialogs.errors.isEmpty());
+    EXPECT_TRUE(dialogs.errors().isEmpty());
 
     EXPECT_TRUE(tabs.PageSetup.Landscape);
     EXPECT_EQ(std::tie(tabs.PageSetup.PaperWidth, tabs.PageSetup.PaperHeight), std::make_tuple(14800, 21000));
@@ -735,7 +718,52 @@ TEST_F(ProtocolTabsTest, PrintingKeepsThePaperAndOrientationChosenForIt)
     };
     tabs.ActionPrintProtocolExecute();
     EXPECT_FALSE(QFile::exists(none));
-    EXPECT_EQ(dialogs.errors, QStringList{"Поля страницы не помещаются на выбранной бумаге."});
+    EXPECT_EQ(dialogs.errors(), QStringList{"Поля страницы не помещаются на выбранной бумаге."});
+}
+
+// Printing to a file that cannot be written is reported, naming the file,
+// and is not taken for printed.
+TEST_F(ProtocolTabsTest, PrintingToAnUnwritableFileIsReported)
+{
+    create(QStringLiteral("to print"));
+    const QString unwritable = path(QStringLiteral("no-such-folder/protocol.pdf"));
+    dialogs.onPrinter = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(unwritable);
+        return true;
+    };
+    tabs.ActionPrintProtocolExecute();
+    EXPECT_FALSE(QFile::exists(unwritable));
+    EXPECT_EQ(dialogs.errors(),
+              QStringList{"Не удалось напечатать протокол.\n" + QDir::toNativeSeparators(unwritable)});
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(unwritable);
+    EXPECT_EQ(tabs.printDocument(printer, QStringLiteral("Kelvary")), ProtocolTabs::PrintResult::NotStarted);
+}
+
+// The print dialog's page range is printed, and only it.
+TEST_F(ProtocolTabsTest, PrintsThePageRangeChosen)
+{
+    create(QStringLiteral("first"));
+    const QByteArray three = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Tahoma;}}\\pard\\f0\\fs20 one\\par\\page two\\par\\page three\\par}";
+    ASSERT_TRUE(tabs.RichEditReport->setReportRtf(three));
+    const struct {
+        int from, to, pages;
+    } cases[] = {{0, 0, 3}, {2, 3, 2}, {2, 2, 1}, {3, 9, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from * 10 + c.to);
+        const QString pdf = path(QStringLiteral("range-%1-%2.pdf").arg(c.from).arg(c.to));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPrintRange(c.from ? QPrinter::PageRange : QPrinter::AllPages);
+        if (c.from)
+            printer.setFromTo(c.from, c.to);
+        EXPECT_EQ(tabs.printDocument(printer, QStringLiteral("Kelvary")), ProtocolTabs::PrintResult::Printed);
+        EXPECT_EQ(pdfPages(pdf), c.pages);
+    }
 }
 
 // The header lines "label:<tab>value" of a protocol show their values in
@@ -804,19 +832,8 @@ TEST_F(ProtocolTabsTest, EditorCopiesButTakesNoDrop)
 // A name typed without an extension takes the chosen filter's.
 TEST_F(ProtocolTabsTest, SaveDialogSuffixFollowsTheChosenFilter)
 {
-    const struct {
-        const char* filter;
-        const char* suffix;
-    } cases[] = {{"Kelvary Report File (*.xq1)", "xq1"},
-                 {"Rich Text Format (*.rtf)", "rtf"},
-                 {"Все файлы (*.*)", "xq1"},
-                 {"Отчёт (*.rtf *.xq1)", "rtf"},
-                 {"", "xq1"}};
-    for (const auto& c : cases)
-        EXPECT_EQ(QtProtocolDialogs::defaultSuffix(QString::fromUtf8(c.filter)), QLatin1String(c.suffix)) << c.filter;
-
     // The real dialog: the user picks a filter and types a bare name.
-    QtProtocolDialogs real(nullptr);
+    create(QStringLiteral("a"));
     for (const int filter : {0, 1, 2}) {
         SCOPED_TRACE(filter);
         QTimer answer;
@@ -831,12 +848,14 @@ TEST_F(ProtocolTabsTest, SaveDialogSuffixFollowsTheChosenFilter)
             types->setCurrentIndex(filter);
             emit types->activated(filter);
             emit types->textActivated(types->currentText());
-            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("report"));
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("report%1").arg(filter));
             QMetaObject::invokeMethod(dialog, "accept");
         });
         answer.start(10);
-        const QString chosen = real.saveFileName(texts.SaveDialogTitle, texts.SaveDialogFilter, QString());
-        EXPECT_EQ(QFileInfo(chosen).fileName(), filter == 1 ? QStringLiteral("report.rtf") : QStringLiteral("report.xq1"));
+        setDialogs(nullptr);
+        EXPECT_TRUE(tabs.ActionSaveProtocol());
+        setDialogs(&dialogs);
+        EXPECT_EQ(tabs.caption(0), QStringLiteral("report%1.%2").arg(filter).arg(filter == 1 ? "rtf" : "xq1"));
     }
 }
 
@@ -871,7 +890,6 @@ TEST(ProtocolTabsMainWindowTest, ActionsFileOpeningAndClosing)
     moduleRegistry().add(window.get());
     moduleRegistry().add(&manual);
     ScriptedDialogs dialogs;
-    window->protocols().setDialogs(dialogs);
     ProtocolTabs& tabs = window->protocols();
 
     EXPECT_FALSE(window->ActionSaveProtocol->isEnabled());
@@ -888,7 +906,7 @@ TEST(ProtocolTabsMainWindowTest, ActionsFileOpeningAndClosing)
     EXPECT_EQ(tabs.count(), 2);
     EXPECT_EQ(window->TabSetReport->tabText(1), QStringLiteral("relay-k1.rtf"));
 
-    dialogs.answers = {ProtocolDialogs::Answer::Cancel};
+    dialogs.answers = {Dialogs::Answer::Cancel};
     EXPECT_FALSE(window->close());
     EXPECT_EQ(dialogs.questions.size(), 1u);
     EXPECT_EQ(tabs.count(), 2);

@@ -13,6 +13,7 @@
 #include "relays/TFormSimpleRelays.h"
 
 #include <QApplication>
+#include <QWindow>
 #include <QFile>
 #include <QTimer>
 #include <QSet>
@@ -192,6 +193,37 @@ TEST(ProgramTest, ClosingTheMainWindowEndsTheProgramWithModuleWindowsOpen)
     EXPECT_FALSE(program.mainWindow().isVisible());
     // The close rules ran: the default setups' marks are stored.
     EXPECT_TRUE(QFile::exists(program.optionsPath()));
+}
+
+// Every module window is a window of the main window: transient for it, so
+// the window manager keeps it above the maximised main window; the boxes a
+// module asks for belong to the module's window.
+TEST(ProgramTest, ModuleWindowsAreTransientForTheMainWindow)
+{
+    ProgramRig program;
+    program.start();
+    QWidget& main = program.mainWindow();
+    ASSERT_TRUE(main.windowHandle());
+    int modules = 0;
+    for (ModuleWindow* module : moduleRegistry().all()) {
+        QWidget* window = module->widget();
+        if (window == &main)
+            continue;
+        SCOPED_TRACE(window->metaObject()->className());
+        ++modules;
+        EXPECT_TRUE(window->isWindow());
+        EXPECT_EQ(window->parentWidget(), &main);
+        window->winId();  // its native window, as showing it makes it
+        ASSERT_TRUE(window->windowHandle());
+        EXPECT_EQ(window->windowHandle()->transientParent(), main.windowHandle());
+    }
+    EXPECT_EQ(modules, 20);
+
+    // Shown, the module keeps its own caption and stays a window.
+    program.mainWindow().ByHandsClick(ModulePower);
+    ASSERT_TRUE(FormPowerRelay->isVisible());
+    EXPECT_TRUE(FormPowerRelay->isWindow());
+    EXPECT_EQ(FormPowerRelay->windowHandle()->transientParent(), main.windowHandle());
 }
 
 // The simple relay's timed step switches the main window's generation timer

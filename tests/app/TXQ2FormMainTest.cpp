@@ -33,6 +33,10 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QToolBar>
+#include <QImage>
+#include <QIcon>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -585,9 +589,12 @@ TEST_F(TXQ2FormMainTest, TheStatusBarShowsTheLinkAndMainsStateWithTheirHints)
     for (int i = 0; i < 7; ++i) {
         auto* panel = window->StatusBarMain->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(i));
         ASSERT_NE(panel, nullptr) << i;
-        // The text panels may grow with the font, the others keep their width.
+        // The text panels may grow with the font (the auxiliary supply's so
+        // its text stays clear of the spin), the others keep their width.
         if (i == 1 || i == 2 || i == 3)
             EXPECT_EQ(panel->minimumWidth(), widths[i]) << i;
+        else if (i == 4)
+            EXPECT_GE(panel->width(), widths[i]) << i;
         else
             EXPECT_EQ(panel->width(), widths[i]) << i;
         panels.push_back(panel);
@@ -678,7 +685,7 @@ TEST_F(TXQ2FormMainTest, AboutShowsTheStartUpBoxInTheLanguageInForce)
     ASSERT_TRUE(applyLanguageFile(path, options).isEmpty());
 
     QWidget* shown = nullptr;
-    QString title, version, hint, comments;
+    QString title, version, hint, comments, copyright;
     QTimer::singleShot(0, [&] {
         shown = QApplication::activeModalWidget();
         if (auto* box = qobject_cast<TAboutBox*>(shown)) {
@@ -686,6 +693,7 @@ TEST_F(TXQ2FormMainTest, AboutShowsTheStartUpBoxInTheLanguageInForce)
             version = box->Version->text();
             hint = box->Version->toolTip();
             comments = box->Comments->text();
+            copyright = box->Copyright->text();
             box->OKButton->click();
         }
     });
@@ -696,6 +704,7 @@ TEST_F(TXQ2FormMainTest, AboutShowsTheStartUpBoxInTheLanguageInForce)
     EXPECT_EQ(comments, "Software for the ZEKT test set.");
     EXPECT_EQ(version, "Version: 1.62");
     EXPECT_EQ(hint, "Library version: 010502");
+    EXPECT_EQ(copyright, "© 2026 Kelvary developers");
     EXPECT_FALSE(about.isVisible());
     moduleRegistry().clear();
 }
@@ -784,3 +793,73 @@ TEST_F(TXQ2FormMainConnectedTest, LinkShowsSerialAndIdleStatusAndSendsMenuComman
 }
 
 } // namespace
+
+namespace {
+
+// How much a picture shows: opacity times darkness, summed.
+double ink(const QPixmap& pixmap)
+{
+    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            sum += qAlpha(p) / 255.0 * (1.0 - qGray(p) / 255.0 * 0.5);
+        }
+    return sum;
+}
+
+} // namespace
+
+// A disabled tool shows much fainter than an enabled one, for every tool.
+TEST_F(TXQ2FormMainTest, ToolbarIconsShowTheirEnabledState)
+{
+    int tools = 0;
+    for (QAction* action : window->ToolBarMain->actions()) {
+        if (action->isSeparator())
+            continue;
+        SCOPED_TRACE(action->objectName().toStdString());
+        ++tools;
+        const QIcon icon = action->icon();
+        const double enabled = ink(icon.pixmap(24, 24, QIcon::Normal));
+        const double disabled = ink(icon.pixmap(24, 24, QIcon::Disabled));
+        EXPECT_GT(enabled, 0.0);
+        EXPECT_LT(disabled, enabled * 0.5);
+    }
+    EXPECT_EQ(tools, 9);
+}
+
+// A menu hint leaves every status panel showing; the hint is the first
+// panel's.
+TEST_F(TXQ2FormMainTest, MenuHintKeepsTheStatusPanels)
+{
+    window->resize(900, 400);
+    window->show();
+    QApplication::processEvents();
+    QStatusTipEvent tip(QStringLiteral("Открыть файл протокола."));
+    QApplication::sendEvent(window.get(), &tip);
+    QApplication::processEvents();
+    EXPECT_EQ(window->menuHint(), QStringLiteral("Открыть файл протокола."));
+    EXPECT_TRUE(window->StatusBarMain->currentMessage().isEmpty());
+    for (int i = 0; i < 7; ++i) {
+        auto* panel = window->StatusBarMain->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(i));
+        ASSERT_TRUE(panel);
+        EXPECT_TRUE(panel->isVisible()) << i;
+    }
+    QStatusTipEvent none{QString()};
+    QApplication::sendEvent(window.get(), &none);
+    EXPECT_TRUE(window->menuHint().isEmpty());
+}
+
+// "AUX DC: 255 В" has its room left of the spin.
+TEST_F(TXQ2FormMainTest, AuxiliaryVoltageTextIsNotUnderTheSpin)
+{
+    auto* panel = window->StatusBarMain->findChild<QLabel*>(QStringLiteral("StatusPanel4"));
+    ASSERT_TRUE(panel);
+    auto* spin = panel->findChild<QSpinBox*>(QStringLiteral("UpDownAUX"));
+    ASSERT_TRUE(spin);
+    const QRect text = panel->contentsRect();
+    EXPECT_LE(text.right(), spin->geometry().left());
+    EXPECT_GE(text.width(), panel->fontMetrics().horizontalAdvance(QStringLiteral("AUX DC: 255 В")));
+    EXPECT_LE(spin->geometry().right(), panel->width() - 1);
+}

@@ -229,26 +229,20 @@ TEST(ManualSetupFile, DamagedValuesAreClamped)
 
 TEST(ManualSetupFile, DialogsAndFilters)
 {
-    EXPECT_EQ(qtFileFilter(QStringLiteral("Файл конфигурации (*.ini)|*.ini|Все файлы (*.*)|*.*")),
-              QStringLiteral("Файл конфигурации (*.ini);;Все файлы (*.*)"));
-    EXPECT_EQ(qtFileFilter(QStringLiteral("Параметры конфигурации|*.ini|Все файлы|*.*")),
-              QStringLiteral("Параметры конфигурации (*.ini);;Все файлы (*.*)"));
-    const SetupFileDialog open = manualOpenDialog(QStringLiteral("/a/b.ini"));
-    EXPECT_EQ(open.kind, SetupFileDialog::Kind::Open);
+    const Dialogs::FileRequest open = manualOpenDialog(QStringLiteral("/a/b.ini"));
+    EXPECT_EQ(open.objectName, QStringLiteral("OpenIniDialog"));
     EXPECT_EQ(open.title, QStringLiteral("Открыть файл конфигурации"));
     EXPECT_EQ(open.fileName, QStringLiteral("/a/b.ini"));
-    const SetupFileDialog save = manualSaveDialog(QString());
+    const Dialogs::FileRequest save = manualSaveDialog(QString());
+    EXPECT_EQ(save.objectName, QStringLiteral("SaveIniDialog"));
     EXPECT_EQ(save.title, QStringLiteral("Сохранить файл конфигурации (Ручное управление)"));
     EXPECT_EQ(save.defaultSuffix, QStringLiteral("ini"));
-
-    setSetupFileChooser([](const SetupFileDialog& d) { return d.fileName + QStringLiteral(".chosen"); });
-    EXPECT_EQ(chooseSetupFile(nullptr, save), QStringLiteral(".chosen"));
-    setSetupFileChooser({});
 }
 
 // ---- the window ----
 
 #include "manual/TByHandsMod.h"
+#include "support/RecordingDialogs.h"
 #include "support/WidgetApp.h"
 
 #include <QLineEdit>
@@ -258,18 +252,12 @@ TEST(ManualSetupFile, DialogsAndFilters)
 
 namespace {
 
-// Answers the window's file dialogs and remembers what they asked.
-class ChooserAnswer {
+// Answers every file dialog of the window with one file and remembers what
+// they asked.
+class ChooserAnswer : public RecordingDialogs {
 public:
-    explicit ChooserAnswer(QString answer)
-    {
-        setSetupFileChooser([this, answer](const SetupFileDialog& d) {
-            asked.push_back(d);
-            return answer;
-        });
-    }
-    ~ChooserAnswer() { setSetupFileChooser({}); }
-    std::vector<SetupFileDialog> asked;
+    explicit ChooserAnswer(const QString& answer) { everyOtherFile = answer; }
+    const std::vector<File>& asked() const { return fileDialogs; }
 };
 
 ManualSetup readFile(const QString& path)
@@ -312,9 +300,9 @@ TEST(ManualSetupWindow, LoadThenSaveKeepsTheSetup)
     {
         const ChooserAnswer answer(path);
         window.ButtonSaveClick();
-        ASSERT_EQ(answer.asked.size(), 1u);
-        EXPECT_EQ(answer.asked[0].kind, SetupFileDialog::Kind::Save);
-        EXPECT_EQ(answer.asked[0].fileName, ManualFixture); // the loaded file is proposed
+        ASSERT_EQ(answer.asked().size(), 1u);
+        EXPECT_TRUE(answer.asked()[0].save);
+        EXPECT_EQ(answer.asked()[0].request.fileName, ManualFixture); // the loaded file is proposed
     }
     EXPECT_EQ(window.lastSetupPath(), path);
     ManualSetup expected = readFile(ManualFixture);
@@ -335,8 +323,8 @@ TEST(ManualSetupWindow, LoadThenSaveKeepsTheSetup)
     {
         const ChooserAnswer answer(path);
         again.ButtonLoadClick();
-        ASSERT_EQ(answer.asked.size(), 1u);
-        EXPECT_EQ(answer.asked[0].kind, SetupFileDialog::Kind::Open);
+        ASSERT_EQ(answer.asked().size(), 1u);
+        EXPECT_FALSE(answer.asked()[0].save);
     }
     expectSameSetup(again.currentSetup(), window.currentSetup());
 }
@@ -399,13 +387,13 @@ TEST(ManualSetupWindow, DialogsAskWithTheLanguagesTexts)
     const ChooserAnswer cancel{QString()};
     window.ButtonLoadClick();
     window.ButtonSaveClick();
-    ASSERT_EQ(cancel.asked.size(), 2u);
-    EXPECT_EQ(cancel.asked[0].objectName, QStringLiteral("OpenIniDialog"));
-    EXPECT_EQ(cancel.asked[0].title, QStringLiteral("Open a setup"));
-    EXPECT_EQ(cancel.asked[0].filter, QStringLiteral("Setup (*.ini)|*.ini|Any|*.*"));
-    EXPECT_EQ(cancel.asked[1].objectName, QStringLiteral("SaveIniDialog"));
-    EXPECT_EQ(cancel.asked[1].title, QStringLiteral("Сохранить файл конфигурации (Ручное управление)"));
-    EXPECT_EQ(cancel.asked[1].filter, QStringLiteral("Setup (*.ini)|*.ini|Any|*.*"));
+    ASSERT_EQ(cancel.asked().size(), 2u);
+    EXPECT_EQ(cancel.asked()[0].request.objectName, QStringLiteral("OpenIniDialog"));
+    EXPECT_EQ(cancel.asked()[0].request.title, QStringLiteral("Open a setup"));
+    EXPECT_EQ(cancel.asked()[0].request.filter, QStringLiteral("Setup (*.ini)|*.ini|Any|*.*"));
+    EXPECT_EQ(cancel.asked()[1].request.objectName, QStringLiteral("SaveIniDialog"));
+    EXPECT_EQ(cancel.asked()[1].request.title, QStringLiteral("Сохранить файл конфигурации (Ручное управление)"));
+    EXPECT_EQ(cancel.asked()[1].request.filter, QStringLiteral("Setup (*.ini)|*.ini|Any|*.*"));
 }
 
 // A save that could not be written is reported and leaves the module's
@@ -420,11 +408,12 @@ TEST(ManualSetupWindow, AFailedSaveKeepsTheLastSetupFile)
     window.LoadSetupFileFrom(ManualFixture);
     ASSERT_EQ(window.lastSetupPath(), ManualFixture);
     const QString unwritable = dir.filePath(QStringLiteral("no-such-folder/manual.ini"));
-    {
-        const ChooserAnswer answer(unwritable);
-        window.ButtonSaveClick();
-    }
+    const ChooserAnswer answer(unwritable);
+    window.ButtonSaveClick();
     EXPECT_EQ(window.lastSetupPath(), ManualFixture);
     EXPECT_FALSE(QFile::exists(unwritable));
-    EXPECT_NE(window.findChild<QMessageBox*>(QStringLiteral("SaveSetupErrorBox")), nullptr);
+    // Reported in a box of the window's own.
+    ASSERT_EQ(answer.boxes.size(), 1u);
+    EXPECT_EQ(answer.boxes[0].objectName, QStringLiteral("SaveSetupErrorBox"));
+    EXPECT_EQ(answer.boxes[0].parent, &window);
 }

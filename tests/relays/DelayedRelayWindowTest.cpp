@@ -11,6 +11,7 @@
 #include "device/Protocol.h"
 #include "platform/VirtualClock.h"
 
+#include "support/RecordingDialogs.h"
 #include "support/RecordingSender.h"
 #include "support/WidgetApp.h"
 
@@ -155,11 +156,9 @@ TEST_F(DelayedRelayWindow, LoadAsksWithTheLanguagesTextsAndTakesTheFrame)
         file.write("[Head]\nUnit=SlowRelays\nStation=PS 7\nRelayType=RT-40\n"
                    "[Maximums]\nAC_Umax=127.5\nAC_Imax=55\nkU=2\n");
     }
-    QList<SetupFileDialog> asked;
-    setSetupFileChooser([&](const SetupFileDialog& d) {
-        asked.append(d);
-        return path;
-    });
+    RecordingDialogs answers;
+    answers.everyOtherFile = path;
+    const std::vector<RecordingDialogs::File>& asked = answers.fileDialogs;
     window->Settings.AcSetting[0][0] = 250.0;
 
     window->ButtonLoadClick();
@@ -167,17 +166,16 @@ TEST_F(DelayedRelayWindow, LoadAsksWithTheLanguagesTextsAndTakesTheFrame)
     language.loadFromBytes("[Strings]\nOpenIniDialog=Open setup\nIniDialogFilter=Setups|*.ini\n");
     window->LoadLanguage(language);
     window->ButtonLoadClick();
-    setSetupFileChooser({});
     simpleRelayDialogTexts() = SimpleRelayDialogTexts();
 
-    ASSERT_EQ(asked.size(), 2);
-    EXPECT_EQ(asked[0].kind, SetupFileDialog::Kind::Open);
-    EXPECT_EQ(asked[0].title, QStringLiteral("Открыть файл конфигурации"));
-    EXPECT_EQ(asked[0].filter, QStringLiteral("Параметры конфигурации|*.ini|Все файлы|*.*"));
-    EXPECT_TRUE(asked[0].fileName.isEmpty());
-    EXPECT_EQ(asked[1].title, QStringLiteral("Open setup"));
-    EXPECT_EQ(asked[1].filter, QStringLiteral("Setups|*.ini"));
-    EXPECT_EQ(asked[1].fileName, path);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_FALSE(asked[0].save);
+    EXPECT_EQ(asked[0].request.title, QStringLiteral("Открыть файл конфигурации"));
+    EXPECT_EQ(asked[0].request.filter, QStringLiteral("Параметры конфигурации|*.ini|Все файлы|*.*"));
+    EXPECT_TRUE(asked[0].request.fileName.isEmpty());
+    EXPECT_EQ(asked[1].request.title, QStringLiteral("Open setup"));
+    EXPECT_EQ(asked[1].request.filter, QStringLiteral("Setups|*.ini"));
+    EXPECT_EQ(asked[1].request.fileName, path);
 
     EXPECT_EQ(window->lastSetupPath(), path);
     EXPECT_EQ(window->field(QStringLiteral("LabeledEditStancia"))->text(), QStringLiteral("PS 7"));

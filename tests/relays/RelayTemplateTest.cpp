@@ -579,3 +579,32 @@ TEST_F(RelayLimitsScenario, ConfigurationReplyOf150VLowersBothWindows)
 }
 
 } // namespace
+
+// The grid shows its whole texts: the average row's caption in the narrow
+// number column and every header, in both relay windows; the protocol's
+// table keeps the grid's laid-out proportions.
+TEST(RelayGridRoom, EveryCellTextFitsItsColumn)
+{
+    widgetApplication();
+    TFormSimpleRelays simple;
+    VirtualClock clock;
+    TFormSlowRelays slow(clock);
+    for (RelayModuleTemplate* window : {static_cast<RelayModuleTemplate*>(&simple),
+                                        static_cast<RelayModuleTemplate*>(&slow)}) {
+        SCOPED_TRACE(window->metaObject()->className());
+        QTableWidget* grid = window->StringGridTests;
+        const std::vector<int> laidOut = window->protocolColumnWidths();
+        ASSERT_EQ(int(laidOut.size()), grid->columnCount());
+        window->SetTestGridCell(0, 3, sharedTexts().AverageValue);
+        const QFontMetrics metrics = grid->fontMetrics();
+        for (int row = 0; row < grid->rowCount(); ++row)
+            for (int col = 0; col < grid->columnCount(); ++col) {
+                const QTableWidgetItem* item = grid->item(row, col);
+                if (!item || item->text().isEmpty())
+                    continue;
+                SCOPED_TRACE(item->text().toStdString());
+                EXPECT_GE(grid->columnWidth(col), metrics.horizontalAdvance(item->text()) + 8);
+            }
+        EXPECT_EQ(window->protocolColumnWidths(), laidOut);
+    }
+}

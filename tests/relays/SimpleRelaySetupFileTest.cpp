@@ -7,6 +7,7 @@
 #include "device/OutputUpdate.h"
 #include "platform/VirtualClock.h"
 
+#include "support/RecordingDialogs.h"
 #include "support/RecordingSender.h"
 #include "support/WidgetApp.h"
 
@@ -129,7 +130,6 @@ protected:
     }
     void TearDown() override
     {
-        setSetupFileChooser({});
         resetRelayDevice();
     }
 };
@@ -486,21 +486,19 @@ TEST_F(SimpleRelaySetupFileTest, DialogsProposeTheLastFile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("chosen.ini"));
-    QList<SetupFileDialog> asked;
-    setSetupFileChooser([&](const SetupFileDialog& d) {
-        asked.append(d);
-        return path;
-    });
+    RecordingDialogs answers;
+    answers.everyOtherFile = path;
+    const std::vector<RecordingDialogs::File>& asked = answers.fileDialogs;
     TFormSimpleRelays window;
     window.ButtonSaveClick();
     ASSERT_TRUE(QFile::exists(path));
     window.ButtonLoadClick();
-    ASSERT_EQ(asked.size(), 2);
-    EXPECT_EQ(asked[0].kind, SetupFileDialog::Kind::Save);
-    EXPECT_EQ(asked[0].title, QStringLiteral("Сохранить файл конфигурации (Проверка простых реле)"));
-    EXPECT_EQ(asked[0].filter, QStringLiteral("Параметры конфигурации|*.ini|Все файлы|*.*"));
-    EXPECT_EQ(asked[0].defaultSuffix, QStringLiteral("ini"));
-    EXPECT_EQ(asked[1].kind, SetupFileDialog::Kind::Open);
-    EXPECT_EQ(asked[1].title, QStringLiteral("Открыть файл конфигурации"));
-    EXPECT_EQ(asked[1].fileName, path);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_TRUE(asked[0].save);
+    EXPECT_EQ(asked[0].request.title, QStringLiteral("Сохранить файл конфигурации (Проверка простых реле)"));
+    EXPECT_EQ(asked[0].request.filter, QStringLiteral("Параметры конфигурации|*.ini|Все файлы|*.*"));
+    EXPECT_EQ(asked[0].request.defaultSuffix, QStringLiteral("ini"));
+    EXPECT_FALSE(asked[1].save);
+    EXPECT_EQ(asked[1].request.title, QStringLiteral("Открыть файл конфигурации"));
+    EXPECT_EQ(asked[1].request.fileName, path);
 }
