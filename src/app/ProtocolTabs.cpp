@@ -1,6 +1,7 @@
 #include "app/ProtocolTabs.h"
 
 #include "app/MainWindowTexts.h"
+#include "app/SaveFailureBox.h"
 #include "app/SharedTexts.h"
 #include "common/RtfFrame.h"
 #include "common/RtfReader.h"
@@ -36,8 +37,6 @@
 
 namespace {
 
-// The box for a report that could not be written; the reason follows.
-const QString SaveErrorText = QStringLiteral("Ошибка при сохранении файла!");
 // The box for margins that leave no room on the chosen paper.
 const QString PrintErrorText = QStringLiteral("Поля страницы не помещаются на выбранной бумаге.");
 
@@ -429,8 +428,12 @@ bool ProtocolTabs::OpenProtocolFile(const QString& path)
 
 void ProtocolTabs::reportSaveError(const QString& path, const QString& reason)
 {
-    dialogs_->showError(SaveErrorText + QLatin1Char('\n') + QDir::toNativeSeparators(path) + QLatin1Char('\n') + reason,
-                       QString());
+    dialogs_->showError(saveFailureText(path, reason), QString());
+}
+
+void ProtocolTabs::reportSaveError(const QString& path, const SaveFailure& failure)
+{
+    dialogs_->showError(saveFailureText(path, failure), QString());
 }
 
 bool ProtocolTabs::ActionSaveProtocol()
@@ -442,9 +445,9 @@ bool ProtocolTabs::ActionSaveProtocol()
     const QString path = dialogs_->saveFileName(texts_.SaveDialogTitle, texts_.SaveDialogFilter, document.FileName);
     if (path.isEmpty())
         return false;
-    QString reason;
-    if (!document.SaveToFile(path, &reason)) {
-        reportSaveError(path, reason);
+    SaveFailure failure;
+    if (!document.SaveToFile(path, &failure)) {
+        reportSaveError(path, failure);
         return false;
     }
     document.FileName = QFileInfo(path).absoluteFilePath();
@@ -471,8 +474,9 @@ void ProtocolTabs::ActionSaveAsOne()
         reportSaveError(path, reason);
         return;
     }
-    if (!writeWholeFile(path, rtfOf(*document), &reason)) {
-        reportSaveError(path, reason);
+    SaveFailure failure;
+    if (!saveWholeFile(path, rtfOf(*document), &failure)) {
+        reportSaveError(path, failure);
         return;
     }
     RichEditReport->setReportRtf(joined);

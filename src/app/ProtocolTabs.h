@@ -124,6 +124,7 @@ public:
     ~ProtocolTabs() override;
     // Another set of dialogs (a test answers them).
     void setDialogs(ProtocolDialogs& dialogs) { dialogs_ = &dialogs; }
+    ProtocolDialogs& dialogs() const { return *dialogs_; }
 
     // The tab set above the editor; hidden while no protocol is open.
     QWidget* widget() const { return panel_; }
@@ -196,6 +197,7 @@ private:
     void updateActions();
     bool askAndSave(int index);  // false: cancelled
     void reportSaveError(const QString& path, const QString& reason);
+    void reportSaveError(const QString& path, const SaveFailure& failure);
 
     const MainWindowTexts& texts_;
     ProtocolDialogs* dialogs_;

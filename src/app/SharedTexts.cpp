@@ -100,6 +100,8 @@ const TextKey laterTexts[] = {
     OWN("Strings", Stop),
     OWN("Strings", UpLoad),
     OWN("Strings", Cancel),
+    OWN("Strings", SaveError),
+    OWN("Strings", DiskFull),
 };
 
 #undef OWN

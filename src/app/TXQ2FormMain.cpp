@@ -14,6 +14,7 @@
 #include "app/LinkMessageRouter.h"
 #include "app/ModuleRegistry.h"
 #include "app/RunSupervision.h"
+#include "app/SaveFailureBox.h"
 #include "app/SharedTexts.h"
 #include "app/TAboutBox.h"
 #include "device/DeviceState.h"
@@ -221,6 +222,9 @@ TXQ2FormMain::TXQ2FormMain(FtdiPort& port, QWidget* parent)
     router_ = std::make_unique<LinkMessageRouter>(*run_, *inputs_, *replies_,
                                                   [this](const QString& text) { setStatusText(2, text); });
     BuildLanguageMenu(AppPaths::languagesDir());
+    if (XQ2FormMain == this)
+        OptionsIni().setFailureReport(
+            [this](const QString& fileName, const SaveFailure& failure) { reportOptionsFailure(fileName, failure); });
 
     setAcceptDrops(true);
     setWindowState(Qt::WindowMaximized);
@@ -241,8 +245,10 @@ TXQ2FormMain::~TXQ2FormMain()
     // windows they report to go away.
     link_->disconnectLink();
     link_.reset();
-    if (XQ2FormMain == this)
+    if (XQ2FormMain == this) {
+        OptionsIni().setFailureReport({});
         XQ2FormMain = nullptr;
+    }
 }
 
 void TXQ2FormMain::createActions()
@@ -653,6 +659,11 @@ void TXQ2FormMain::closeEvent(QCloseEvent* event)
     FormClose();
     event->accept();
     emit mainWindowClosed();
+}
+
+void TXQ2FormMain::reportOptionsFailure(const QString& fileName, const SaveFailure& failure)
+{
+    protocols_->dialogs().showError(saveFailureText(fileName, failure), QString());
 }
 
 // --- Module menu and windows

@@ -32,6 +32,7 @@ class ReportEditor;
 class TIRichEditOle;
 class QToolBar;
 struct DeviceState;
+struct SaveFailure;
 
 // What the digigrams window offers for a COMTRADE configuration handed to
 // the program (command line, second start, drop).
@@ -207,6 +208,8 @@ private:
     // One place for every message of the test set that the window handles.
     void onLinkMessage(HandlerId id, const MessageParser& fields);
     void showBox(const QString& text, uint32_t flags, const QString& caption);
+    // A failed write of "options.ini": a box.
+    void reportOptionsFailure(const QString& fileName, const SaveFailure& failure);
 
     DeviceState& state_;
     FtdiPort& port_;

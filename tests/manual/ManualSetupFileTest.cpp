@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -426,5 +428,9 @@ TEST(ManualSetupWindow, AFailedSaveKeepsTheLastSetupFile)
     }
     EXPECT_EQ(window.lastSetupPath(), ManualFixture);
     EXPECT_FALSE(QFile::exists(unwritable));
-    EXPECT_NE(window.findChild<QMessageBox*>(QStringLiteral("SaveSetupErrorBox")), nullptr);
+    const auto* box = window.findChild<QMessageBox*>(QStringLiteral("SaveSetupErrorBox"));
+    ASSERT_NE(box, nullptr);
+    // The same words as every failed save: what failed, the file, why.
+    EXPECT_EQ(box->text(),
+              QStringLiteral("Ошибка при сохранении файла!\n") + unwritable + u'\n' + qt_error_string(ENOENT));
 }

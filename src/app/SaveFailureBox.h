@@ -1,0 +1,18 @@
+#pragma once
+
+#include "common/FileSave.h"
+
+#include <QString>
+
+class QMessageBox;
+class QWidget;
+
+// What the user is told about a file that could not be saved, whichever
+// window saved it: the shared text SaveError, the file and the reason, the
+// reason of a full disk being the shared text DiskFull.
+QString saveFailureText(const QString& path, const SaveFailure& failure);
+QString saveFailureText(const QString& path, const QString& reason);
+
+// The error box with that text, shown without waiting (see openBox).
+QMessageBox* openSaveFailureBox(QWidget* parent, const QString& path, const SaveFailure& failure,
+                                const QString& objectName = QString());
