@@ -400,6 +400,33 @@ void ProtocolTabs::AddCreatedProtocol()
     addTab(std::move(stream), caption);
 }
 
+std::vector<KeptProtocol> ProtocolTabs::unsavedProtocols() const
+{
+    std::vector<KeptProtocol> unsaved;
+    for (int i = 0; i < count(); ++i)
+        if (streams_[size_t(i)]->Modified)
+            unsaved.push_back({caption(i), streams_[size_t(i)]->bytes(), QString()});
+    return unsaved;
+}
+
+bool ProtocolTabs::addRecoveredProtocol(const KeptProtocol& protocol)
+{
+    if (!parseRtf(protocol.rtf))
+        return false;
+    const SharedTexts& shared = sharedTexts();
+    const QString caption = protocol.caption.isEmpty()
+                                ? shared.DefName + QLatin1Char(' ') + shared.Sharp + QString::number(count() + 1)
+                                : protocol.caption;
+    // Like a protocol just created: its name is its caption, so a save asks
+    // where to and never writes over the file it may once have come from.
+    auto stream = std::make_unique<TMyStream>();
+    stream->setBytes(protocol.rtf);
+    stream->FileName = caption;
+    stream->Modified = true;
+    addTab(std::move(stream), caption);
+    return true;
+}
+
 void ProtocolTabs::ActionOpenProtocolExecute()
 {
     const QString path = dialogs_->openFileName(texts_.OpenDialogTitle, texts_.OpenDialogFilter);

@@ -7,6 +7,7 @@
 #include "app/LanguageFiles.h"
 #include "app/MainWindowTexts.h"
 #include "app/OptionsIni.h"
+#include "app/ProtocolRecovery.h"
 #include "app/ProtocolTabs.h"
 #include "app/ReportPictures.h"
 #include "app/DeviceReplies.h"
@@ -33,6 +34,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -52,6 +54,8 @@
 #include <QToolTip>
 #include <QToolBar>
 #include <QUrl>
+
+#include <cstdio>
 
 TXQ2FormMain* XQ2FormMain = nullptr;
 
@@ -642,6 +646,13 @@ void TXQ2FormMain::dropEvent(QDropEvent* event)
 
 bool TXQ2FormMain::FormCloseQuery()
 {
+    // Nobody to ask (a termination signal): instead of the questions, the
+    // unsaved protocols are kept for the next start, and nothing is written
+    // over the user's files.
+    if (unattended_) {
+        keepUnsavedProtocols();
+        return true;
+    }
     return protocols_->FormCloseQuery();
 }
 
@@ -652,18 +663,94 @@ void TXQ2FormMain::FormClose()
 
 void TXQ2FormMain::closeEvent(QCloseEvent* event)
 {
-    if (!FormCloseQuery()) {
-        event->ignore();
+    if (!ended_) {
+        askingToClose_ = true;
+        const bool mayClose = FormCloseQuery();
+        askingToClose_ = false;
+        // An unattended end during the questions has ended the program.
+        if (!mayClose && !ended_) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+    finishClose();
+}
+
+void TXQ2FormMain::finishClose()
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    FormClose();
+    emit mainWindowClosed();
+}
+
+void TXQ2FormMain::endUnattended()
+{
+    if (unattended_ || ended_)
+        return;
+    unattended_ = true;
+    if (!askingToClose_) {
+        close();
         return;
     }
-    FormClose();
-    event->accept();
-    emit mainWindowClosed();
+    // A close the user began is waiting in one of its questions, and the
+    // window takes no second close: its steps run here. Ending the program
+    // ends that question too, as a cancel, so it saves nothing.
+    FormCloseQuery();
+    finishClose();
+}
+
+QString TXQ2FormMain::recoveryFolder() const
+{
+    return AppPaths::recoveryDir(OptionsIni().FileName());
+}
+
+void TXQ2FormMain::keepUnsavedProtocols()
+{
+    const std::vector<KeptProtocol> unsaved = protocols_->unsavedProtocols();
+    if (unsaved.empty())
+        return;
+    const ProtocolRecovery recovery(recoveryFolder());
+    SaveFailure failure;
+    QString file;
+    // Nobody can be told but the log: the program is ending either way.
+    if (recovery.keep(unsaved, &failure, &file))
+        std::fprintf(stderr, "kelvary: %zu unsaved report(s) kept in %s\n", unsaved.size(),
+                     qPrintable(QDir::toNativeSeparators(recovery.folder())));
+    else
+        std::fprintf(stderr, "kelvary: unsaved reports could not be kept: %s\n",
+                     qPrintable(saveFailureText(file, failure)));
+}
+
+void TXQ2FormMain::offerRecoveredProtocols()
+{
+    const ProtocolRecovery recovery(recoveryFolder());
+    const std::vector<KeptProtocol> kept = recovery.kept();
+    if (kept.empty())
+        return;
+    switch (protocols_->dialogs().askYesNoCancel(sharedTexts().Ask_RecoverProtocols, AppTitle)) {
+    case ProtocolDialogs::Answer::Yes:
+        for (const KeptProtocol& protocol : kept)
+            protocols_->addRecoveredProtocol(protocol);
+        recovery.discard(kept);
+        break;
+    case ProtocolDialogs::Answer::No:
+        recovery.discard(kept);
+        break;
+    case ProtocolDialogs::Answer::Cancel:
+        break;
+    }
 }
 
 void TXQ2FormMain::reportOptionsFailure(const QString& fileName, const SaveFailure& failure)
 {
-    protocols_->dialogs().showError(saveFailureText(fileName, failure), QString());
+    const QString text = saveFailureText(fileName, failure);
+    if (unattended_)
+        std::fprintf(stderr, "kelvary: %s\n", qPrintable(text));
+    else
+        protocols_->dialogs().showError(text, QString());
 }
 
 // --- Module menu and windows
