@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -99,7 +100,6 @@ QString captionsOf(const std::vector<KeptProtocol>& protocols)
 struct UnattendedEndTest : ::testing::Test {
     void SetUp() override
     {
-        widgetApplication();
         sharedTexts().resetToBuiltIn();
         moduleRegistry().clear();
         deviceState().GenerationState = genIdle;
@@ -129,6 +129,8 @@ struct UnattendedEndTest : ::testing::Test {
     std::vector<KeptProtocol> kept() const { return ProtocolRecovery(window->recoveryFolder()).kept(); }
     IniFile options() const { return IniFile(dir.filePath(QStringLiteral("options.ini"))); }
 
+    // Widgets below need the application first.
+    QApplication& app = widgetApplication();
     QTemporaryDir dir;
     AbsentPort port;
     AnsweringDialogs dialogs;
