@@ -73,4 +73,9 @@ QString languagesDir()
     return languagesDir(exe, isWritableDir(exe), installedDataDirs(exe));
 }
 
+QString recoveryDir(const QString& optionsIniPath)
+{
+    return join(QFileInfo(optionsIniPath).absolutePath(), QStringLiteral("Recovered"));
+}
+
 } // namespace AppPaths

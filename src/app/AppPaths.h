@@ -37,4 +37,9 @@ QString optionsIniPath();
 QString languagesDir(const QString& exeDir, bool exeDirWritable, const QStringList& dataDirs);
 QString languagesDir();
 
+// The folder where protocols left unsaved at an unattended end are kept
+// until the next start offers them: "Recovered" beside the settings file,
+// so it is as writable and as private as that.
+QString recoveryDir(const QString& optionsIniPath);
+
 } // namespace AppPaths

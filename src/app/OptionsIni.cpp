@@ -2,10 +2,12 @@
 
 #include "app/AppPaths.h"
 #include "common/CodePages.h"
+#include "common/FileSave.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <cerrno>
 
 namespace {
 
@@ -32,19 +34,6 @@ QByteArray fileBytes(const IniFile& ini)
     if (fromCp1251(ansi) == text)
         return ansi;
     return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
-}
-
-// A temporary file renamed over the old one: a failure leaves it as it was.
-bool saveBytes(const QString& fileName, const QByteArray& bytes)
-{
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }
 
 std::unique_ptr<OptionsFile>& programOptions()
@@ -137,15 +126,25 @@ bool OptionsFile::ReadBool(const QString& section, const QString& key, bool defa
 bool OptionsFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
     IniFile ini;
+    SaveFailure failure;
     // A file that exists but cannot be read is not overwritten with only
     // this one value.
-    if (!ini.loadFromFile(fileName_))
-        return false;
-    ini.WriteString(section, key, value);
-    const QString dir = QFileInfo(fileName_).absolutePath();
-    if (!QDir().mkpath(dir))
-        return false;
-    return saveBytes(fileName_, fileBytes(ini));
+    if (!ini.loadFromFile(fileName_)) {
+        failure = {EACCES, qt_error_string(EACCES)};
+    } else {
+        ini.WriteString(section, key, value);
+        if (!QDir().mkpath(QFileInfo(fileName_).absolutePath()))
+            failure = {EACCES, qt_error_string(EACCES)};
+        else if (saveWholeFile(fileName_, fileBytes(ini), &failure))
+            failureReported_ = false;
+    }
+    if (failure.systemError == 0)
+        return true;
+    if (!failureReported_ && reportFailure_) {
+        failureReported_ = true;
+        reportFailure_(fileName_, failure);
+    }
+    return false;
 }
 
 bool OptionsFile::WriteInteger(const QString& section, const QString& key, int value)
@@ -221,12 +220,25 @@ OptionsFile& OptionsIni()
     return *options;
 }
 
+void OptionsFile::setFileName(const QString& fileName)
+{
+    fileName_ = fileName;
+    failureReported_ = false;
+}
+
+void OptionsFile::setFailureReport(FailureReport report)
+{
+    reportFailure_ = std::move(report);
+    failureReported_ = false;
+}
+
 void setOptionsIniPath(const QString& fileName)
 {
-    // The object stays the same, so references taken earlier stay valid.
+    // The object stays the same, so references taken earlier stay valid,
+    // and so does the failure report the program set on it.
     std::unique_ptr<OptionsFile>& options = programOptions();
     if (options)
-        *options = OptionsFile(fileName);
+        options->setFileName(fileName);
     else
         options = std::make_unique<OptionsFile>(fileName);
 }

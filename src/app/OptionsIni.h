@@ -1,11 +1,13 @@
 #pragma once
 
+#include "common/FileSave.h"
 #include "common/IniFile.h"
 
 #include <QColor>
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 // The program's own settings file, "options.ini": the language in use, the
@@ -72,6 +74,13 @@ public:
     explicit OptionsFile(const QString& fileName);
 
     const QString& FileName() const { return fileName_; }
+    void setFileName(const QString& fileName);
+
+    // Told about a write that failed, once: the failures that follow stay
+    // quiet until a write succeeds again (a full disk during a colour drag
+    // or at close gives one box, not one per value).
+    using FailureReport = std::function<void(const QString& fileName, const SaveFailure& failure)>;
+    void setFailureReport(FailureReport report);
 
     // The file as it is on disk now (empty when missing or unreadable).
     IniFile read() const;
@@ -104,6 +113,8 @@ public:
 
 private:
     QString fileName_;
+    FailureReport reportFailure_;
+    bool failureReported_ = false;
 };
 
 // The program's one settings file, made on first use at the place

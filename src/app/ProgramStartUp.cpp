@@ -18,6 +18,7 @@
 #include "platform/HotPlug.h"
 #include "platform/LibFtdiPort.h"
 #include "platform/SingleInstance.h"
+#include "platform/TerminationSignals.h"
 #include "simulator/VirtualTestSet.h"
 
 #include <QApplication>
@@ -153,6 +154,22 @@ void ProgramWindows::showMainWindow()
     XQ2FormMain->showMaximized();
 }
 
+void ProgramWindows::offerRecoveredProtocols()
+{
+    if (XQ2FormMain && offerRecovery_)
+        XQ2FormMain->offerRecoveredProtocols();
+}
+
+void endOnTerminationSignals(TerminationSignals& termination)
+{
+    QObject::connect(&termination, &TerminationSignals::received, &termination, [](int signalNumber) {
+        if (XQ2FormMain)
+            XQ2FormMain->endUnattended();
+        else
+            TerminationSignals::endByDefault(signalNumber);
+    });
+}
+
 void ProgramWindows::onSecondStart(const QString& path)
 {
     if (!XQ2FormMain)
@@ -223,9 +240,15 @@ int runKelvary(QApplication& app, const QElapsedTimer& sinceStart)
         hotPlug = std::make_unique<HotPlug>();
     }
 
+    // From here a termination signal waits for the event loop; it ends the
+    // program through its own close once the windows exist.
+    TerminationSignals termination;
+    endOnTerminationSignals(termination);
+
     int result = 0;
     {
         ProgramWindows windows(*port, hotPlug.get());
+        windows.setOfferRecovery(!commandLine.measureStartUp);
         instance.setMessageHandler([&windows](const QString& path) { windows.onSecondStart(path); });
         runStartUp(windows, moduleRegistry(), commandLine.file);
         if (commandLine.measureStartUp) {

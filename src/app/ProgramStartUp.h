@@ -11,6 +11,7 @@ class FtdiPort;
 class HotPlug;
 class QApplication;
 class QElapsedTimer;
+class TerminationSignals;
 
 // The program's own windows behind the start-up steps. It owns every window
 // it creates and destroys them in reverse order (the main window, which
@@ -30,6 +31,9 @@ public:
     void openDocumentFile(const QString& path) override;
     void connectLink() override;
     void showMainWindow() override;
+    void offerRecoveredProtocols() override;
+    // A measuring run asks nothing.
+    void setOfferRecovery(bool offer) { offerRecovery_ = offer; }
 
     // A later start of the program handed over its file (empty: none):
     // the main window comes to the front and opens it.
@@ -38,12 +42,18 @@ public:
 private:
     FtdiPort& port_;
     HotPlug* hotPlug_;
+    bool offerRecovery_ = true;
     std::vector<QPointer<QWidget>> windows_;
 };
 
 // Makes window a window of the main window (transient for it, so it stays
 // above it), keeping its window flags.
 void makeWindowOfMainWindow(QWidget& window, QWidget& mainWindow);
+
+// SIGTERM and SIGHUP end the program through the main window's unattended
+// close (unsaved protocols kept, default setups stored); before the main
+// window exists, as they would have without us.
+void endOnTerminationSignals(TerminationSignals& termination);
 
 // The whole program: command line, single instance, the port, start-up and
 // the event loop. sinceStart runs from the entry of the process; a

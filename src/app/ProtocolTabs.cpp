@@ -1,6 +1,7 @@
 #include "app/ProtocolTabs.h"
 
 #include "app/MainWindowTexts.h"
+#include "app/SaveFailureBox.h"
 #include "app/SharedTexts.h"
 #include "common/RtfFrame.h"
 #include "common/RtfReader.h"
@@ -34,8 +35,6 @@
 
 namespace {
 
-// The box for a report that could not be written; the reason follows.
-const QString SaveErrorText = QStringLiteral("Ошибка при сохранении файла!");
 // The box for margins that leave no room on the chosen paper.
 const QString PrintErrorText = QStringLiteral("Поля страницы не помещаются на выбранной бумаге.");
 // The box for a printer, or a file printed to, that took nothing.
@@ -339,6 +338,33 @@ void ProtocolTabs::AddCreatedProtocol()
     addTab(std::move(stream), caption);
 }
 
+std::vector<KeptProtocol> ProtocolTabs::unsavedProtocols() const
+{
+    std::vector<KeptProtocol> unsaved;
+    for (int i = 0; i < count(); ++i)
+        if (streams_[size_t(i)]->Modified)
+            unsaved.push_back({caption(i), streams_[size_t(i)]->bytes(), QString()});
+    return unsaved;
+}
+
+bool ProtocolTabs::addRecoveredProtocol(const KeptProtocol& protocol)
+{
+    if (!parseRtf(protocol.rtf))
+        return false;
+    const SharedTexts& shared = sharedTexts();
+    const QString caption = protocol.caption.isEmpty()
+                                ? shared.DefName + QLatin1Char(' ') + shared.Sharp + QString::number(count() + 1)
+                                : protocol.caption;
+    // Like a protocol just created: its name is its caption, so a save asks
+    // where to and never writes over the file it may once have come from.
+    auto stream = std::make_unique<TMyStream>();
+    stream->setBytes(protocol.rtf);
+    stream->FileName = caption;
+    stream->Modified = true;
+    addTab(std::move(stream), caption);
+    return true;
+}
+
 void ProtocolTabs::ActionOpenProtocolExecute()
 {
     Dialogs::FileRequest request;
@@ -371,8 +397,12 @@ bool ProtocolTabs::OpenProtocolFile(const QString& path)
 
 void ProtocolTabs::reportSaveError(const QString& path, const QString& reason)
 {
-    dialogs().showError(dialogParent(), QString(),
-                        SaveErrorText + QLatin1Char('\n') + QDir::toNativeSeparators(path) + QLatin1Char('\n') + reason);
+    dialogs().showError(dialogParent(), QString(), saveFailureText(path, reason));
+}
+
+void ProtocolTabs::reportSaveError(const QString& path, const SaveFailure& failure)
+{
+    dialogs().showError(dialogParent(), QString(), saveFailureText(path, failure));
 }
 
 bool ProtocolTabs::ActionSaveProtocol()
@@ -385,9 +415,9 @@ bool ProtocolTabs::ActionSaveProtocol()
                                                                           texts_.SaveDialogFilter, document.FileName));
     if (path.isEmpty())
         return false;
-    QString reason;
-    if (!document.SaveToFile(path, &reason)) {
-        reportSaveError(path, reason);
+    SaveFailure failure;
+    if (!document.SaveToFile(path, &failure)) {
+        reportSaveError(path, failure);
         return false;
     }
     document.FileName = QFileInfo(path).absoluteFilePath();
@@ -415,8 +445,9 @@ void ProtocolTabs::ActionSaveAsOne()
         reportSaveError(path, reason);
         return;
     }
-    if (!writeWholeFile(path, rtfOf(*document), &reason)) {
-        reportSaveError(path, reason);
+    SaveFailure failure;
+    if (!saveWholeFile(path, rtfOf(*document), &failure)) {
+        reportSaveError(path, failure);
         return;
     }
     // The editor goes on showing the selected tab's protocol: a tab bar

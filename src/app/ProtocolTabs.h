@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ProtocolRecovery.h"
 #include "app/TMyStream.h"
 #include "common/RtfWriter.h"
 
@@ -139,6 +140,14 @@ public:
     void ActionPrintProtocolExecute();
     void ProtocolPageSetupAccept();
 
+    // The protocols with unsaved changes, in tab order, by caption: what is
+    // kept when the program is ended with nobody to ask.
+    std::vector<KeptProtocol> unsavedProtocols() const;
+    // A kept protocol as a new modified tab named by its caption (no file),
+    // as a created one is; false, adding nothing, when it is no RTF the
+    // editor reads.
+    bool addRecoveredProtocol(const KeptProtocol& protocol);
+
     // Prints what the editor shows under the print job name, on the paper
     // and in the orientation the printer holds (the print dialog's choice)
     // with the page setup's margins, the pages the printer's range names
@@ -164,6 +173,7 @@ private:
     void updateActions();
     bool askAndSave(int index);  // false: cancelled
     void reportSaveError(const QString& path, const QString& reason);
+    void reportSaveError(const QString& path, const SaveFailure& failure);
 
     QWidget* dialogParent() const;
 

@@ -100,6 +100,9 @@ const TextKey laterTexts[] = {
     OWN("Strings", Stop),
     OWN("Strings", UpLoad),
     OWN("Strings", Cancel),
+    OWN("Strings", SaveError),
+    OWN("Strings", DiskFull),
+    OWN("Strings", Ask_RecoverProtocols),
 };
 
 #undef OWN

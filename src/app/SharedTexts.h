@@ -43,6 +43,15 @@ public:
     QString Stop = QStringLiteral("Стоп");
     QString UpLoad = QStringLiteral("Загрузить");
     QString Cancel = QStringLiteral("Отмена");
+    // A file could not be saved; the box names the file and the reason.
+    QString SaveError = QStringLiteral("Ошибка при сохранении файла!");
+    // The reason when the disk (or the user's quota) is full.
+    QString DiskFull = QStringLiteral("Недостаточно места на диске.");
+    // At start, when the last run was ended from outside (log-off, kill)
+    // with protocols unsaved and they were kept.
+    QString Ask_RecoverProtocols = QStringLiteral(
+        "Программа была завершена, не спросив о несохранённых протоколах; они сохранены отдельно. "
+        "Открыть их? («Нет» — удалить их, «Отмена» — спросить при следующем запуске.)");
 
     // [Protocol]. The letters U, I, f, T are Latin; the units are Cyrillic.
     QString DefName = QStringLiteral("Протокол");

@@ -56,6 +56,7 @@ void runStartUp(StartUpHost& host, ModuleRegistry& registry, const QString& comm
         host.openDocumentFile(commandLineFile);
     host.connectLink();
     host.showMainWindow();
+    host.offerRecoveredProtocols();
 }
 
 void raiseProcessPriority()

@@ -42,12 +42,15 @@ public:
     // Tries to reach the test set; a failure says nothing.
     virtual void connectLink() = 0;
     virtual void showMainWindow() = 0;
+    // Offers the protocols that an unattended end of an earlier run kept.
+    virtual void offerRecoveredProtocols() = 0;
 };
 
 // Creates and registers every window, then brings the program into its
 // working state: priority, language (before any setup is loaded, so
 // setups and file names appear in the chosen language), the default module
-// setups, the file named on the command line when it exists, the link.
+// setups, the file named on the command line when it exists, the link; once
+// the main window shows, the protocols an earlier run kept are offered.
 void runStartUp(StartUpHost& host, ModuleRegistry& registry, const QString& commandLineFile);
 
 // Above normal priority where the system lets us; a refusal is ignored.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/FileSave.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -20,14 +22,11 @@ public:
     // Grows with zero bytes or cuts the document to size bytes.
     void SetSize(qint64 size);
 
-    // Writes the bytes as they are to path. The file is written beside the
-    // target and renamed over it, so a failure never leaves half a protocol
-    // and never damages a file that was there before; error gets the reason.
-    bool SaveToFile(const QString& path, QString* error = nullptr) const;
+    // Writes the bytes as they are to path, all or nothing (saveWholeFile):
+    // a failure never leaves half a protocol and never damages a file that
+    // was there before; failure says why.
+    bool SaveToFile(const QString& path, SaveFailure* failure = nullptr) const;
 
 private:
     QByteArray bytes_;
 };
-
-// The same rule for any bytes: all or nothing at path.
-bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);

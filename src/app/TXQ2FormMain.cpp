@@ -6,6 +6,7 @@
 #include "app/LanguageFiles.h"
 #include "app/MainWindowTexts.h"
 #include "app/OptionsIni.h"
+#include "app/ProtocolRecovery.h"
 #include "app/ProtocolTabs.h"
 #include "app/ReportPictures.h"
 #include "app/DeviceReplies.h"
@@ -13,6 +14,7 @@
 #include "app/LinkMessageRouter.h"
 #include "app/ModuleRegistry.h"
 #include "app/RunSupervision.h"
+#include "app/SaveFailureBox.h"
 #include "app/SharedTexts.h"
 #include "app/TAboutBox.h"
 #include "device/DeviceState.h"
@@ -33,6 +35,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -54,6 +57,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstdio>
 
 TXQ2FormMain* XQ2FormMain = nullptr;
 
@@ -225,6 +229,9 @@ TXQ2FormMain::TXQ2FormMain(FtdiPort& port, QWidget* parent)
     router_ = std::make_unique<LinkMessageRouter>(*run_, *inputs_, *replies_,
                                                   [this](const QString& text) { setStatusText(2, text); });
     BuildLanguageMenu(AppPaths::languagesDir());
+    if (XQ2FormMain == this)
+        OptionsIni().setFailureReport(
+            [this](const QString& fileName, const SaveFailure& failure) { reportOptionsFailure(fileName, failure); });
 
     setAcceptDrops(true);
     setWindowState(Qt::WindowMaximized);
@@ -245,8 +252,10 @@ TXQ2FormMain::~TXQ2FormMain()
     // windows they report to go away.
     link_->disconnectLink();
     link_.reset();
-    if (XQ2FormMain == this)
+    if (XQ2FormMain == this) {
+        OptionsIni().setFailureReport({});
         XQ2FormMain = nullptr;
+    }
 }
 
 void TXQ2FormMain::createActions()
@@ -648,6 +657,13 @@ void TXQ2FormMain::dropEvent(QDropEvent* event)
 
 bool TXQ2FormMain::FormCloseQuery()
 {
+    // Nobody to ask (a termination signal): instead of the questions, the
+    // unsaved protocols are kept for the next start, and nothing is written
+    // over the user's files.
+    if (unattended_) {
+        keepUnsavedProtocols();
+        return true;
+    }
     return protocols_->FormCloseQuery();
 }
 
@@ -675,13 +691,94 @@ QString TXQ2FormMain::menuHint() const
 
 void TXQ2FormMain::closeEvent(QCloseEvent* event)
 {
-    if (!FormCloseQuery()) {
-        event->ignore();
+    if (!ended_) {
+        askingToClose_ = true;
+        const bool mayClose = FormCloseQuery();
+        askingToClose_ = false;
+        // An unattended end during the questions has ended the program.
+        if (!mayClose && !ended_) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+    finishClose();
+}
+
+void TXQ2FormMain::finishClose()
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    FormClose();
+    emit mainWindowClosed();
+}
+
+void TXQ2FormMain::endUnattended()
+{
+    if (unattended_ || ended_)
+        return;
+    unattended_ = true;
+    if (!askingToClose_) {
+        close();
         return;
     }
-    FormClose();
-    event->accept();
-    emit mainWindowClosed();
+    // A close the user began is waiting in one of its questions, and the
+    // window takes no second close: its steps run here. Ending the program
+    // ends that question too, as a cancel, so it saves nothing.
+    FormCloseQuery();
+    finishClose();
+}
+
+QString TXQ2FormMain::recoveryFolder() const
+{
+    return AppPaths::recoveryDir(OptionsIni().FileName());
+}
+
+void TXQ2FormMain::keepUnsavedProtocols()
+{
+    const std::vector<KeptProtocol> unsaved = protocols_->unsavedProtocols();
+    if (unsaved.empty())
+        return;
+    const ProtocolRecovery recovery(recoveryFolder());
+    SaveFailure failure;
+    QString file;
+    // Nobody can be told but the log: the program is ending either way.
+    if (recovery.keep(unsaved, &failure, &file))
+        std::fprintf(stderr, "kelvary: %zu unsaved report(s) kept in %s\n", unsaved.size(),
+                     qPrintable(QDir::toNativeSeparators(recovery.folder())));
+    else
+        std::fprintf(stderr, "kelvary: unsaved reports could not be kept: %s\n",
+                     qPrintable(saveFailureText(file, failure)));
+}
+
+void TXQ2FormMain::offerRecoveredProtocols()
+{
+    const ProtocolRecovery recovery(recoveryFolder());
+    const std::vector<KeptProtocol> kept = recovery.kept();
+    if (kept.empty())
+        return;
+    switch (dialogs().askYesNoCancel(this, AppTitle, sharedTexts().Ask_RecoverProtocols)) {
+    case Dialogs::Answer::Yes:
+        for (const KeptProtocol& protocol : kept)
+            protocols_->addRecoveredProtocol(protocol);
+        recovery.discard(kept);
+        break;
+    case Dialogs::Answer::No:
+        recovery.discard(kept);
+        break;
+    case Dialogs::Answer::Cancel:
+        break;
+    }
+}
+
+void TXQ2FormMain::reportOptionsFailure(const QString& fileName, const SaveFailure& failure)
+{
+    const QString text = saveFailureText(fileName, failure);
+    if (unattended_)
+        std::fprintf(stderr, "kelvary: %s\n", qPrintable(text));
+    else
+        dialogs().showError(this, QString(), text);
 }
 
 // --- Module menu and windows

@@ -31,6 +31,7 @@ class ReportEditor;
 class TIRichEditOle;
 class QToolBar;
 struct DeviceState;
+struct SaveFailure;
 
 // What the digigrams window offers for a COMTRADE configuration handed to
 // the program (command line, second start, drop).
@@ -97,6 +98,19 @@ public:
     // The help file that the help item opens (its hint).
     QString helpPath() const;
     void setHelpPath(const QString& path);
+
+    // The program is told to end (SIGTERM, SIGHUP) with nobody to answer:
+    // the window's own close, with the unsaved protocols kept in the
+    // recovery folder instead of the questions, and the default setups
+    // stored. A second call while ending does nothing.
+    void endUnattended();
+    // At start: protocols an unattended end kept are offered back (yes:
+    // opened as new unsaved tabs; no: deleted; cancel: asked again at the
+    // next start).
+    void offerRecoveredProtocols();
+    // Where an unattended end keeps the unsaved protocols: beside the
+    // program's settings file.
+    QString recoveryFolder() const;
 
     // Protocol files accepted by OpenDocumentFile, until the protocol tabs
     // take them over.
@@ -214,6 +228,14 @@ private:
     // One place for every message of the test set that the window handles.
     void onLinkMessage(HandlerId id, const MessageParser& fields);
     void showBox(const QString& text, uint32_t flags, const QString& caption);
+    void keepUnsavedProtocols();
+    // A failed write of "options.ini": a box, or the log while ending.
+    void reportOptionsFailure(const QString& fileName, const SaveFailure& failure);
+    // FormClose and the end of the program, once.
+    void finishClose();
+    bool unattended_ = false;
+    bool askingToClose_ = false;
+    bool ended_ = false;
 
     DeviceState& state_;
     FtdiPort& port_;

@@ -1,10 +1,10 @@
 #include "common/IniFile.h"
 
 #include "common/CodePages.h"
+#include "common/FileSave.h"
 #include "common/Numbers.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
@@ -113,17 +113,9 @@ QByteArray IniFile::toBytes() const
     return toCp1251(toText());
 }
 
-bool IniFile::saveToFile(const QString& fileName) const
+bool IniFile::saveToFile(const QString& fileName, SaveFailure* failure) const
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = toBytes();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return saveWholeFile(fileName, toBytes(), failure);
 }
 
 void IniFile::Clear()

@@ -19,6 +19,8 @@
 //   bytes), UTF-16 with a byte order mark, otherwise code page 1251, and
 //   CR LF, LF or CR line ends. Writing is code page 1251 with CR LF, so the
 //   Windows program can read the file; characters outside 1251 become '?'.
+struct SaveFailure;
+
 class IniFile {
 public:
     IniFile() = default;
@@ -36,10 +38,13 @@ public:
     QByteArray toBytes() const;
     QString toText() const;
 
-    // Writes a temporary file and renames it over the target, so a failure
-    // (false) leaves any previous file as it was.
-    bool saveToFile(const QString& fileName) const;
-    bool UpdateFile() const { return !fileName_.isEmpty() && saveToFile(fileName_); }
+    // All or nothing (saveWholeFile): a failure (false, failure says why)
+    // leaves any previous file as it was.
+    bool saveToFile(const QString& fileName, SaveFailure* failure = nullptr) const;
+    bool UpdateFile(SaveFailure* failure = nullptr) const
+    {
+        return !fileName_.isEmpty() && saveToFile(fileName_, failure);
+    }
     const QString& FileName() const { return fileName_; }
 
     // Empties the contents (the file name stays).

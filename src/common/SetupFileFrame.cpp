@@ -1,11 +1,13 @@
 #include "common/SetupFileFrame.h"
 
+#include "common/FileSave.h"
 #include "common/IniFile.h"
 #include "common/Numbers.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 namespace {
@@ -177,16 +179,23 @@ bool SetupFileFrame::openForRead(IniFile& ini, const QString& path)
     return ini.loadFromFile(path);
 }
 
-bool SetupFileFrame::openForSave(IniFile& ini, const QString& path)
+bool SetupFileFrame::openForSave(IniFile& ini, const QString& path, SaveFailure* failure)
 {
     // A directory or another non-file under the name cannot be saved over.
     const QFileInfo info(path);
+    int error = 0;
     if (info.exists() && !info.isFile())
-        return false;
-    return ini.loadFromFile(path);
+        error = info.isDir() ? EISDIR : EINVAL;
+    else if (!ini.loadFromFile(path))
+        error = info.isReadable() ? EIO : EACCES;
+    if (error == 0)
+        return true;
+    if (failure)
+        *failure = {error, error == EINVAL ? QStringLiteral("Not a regular file") : qt_error_string(error)};
+    return false;
 }
 
-bool SetupFileFrame::save(const IniFile& ini, const QString& path)
+bool SetupFileFrame::save(const IniFile& ini, const QString& path, SaveFailure* failure)
 {
-    return ini.saveToFile(path);
+    return ini.saveToFile(path, failure);
 }

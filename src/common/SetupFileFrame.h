@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class IniFile;
+struct SaveFailure;
 
 // The frame every module's setup file shares: [Head] names the writing
 // module and carries the protocol's header fields, [Maximums] the module's
@@ -139,11 +140,11 @@ public:
     // Saving over a file: its contents are read first so that every section
     // and key the module does not write stays as it was. False when an
     // existing file cannot be read (saving then would lose its other
-    // modules' sections).
-    static bool openForSave(IniFile& ini, const QString& path);
-    // Written to a temporary file and renamed over the target: a failed
-    // save leaves the previous file whole.
-    static bool save(const IniFile& ini, const QString& path);
+    // modules' sections); failure then says why.
+    static bool openForSave(IniFile& ini, const QString& path, SaveFailure* failure = nullptr);
+    // All or nothing (saveWholeFile): a failed save leaves the previous file
+    // whole, and failure says why.
+    static bool save(const IniFile& ini, const QString& path, SaveFailure* failure = nullptr);
 
 private:
     SetupFrameLayout layout_;

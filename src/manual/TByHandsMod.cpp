@@ -1,5 +1,6 @@
 #include "manual/TByHandsMod.h"
 
+#include "app/SaveFailureBox.h"
 #include "app/InputEvents.h"
 #include "manual/ManualRamp.h"
 #include "device/Protocol.h"
@@ -1760,20 +1761,19 @@ void TByHandsMod::ButtonSaveClick()
         return;
     // The file is read first: another module's sections in it stay.
     IniFile ini;
-    bool saved = SetupFileFrame::openForSave(ini, path);
+    SaveFailure failure;
+    bool saved = SetupFileFrame::openForSave(ini, path, &failure);
     if (saved) {
         writeManualSetup(ini, currentSetup());
         DFrameProgram->SaveDiscreteSettings(ini);
-        saved = SetupFileFrame::save(ini, path);
+        saved = SetupFileFrame::save(ini, path, &failure);
     }
     // Only a file that holds the setup becomes the module's last one (the
     // default setup the main window remembers).
     if (saved)
         setupPath_ = path;
-    if (!saved) {
-        dialogs().showWarning(this, QCoreApplication::applicationName(),
-                QStringLiteral("Не удалось сохранить файл ") + path, QStringLiteral("SaveSetupErrorBox"));
-    }
+    if (!saved)
+        openSaveFailureBox(this, path, failure, QStringLiteral("SaveSetupErrorBox"));
 }
 
 void TByHandsMod::ButtonLoadClick()

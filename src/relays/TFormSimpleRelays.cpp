@@ -1,6 +1,7 @@
 #include "relays/TFormSimpleRelays.h"
 
 #include "app/ProtocolTabs.h"
+#include "app/SaveFailureBox.h"
 #include "app/SharedTexts.h"
 #include "relays/SimpleRelayProtocol.h"
 #include "relays/SimpleRelaySetupFile.h"
@@ -181,10 +182,10 @@ void TFormSimpleRelays::LoadSetupFile()
     ComboBoxRelayTypeSelect();
 }
 
-bool TFormSimpleRelays::SaveSetupFileTo(const QString& path)
+bool TFormSimpleRelays::SaveSetupFileTo(const QString& path, SaveFailure* failure)
 {
     IniFile ini;
-    if (!SetupFileFrame::openForSave(ini, path))
+    if (!SetupFileFrame::openForSave(ini, path, failure))
         return false;
     SimpleRelaySetup setup;
     setup.header = setupHeader();
@@ -202,7 +203,7 @@ bool TFormSimpleRelays::SaveSetupFileTo(const QString& path)
     setup.relayKind = relayKind();
     setup.repetitions = repetitions();
     writeSimpleRelaySetup(ini, setup);
-    if (!SetupFileFrame::save(ini, path))
+    if (!SetupFileFrame::save(ini, path, failure))
         return false;
     setSetupPath(path);
     return true;
@@ -211,9 +212,10 @@ bool TFormSimpleRelays::SaveSetupFileTo(const QString& path)
 void TFormSimpleRelays::ButtonSaveClick()
 {
     const QString path = dialogs().saveFileName(this, simpleRelaySaveDialog(lastSetupPath()));
-    if (path.isEmpty() || SaveSetupFileTo(path))
+    SaveFailure failure;
+    if (path.isEmpty() || SaveSetupFileTo(path, &failure))
         return;
-    dialogs().showError(this, QString(), sharedTexts().FileError);
+    openSaveFailureBox(this, path, failure, QStringLiteral("SaveSetupErrorBox"));
 }
 
 // ---- window texts.

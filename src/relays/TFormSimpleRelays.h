@@ -6,6 +6,7 @@
 
 #include <memory>
 
+struct SaveFailure;
 class Clock;
 
 // The simple-relay window, module number 3: the relay-module template with
@@ -75,8 +76,9 @@ public:
     void ButtonSaveClick() override;
     void LoadSetupFile() override;
     // Writes the whole setup to path (keeping other sections); false when
-    // an existing file could not be read or the file not written.
-    bool SaveSetupFileTo(const QString& path);
+    // an existing file could not be read or the file not written (failure
+    // says why).
+    bool SaveSetupFileTo(const QString& path, SaveFailure* failure = nullptr);
     void LoadLanguage(const IniFile& language) override;
 
 protected:

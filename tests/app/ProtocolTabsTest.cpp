@@ -6,6 +6,7 @@
 #include "app/TXQ2FormMain.h"
 #include "common/RtfReader.h"
 #include "device/DeviceState.h"
+#include "support/FullDisk.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestPorts.h"
 #include "support/WidgetApp.h"
@@ -510,6 +511,39 @@ TEST_F(ProtocolTabsTest, SaveAllInOneGivesEachProtocolItsPages)
         tabs.ActionPrintProtocolExecute();
         EXPECT_EQ(pdfPages(pdf), documents);
     }
+}
+
+// A protocol that does not fit on the disk stays unsaved: the user is told
+// the disk is full, the tab keeps its caption, name and mark, and the file
+// it was to replace stays as it was. Small protocols too, which a buffered
+// write used to report as saved while the file was left empty.
+TEST_F(ProtocolTabsTest, ASaveOnAFullDiskIsReportedAndKeepsTheProtocolUnsaved)
+{
+    FullDisk disk;
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.skipReason().toStdString();
+    ASSERT_TRUE(disk.writeFile(QStringLiteral("old.xq1"), "old protocol"));
+    ASSERT_TRUE(disk.fill());
+    const QString target = disk.path(QStringLiteral("old.xq1"));
+    const QString told = QStringLiteral("Ошибка при сохранении файла!\n") + target
+                         + QStringLiteral("\nНедостаточно места на диске.");
+    create(QStringLiteral("small"));
+    create(QString(40000, QLatin1Char('L')));
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        tabs.select(i);
+        dialogs.files = {target};
+        EXPECT_FALSE(tabs.ActionSaveProtocol());
+        EXPECT_EQ(dialogs.errors(), QStringList{told});
+        dialogs.boxes.clear();
+        EXPECT_TRUE(tabs.stream(i).Modified);
+        EXPECT_EQ(tabs.caption(i), QStringLiteral("Протокол №%1").arg(i + 1));
+        EXPECT_EQ(tabs.stream(i).FileName, tabs.caption(i));
+    }
+    dialogs.files = {target};
+    tabs.ActionSaveAsOne();
+    EXPECT_EQ(dialogs.errors(), QStringList{told});
+    EXPECT_EQ(disk.readFile(QStringLiteral("old.xq1")), QByteArray("old protocol"));
 }
 
 TEST_F(ProtocolTabsTest, SaveAllInOneThatFailsLeavesNoFile)

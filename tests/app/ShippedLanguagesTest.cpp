@@ -66,7 +66,7 @@ QStringList sharedTextValues()
             s.CalibrationLoadingSuccess, s.Start, s.Stop, s.UpLoad, s.Cancel, s.DefName, s.ProtocolTitle,
             s.TestTime, s.V, s.A, s.Hz, s.sec, s.U, s.I, s.f, s.T, s.U_V, s.I_A, s.f_Hz, s.Faz_gradus, s.ini,
             s.fin, s.nom, s.sr, s.vz, s.Nominal, s.Initial, s.Final, s.Diapason, s.AverageValue, s.Sets,
-            s.Pause, s.Sharp, p.Standby, p.GenerACU, p.GenerDCU, p.GenerACDC, p.DigigramMode, p.HarmonMode,
+            s.Pause, s.Sharp, s.SaveError, s.DiskFull, s.Ask_RecoverProtocols, p.Standby, p.GenerACU, p.GenerDCU, p.GenerACDC, p.DigigramMode, p.HarmonMode,
             p.GenerCalibr, p.CompoundMode, p.RZAON, p.GenerStarted, p.DOROff, p.OldDevice, p.StopByTime,
             p.ImpulseNoise, p.CommandFailed, p.VoltageAmplifierFailure, p.OverheatingOfChannel,
             p.TriggeringOfProtection, p.VoltageShorting, p.CurrentGap, p.NotGrounded, p.WritingError,
@@ -147,6 +147,7 @@ TEST_F(ShippedLanguagesTest, TheShippedFilesSwitchTheMainWindow)
     EXPECT_EQ(window.LangMenu()->title(), "Language");
     EXPECT_EQ(sharedTexts().Start, "Start");
     EXPECT_EQ(sharedTexts().Sharp, "#");
+    EXPECT_EQ(sharedTexts().DiskFull, "The disk is full.");
     EXPECT_EQ(protocolTexts()->Standby, "Standby.");
     EXPECT_EQ(window.StatusBarMain->findChild<QLabel*>(QStringLiteral("StatusPanel0"))->toolTip(), "Not connected.");
     EXPECT_EQ(OptionsIni().language(QString()), english->property("hint").toString());

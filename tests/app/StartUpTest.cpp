@@ -57,6 +57,7 @@ public:
     void openDocumentFile(const QString& path) override { steps << QStringLiteral("open ") + path; }
     void connectLink() override { steps << QStringLiteral("connect"); }
     void showMainWindow() override { steps << QStringLiteral("show"); }
+    void offerRecoveredProtocols() override { steps << QStringLiteral("recovered protocols"); }
 };
 
 QStringList creationSteps()
@@ -99,10 +100,11 @@ TEST(StartUpTest, StepsFollowTheWindowsInTheirOrder)
     runStartUp(host, registry, file);
 
     // Language before the setups (their names and texts then appear in the
-    // chosen language), the file after the setups, the link last.
+    // chosen language), the file after the setups, the link last; kept
+    // protocols are offered over the shown window.
     const QStringList expected = creationSteps()
                                  + QStringList{"priority", "language", "default setups", "open " + file, "connect",
-                                               "show"};
+                                               "show", "recovered protocols"};
     EXPECT_EQ(host.steps, expected);
 
     QStringList registered;
@@ -129,7 +131,8 @@ TEST(StartUpTest, OnlyAnExistingFileIsOpened)
         ModuleRegistry registry;
         runStartUp(host, registry, c.path);
         const QStringList expected =
-            creationSteps() + QStringList{"priority", "language", "default setups", "connect", "show"};
+            creationSteps()
+            + QStringList{"priority", "language", "default setups", "connect", "show", "recovered protocols"};
         EXPECT_EQ(host.steps, expected) << c.what;
     }
 }

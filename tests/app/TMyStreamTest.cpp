@@ -53,8 +53,8 @@ TEST(TMyStreamTest, SaveWritesTheBytesAsTheyAreOverAnyOldFile)
     TMyStream stream;
     const QByteArray bytes("{\\rtf1 \\'cf\0\xff}\r\n", 15);
     stream.setBytes(bytes);
-    QString error;
-    ASSERT_TRUE(stream.SaveToFile(path, &error)) << error.toStdString();
+    SaveFailure failure;
+    ASSERT_TRUE(stream.SaveToFile(path, &failure)) << failure.text.toStdString();
     EXPECT_EQ(readAll(path), bytes);
     // Nothing but the file itself is left in the folder.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("report.xq1")});
@@ -70,9 +70,9 @@ TEST(TMyStreamTest, FailedSaveLeavesNoFileAndSaysWhy)
         SCOPED_TRACE(target.toStdString());
         TMyStream stream;
         stream.setBytes("{\\rtf1 x}");
-        QString error;
-        EXPECT_FALSE(stream.SaveToFile(target, &error));
-        EXPECT_FALSE(error.isEmpty());
+        SaveFailure failure;
+        EXPECT_FALSE(stream.SaveToFile(target, &failure));
+        EXPECT_FALSE(failure.text.isEmpty());
     }
     EXPECT_FALSE(QFile::exists(targets[0]));
     EXPECT_TRUE(QFileInfo(targets[1]).isDir());

@@ -1,6 +1,8 @@
 #include "common/IniFile.h"
 
 #include "common/CodePages.h"
+#include "common/FileSave.h"
+#include "support/FullDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +10,8 @@
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 #include <unistd.h>
 
@@ -356,17 +360,31 @@ TEST_F(IniFileOnDisk, UnreadableTargetsFail)
     EXPECT_TRUE(ini.ReadSections().isEmpty());
 }
 
+// A save that cannot write in its folder leaves the old file. Permissions
+// bind a user, not root, so as root (CI) the folder is a read-only mount.
 TEST_F(IniFileOnDisk, FailedSaveLeavesTheOldFile)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
-    ASSERT_TRUE(writeFile(path("setup.ini"), "[Old]\r\nk=1\r\n"));
-    ASSERT_TRUE(QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::ExeOwner));
+    const QByteArray old("[Old]\r\nk=1\r\n");
     IniFile ini;
     ini.WriteString("New", "k", "2");
-    EXPECT_FALSE(ini.saveToFile(path("setup.ini")));
+    SaveFailure failure;
+    if (geteuid() == 0) {
+        FullDisk disk;
+        if (!disk.isMounted())
+            GTEST_SKIP() << disk.skipReason().toStdString();
+        ASSERT_TRUE(disk.writeFile(QStringLiteral("setup.ini"), old));
+        ASSERT_TRUE(disk.makeReadOnly());
+        EXPECT_FALSE(ini.saveToFile(disk.path(QStringLiteral("setup.ini")), &failure));
+        EXPECT_EQ(failure.systemError, EROFS);
+        EXPECT_EQ(readFile(disk.path(QStringLiteral("setup.ini"))), old);
+        return;
+    }
+    ASSERT_TRUE(writeFile(path("setup.ini"), old));
+    ASSERT_TRUE(QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::ExeOwner));
+    EXPECT_FALSE(ini.saveToFile(path("setup.ini"), &failure));
     QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_EQ(readFile(path("setup.ini")), QByteArray("[Old]\r\nk=1\r\n"));
+    EXPECT_EQ(failure.systemError, EACCES);
+    EXPECT_EQ(readFile(path("setup.ini")), old);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -416,4 +418,8 @@ TEST(ManualSetupWindow, AFailedSaveKeepsTheLastSetupFile)
     ASSERT_EQ(answer.boxes.size(), 1u);
     EXPECT_EQ(answer.boxes[0].objectName, QStringLiteral("SaveSetupErrorBox"));
     EXPECT_EQ(answer.boxes[0].parent, &window);
+    // The same words as every failed save: what failed, the file, why.
+    EXPECT_EQ(answer.boxes[0].icon, Dialogs::Icon::Critical);
+    EXPECT_EQ(answer.boxes[0].text,
+              QStringLiteral("Ошибка при сохранении файла!\n") + unwritable + u'\n' + qt_error_string(ENOENT));
 }

@@ -1,0 +1,192 @@
+#include "common/FileSave.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Linux follows at most this many links in one path.
+constexpr int MaxSymLinks = 40;
+constexpr int RandomLetters = 6;
+
+bool fail(SaveFailure* failure, int error, const QString& text = QString())
+{
+    if (failure) {
+        failure->systemError = error;
+        failure->text = text.isEmpty() ? qt_error_string(error) : text;
+    }
+    return false;
+}
+
+bool isRandomLetters(QStringView text)
+{
+    if (text.size() != RandomLetters)
+        return false;
+    for (const QChar c : text)
+        if (c.unicode() > 0x7F || !c.isLetterOrNumber())
+            return false;
+    return true;
+}
+
+QString randomLetters()
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString text;
+    for (int i = 0; i < RandomLetters; ++i)
+        text += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof(letters) - 1))]);
+    return text;
+}
+
+// The file a save replaces: the target itself, or the file its symbolic
+// links lead to, so the link stays a link. Empty for a loop of links.
+QString finalTarget(const QString& path)
+{
+    QString target = QFileInfo(path).absoluteFilePath();
+    for (int depth = 0; depth < MaxSymLinks; ++depth) {
+        const QFileInfo info(target);
+        if (!info.isSymLink())
+            return target;
+        target = info.symLinkTarget();
+    }
+    return QString();
+}
+
+bool writeAll(int fd, const QByteArray& bytes, int* error)
+{
+    const char* data = bytes.constData();
+    size_t left = size_t(bytes.size());
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            *error = written < 0 ? errno : EIO;
+            return false;
+        }
+        data += written;
+        left -= size_t(written);
+    }
+    return true;
+}
+
+// After the rename, so the new name itself survives a power cut. A folder
+// that cannot be synced costs durability only, not the save.
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+bool SaveFailure::diskFull() const
+{
+    return systemError == ENOSPC || systemError == EDQUOT;
+}
+
+namespace FileSave {
+
+QString temporaryPrefix(const QString& targetName)
+{
+    return targetName + QStringLiteral(".kelvary-save-");
+}
+
+int removeStaleTemporaries(const QString& target)
+{
+    const QFileInfo info(target);
+    const QString prefix = temporaryPrefix(info.fileName());
+    const QDir folder(info.absolutePath());
+    const qint64 staleBefore = QDateTime::currentSecsSinceEpoch() - StaleTemporarySeconds;
+    int removed = 0;
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        if (!name.startsWith(prefix) || !isRandomLetters(QStringView(name).mid(prefix.size())))
+            continue;
+        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        struct stat st {};
+        // Only a plain file of this user's, and none a save running now
+        // (another instance, another program of ours) may still be writing.
+        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()
+            || st.st_mtime > staleBefore)
+            continue;
+        if (::unlink(path.constData()) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
+} // namespace FileSave
+
+bool saveWholeFile(const QString& path, const QByteArray& bytes, SaveFailure* failure)
+{
+    if (failure)
+        *failure = {};
+    if (path.isEmpty())
+        return fail(failure, ENOENT);
+    const QString target = finalTarget(path);
+    if (target.isEmpty())
+        return fail(failure, ELOOP);
+    const QByteArray targetName = QFile::encodeName(target);
+
+    struct stat old {};
+    const bool exists = ::stat(targetName.constData(), &old) == 0;
+    if (!exists && errno != ENOENT)
+        return fail(failure, errno);
+    if (exists) {
+        if (S_ISDIR(old.st_mode))
+            return fail(failure, EISDIR);
+        // A FIFO or a device is nothing a save may replace.
+        if (!S_ISREG(old.st_mode))
+            return fail(failure, EINVAL, QStringLiteral("Not a regular file"));
+        // A file the user made read-only is not replaced behind its back.
+        if (::access(targetName.constData(), W_OK) != 0)
+            return fail(failure, errno);
+    }
+
+    FileSave::removeStaleTemporaries(target);
+
+    const QFileInfo info(target);
+    const QString prefix = QDir(info.absolutePath()).filePath(FileSave::temporaryPrefix(info.fileName()));
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temporary = QFile::encodeName(prefix + randomLetters());
+        // 0666 less the umask, as any new file; an old file's mode below.
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt == 100))
+            return fail(failure, errno);
+    }
+
+    int error = 0;
+    if (exists) {
+        ::fchmod(fd, old.st_mode & 07777);
+        // The group too where the user may give it; the owner cannot be.
+        if (::fchown(fd, uid_t(-1), old.st_gid) != 0) {
+        }
+    }
+    if (writeAll(fd, bytes, &error) && ::fsync(fd) != 0 && errno != EINVAL)
+        error = errno;
+    // Some file systems (NFS) report a failed write only here.
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temporary.constData(), targetName.constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(temporary.constData());
+        return fail(failure, error);
+    }
+    syncFolder(info.absolutePath());
+    return true;
+}
