@@ -36,15 +36,10 @@ double ManualRamp::reducePhase(double radians)
 {
     if (!std::isfinite(radians))
         return 0.0;
-    // fmod keeps a huge typed angle from looping for long; the result is the
-    // one the repeated subtraction gives.
-    if (std::fabs(radians) >= 64 * TwoPi)
-        radians = std::fmod(radians, TwoPi);
-    while (radians >= TwoPi)
-        radians -= TwoPi;
-    while (radians <= -TwoPi)
-        radians += TwoPi;
-    return radians;
+    // fmod is exact and takes the same time for any size, where subtracting
+    // turns one by one never ends for a huge angle.
+    const double reduced = std::fmod(radians, TwoPi);
+    return reduced == 0.0 ? 0.0 : reduced; // no "-0.00" for a whole turn back
 }
 
 double ManualRamp::limitPhaseDegrees(int tag, double degrees)

@@ -36,7 +36,9 @@ public:
     // field's decimals rounding down so the shown rate is what runs.
     static double limitDc(int tag, double value, double dcMax, double fullScale, double maxRate, int decimals);
 
-    // Subtract 2 pi while at least 2 pi, add while at most -2 pi.
+    // The same angle within one turn, sign kept: (-2 pi, 2 pi), as
+    // subtracting 2 pi while at least 2 pi (adding while at most -2 pi)
+    // would give; not finite gives 0.
     static double reducePhase(double radians);
 
     // The inputs of the tables from the stored values.

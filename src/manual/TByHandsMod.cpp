@@ -6,6 +6,7 @@
 #include "device/Protocol.h"
 #include "platform/Clock.h"
 #include "platform/ModuleTimer.h"
+#include "manual/ManualVectorFields.h"
 #include "manual/NumericField.h"
 #include "manual/ManualProtocol.h"
 #include "app/PageGuard.h"
@@ -1510,8 +1511,7 @@ void TByHandsMod::acceptAmplitude(QLineEdit* edit, int ch, bool enter)
     }
     int fs[2];
     fullScale(fs);
-    const double top = Limits.acMax[ch] * Limits.ratio[ch];
-    const double value = NumericRules::clamp(*typed, 0.0, top);
+    const double value = ManualVectorFields::amplitude(*typed, Limits.acMax[ch], Limits.ratio[ch]);
     const uint32_t code = baseAmplitudeCode(value, fs[ch], Limits.ratio[ch]);
     if (!enter && code == VectorCodes[ch]) {
         // Unchanged: the slider's field keeps its text as typed.
@@ -1530,15 +1530,11 @@ void TByHandsMod::acceptPhase(QLineEdit* edit, int ch, bool enter)
         edit->setText(phaseText(ch));
         return;
     }
-    double radians = *typed / 180.0 * Pi;
-    if (!enter && radians == VectorPhases[ch]) {
+    if (!enter && *typed / 180.0 * Pi == VectorPhases[ch]) {
         edit->setText(phaseText(ch));
         return;
     }
-    while (radians >= 2 * Pi)
-        radians -= 2 * Pi;
-    while (radians <= -2 * Pi)
-        radians += 2 * Pi;
+    const double radians = ManualVectorFields::phaseRadians(*typed);
     VectorPhases[ch] = radians;
     VectorCodes[2 + ch] = phaseCodeTruncated(radians);
     UpdateVector(0, 0, ch, true);
@@ -1551,7 +1547,7 @@ void TByHandsMod::acceptFrequency(QLineEdit* edit, int ch, bool enter, bool from
         edit->setText(frequencyText(ch));
         return;
     }
-    const double value = NumericRules::clamp(*typed, 1.0, deviceState().MaxFrequency);
+    const double value = ManualVectorFields::frequency(*typed, deviceState().MaxFrequency);
     const uint32_t code = frequencyCode(value, 1.0);
     // The frequency field shows the value typed, the slider's field the code's.
     edit->setText(fromSlider ? FormatFixed(code * 10000.0 / TwoPow32, 6, 2) : FormatFixed(value, 6, 2));
@@ -1575,10 +1571,9 @@ void TByHandsMod::acceptDcValue(int ch)
         edit->setText(ManualLimits::formatValue(-slider->value() / ManualLimits::DcSliderScale[ch], 2 + ch));
         return;
     }
-    const double top = Limits.dcMax[ch];
-    const double value = NumericRules::clamp(*typed, -top, top);
+    const double value = ManualVectorFields::dcValue(*typed, Limits.dcMax[ch]);
     // The engineer's move: the slider's handling writes the field and sends.
-    slider->setValue(static_cast<int>(roundHalfAway(-value * ManualLimits::DcSliderScale[ch])));
+    slider->setValue(ManualVectorFields::dcPosition(value, ch));
     edit->setText(ManualLimits::formatValue(value, 2 + ch));
 }
 
@@ -1590,27 +1585,15 @@ void TByHandsMod::acceptVectorStep(bool enter)
     const double ratio = Limits.ratio[ch];
     const double shown = quantity == 0 ? VectorSteps[ch] * ratio : VectorSteps[quantity == 1 ? 2 : 3];
     const std::optional<double> typed = NumericRules::parse(edit->text());
-    const int S = VectorDiagramMath::SliderMax;
-    auto roundTo = [](double v, int decimals) {
-        const double scale = std::pow(10.0, decimals);
-        return roundHalfAway(v * scale) / scale;
-    };
     if (typed && (enter || *typed != shown)) {
-        const double s = *typed;
-        if (quantity == 1 && s <= 360.0) {
-            VectorSteps[2] = static_cast<float>(s < 0.01 ? 0.01 : roundTo(s, 2));
-            VectorPageSizes[2] = static_cast<int32_t>(roundHalfAway(VectorSteps[2] * S / 720.0));
-        } else if (quantity == 2 && s <= deviceState().MaxFrequency) {
-            VectorSteps[3] = static_cast<float>(s < 0.01 ? 0.01 : roundTo(s, 2));
-            VectorPageSizes[3] = static_cast<int32_t>(roundHalfAway(VectorSteps[3] * S / deviceState().MaxFrequency));
-        } else if (quantity == 0 && s <= Limits.acMax[ch] * ratio) {
-            const double least = std::pow(10.0, -(ch + 2));
-            VectorSteps[ch] = static_cast<float>(least * ratio > s ? least : roundTo(s / ratio, ch + 2));
-            VectorPageSizes[ch] = static_cast<int32_t>(roundHalfAway(VectorSteps[ch] * S / Limits.acMax[ch]));
-        }
         // A larger step is refused: the one in force comes back.
+        if (const auto step = ManualVectorFields::vectorStep(quantity, ch, *typed, Limits.acMax[ch], ratio,
+                                                             deviceState().MaxFrequency)) {
+            VectorSteps[step->index] = step->value;
+            VectorPageSizes[step->index] = step->pageSize;
+        }
     }
-    const int32_t page = VectorPageSizes[quantity == 0 ? ch : quantity == 1 ? 2 : 3];
+    const int32_t page = VectorPageSizes[ManualVectorFields::stepIndex(quantity, ch)];
     {
         const QSignalBlocker blocker(TrackBarVector);
         TrackBarVector->setPageStep(page);
@@ -1629,11 +1612,10 @@ void TByHandsMod::acceptDcStep(int ch)
     const double scale = ManualLimits::DcSliderScale[ch];
     const std::optional<double> typed = NumericRules::parse(edit->text());
     // A step above half the maximum, or below 0, is refused.
-    if (typed && *typed >= 0.0 && *typed <= Limits.dcMax[ch] / 2.0) {
-        const int step = static_cast<int>(roundHalfAway(*typed * scale));
+    if (const std::optional<int> step = typed ? ManualVectorFields::dcStep(*typed, Limits.dcMax[ch], ch) : std::nullopt) {
         const QSignalBlocker blocker(slider);
-        slider->setPageStep(step);
-        slider->setSingleStep(step);
+        slider->setPageStep(*step);
+        slider->setSingleStep(*step);
     }
     edit->setText(ManualLimits::formatValue(slider->singleStep() / scale, 2 + ch));
 }
@@ -1851,8 +1833,8 @@ void TByHandsMod::LoadSetupFile()
     }
     // As the engineer's moves, so the value fields show the loaded levels;
     // nothing goes out, as no output runs while a file loads.
-    TrackBarU->setValue(static_cast<int>(roundHalfAway(-s.vector[0].dc * ManualLimits::DcSliderScale[0])));
-    TrackBarI->setValue(static_cast<int>(roundHalfAway(-s.vector[1].dc * ManualLimits::DcSliderScale[1])));
+    TrackBarU->setValue(ManualVectorFields::dcPosition(ManualVectorFields::dcValue(s.vector[0].dc, Limits.dcMax[0]), 0));
+    TrackBarI->setValue(ManualVectorFields::dcPosition(ManualVectorFields::dcValue(s.vector[1].dc, Limits.dcMax[1]), 1));
     PMV_UClick(selected_);
     for (int ch = 0; ch < 2; ++ch)
         field(ch == 0 ? "LabeledEditUf" : "LabeledEditIf")->setText(frequencyText(ch));

@@ -21,6 +21,9 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <cmath>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -61,6 +64,24 @@ TEST(ManualRampValues, DcLevelFallsAndStopsOnItsEnd)
     ManualRamp::stepDc(dc, 10.5);
     EXPECT_DOUBLE_EQ(dc[6], -100.0);
     EXPECT_DOUBLE_EQ(dc[7], 0.0);
+}
+
+// Any angle comes back as the same angle within one turn, sign kept, at
+// once whatever its size.
+TEST(ManualRampValues, PhaseReductionKeepsTheAngleWithinOneTurn)
+{
+    const double TwoPi = ManualRamp::TwoPi;
+    EXPECT_DOUBLE_EQ(ManualRamp::reducePhase(TwoPi + 1.0), std::fmod(TwoPi + 1.0, TwoPi));
+    EXPECT_DOUBLE_EQ(ManualRamp::reducePhase(-TwoPi - 1.0), std::fmod(-TwoPi - 1.0, TwoPi));
+    EXPECT_DOUBLE_EQ(ManualRamp::reducePhase(1.0), 1.0);
+    EXPECT_FALSE(std::signbit(ManualRamp::reducePhase(-TwoPi)));
+    for (double huge : {1e20, -1e20, 1e300, -1.7e308}) {
+        const double r = ManualRamp::reducePhase(huge);
+        EXPECT_GT(r, -TwoPi) << huge;
+        EXPECT_LT(r, TwoPi) << huge;
+    }
+    EXPECT_EQ(ManualRamp::reducePhase(std::numeric_limits<double>::infinity()), 0.0);
+    EXPECT_EQ(ManualRamp::reducePhase(std::nan("")), 0.0);
 }
 
 TEST(ManualRampValues, TypedValuesAreHeldWithinTheirLimits)
