@@ -192,7 +192,13 @@ TEST(ManualSetupFile, DamagedValuesAreClamped)
     };
     const double maxPhaseRate = 0.6283185307179586;
     const Case cases[] = {
-        {"Increments", "step_U", "-3", [](const ManualSetup& s) { return s.steps[0]; }, 0.0},
+        // Steps as their field takes them: at least its smallest step,
+        // rounded to its decimals.
+        {"Increments", "step_U", "-3", [](const ManualSetup& s) { return s.steps[0]; }, double(0.01f)},
+        {"Increments", "step_U", "0", [](const ManualSetup& s) { return s.steps[0]; }, double(0.01f)},
+        {"Increments", "step_I", "0.12345", [](const ManualSetup& s) { return s.steps[1]; }, double(0.123f)},
+        {"Increments", "step_Phaz", "0", [](const ManualSetup& s) { return s.steps[2]; }, double(0.01f)},
+        {"Increments", "step_f", "nan", [](const ManualSetup& s) { return s.steps[3]; }, 1.0},
         {"Increments", "step_I", "1e9", [](const ManualSetup& s) { return s.steps[1]; }, 40.0},
         {"Increments", "step_Phaz", "1e300", [](const ManualSetup& s) { return s.steps[2]; }, 360.0},
         {"Increments", "step_f", "5000", [](const ManualSetup& s) { return s.steps[3]; }, 1000.0},

@@ -277,9 +277,9 @@ TEST_F(SimpleRelaySetupFileTest, DamagedValuesAreHeldInRange)
     };
     const Case cases[] = {
         {"[Parameters]\nCurDIn=7\nType1=5\nType2=9\nTestCount=99\nTime10=0\nPause=1e9\n", 3, 1, 2, 10, 5.0, 5.0},
-        {"[Parameters]\nCurDIn=-2\nType1=-1\nType2=-4\nTestCount=0\nTime10=1e300\nPause=-3\n", 0, 0, 0, 1, 60.0, 0.0},
+        {"[Parameters]\nCurDIn=-2\nType1=-1\nType2=-4\nTestCount=0\nTime10=1e300\nPause=-3\n", 0, 0, 0, 1, 60.0, 1.0},
         {"[Parameters]\nCurDIn=x\nType1=\nType2=1.5\nTestCount=nan\nTime10=nan\nPause=inf\n", 1, 1, 0, 1, 5.0, 1.0},
-        {"[Parameters]\nPause=0,4\nTime10=12,5\nType1=0\nType2=1\n", 1, 0, 1, 1, 12.5, 0.4},
+        {"[Parameters]\nPause=2,4\nTime10=12,5\nType1=0\nType2=1\n", 1, 0, 1, 1, 12.5, 2.4},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.text);
@@ -296,8 +296,7 @@ TEST_F(SimpleRelaySetupFileTest, DamagedValuesAreHeldInRange)
 }
 
 // Every value a field edits is held within that field's limits, as a typed
-// value would be, except the pause, which a file may give down to 0 (the
-// sequencer then runs at its shortest interval).
+// value would be; the pause too, whose field takes 1 to 5 s.
 TEST_F(SimpleRelaySetupFileTest, ValuesAreHeldByTheirFieldsRules)
 {
     struct Case {
@@ -322,7 +321,10 @@ TEST_F(SimpleRelaySetupFileTest, ValuesAreHeldByTheirFieldsRules)
         {"[Maximums]\nDC_Imax=20\nkI=5\n[Ustavki]\nDC3=30\n", [](S s) { return s.DcSetting[1][1]; }, 20.0},
         {"[Ustavki]\nAC0=-1\n", [](S s) { return s.AcSetting[0][0]; }, 0.0},
         {"[Parameters]\nTime02=4\n", [](S s) { return s.RampTime[0][2]; }, 5.0},
-        {"[Parameters]\nPause=0.3\n", [](S s) { return s.Pause; }, 0.3},
+        {"[Parameters]\nPause=0.3\n", [](S s) { return s.Pause; }, 1.0},
+        {"[Parameters]\nPause=0.00\n", [](S s) { return s.Pause; }, 1.0},
+        {"[Parameters]\nPause=-1e300\n", [](S s) { return s.Pause; }, 1.0},
+        {"[Parameters]\nPause=nan\n", [](S s) { return s.Pause; }, 1.0},
         {"[Parameters]\nPause=7\n", [](S s) { return s.Pause; }, 5.0},
     };
     for (const Case& k : cases) {
