@@ -288,6 +288,11 @@ std::string wayName(Way way)
     return "?";
 }
 
+void PrintTo(Way way, std::ostream* os)
+{
+    *os << wayName(way);
+}
+
 class TextWayIn : public ::testing::TestWithParam<Way> {
 protected:
     void SetUp() override
