@@ -92,11 +92,14 @@ ManualSetup readManualSetup(const IniFile& ini, const ManualSetupBounds& bounds)
                                                   stepMax[i]);
 
     const int width = bounds.diagramWidth > 0 ? bounds.diagramWidth : 0;
+    // Frequencies as their fields take them: 1 Hz up to the highest.
+    const uint32_t leastFrequency = manualFrequencyCode(1.0);
     const uint32_t topFrequency = manualFrequencyCode(maxFrequency);
     for (int i = 0; i < 2; ++i) {
         ManualVector& v = s.vector[i];
         v.amplitudeCode = SetupValue::readCode(ini, VectorDiagram, key("AC", i), 0);
-        v.frequencyCode = std::min(SetupValue::readCode(ini, VectorDiagram, key("f", i), 21474836), topFrequency);
+        v.frequencyCode = std::clamp(SetupValue::readCode(ini, VectorDiagram, key("f", i), 21474836), leastFrequency,
+                                     topFrequency);
         v.phase = ManualRamp::reducePhase(ini.ReadFloat(VectorDiagram, key("Phase", i), 0.0));
         v.x = SetupValue::readInt(ini, VectorDiagram, key("X", i), width / 2, 0, width);
         v.y = SetupValue::readInt(ini, VectorDiagram, key("Y", i), width / 2, 0, width);

@@ -206,6 +206,8 @@ TEST(ManualSetupFile, DamagedValuesAreClamped)
         {"VectorDiagram", "AC_or_DC", "-1", [](const ManualSetup& s) { return s.generationMode; }, 0},
         {"VectorDiagram", "f0", "-1", [](const ManualSetup& s) { return s.vector[0].frequencyCode; },
          double(manualFrequencyCode(1000.0))},
+        {"VectorDiagram", "f1", "0", [](const ManualSetup& s) { return s.vector[1].frequencyCode; },
+         double(manualFrequencyCode(1.0))},
         {"VectorDiagram", "X1", "100000", [](const ManualSetup& s) { return s.vector[1].x; }, 300},
         {"VectorDiagram", "Y0", "-20", [](const ManualSetup& s) { return s.vector[0].y; }, 0},
         {"VectorDiagram", "DC0", "1e9", [](const ManualSetup& s) { return s.vector[0].dc; }, 300.0},

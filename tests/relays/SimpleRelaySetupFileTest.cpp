@@ -483,6 +483,27 @@ TEST_F(SimpleRelaySetupFileTest, WindowCapsLoadedMaximaToTheDevice)
     EXPECT_EQ(window.repetitions(), 3);
 }
 
+// A damaged file in the window: every value is what its field would take,
+// the pause of 0.00 its field's least 1 s.
+TEST_F(SimpleRelaySetupFileTest, WindowHoldsADamagedFileToItsFields)
+{
+    TFormSimpleRelays window;
+    window.LoadSetupFileFrom(QStringLiteral(KELVARY_TEST_DATA "/relays/simple-relay-garbage.ini"));
+    const RelayModuleSettings& s = window.Settings;
+    EXPECT_DOUBLE_EQ(s.Pause, 1.0);
+    EXPECT_EQ(window.field(QStringLiteral("LabeledEditPauza"))->text(), QStringLiteral("1.00"));
+    EXPECT_DOUBLE_EQ(s.AcSetting[0][0], 0.0);
+    EXPECT_DOUBLE_EQ(s.DcSetting[0][1], 40.0);
+    EXPECT_DOUBLE_EQ(s.TimeSetting[1][0][0], 10.0);
+    EXPECT_DOUBLE_EQ(s.TimeSetting[1][0][1], 0.0);
+    EXPECT_DOUBLE_EQ(s.RampTime[1][0], 5.0);
+    EXPECT_DOUBLE_EQ(s.Freq[0], 1.0);
+    EXPECT_DOUBLE_EQ(s.AcLevel[0][0], 0.0);
+    EXPECT_DOUBLE_EQ(s.AcLevel[1][0], 300.0);
+    EXPECT_EQ(window.watchedInput(), 0);
+    EXPECT_EQ(window.repetitions(), 1);
+}
+
 // The dialogs: titles, filter and the proposed name follow the last file.
 TEST_F(SimpleRelaySetupFileTest, DialogsProposeTheLastFile)
 {
