@@ -3,6 +3,7 @@
 
 #include "device/DeviceState.h"
 #include "platform/Sound.h"
+#include "support/Watchdog.h"
 #include "support/WidgetApp.h"
 
 #include <QClipboard>
@@ -408,7 +409,10 @@ TEST(ManualPhaseField, HugeAngleIsReducedAtOnce)
                               ? window.EditRight
                               : window.field(QString::fromLatin1(c.field));
         edit->setText(QString::fromLatin1(c.text));
-        QTest::keyClick(edit, Qt::Key_Return);
+        {
+            const Watchdog watchdog("the phase field's Enter", std::chrono::seconds(30));
+            QTest::keyClick(edit, Qt::Key_Return);
+        }
         const std::optional<double> shown = NumericRules::parse(edit->text());
         ASSERT_TRUE(shown) << edit->text().toStdString();
         EXPECT_GT(*shown, -360.0);
