@@ -91,6 +91,11 @@ int ManualVectorFields::dcPosition(double value, int ch)
     return static_cast<int>(roundHalfAway(-value * ManualLimits::DcSliderScale[ch]));
 }
 
+double ManualVectorFields::dcValueAt(int position, int ch)
+{
+    return -position / ManualLimits::DcSliderScale[ch];
+}
+
 std::optional<int> ManualVectorFields::dcStep(double typed, double dcMax, int ch)
 {
     if (!(typed >= 0.0 && typed <= dcMax / 2.0))

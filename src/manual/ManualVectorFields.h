@@ -38,8 +38,10 @@ public:
 
     // DC value field: within plus and minus dcMax.
     static double dcValue(double typed, double dcMax);
-    // The DC slider's position for a value: -value x 100 for U, x 1000 for I.
+    // The DC slider's position for a value: -value x 100 for U, x 1000 for
+    // I; and the value at a position (the slider is upside down).
     static int dcPosition(double value, int ch);
+    static double dcValueAt(int position, int ch);
     // DC step field: within 0 .. dcMax / 2, in slider units; a larger or
     // negative step is refused (nothing).
     static std::optional<int> dcStep(double typed, double dcMax, int ch);

@@ -652,18 +652,8 @@ void TByHandsMod::acceptAcRamp(QLineEdit* edit, int group, int tag)
     if (ReadNumber(edit->text(), &typed)) {
         const int ch = tag % 2;
         const DeviceState& state = deviceState();
-        switch (group) {
-        case ManualRamp::Amplitude:
-            stored = ManualRamp::limitAmplitude(tag, typed, double(Limits.acMax[ch]) * Limits.ratio[ch],
-                                                double(state.FullScale[ch]) * Limits.ratio[ch]);
-            break;
-        case ManualRamp::Phase:
-            stored = ManualRamp::limitPhaseDegrees(tag, typed);
-            break;
-        default:
-            stored = ManualRamp::limitFrequency(tag, typed, state.MaxFrequency);
-            break;
-        }
+        stored = ManualRamp::limitAc(ManualRamp::Group(group), tag, typed, double(Limits.acMax[ch]) * Limits.ratio[ch],
+                                     double(state.FullScale[ch]) * Limits.ratio[ch], state.MaxFrequency);
     }
     writeRampField(group, tag);
     PaintBoxCoord->update();
@@ -686,16 +676,7 @@ void TByHandsMod::acceptDcRamp(QLineEdit* edit, int tag)
 void TByHandsMod::TabSheetCoordShow()
 {
     FrameD2->RefreshIcons();
-    const DeviceState& state = deviceState();
-    const RampScales scales = rampScales();
-    for (int tag = 0; tag < 6; ++tag) {
-        const int ch = tag % 2;
-        double& a = AcRampValues[ManualRamp::index(ManualRamp::Amplitude, tag)];
-        a = ManualRamp::limitAmplitude(tag, a, double(Limits.acMax[ch]) * Limits.ratio[ch],
-                                       double(state.FullScale[ch]) * Limits.ratio[ch]);
-        DcRampValues[tag] = ManualRamp::limitDc(tag, DcRampValues[tag], Limits.dcMax[ch], state.FullScale[ch],
-                                                maxDcRampRate(ch, scales), 2 + ch);
-    }
+    ManualRamp::holdToLimits(AcRampValues, DcRampValues, Limits.acMax, Limits.dcMax, rampScales());
     for (int group = 0; group < 4; ++group)
         for (int tag = 0; tag < 8; ++tag)
             writeRampField(group, tag);
@@ -756,32 +737,17 @@ void TByHandsMod::BitBtnStartCoordClick()
     for (int input = 0; input < 8; ++input)
         FrameD2->ShowDInTime(input);
 
-    const RampScales scales = rampScales();
-    std::vector<uint8_t> command;
-    if (rampDcChosen()) {
-        // A time factor or calibration that changed since the rates were
-        // typed may have lowered the fastest rate the 16-bit word can hold.
-        for (int tag = 4; tag < 6; ++tag) {
-            const int ch = tag % 2;
-            DcRampValues[tag] = ManualRamp::limitDc(tag, DcRampValues[tag], Limits.dcMax[ch], state.FullScale[ch],
-                                                    maxDcRampRate(ch, scales), 2 + ch);
-            writeRampField(3, tag);
-        }
-        ManualRamp::currentFromStart(DcRampValues, 1);
-        const std::optional<TDcRampTable> table = buildDcRampTable(ManualRamp::dcInput(DcRampValues), scales);
-        if (table) {
-            LastDcRampTable = *table;
-            command = table->command();
-        }
-    } else {
-        ManualRamp::currentFromStart(AcRampValues, 3);
-        LastAcRampTable = buildAcRampTable(ManualRamp::acInput(AcRampValues), scales);
-        command = LastAcRampTable.command();
+    const bool dc = rampDcChosen();
+    const std::vector<uint8_t> command = ManualRamp::startCommand(dc, AcRampValues, DcRampValues, Limits.dcMax,
+                                                                  rampScales(), LastAcRampTable, LastDcRampTable);
+    if (dc) {
+        writeRampField(3, 4);
+        writeRampField(3, 5);
     }
     writeRampCurrentFields();
     PaintBoxCoord->update();
 
-    if (command.empty() || command[1] == 0) {
+    if (!ManualRamp::moves(command)) {
         // Nothing would move (or a rate cannot be expressed): nothing is sent.
         rampToIdle();
         Beep(100, 100);
@@ -1050,7 +1016,7 @@ void TByHandsMod::setDcSliderRange(int ch, int limit, bool programs)
 void TByHandsMod::dcSliderChanged(int ch)
 {
     QSlider* slider = ch == 0 ? TrackBarU : TrackBarI;
-    const double value = -slider->value() / ManualLimits::DcSliderScale[ch];
+    const double value = ManualVectorFields::dcValueAt(slider->value(), ch);
     field(ch == 0 ? "LabeledEditUp" : "LabeledEditIp")->setText(ManualLimits::formatValue(value, 2 + ch));
     SendAmplitudeUpdate(1);
 }
@@ -1568,7 +1534,7 @@ void TByHandsMod::acceptDcValue(int ch)
     QSlider* slider = ch == 0 ? TrackBarU : TrackBarI;
     const std::optional<double> typed = NumericRules::parse(edit->text());
     if (!typed) {
-        edit->setText(ManualLimits::formatValue(-slider->value() / ManualLimits::DcSliderScale[ch], 2 + ch));
+        edit->setText(ManualLimits::formatValue(ManualVectorFields::dcValueAt(slider->value(), ch), 2 + ch));
         return;
     }
     const double value = ManualVectorFields::dcValue(*typed, Limits.dcMax[ch]);
@@ -1691,7 +1657,7 @@ QImage TByHandsMod::dcImage(int width) const
     DcPicture picture;
     for (int ch = 0; ch < 2; ++ch) {
         picture.dcMax[ch] = Limits.dcMax[ch];
-        picture.value[ch] = -(ch == 0 ? TrackBarU : TrackBarI)->value() / ManualLimits::DcSliderScale[ch];
+        picture.value[ch] = ManualVectorFields::dcValueAt((ch == 0 ? TrackBarU : TrackBarI)->value(), ch);
         picture.color[ch] = PaintBoxVD->picture().color[ch];
     }
     return RenderDcImage(width, picture);
@@ -1724,7 +1690,7 @@ ManualSetup TByHandsMod::currentSetup() const
         v.phase = VectorPhases[ch];
         v.x = PaintBoxVD->picture().end[ch].x();
         v.y = PaintBoxVD->picture().end[ch].y();
-        v.dc = -(ch == 0 ? TrackBarU : TrackBarI)->value() / ManualLimits::DcSliderScale[ch];
+        v.dc = ManualVectorFields::dcValueAt((ch == 0 ? TrackBarU : TrackBarI)->value(), ch);
     }
     s.ramp.tab = rampDcChosen() ? 1 : 0;
     for (int j = 0; j < 6; ++j) {

@@ -22,6 +22,8 @@ TEST(ManualVectorFields, ValuesAreHeldWithinTheirFields)
     EXPECT_DOUBLE_EQ(ManualVectorFields::dcValue(-1e300, 56.0), -56.0);
     EXPECT_EQ(ManualVectorFields::dcPosition(12.345, 0), -1235);
     EXPECT_EQ(ManualVectorFields::dcPosition(-7.5, 1), 7500);
+    EXPECT_DOUBLE_EQ(ManualVectorFields::dcValueAt(-1235, 0), 12.35);
+    EXPECT_DOUBLE_EQ(ManualVectorFields::dcValueAt(7500, 1), -7.5);
 }
 
 TEST(ManualVectorFields, PhaseIsTheSameAngleWithinOneTurn)
