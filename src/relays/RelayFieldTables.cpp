@@ -405,6 +405,25 @@ std::optional<double> limitFromFile(const RelayModuleSettings& s, const RelayFie
     return v;
 }
 
+void takeMaximumsFromFile(RelayModuleSettings& settings, const std::vector<RelayFieldRow>& table,
+                          const SetupMaximums& m, const RelayDeviceLimits& device)
+{
+    settings.takeMaximums(m);
+    RelayFieldContext context;
+    context.device = device;
+    for (const RelayFieldRow& row : table) {
+        if (row.slot != S::AcMax && row.slot != S::DcMax && row.slot != S::Ratio)
+            continue;
+        const int q = row.channel == 0 ? 0 : 1;
+        if (row.slot == S::AcMax)
+            settings.AcMax[q] = float(limitFromFile(settings, row, settings.AcMax[q], context).value_or(settings.AcMax[q]));
+        else if (row.slot == S::DcMax)
+            settings.DcMax[q] = float(limitFromFile(settings, row, settings.DcMax[q], context).value_or(settings.DcMax[q]));
+        else
+            settings.Ratio[q] = limitFromFile(settings, row, settings.Ratio[q], context).value_or(settings.Ratio[q]);
+    }
+}
+
 double raisePause(RelayModuleSettings& settings, int c, int r, const bool stageTicked[2])
 {
     c = clampCurrentKind(c);

@@ -162,6 +162,12 @@ RelayFieldResult store(RelayModuleSettings& settings, const RelayFieldRow& row, 
 std::optional<double> limitFromFile(const RelayModuleSettings& settings, const RelayFieldRow& row, double value,
                                     const RelayFieldContext& context);
 
+// The [Maximums] of a setup file stored through the table's maximum and
+// ratio fields as limitFromFile holds them (a DC maximum rounded to its
+// decimals, every value within its field's range for the device given).
+void takeMaximumsFromFile(RelayModuleSettings& settings, const std::vector<RelayFieldRow>& table,
+                          const SetupMaximums& maximums, const RelayDeviceLimits& device);
+
 // The pause raised to the dwell of every ticked ramp stage of (c, r) that is
 // longer; the result for the caller to show.
 double raisePause(RelayModuleSettings& settings, int c, int r, const bool stageTicked[2]);

@@ -1,6 +1,7 @@
 #include "relays/SimpleRelaySetupFile.h"
 
 #include "relays/TFormSimpleRelays.h"
+#include "relays/TFormSlowRelays.h"
 #include "common/IniFile.h"
 #include "app/InputEvents.h"
 #include "device/DeviceState.h"
@@ -211,6 +212,40 @@ TEST_F(SimpleRelaySetupFileTest, MaximumIsWrittenWidenedAndReadBackExactly)
     IniFile reread;
     reread.loadFromBytes(ini.toBytes());
     EXPECT_EQ(readSimpleRelaySetup(reread, setup.settings, 0).settings.AcMax[0], 127.3f);
+}
+
+// The maxima and ratios as their fields take them: a DC maximum rounded to
+// its decimals, each within its field's range, in both relay windows.
+TEST_F(SimpleRelaySetupFileTest, MaximaFromAFilePassTheirFieldsRules)
+{
+    const char* text = "[Head]\nUnit=SlowRelays\n[Maximums]\nAC_Umax=0.001\nAC_Imax=1e9\n"
+                       "DC_Umax=123.456\nDC_Imax=7.0006\nkU=0\nkI=99\n";
+    const auto check = [](const RelayModuleSettings& s) {
+        EXPECT_FLOAT_EQ(s.AcMax[0], 0.01f);
+        EXPECT_FLOAT_EQ(s.AcMax[1], 40.0f);
+        EXPECT_FLOAT_EQ(s.DcMax[0], 123.46f);
+        EXPECT_FLOAT_EQ(s.DcMax[1], 7.001f);
+        EXPECT_DOUBLE_EQ(s.Ratio[0], double(0.1f));
+        EXPECT_DOUBLE_EQ(s.Ratio[1], 10.0);
+    };
+    {
+        SCOPED_TRACE("simple relay");
+        RelayModuleSettings before;
+        before.resetSimple({});
+        check(readSimpleRelaySetup(iniFromText(text), before, 0).settings);
+    }
+    {
+        SCOPED_TRACE("delayed relay");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("delayed.ini"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        TFormSlowRelays window;
+        window.LoadSetupFileFrom(path);
+        check(window.Settings);
+    }
 }
 
 // A manual-control file gives its header and maxima and the simple relay's
