@@ -119,7 +119,8 @@ ManualSetup readManualSetup(const IniFile& ini, const ManualSetupBounds& bounds)
         r.dc[j] = readFloat(ini, Coordinates, key("DC", j), 0.0, dc);
         r.ac[j] = readFloat(ini, Coordinates, key("AC", j), 0.0, ac);
         const double phase = ini.ReadFloat(Coordinates, key("Phase", j), 0.0);
-        r.phase[j] = rate ? SetupRange{-ManualRamp::MaxPhaseRate, ManualRamp::MaxPhaseRate}.clamp(phase) : ManualRamp::reducePhase(phase);
+        const SetupRange phaseRate{-ManualRamp::MaxPhaseRate, ManualRamp::MaxPhaseRate};
+        r.phase[j] = rate ? phaseRate.clamp(phase) : ManualRamp::reducePhase(phase);
         r.frequency[j] = readFloat(ini, Coordinates, key("f", j), rate ? 0.0 : 50.0, f);
     }
     r.tab = SetupValue::readChoice(ini, Coordinates, Mode, 0, 2);

@@ -1578,7 +1578,8 @@ void TByHandsMod::acceptDcStep(int ch)
     const double scale = ManualLimits::DcSliderScale[ch];
     const std::optional<double> typed = NumericRules::parse(edit->text());
     // A step above half the maximum, or below 0, is refused.
-    if (const std::optional<int> step = typed ? ManualVectorFields::dcStep(*typed, Limits.dcMax[ch], ch) : std::nullopt) {
+    const std::optional<int> step = typed ? ManualVectorFields::dcStep(*typed, Limits.dcMax[ch], ch) : std::nullopt;
+    if (step) {
         const QSignalBlocker blocker(slider);
         slider->setPageStep(*step);
         slider->setSingleStep(*step);
@@ -1799,8 +1800,10 @@ void TByHandsMod::LoadSetupFile()
     }
     // As the engineer's moves, so the value fields show the loaded levels;
     // nothing goes out, as no output runs while a file loads.
-    TrackBarU->setValue(ManualVectorFields::dcPosition(ManualVectorFields::dcValue(s.vector[0].dc, Limits.dcMax[0]), 0));
-    TrackBarI->setValue(ManualVectorFields::dcPosition(ManualVectorFields::dcValue(s.vector[1].dc, Limits.dcMax[1]), 1));
+    for (int ch = 0; ch < 2; ++ch) {
+        const double dc = ManualVectorFields::dcValue(s.vector[ch].dc, Limits.dcMax[ch]);
+        (ch == 0 ? TrackBarU : TrackBarI)->setValue(ManualVectorFields::dcPosition(dc, ch));
+    }
     PMV_UClick(selected_);
     for (int ch = 0; ch < 2; ++ch)
         field(ch == 0 ? "LabeledEditUf" : "LabeledEditIf")->setText(frequencyText(ch));

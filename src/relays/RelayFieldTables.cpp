@@ -415,12 +415,13 @@ void takeMaximumsFromFile(RelayModuleSettings& settings, const std::vector<Relay
         if (row.slot != S::AcMax && row.slot != S::DcMax && row.slot != S::Ratio)
             continue;
         const int q = row.channel == 0 ? 0 : 1;
+        const auto held = [&](double read) { return limitFromFile(settings, row, read, context).value_or(read); };
         if (row.slot == S::AcMax)
-            settings.AcMax[q] = float(limitFromFile(settings, row, settings.AcMax[q], context).value_or(settings.AcMax[q]));
+            settings.AcMax[q] = float(held(settings.AcMax[q]));
         else if (row.slot == S::DcMax)
-            settings.DcMax[q] = float(limitFromFile(settings, row, settings.DcMax[q], context).value_or(settings.DcMax[q]));
+            settings.DcMax[q] = float(held(settings.DcMax[q]));
         else
-            settings.Ratio[q] = limitFromFile(settings, row, settings.Ratio[q], context).value_or(settings.Ratio[q]);
+            settings.Ratio[q] = held(settings.Ratio[q]);
     }
 }
 
