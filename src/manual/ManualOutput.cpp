@@ -56,6 +56,14 @@ ManualOutput::Result ManualOutput::fail(uint8_t code)
     return Result::Failed;
 }
 
+ManualOutput::Result ManualOutput::failUpdate()
+{
+    // Either kind of update names both codes: the box has always read so,
+    // whichever of the two was being written.
+    error_ = QStringLiteral("Error: FT_Write 0xF6/0xF7");
+    return Result::Failed;
+}
+
 ManualOutput::Result ManualOutput::start(int mode, const Levels& levels)
 {
     if (!state_.linkReady() || !sender_)
@@ -106,7 +114,7 @@ ManualOutput::Result ManualOutput::sendUpdate(int kind, const Levels& levels)
         }
         sent = update_->sendDc(block, *sender_);
         if (sent == OutputUpdate::Result::WriteFailed)
-            return fail(cmdUpdateDc);
+            return failUpdate();
     } else {
         const TOutputBlock wanted = acBlock(levels.codes, state_);
         // The phase words become increments from what the test set will
@@ -142,7 +150,7 @@ ManualOutput::Result ManualOutput::sendUpdate(int kind, const Levels& levels)
         sent = update_->updateAc(cmdUpdateAc, *sender_, build);
         if (sent == OutputUpdate::Result::WriteFailed) {
             update_->withOutputBlock(unsent);
-            return fail(cmdUpdateAc);
+            return failUpdate();
         }
     }
     return sent == OutputUpdate::Result::Queued ? Result::Queued : Result::Sent;

@@ -71,11 +71,13 @@ public:
     // phase increments), 1 DC (cmdUpdateDc). No update header.
     Result sendUpdate(int kind, const Levels& levels);
 
-    // "Error: FT_Write 0x01"... of the last failed write.
+    // "Error: FT_Write 0x01"... of the last failed write; a live update's
+    // "Error: FT_Write 0xF6/0xF7".
     const QString& errorText() const { return error_; }
 
 private:
     Result fail(uint8_t code);
+    Result failUpdate();
 
     DeviceState& state_;
     OutputUpdate* update_;

@@ -36,15 +36,10 @@ double ManualRamp::reducePhase(double radians)
 {
     if (!std::isfinite(radians))
         return 0.0;
-    // fmod keeps a huge typed angle from looping for long; the result is the
-    // one the repeated subtraction gives.
-    if (std::fabs(radians) >= 64 * TwoPi)
-        radians = std::fmod(radians, TwoPi);
-    while (radians >= TwoPi)
-        radians -= TwoPi;
-    while (radians <= -TwoPi)
-        radians += TwoPi;
-    return radians;
+    // fmod is exact and takes the same time for any size, where subtracting
+    // turns one by one never ends for a huge angle.
+    const double reduced = std::fmod(radians, TwoPi);
+    return reduced == 0.0 ? 0.0 : reduced; // no "-0.00" for a whole turn back
 }
 
 double ManualRamp::limitPhaseDegrees(int tag, double degrees)
@@ -82,6 +77,52 @@ double ManualRamp::limitDc(int tag, double value, double dcMax, double fullScale
         limit = std::floor(maxRate * scale) / scale;
     }
     return std::clamp(value, 0.0, std::max(limit, 0.0));
+}
+
+double ManualRamp::limitAc(Group group, int tag, double value, double acLimit, double fullScaleRatio,
+                           int maxFrequency)
+{
+    switch (group) {
+    case Amplitude:
+        return limitAmplitude(tag, value, acLimit, fullScaleRatio);
+    case Phase:
+        return limitPhaseDegrees(tag, value);
+    default:
+        return limitFrequency(tag, value, maxFrequency);
+    }
+}
+
+void ManualRamp::holdToLimits(double ac[24], double dc[8], const float acMax[2], const float dcMax[2],
+                              const RampScales& s)
+{
+    for (int tag = 0; tag < 6; ++tag) {
+        const int ch = tag % 2;
+        double& a = ac[index(Amplitude, tag)];
+        a = limitAmplitude(tag, a, double(acMax[ch]) * s.ratio[ch], s.fullScale[ch] * s.ratio[ch]);
+        dc[tag] = limitDc(tag, dc[tag], dcMax[ch], s.fullScale[ch], maxDcRampRate(ch, s), 2 + ch);
+    }
+}
+
+std::vector<uint8_t> ManualRamp::startCommand(bool dcChosen, double ac[24], double dc[8], const float dcMax[2],
+                                              const RampScales& s, TAcRampTable& lastAc, TDcRampTable& lastDc)
+{
+    if (!dcChosen) {
+        currentFromStart(ac, 3);
+        lastAc = buildAcRampTable(acInput(ac), s);
+        return lastAc.command();
+    }
+    // A time factor or calibration that changed since the rates were typed
+    // may have lowered the fastest rate the 16-bit word can hold.
+    for (int tag = 4; tag < 6; ++tag) {
+        const int ch = tag % 2;
+        dc[tag] = limitDc(tag, dc[tag], dcMax[ch], s.fullScale[ch], maxDcRampRate(ch, s), 2 + ch);
+    }
+    currentFromStart(dc, 1);
+    const std::optional<TDcRampTable> table = buildDcRampTable(dcInput(dc), s);
+    if (!table)
+        return {};
+    lastDc = *table;
+    return table->command();
 }
 
 AcRampInput ManualRamp::acInput(const double ac[24])

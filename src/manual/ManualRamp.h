@@ -4,6 +4,7 @@
 #include "common/RampTables.h"
 
 #include <cstdint>
+#include <vector>
 
 // The ramp page of manual control without its widgets: the typed ramp
 // values, their limits, the tables they give, and the current values shown
@@ -36,7 +37,29 @@ public:
     // field's decimals rounding down so the shown rate is what runs.
     static double limitDc(int tag, double value, double dcMax, double fullScale, double maxRate, int decimals);
 
-    // Subtract 2 pi while at least 2 pi, add while at most -2 pi.
+    // A typed AC value of a group (amplitude, phase in degrees, frequency)
+    // limited as its field limits it.
+    static double limitAc(Group group, int tag, double value, double acLimit, double fullScaleRatio,
+                          int maxFrequency);
+
+    // Every start, end and rate held within the limits now in force (the
+    // page is shown, a setup file loaded): AC amplitudes to acMax x ratio,
+    // DC levels and rates as limitDc holds them for the scales given.
+    static void holdToLimits(double ac[24], double dc[8], const float acMax[2], const float dcMax[2],
+                             const RampScales& s);
+
+    // A start of the ramp of the chosen kind: every current value becomes
+    // its start value (DC rates first held to the fastest the word can
+    // hold), the table is built and kept in lastAc or lastDc, and its
+    // whole command returned; empty when a DC rate cannot be expressed.
+    static std::vector<uint8_t> startCommand(bool dcChosen, double ac[24], double dc[8], const float dcMax[2],
+                                             const RampScales& s, TAcRampTable& lastAc, TDcRampTable& lastDc);
+    // Whether a start command moves any channel (its mask is not 0).
+    static bool moves(const std::vector<uint8_t>& command) { return command.size() > 1 && command[1] != 0; }
+
+    // The same angle within one turn, sign kept: (-2 pi, 2 pi), as
+    // subtracting 2 pi while at least 2 pi (adding while at most -2 pi)
+    // would give; not finite gives 0.
     static double reducePhase(double radians);
 
     // The inputs of the tables from the stored values.

@@ -2,6 +2,8 @@
 
 #include "common/IniFile.h"
 #include "common/OutputCodes.h"
+#include "manual/ManualRamp.h"
+#include "manual/ManualVectorFields.h"
 
 #include <QStringList>
 
@@ -9,10 +11,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr double TwoPi = 6.283185307179586;
-// The ramp's phase rate is held within one tenth of a turn per second.
-constexpr double MaxPhaseRate = 0.6283185307179586;
 
 const QString Increments = QStringLiteral("Increments");
 const QString VectorDiagram = QStringLiteral("VectorDiagram");
@@ -24,13 +22,6 @@ const char* const StepKeys[4] = {"step_U", "step_I", "step_Phaz", "step_f"};
 QString key(const char* stem, int index)
 {
     return QLatin1String(stem) + QString::number(index);
-}
-
-// A phase of any size as the same angle within one turn, sign kept; fmod is
-// exact, so a phase already within the turn comes back unchanged.
-double reducedPhase(double phase)
-{
-    return std::isfinite(phase) ? std::fmod(phase, TwoPi) : 0.0;
 }
 
 } // namespace
@@ -89,16 +80,19 @@ ManualSetup readManualSetup(const IniFile& ini, const ManualSetupBounds& bounds)
 
     const double stepMax[4] = {acMax[0], acMax[1], 360.0, maxFrequency};
     for (int i = 0; i < 4; ++i)
-        s.steps[i] = static_cast<float>(
-            readFloat(ini, Increments, QLatin1String(StepKeys[i]), 1.0, {0.0, stepMax[i]}));
+        s.steps[i] = ManualVectorFields::fileStep(i, ini.ReadFloat(Increments, QLatin1String(StepKeys[i]), 1.0),
+                                                  stepMax[i]);
 
     const int width = bounds.diagramWidth > 0 ? bounds.diagramWidth : 0;
+    // Frequencies as their fields take them: 1 Hz up to the highest.
+    const uint32_t leastFrequency = manualFrequencyCode(1.0);
     const uint32_t topFrequency = manualFrequencyCode(maxFrequency);
     for (int i = 0; i < 2; ++i) {
         ManualVector& v = s.vector[i];
         v.amplitudeCode = SetupValue::readCode(ini, VectorDiagram, key("AC", i), 0);
-        v.frequencyCode = std::min(SetupValue::readCode(ini, VectorDiagram, key("f", i), 21474836), topFrequency);
-        v.phase = reducedPhase(ini.ReadFloat(VectorDiagram, key("Phase", i), 0.0));
+        v.frequencyCode = std::clamp(SetupValue::readCode(ini, VectorDiagram, key("f", i), 21474836), leastFrequency,
+                                     topFrequency);
+        v.phase = ManualRamp::reducePhase(ini.ReadFloat(VectorDiagram, key("Phase", i), 0.0));
         v.x = SetupValue::readInt(ini, VectorDiagram, key("X", i), width / 2, 0, width);
         v.y = SetupValue::readInt(ini, VectorDiagram, key("Y", i), width / 2, 0, width);
         v.dc = readFloat(ini, VectorDiagram, key("DC", i), 0.0, {-dcMax[i], dcMax[i]});
@@ -117,7 +111,8 @@ ManualSetup readManualSetup(const IniFile& ini, const ManualSetupBounds& bounds)
         r.dc[j] = readFloat(ini, Coordinates, key("DC", j), 0.0, dc);
         r.ac[j] = readFloat(ini, Coordinates, key("AC", j), 0.0, ac);
         const double phase = ini.ReadFloat(Coordinates, key("Phase", j), 0.0);
-        r.phase[j] = rate ? SetupRange{-MaxPhaseRate, MaxPhaseRate}.clamp(phase) : reducedPhase(phase);
+        const SetupRange phaseRate{-ManualRamp::MaxPhaseRate, ManualRamp::MaxPhaseRate};
+        r.phase[j] = rate ? phaseRate.clamp(phase) : ManualRamp::reducePhase(phase);
         r.frequency[j] = readFloat(ini, Coordinates, key("f", j), rate ? 0.0 : 50.0, f);
     }
     r.tab = SetupValue::readChoice(ini, Coordinates, Mode, 0, 2);

@@ -64,8 +64,8 @@ void writeManualSetup(IniFile& ini, const ManualSetup& setup);
 // Reads the file; a missing key or unparsable number gives its default, and
 // every value is held within its field's range: the maxima and ratios of the
 // frame, steps within 0 .. the maximum (phase 360, frequency the highest),
-// the mode and the tab among their items, frequency codes up to the highest
-// frequency, phases reduced to one turn, DC levels and ramp values within
+// the mode and the tab among their items, frequency codes from 1 Hz up to the
+// highest frequency, phases reduced to one turn, DC levels and ramp values within
 // the limits of their fields, the end points on the diagram.
 ManualSetup readManualSetup(const IniFile& ini, const ManualSetupBounds& bounds = {});
 

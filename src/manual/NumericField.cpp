@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QValidator>
 
 #include <cmath>
 
@@ -17,6 +18,52 @@ QChar separator()
 {
     const QString point = QLocale().decimalPoint();
     return point.isEmpty() ? QChar(u'.') : point.at(0);
+}
+
+std::optional<QChar> typedCharacter(int key, Qt::KeyboardModifiers modifiers, const QString& keyText)
+{
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return QChar(u'\r');
+    case Qt::Key_Backspace:
+        return QChar(u'\b');
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Delete:
+    case Qt::Key_Escape:
+        return std::nullopt;
+    default:
+        break;
+    }
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return std::nullopt;
+    if (keyText.isEmpty() || keyText.at(0) == QChar(0x7F))
+        return std::nullopt;
+    return keyText.at(0);
+}
+
+std::optional<QString> admitText(const QString& text, bool signedField)
+{
+    const QChar own = separator();
+    QString admitted = text;
+    bool separatorSeen = false;
+    for (qsizetype i = 0; i < admitted.size(); ++i) {
+        const QChar c = admitted.at(i);
+        if (c >= u'0' && c <= u'9')
+            continue;
+        if (c == u'.' || c == u',') {
+            if (separatorSeen)
+                return std::nullopt;
+            separatorSeen = true;
+            admitted[i] = own;
+            continue;
+        }
+        if (c == u'-' && signedField && i == 0)
+            continue;
+        return std::nullopt;
+    }
+    return admitted;
 }
 
 Key keyAction(QChar c, const Caret& caret, bool signedField, bool controlChars)
@@ -55,7 +102,7 @@ std::optional<double> parse(const QString& text)
     if (text.contains(other))
         return std::nullopt;
     double value = 0.0;
-    if (!ReadNumber(text, &value))
+    if (!ReadNumber(text, &value) || !std::isfinite(value))
         return std::nullopt;
     return value;
 }
@@ -76,6 +123,30 @@ QString format(double value, int significant, int decimals)
 
 } // namespace NumericRules
 
+namespace {
+
+// Judges every change of the text that is not a typed key the filter has
+// already judged: a paste or a drop that no typing could make is refused
+// whole, and the separator it brings becomes the user's.
+class NumericTextValidator : public QValidator {
+public:
+    explicit NumericTextValidator(const NumericField* field) : QValidator(field->edit()), field_(field) {}
+
+    State validate(QString& input, int&) const override
+    {
+        const std::optional<QString> admitted = NumericRules::admitText(input, field_->options().signedField);
+        if (!admitted)
+            return Invalid;
+        input = *admitted;
+        return Acceptable;
+    }
+
+private:
+    const NumericField* field_;
+};
+
+} // namespace
+
 NumericField::NumericField(QLineEdit* edit, Options options, std::function<void(bool)> accept)
     : QObject(edit), edit_(edit), options_(options), accept_(std::move(accept))
 {
@@ -86,6 +157,7 @@ NumericField* NumericField::attach(QLineEdit* edit, Options options, std::functi
 {
     auto* field = new NumericField(edit, options, std::move(accept));
     edit->installEventFilter(field);
+    edit->setValidator(new NumericTextValidator(field));
     return field;
 }
 
@@ -126,24 +198,10 @@ bool NumericField::eventFilter(QObject*, QEvent* event)
     if (event->type() != QEvent::KeyPress)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
-    const Qt::KeyboardModifiers modifiers = key->modifiers();
-    QChar c;
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-        c = u'\r';
-    else if (key->key() == Qt::Key_Backspace)
-        c = u'\b';
-    else if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
-        return false; // moves the focus, as in any form
-    else if ((modifiers & Qt::ControlModifier) && !(modifiers & Qt::AltModifier) && key->key() >= Qt::Key_A &&
-             key->key() <= Qt::Key_Z)
-        // Ctrl with a letter (the clipboard shortcuts, undo, select all) is
-        // the control character it types: it passes only where control
-        // characters do.
-        c = QChar(char16_t(key->key() - Qt::Key_A + 1));
-    else if (key->text().isEmpty() || (modifiers & (Qt::ControlModifier | Qt::AltModifier)))
-        return false; // navigation, deletion and the menus' keys are no typed keys
-    else
-        c = key->text().at(0);
+    const std::optional<QChar> typed = NumericRules::typedCharacter(key->key(), key->modifiers(), key->text());
+    if (!typed)
+        return false;
+    const QChar c = *typed;
 
     NumericRules::Caret caret;
     caret.text = edit_->text();

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <Qt>
 
 #include <functional>
 #include <optional>
@@ -40,8 +41,23 @@ Key keyAction(QChar c, const Caret& caret, bool signedField, bool controlChars =
 // The user's decimal separator (QLocale()).
 QChar separator();
 
+// The character a key press types into a field, for keyAction to judge; none
+// for the keys a field handles as any edit does: navigation, Tab, Delete
+// (its key text is U+007F under X11 and Wayland), Escape (the window's
+// cancel button), and every key with Ctrl or Alt (select all, the clipboard,
+// undo, the menus).
+std::optional<QChar> typedCharacter(int key, Qt::KeyboardModifiers modifiers, const QString& keyText);
+
+// The whole text of a field as typed keys could have made it: digits, one
+// decimal separator ('.' and ',' become the user's, as typed ones do) and,
+// in a signed field, one '-' at the start. Returns that text, or nothing
+// when no typing could make it. Pasted and dropped text passes this rule,
+// so an exponent, a second number or a letter never enters a field.
+std::optional<QString> admitText(const QString& text, bool signedField);
+
 // Reads the text in the user's locale: the locale's separator only (the
 // other one means the text does not parse), optional sign and exponent.
+// Only finite values parse.
 std::optional<double> parse(const QString& text);
 
 // Limited to [minimum, maximum], the maximum tested first, as the fields
@@ -75,7 +91,9 @@ private:
     bool marked_ = false;
 };
 
-// A QLineEdit under the numeric field convention: filters its keys, and runs
+// A QLineEdit under the numeric field convention: filters its keys, holds
+// every other way in (paste by keys, the context menu or the middle button,
+// drag and drop) to the text rule of admitText, and runs
 // `accept(enter)` on Enter (enter = true) and when the field loses the focus
 // (enter = false). A read-only field is left alone: Enter is swallowed and
 // leaving does nothing. Owned by the edit.

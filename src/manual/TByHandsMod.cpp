@@ -6,6 +6,7 @@
 #include "device/Protocol.h"
 #include "platform/Clock.h"
 #include "platform/ModuleTimer.h"
+#include "manual/ManualVectorFields.h"
 #include "manual/NumericField.h"
 #include "manual/ManualProtocol.h"
 #include "app/PageGuard.h"
@@ -651,18 +652,8 @@ void TByHandsMod::acceptAcRamp(QLineEdit* edit, int group, int tag)
     if (ReadNumber(edit->text(), &typed)) {
         const int ch = tag % 2;
         const DeviceState& state = deviceState();
-        switch (group) {
-        case ManualRamp::Amplitude:
-            stored = ManualRamp::limitAmplitude(tag, typed, double(Limits.acMax[ch]) * Limits.ratio[ch],
-                                                double(state.FullScale[ch]) * Limits.ratio[ch]);
-            break;
-        case ManualRamp::Phase:
-            stored = ManualRamp::limitPhaseDegrees(tag, typed);
-            break;
-        default:
-            stored = ManualRamp::limitFrequency(tag, typed, state.MaxFrequency);
-            break;
-        }
+        stored = ManualRamp::limitAc(ManualRamp::Group(group), tag, typed, double(Limits.acMax[ch]) * Limits.ratio[ch],
+                                     double(state.FullScale[ch]) * Limits.ratio[ch], state.MaxFrequency);
     }
     writeRampField(group, tag);
     PaintBoxCoord->update();
@@ -685,16 +676,7 @@ void TByHandsMod::acceptDcRamp(QLineEdit* edit, int tag)
 void TByHandsMod::TabSheetCoordShow()
 {
     FrameD2->RefreshIcons();
-    const DeviceState& state = deviceState();
-    const RampScales scales = rampScales();
-    for (int tag = 0; tag < 6; ++tag) {
-        const int ch = tag % 2;
-        double& a = AcRampValues[ManualRamp::index(ManualRamp::Amplitude, tag)];
-        a = ManualRamp::limitAmplitude(tag, a, double(Limits.acMax[ch]) * Limits.ratio[ch],
-                                       double(state.FullScale[ch]) * Limits.ratio[ch]);
-        DcRampValues[tag] = ManualRamp::limitDc(tag, DcRampValues[tag], Limits.dcMax[ch], state.FullScale[ch],
-                                                maxDcRampRate(ch, scales), 2 + ch);
-    }
+    ManualRamp::holdToLimits(AcRampValues, DcRampValues, Limits.acMax, Limits.dcMax, rampScales());
     for (int group = 0; group < 4; ++group)
         for (int tag = 0; tag < 8; ++tag)
             writeRampField(group, tag);
@@ -755,32 +737,17 @@ void TByHandsMod::BitBtnStartCoordClick()
     for (int input = 0; input < 8; ++input)
         FrameD2->ShowDInTime(input);
 
-    const RampScales scales = rampScales();
-    std::vector<uint8_t> command;
-    if (rampDcChosen()) {
-        // A time factor or calibration that changed since the rates were
-        // typed may have lowered the fastest rate the 16-bit word can hold.
-        for (int tag = 4; tag < 6; ++tag) {
-            const int ch = tag % 2;
-            DcRampValues[tag] = ManualRamp::limitDc(tag, DcRampValues[tag], Limits.dcMax[ch], state.FullScale[ch],
-                                                    maxDcRampRate(ch, scales), 2 + ch);
-            writeRampField(3, tag);
-        }
-        ManualRamp::currentFromStart(DcRampValues, 1);
-        const std::optional<TDcRampTable> table = buildDcRampTable(ManualRamp::dcInput(DcRampValues), scales);
-        if (table) {
-            LastDcRampTable = *table;
-            command = table->command();
-        }
-    } else {
-        ManualRamp::currentFromStart(AcRampValues, 3);
-        LastAcRampTable = buildAcRampTable(ManualRamp::acInput(AcRampValues), scales);
-        command = LastAcRampTable.command();
+    const bool dc = rampDcChosen();
+    const std::vector<uint8_t> command = ManualRamp::startCommand(dc, AcRampValues, DcRampValues, Limits.dcMax,
+                                                                  rampScales(), LastAcRampTable, LastDcRampTable);
+    if (dc) {
+        writeRampField(3, 4);
+        writeRampField(3, 5);
     }
     writeRampCurrentFields();
     PaintBoxCoord->update();
 
-    if (command.empty() || command[1] == 0) {
+    if (!ManualRamp::moves(command)) {
         // Nothing would move (or a rate cannot be expressed): nothing is sent.
         rampToIdle();
         Beep(100, 100);
@@ -1049,7 +1016,7 @@ void TByHandsMod::setDcSliderRange(int ch, int limit, bool programs)
 void TByHandsMod::dcSliderChanged(int ch)
 {
     QSlider* slider = ch == 0 ? TrackBarU : TrackBarI;
-    const double value = -slider->value() / ManualLimits::DcSliderScale[ch];
+    const double value = ManualVectorFields::dcValueAt(slider->value(), ch);
     field(ch == 0 ? "LabeledEditUp" : "LabeledEditIp")->setText(ManualLimits::formatValue(value, 2 + ch));
     SendAmplitudeUpdate(1);
 }
@@ -1510,8 +1477,7 @@ void TByHandsMod::acceptAmplitude(QLineEdit* edit, int ch, bool enter)
     }
     int fs[2];
     fullScale(fs);
-    const double top = Limits.acMax[ch] * Limits.ratio[ch];
-    const double value = NumericRules::clamp(*typed, 0.0, top);
+    const double value = ManualVectorFields::amplitude(*typed, Limits.acMax[ch], Limits.ratio[ch]);
     const uint32_t code = baseAmplitudeCode(value, fs[ch], Limits.ratio[ch]);
     if (!enter && code == VectorCodes[ch]) {
         // Unchanged: the slider's field keeps its text as typed.
@@ -1530,15 +1496,11 @@ void TByHandsMod::acceptPhase(QLineEdit* edit, int ch, bool enter)
         edit->setText(phaseText(ch));
         return;
     }
-    double radians = *typed / 180.0 * Pi;
-    if (!enter && radians == VectorPhases[ch]) {
+    if (!enter && *typed / 180.0 * Pi == VectorPhases[ch]) {
         edit->setText(phaseText(ch));
         return;
     }
-    while (radians >= 2 * Pi)
-        radians -= 2 * Pi;
-    while (radians <= -2 * Pi)
-        radians += 2 * Pi;
+    const double radians = ManualVectorFields::phaseRadians(*typed);
     VectorPhases[ch] = radians;
     VectorCodes[2 + ch] = phaseCodeTruncated(radians);
     UpdateVector(0, 0, ch, true);
@@ -1551,7 +1513,7 @@ void TByHandsMod::acceptFrequency(QLineEdit* edit, int ch, bool enter, bool from
         edit->setText(frequencyText(ch));
         return;
     }
-    const double value = NumericRules::clamp(*typed, 1.0, deviceState().MaxFrequency);
+    const double value = ManualVectorFields::frequency(*typed, deviceState().MaxFrequency);
     const uint32_t code = frequencyCode(value, 1.0);
     // The frequency field shows the value typed, the slider's field the code's.
     edit->setText(fromSlider ? FormatFixed(code * 10000.0 / TwoPow32, 6, 2) : FormatFixed(value, 6, 2));
@@ -1572,13 +1534,12 @@ void TByHandsMod::acceptDcValue(int ch)
     QSlider* slider = ch == 0 ? TrackBarU : TrackBarI;
     const std::optional<double> typed = NumericRules::parse(edit->text());
     if (!typed) {
-        edit->setText(ManualLimits::formatValue(-slider->value() / ManualLimits::DcSliderScale[ch], 2 + ch));
+        edit->setText(ManualLimits::formatValue(ManualVectorFields::dcValueAt(slider->value(), ch), 2 + ch));
         return;
     }
-    const double top = Limits.dcMax[ch];
-    const double value = NumericRules::clamp(*typed, -top, top);
+    const double value = ManualVectorFields::dcValue(*typed, Limits.dcMax[ch]);
     // The engineer's move: the slider's handling writes the field and sends.
-    slider->setValue(static_cast<int>(roundHalfAway(-value * ManualLimits::DcSliderScale[ch])));
+    slider->setValue(ManualVectorFields::dcPosition(value, ch));
     edit->setText(ManualLimits::formatValue(value, 2 + ch));
 }
 
@@ -1590,27 +1551,15 @@ void TByHandsMod::acceptVectorStep(bool enter)
     const double ratio = Limits.ratio[ch];
     const double shown = quantity == 0 ? VectorSteps[ch] * ratio : VectorSteps[quantity == 1 ? 2 : 3];
     const std::optional<double> typed = NumericRules::parse(edit->text());
-    const int S = VectorDiagramMath::SliderMax;
-    auto roundTo = [](double v, int decimals) {
-        const double scale = std::pow(10.0, decimals);
-        return roundHalfAway(v * scale) / scale;
-    };
     if (typed && (enter || *typed != shown)) {
-        const double s = *typed;
-        if (quantity == 1 && s <= 360.0) {
-            VectorSteps[2] = static_cast<float>(s < 0.01 ? 0.01 : roundTo(s, 2));
-            VectorPageSizes[2] = static_cast<int32_t>(roundHalfAway(VectorSteps[2] * S / 720.0));
-        } else if (quantity == 2 && s <= deviceState().MaxFrequency) {
-            VectorSteps[3] = static_cast<float>(s < 0.01 ? 0.01 : roundTo(s, 2));
-            VectorPageSizes[3] = static_cast<int32_t>(roundHalfAway(VectorSteps[3] * S / deviceState().MaxFrequency));
-        } else if (quantity == 0 && s <= Limits.acMax[ch] * ratio) {
-            const double least = std::pow(10.0, -(ch + 2));
-            VectorSteps[ch] = static_cast<float>(least * ratio > s ? least : roundTo(s / ratio, ch + 2));
-            VectorPageSizes[ch] = static_cast<int32_t>(roundHalfAway(VectorSteps[ch] * S / Limits.acMax[ch]));
-        }
         // A larger step is refused: the one in force comes back.
+        if (const auto step = ManualVectorFields::vectorStep(quantity, ch, *typed, Limits.acMax[ch], ratio,
+                                                             deviceState().MaxFrequency)) {
+            VectorSteps[step->index] = step->value;
+            VectorPageSizes[step->index] = step->pageSize;
+        }
     }
-    const int32_t page = VectorPageSizes[quantity == 0 ? ch : quantity == 1 ? 2 : 3];
+    const int32_t page = VectorPageSizes[ManualVectorFields::stepIndex(quantity, ch)];
     {
         const QSignalBlocker blocker(TrackBarVector);
         TrackBarVector->setPageStep(page);
@@ -1629,11 +1578,11 @@ void TByHandsMod::acceptDcStep(int ch)
     const double scale = ManualLimits::DcSliderScale[ch];
     const std::optional<double> typed = NumericRules::parse(edit->text());
     // A step above half the maximum, or below 0, is refused.
-    if (typed && *typed >= 0.0 && *typed <= Limits.dcMax[ch] / 2.0) {
-        const int step = static_cast<int>(roundHalfAway(*typed * scale));
+    const std::optional<int> step = typed ? ManualVectorFields::dcStep(*typed, Limits.dcMax[ch], ch) : std::nullopt;
+    if (step) {
         const QSignalBlocker blocker(slider);
-        slider->setPageStep(step);
-        slider->setSingleStep(step);
+        slider->setPageStep(*step);
+        slider->setSingleStep(*step);
     }
     edit->setText(ManualLimits::formatValue(slider->singleStep() / scale, 2 + ch));
 }
@@ -1709,7 +1658,7 @@ QImage TByHandsMod::dcImage(int width) const
     DcPicture picture;
     for (int ch = 0; ch < 2; ++ch) {
         picture.dcMax[ch] = Limits.dcMax[ch];
-        picture.value[ch] = -(ch == 0 ? TrackBarU : TrackBarI)->value() / ManualLimits::DcSliderScale[ch];
+        picture.value[ch] = ManualVectorFields::dcValueAt((ch == 0 ? TrackBarU : TrackBarI)->value(), ch);
         picture.color[ch] = PaintBoxVD->picture().color[ch];
     }
     return RenderDcImage(width, picture);
@@ -1742,7 +1691,7 @@ ManualSetup TByHandsMod::currentSetup() const
         v.phase = VectorPhases[ch];
         v.x = PaintBoxVD->picture().end[ch].x();
         v.y = PaintBoxVD->picture().end[ch].y();
-        v.dc = -(ch == 0 ? TrackBarU : TrackBarI)->value() / ManualLimits::DcSliderScale[ch];
+        v.dc = ManualVectorFields::dcValueAt((ch == 0 ? TrackBarU : TrackBarI)->value(), ch);
     }
     s.ramp.tab = rampDcChosen() ? 1 : 0;
     for (int j = 0; j < 6; ++j) {
@@ -1850,8 +1799,10 @@ void TByHandsMod::LoadSetupFile()
     }
     // As the engineer's moves, so the value fields show the loaded levels;
     // nothing goes out, as no output runs while a file loads.
-    TrackBarU->setValue(static_cast<int>(roundHalfAway(-s.vector[0].dc * ManualLimits::DcSliderScale[0])));
-    TrackBarI->setValue(static_cast<int>(roundHalfAway(-s.vector[1].dc * ManualLimits::DcSliderScale[1])));
+    for (int ch = 0; ch < 2; ++ch) {
+        const double dc = ManualVectorFields::dcValue(s.vector[ch].dc, Limits.dcMax[ch]);
+        (ch == 0 ? TrackBarU : TrackBarI)->setValue(ManualVectorFields::dcPosition(dc, ch));
+    }
     PMV_UClick(selected_);
     for (int ch = 0; ch < 2; ++ch)
         field(ch == 0 ? "LabeledEditUf" : "LabeledEditIf")->setText(frequencyText(ch));

@@ -157,9 +157,6 @@ const std::vector<RelayFieldRow>& simpleRelayTable()
         t.push_back({"LabeledEditKvz", 0, 5, S::ReturnRatio, L::Fixed, 0, 2, 3, 4, A::ReturnRatio, 2});
         t.push_back({"LabeledEditTime", 0, 7, S::RampTime, L::Fixed, 5, 60, 2, 6});
         t.push_back({"LabeledEditPauza", 1, 6, S::Pause, L::Fixed, 1, 5, 2, 6});
-        // A setup file's pause is taken down to 0: the sequencer then runs
-        // at its shortest interval.
-        t.back().fileMinimum = 0.0;
         t.push_back({"LabeledEditTsr", 2, 6, S::Time0, L::Fixed, 0, 10, 4, 6});
         t.back().pageSignificant = 5;
         t.push_back({"LabeledEditTvz", 3, 6, S::Time1, L::Fixed, 0, 10, 4, 6});
@@ -409,10 +406,32 @@ std::optional<double> limitFromFile(const RelayModuleSettings& s, const RelayFie
 {
     if (!std::isfinite(value) || row.slot == S::Count)
         return std::nullopt;
-    Bounds b = boundsOf(s, row, safeContext(context));
-    if (!std::isnan(row.fileMinimum))
-        b.minimum = row.fileMinimum;
-    return NumericRules::clamp(value, b.minimum, b.maximum);
+    const RelayFieldContext ctx = safeContext(context);
+    const Bounds b = boundsOf(s, row, ctx);
+    double v = NumericRules::clamp(value, b.minimum, b.maximum);
+    if (row.roundStored)
+        v = NumericRules::clamp(roundTo(v, decimals(row, ctx.r)), b.minimum, b.maximum);
+    return v;
+}
+
+void takeMaximumsFromFile(RelayModuleSettings& settings, const std::vector<RelayFieldRow>& table,
+                          const SetupMaximums& m, const RelayDeviceLimits& device)
+{
+    settings.takeMaximums(m);
+    RelayFieldContext context;
+    context.device = device;
+    for (const RelayFieldRow& row : table) {
+        if (row.slot != S::AcMax && row.slot != S::DcMax && row.slot != S::Ratio)
+            continue;
+        const int q = row.channel == 0 ? 0 : 1;
+        const auto held = [&](double read) { return limitFromFile(settings, row, read, context).value_or(read); };
+        if (row.slot == S::AcMax)
+            settings.AcMax[q] = float(held(settings.AcMax[q]));
+        else if (row.slot == S::DcMax)
+            settings.DcMax[q] = float(held(settings.DcMax[q]));
+        else
+            settings.Ratio[q] = held(settings.Ratio[q]);
+    }
 }
 
 double raisePause(RelayModuleSettings& settings, int c, int r, const bool stageTicked[2])

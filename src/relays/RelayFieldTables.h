@@ -113,9 +113,6 @@ struct RelayFieldRow {
     // Significant digits when the test page is filled, where they differ
     // from the evaluation's (0: the same).
     int pageSignificant = 0;
-    // Where a setup file may hold less than the field takes (NaN: the
-    // field's own minimum).
-    double fileMinimum = std::numeric_limits<double>::quiet_NaN();
 };
 
 // The facts an evaluation needs besides the settings.
@@ -161,11 +158,17 @@ RelayFieldResult store(RelayModuleSettings& settings, const RelayFieldRow& row, 
                        const RelayFieldContext& context);
 
 // A value read from a setup file, held within the row's limits for the
-// context (down to the row's file minimum where it has one); nothing for NaN
-// and infinities. Nothing is stored and no after-store rule runs, so a file
-// gives every member as it was saved.
+// context and rounded where the row stores rounded, as a typed value would
+// be; nothing for NaN and infinities. Nothing is stored and no after-store
+// rule runs, so a file gives every member as it was saved.
 std::optional<double> limitFromFile(const RelayModuleSettings& settings, const RelayFieldRow& row, double value,
                                     const RelayFieldContext& context);
+
+// The [Maximums] of a setup file stored through the table's maximum and
+// ratio fields as limitFromFile holds them (a DC maximum rounded to its
+// decimals, every value within its field's range for the device given).
+void takeMaximumsFromFile(RelayModuleSettings& settings, const std::vector<RelayFieldRow>& table,
+                          const SetupMaximums& maximums, const RelayDeviceLimits& device);
 
 // The pause raised to the dwell of every ticked ramp stage of (c, r) that is
 // longer; the result for the caller to show.

@@ -133,7 +133,7 @@ SimpleRelaySetup readSimpleRelaySetup(const IniFile& ini, const RelayModuleSetti
 
     const SetupFileFrame frame = simpleRelaySetupFrame();
     setup.header = frame.readHeader(ini);
-    s.takeMaximums(frame.readMaximums(ini));
+    RelayFields::takeMaximumsFromFile(s, RelayFields::simpleRelayTable(), frame.readMaximums(ini), device);
 
     const FieldReader field(ini, s, device);
     // The frequency of a voltage relay (and start of a frequency relay), of a

@@ -66,7 +66,8 @@ void TFormSlowRelays::LoadSetupFile()
         return;
     const SetupFileFrame frame(setupFrameLayout(SetupUnit::SlowRelays));
     showSetupHeader(frame.readHeader(ini));
-    Settings.takeMaximums(frame.readMaximums(ini));
+    RelayFields::takeMaximumsFromFile(Settings, RelayFields::delayedRelayTable(), frame.readMaximums(ini),
+                                      currentDeviceLimits());
     ApplyDeviceLimits();
     ComboBoxACDCSelect();
     ComboBoxRelayTypeSelect();

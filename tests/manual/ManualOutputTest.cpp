@@ -295,6 +295,27 @@ TEST_F(ManualOutputFixture, AnUnsentPhaseChangeIsWrittenAgainWithTheNextOne)
     }
 }
 
+// A live update goes out as one write (code and block together), so a
+// failure of either kind names both update codes, as the box always did.
+TEST_F(ManualOutputFixture, FailedLiveUpdateNamesBothUpdateCodes)
+{
+    for (int kind : {0, 1}) {
+        SCOPED_TRACE(kind == 0 ? "AC" : "DC");
+        RecordingSender link;
+        OutputUpdate update;
+        DeviceState& s = deviceState();
+        s.GenerationState = genIdle;
+        ManualOutput output(s, update);
+        output.setSender(&link);
+        ManualOutput::Levels levels;
+        ASSERT_EQ(output.start(ManualOutput::AcDc, levels), ManualOutput::Result::Sent);
+        s.GenerationState = genAcDc;
+        link.failNext = 1;
+        EXPECT_EQ(output.sendUpdate(kind, levels), ManualOutput::Result::Failed);
+        EXPECT_EQ(output.errorText(), QStringLiteral("Error: FT_Write 0xF6/0xF7"));
+    }
+}
+
 TEST_F(ManualOutputFixture, BothKindsWaitingAreDeliveredInEitherOrder)
 {
     RecordingSender link;

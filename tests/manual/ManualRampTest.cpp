@@ -21,6 +21,9 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <cmath>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -63,6 +66,24 @@ TEST(ManualRampValues, DcLevelFallsAndStopsOnItsEnd)
     EXPECT_DOUBLE_EQ(dc[7], 0.0);
 }
 
+// Any angle comes back as the same angle within one turn, sign kept, at
+// once whatever its size.
+TEST(ManualRampValues, PhaseReductionKeepsTheAngleWithinOneTurn)
+{
+    const double TwoPi = ManualRamp::TwoPi;
+    EXPECT_DOUBLE_EQ(ManualRamp::reducePhase(TwoPi + 1.0), std::fmod(TwoPi + 1.0, TwoPi));
+    EXPECT_DOUBLE_EQ(ManualRamp::reducePhase(-TwoPi - 1.0), std::fmod(-TwoPi - 1.0, TwoPi));
+    EXPECT_DOUBLE_EQ(ManualRamp::reducePhase(1.0), 1.0);
+    EXPECT_FALSE(std::signbit(ManualRamp::reducePhase(-TwoPi)));
+    for (double huge : {1e20, -1e20, 1e300, -1.7e308}) {
+        const double r = ManualRamp::reducePhase(huge);
+        EXPECT_GT(r, -TwoPi) << huge;
+        EXPECT_LT(r, TwoPi) << huge;
+    }
+    EXPECT_EQ(ManualRamp::reducePhase(std::numeric_limits<double>::infinity()), 0.0);
+    EXPECT_EQ(ManualRamp::reducePhase(std::nan("")), 0.0);
+}
+
 TEST(ManualRampValues, TypedValuesAreHeldWithinTheirLimits)
 {
     EXPECT_DOUBLE_EQ(ManualRamp::limitPhaseDegrees(4, 50.0) / Deg, 36.0);
@@ -75,6 +96,70 @@ TEST(ManualRampValues, TypedValuesAreHeldWithinTheirLimits)
     EXPECT_DOUBLE_EQ(ManualRamp::limitAmplitude(4, 100.0, 300.0, 300.0), 60.0); // 0.2 x full scale x k
     EXPECT_DOUBLE_EQ(ManualRamp::limitAmplitude(0, 400.0, 250.0, 300.0), 250.0);
     EXPECT_DOUBLE_EQ(ManualRamp::limitAmplitude(1, -1.0, 40.0, 40.0), 0.0);
+}
+
+TEST(ManualRampValues, ValuesAreHeldToTheLimitsInForce)
+{
+    double ac[24] = {};
+    double dc[8] = {};
+    ac[idx(ManualRamp::Amplitude, 0)] = 500.0; // start U above 200 x 1.5
+    ac[idx(ManualRamp::Amplitude, 5)] = 50.0;  // rate I above 0.2 x 40 x 1.5
+    dc[2] = -999.0;                            // end U below -250
+    dc[4] = 1e9;                               // rate U above 0.35 x 300
+    const float acMax[2] = {200.0f, 40.0f};
+    const float dcMax[2] = {250.0f, 50.0f};
+    RampScales s;
+    s.ratio[0] = s.ratio[1] = 1.5;
+    ManualRamp::holdToLimits(ac, dc, acMax, dcMax, s);
+    EXPECT_DOUBLE_EQ(ac[idx(ManualRamp::Amplitude, 0)], 300.0);
+    EXPECT_DOUBLE_EQ(ac[idx(ManualRamp::Amplitude, 5)], 12.0);
+    EXPECT_DOUBLE_EQ(dc[2], -250.0);
+    EXPECT_DOUBLE_EQ(dc[4], 0.35 * 300.0);
+}
+
+// A start makes every current value its start value, keeps the table it
+// built and gives its whole command.
+TEST(ManualRampValues, StartBuildsTheChosenKindsCommand)
+{
+    const float dcMax[2] = {420.0f, 56.0f};
+    const RampScales s;
+    {
+        double ac[24] = {};
+        double dc[8] = {};
+        ac[idx(ManualRamp::Amplitude, 0)] = 10.0;
+        ac[idx(ManualRamp::Amplitude, 2)] = 20.0;
+        ac[idx(ManualRamp::Amplitude, 4)] = 1.0;
+        ac[idx(ManualRamp::Amplitude, 6)] = 15.0;
+        TAcRampTable lastAc;
+        TDcRampTable lastDc;
+        const std::vector<uint8_t> command = ManualRamp::startCommand(false, ac, dc, dcMax, s, lastAc, lastDc);
+        EXPECT_EQ(command, lastAc.command());
+        EXPECT_TRUE(ManualRamp::moves(command));
+        EXPECT_DOUBLE_EQ(ac[idx(ManualRamp::Amplitude, 6)], 10.0);
+        EXPECT_EQ(lastDc, TDcRampTable());
+    }
+    {
+        double ac[24] = {};
+        double dc[8] = {};
+        dc[0] = 5.0;
+        dc[2] = 50.0;
+        dc[4] = 1e9; // held to the fastest rate before the table is built
+        TAcRampTable lastAc;
+        TDcRampTable lastDc;
+        const std::vector<uint8_t> command = ManualRamp::startCommand(true, ac, dc, dcMax, s, lastAc, lastDc);
+        EXPECT_EQ(command, lastDc.command());
+        EXPECT_TRUE(ManualRamp::moves(command));
+        EXPECT_LE(dc[4], maxDcRampRate(0, s));
+        EXPECT_DOUBLE_EQ(dc[6], 5.0);
+    }
+    {
+        double ac[24] = {};
+        double dc[8] = {};
+        TAcRampTable lastAc;
+        TDcRampTable lastDc;
+        EXPECT_FALSE(ManualRamp::moves(ManualRamp::startCommand(true, ac, dc, dcMax, s, lastAc, lastDc)));
+    }
+    EXPECT_FALSE(ManualRamp::moves({}));
 }
 
 TEST(ManualRampValues, ChannelsThatLeftTheMaskAreAtTheirEnds)

@@ -194,7 +194,13 @@ TEST(ManualSetupFile, DamagedValuesAreClamped)
     };
     const double maxPhaseRate = 0.6283185307179586;
     const Case cases[] = {
-        {"Increments", "step_U", "-3", [](const ManualSetup& s) { return s.steps[0]; }, 0.0},
+        // Steps as their field takes them: at least its smallest step,
+        // rounded to its decimals.
+        {"Increments", "step_U", "-3", [](const ManualSetup& s) { return s.steps[0]; }, double(0.01f)},
+        {"Increments", "step_U", "0", [](const ManualSetup& s) { return s.steps[0]; }, double(0.01f)},
+        {"Increments", "step_I", "0.12345", [](const ManualSetup& s) { return s.steps[1]; }, double(0.123f)},
+        {"Increments", "step_Phaz", "0", [](const ManualSetup& s) { return s.steps[2]; }, double(0.01f)},
+        {"Increments", "step_f", "nan", [](const ManualSetup& s) { return s.steps[3]; }, 1.0},
         {"Increments", "step_I", "1e9", [](const ManualSetup& s) { return s.steps[1]; }, 40.0},
         {"Increments", "step_Phaz", "1e300", [](const ManualSetup& s) { return s.steps[2]; }, 360.0},
         {"Increments", "step_f", "5000", [](const ManualSetup& s) { return s.steps[3]; }, 1000.0},
@@ -202,6 +208,8 @@ TEST(ManualSetupFile, DamagedValuesAreClamped)
         {"VectorDiagram", "AC_or_DC", "-1", [](const ManualSetup& s) { return s.generationMode; }, 0},
         {"VectorDiagram", "f0", "-1", [](const ManualSetup& s) { return s.vector[0].frequencyCode; },
          double(manualFrequencyCode(1000.0))},
+        {"VectorDiagram", "f1", "0", [](const ManualSetup& s) { return s.vector[1].frequencyCode; },
+         double(manualFrequencyCode(1.0))},
         {"VectorDiagram", "X1", "100000", [](const ManualSetup& s) { return s.vector[1].x; }, 300},
         {"VectorDiagram", "Y0", "-20", [](const ManualSetup& s) { return s.vector[0].y; }, 0},
         {"VectorDiagram", "DC0", "1e9", [](const ManualSetup& s) { return s.vector[0].dc; }, 300.0},

@@ -3,12 +3,16 @@
 
 #include "device/DeviceState.h"
 #include "platform/Sound.h"
+#include "support/Watchdog.h"
 #include "support/WidgetApp.h"
 #include "support/ParamNames.h"
 
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QDropEvent>
 #include <QLocale>
 #include <QSlider>
 #include <QTest>
@@ -16,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -119,11 +125,11 @@ TEST_P(LocaleCase, TypedSeparatorBecomesTheLocaleOneAndOthersBeep)
     EXPECT_EQ(accepted, 1);
 }
 
-// Keys through a field, typed into "1": Ctrl with a letter is the control
-// character it types, refused with Beep(600, 100) unless the field takes
-// control characters (the delayed relays); navigation keys and Tab are no
-// typed keys.
-TEST(NumericFieldKeys, ControlKeysPassOnlyWhereControlCharactersDo)
+// Editing keys through a field holding "1" with the caret at its end:
+// Delete (key text U+007F here), Escape, the Ctrl shortcuts and navigation
+// work as in any field, without a sound; the clipboard shortcuts bring only
+// what the field's text rule admits.
+TEST(NumericFieldKeys, EditingKeysWorkAsInAnyField)
 {
     widgetApplication();
     QApplication::clipboard()->setText(QStringLiteral("77"));
@@ -131,33 +137,290 @@ TEST(NumericFieldKeys, ControlKeysPassOnlyWhereControlCharactersDo)
         const char* what;
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
-        bool controlChars;
-        bool beeps;
+        int caret;
         const char* after;
     };
     const Case cases[] = {
-        {"Ctrl+V", Qt::Key_V, Qt::ControlModifier, false, true, "1"},
-        {"Ctrl+V, control characters pass", Qt::Key_V, Qt::ControlModifier, true, false, "177"},
-        {"Ctrl+Z", Qt::Key_Z, Qt::ControlModifier, false, true, "1"},
-        {"Escape", Qt::Key_Escape, Qt::NoModifier, false, true, "1"},
-        {"Escape, control characters pass", Qt::Key_Escape, Qt::NoModifier, true, false, "1"},
-        {"Home", Qt::Key_Home, Qt::NoModifier, false, false, "1"},
-        {"Ctrl+Left", Qt::Key_Left, Qt::ControlModifier, false, false, "1"},
-        {"Tab", Qt::Key_Tab, Qt::NoModifier, false, false, "1"},
+        {"Ctrl+V", Qt::Key_V, Qt::ControlModifier, 1, "177"},
+        {"Shift+Insert", Qt::Key_Insert, Qt::ShiftModifier, 1, "177"},
+        {"Ctrl+Z", Qt::Key_Z, Qt::ControlModifier, 1, "1"},
+        {"Delete before the digit", Qt::Key_Delete, Qt::NoModifier, 0, ""},
+        {"Delete at the end", Qt::Key_Delete, Qt::NoModifier, 1, "1"},
+        {"Escape", Qt::Key_Escape, Qt::NoModifier, 1, "1"},
+        {"Home", Qt::Key_Home, Qt::NoModifier, 1, "1"},
+        {"Ctrl+Left", Qt::Key_Left, Qt::ControlModifier, 1, "1"},
+        {"Tab", Qt::Key_Tab, Qt::NoModifier, 1, "1"},
+    };
+    for (bool controlChars : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (controlChars ? ", control characters pass" : ""));
+            QLineEdit edit;
+            NumericField::Options options;
+            options.controlChars = controlChars;
+            NumericField::attach(&edit, options, [](bool) {});
+            edit.setText(QStringLiteral("1"));
+            edit.setCursorPosition(c.caret);
+            SoundRecorder sound;
+            QTest::keyClick(&edit, c.key, c.modifiers);
+            EXPECT_TRUE(sound.beeps().empty());
+            EXPECT_EQ(edit.text(), QString::fromLatin1(c.after));
+        }
+    }
+}
+
+// Delete as the X11 and Wayland platforms deliver it: Qt::Key_Delete with
+// the text U+007F.
+TEST(NumericFieldKeys, DeleteWithItsControlTextDeletes)
+{
+    widgetApplication();
+    QLineEdit edit;
+    NumericField::attach(&edit, {}, [](bool) {});
+    edit.setText(QStringLiteral("123"));
+    edit.setCursorPosition(0);
+    SoundRecorder sound;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7F)));
+    QApplication::sendEvent(&edit, &press);
+    EXPECT_EQ(edit.text(), QStringLiteral("23"));
+    EXPECT_TRUE(sound.beeps().empty());
+}
+
+TEST(NumericFieldKeys, CtrlAThenTypingReplacesTheWholeText)
+{
+    widgetApplication();
+    QLineEdit edit;
+    NumericField::attach(&edit, {}, [](bool) {});
+    edit.setText(QStringLiteral("123.45"));
+    SoundRecorder sound;
+    QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(edit.selectedText(), QStringLiteral("123.45"));
+    QTest::keyClicks(&edit, QStringLiteral("7"));
+    EXPECT_EQ(edit.text(), QStringLiteral("7"));
+    EXPECT_TRUE(sound.beeps().empty());
+}
+
+TEST(NumericRulesKeys, KeyPressesMapToTheCharacterTheyType)
+{
+    struct Case {
+        const char* what;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char16_t* text;
+        std::optional<QChar> typed;
+    };
+    const Case cases[] = {
+        {"digit", Qt::Key_5, Qt::NoModifier, u"5", QChar(u'5')},
+        {"keypad digit", Qt::Key_5, Qt::KeypadModifier, u"5", QChar(u'5')},
+        {"letter", Qt::Key_X, Qt::NoModifier, u"x", QChar(u'x')},
+        {"Enter", Qt::Key_Return, Qt::NoModifier, u"\r", QChar(u'\r')},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, u"\r", QChar(u'\r')},
+        {"Backspace", Qt::Key_Backspace, Qt::NoModifier, u"\b", QChar(u'\b')},
+        {"Delete", Qt::Key_Delete, Qt::NoModifier, u"\x7f", std::nullopt},
+        {"Escape", Qt::Key_Escape, Qt::NoModifier, u"\x1b", std::nullopt},
+        {"Tab", Qt::Key_Tab, Qt::NoModifier, u"\t", std::nullopt},
+        {"Ctrl+A", Qt::Key_A, Qt::ControlModifier, u"\x01", std::nullopt},
+        {"Ctrl+V", Qt::Key_V, Qt::ControlModifier, u"\x16", std::nullopt},
+        {"Alt+1", Qt::Key_1, Qt::AltModifier, u"1", std::nullopt},
+        {"Left", Qt::Key_Left, Qt::NoModifier, u"", std::nullopt},
+        {"Shift+Insert", Qt::Key_Insert, Qt::ShiftModifier, u"", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NumericRules::typedCharacter(c.key, c.modifiers, QString::fromUtf16(c.text)), c.typed) << c.what;
+}
+
+TEST_P(LocaleCase, OnlyTextTypingCouldMakeIsAdmitted)
+{
+    struct Case {
+        const char* text;
+        bool signedField;
+        const char* admitted; // nullptr: refused
+    };
+    const Case cases[] = {
+        {"", false, ""},
+        {"123", false, "123"},
+        {"1.5", false, "1.5"},
+        {"1,5", false, "1.5"},
+        {".", false, "."},
+        {"-2.5", true, "-2.5"},
+        {"-", true, "-"},
+        {"-2.5", false, nullptr},
+        {"2-5", true, nullptr},
+        {"--2", true, nullptr},
+        {"1.000,5", false, nullptr},
+        {"1e20", false, nullptr},
+        {"inf", false, nullptr},
+        {"nan", true, nullptr},
+        {"+5", false, nullptr},
+        {" 5", false, nullptr},
+        {"5\n", false, nullptr},
+        {"１２", false, nullptr}, // full-width digits
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        QLineEdit edit;
+        const std::optional<QString> admitted = NumericRules::admitText(QString::fromUtf8(c.text), c.signedField);
+        if (c.admitted)
+            EXPECT_EQ(admitted, local(c.admitted)) << c.text;
+        else
+            EXPECT_FALSE(admitted) << c.text;
+    }
+}
+
+TEST(NumericRulesParse, OnlyFiniteValuesParse)
+{
+    QLocale::setDefault(QLocale::c());
+    EXPECT_FALSE(NumericRules::parse(QStringLiteral("1e400")));
+    EXPECT_FALSE(NumericRules::parse(QStringLiteral("inf")));
+    EXPECT_FALSE(NumericRules::parse(QStringLiteral("nan")));
+    EXPECT_EQ(NumericRules::parse(QStringLiteral("1e20")), 1e20);
+}
+
+// Every way text enters a field besides typed keys: the clipboard by keys
+// and by the edit's own paste, the selection by the middle button, a drop.
+// Text no typing could make is refused whole; a number comes in with the
+// user's separator.
+enum class Way { ShiftInsert, CtrlV, Paste, MiddleButton, Drop };
+
+std::string wayName(Way way)
+{
+    switch (way) {
+    case Way::ShiftInsert: return "ShiftInsert";
+    case Way::CtrlV: return "CtrlV";
+    case Way::Paste: return "Paste";
+    case Way::MiddleButton: return "MiddleButton";
+    case Way::Drop: return "Drop";
+    }
+    return "?";
+}
+
+void PrintTo(Way way, std::ostream* os)
+{
+    *os << wayName(way);
+}
+
+class TextWayIn : public ::testing::TestWithParam<Way> {
+protected:
+    void SetUp() override
+    {
+        widgetApplication();
+        QLocale::setDefault(QLocale::c());
+        if (GetParam() == Way::MiddleButton && !QApplication::clipboard()->supportsSelection())
+            GTEST_SKIP() << "the platform has no selection clipboard";
+    }
+
+    // A point right of the edit's text: the caret goes to the end there.
+    static QPoint endOf(const QLineEdit& edit) { return QPoint(edit.width() - 2, edit.height() / 2); }
+
+    // Brings text into the edit by the way under test, at the end of its text.
+    static void bring(QLineEdit& edit, const QString& text)
+    {
+        edit.setCursorPosition(edit.text().size());
+        switch (GetParam()) {
+        case Way::ShiftInsert:
+            QApplication::clipboard()->setText(text);
+            QTest::keyClick(&edit, Qt::Key_Insert, Qt::ShiftModifier);
+            break;
+        case Way::CtrlV:
+            QApplication::clipboard()->setText(text);
+            QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+            break;
+        case Way::Paste:
+            QApplication::clipboard()->setText(text);
+            edit.paste();
+            break;
+        case Way::MiddleButton: {
+            QApplication::clipboard()->setText(text, QClipboard::Selection);
+            QTest::mouseClick(&edit, Qt::MiddleButton, Qt::NoModifier, endOf(edit));
+            break;
+        }
+        case Way::Drop: {
+            QMimeData data;
+            data.setText(text);
+            const QPoint at = endOf(edit);
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&edit, &enter);
+            QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&edit, &move);
+            QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&edit, &drop);
+            break;
+        }
+        }
+    }
+};
+
+TEST_P(TextWayIn, FollowsTheTypedKeysRule)
+{
+    struct Case {
+        const char* before;
+        bool signedField;
+        const char* brought;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"", false, "12,5", "12.5"},
+        {"1", false, "1e20", "1"},
+        {"1", false, "abc", "1"},
+        {"1.5", false, "2.5", "1.5"},   // a second separator
+        {"", false, "-3", ""},          // no sign in an unsigned field
+        {"", true, "-3", "-3"},
+        {"2", true, "-3", "2"},         // a sign after the start
+        {"", false, "100000000000000000000", "100000000000000000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " + " + c.brought);
+        QWidget window;
+        auto* edit = new QLineEdit(&window);
+        edit->setDragEnabled(true);
         NumericField::Options options;
-        options.controlChars = c.controlChars;
-        NumericField::attach(&edit, options, [](bool) {});
-        edit.setText(QStringLiteral("1"));
-        edit.setCursorPosition(1);
-        SoundRecorder sound;
-        QTest::keyClick(&edit, c.key, c.modifiers);
-        const std::vector<BeepRecord> beeps = c.beeps ? std::vector<BeepRecord>{{600, 100}} : std::vector<BeepRecord>{};
-        EXPECT_EQ(sound.beeps(), beeps);
-        EXPECT_EQ(edit.text(), QString::fromLatin1(c.after));
+        options.signedField = c.signedField;
+        NumericField::attach(edit, options, [](bool) {});
+        window.show();
+        edit->setText(QString::fromLatin1(c.before));
+        bring(*edit, QString::fromLatin1(c.brought));
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.after));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, TextWayIn,
+                         ::testing::Values(Way::ShiftInsert, Way::CtrlV, Way::Paste, Way::MiddleButton, Way::Drop),
+                         [](const ::testing::TestParamInfo<Way>& info) { return wayName(info.param); });
+
+// A huge angle in a phase field (here pasted as digits, which the field
+// admits) comes back at once as the same angle within one turn.
+TEST(ManualPhaseField, HugeAngleIsReducedAtOnce)
+{
+    widgetApplication();
+    QLocale::setDefault(QLocale::c());
+    deviceState().GenerationState = genIdle;
+    struct Case {
+        const char* field;
+        int quantity;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"LabeledEditFazU", 0, "100000000000000000000"},
+        {"LabeledEditFazI", 0, "-100000000000000000000"},
+        {"EditRight", 1, "100000000000000000000"},
+        {"LabeledEditFazU", 0, "1e300"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.text);
+        TByHandsMod window;
+        window.ComboBoxCurV->setCurrentIndex(c.quantity);
+        window.ComboBoxCurVSelect();
+        QLineEdit* edit = QString::fromLatin1(c.field) == QLatin1String("EditRight")
+                              ? window.EditRight
+                              : window.field(QString::fromLatin1(c.field));
+        edit->setText(QString::fromLatin1(c.text));
+        {
+            const Watchdog watchdog("the phase field's Enter", std::chrono::seconds(30));
+            QTest::keyClick(edit, Qt::Key_Return);
+        }
+        const std::optional<double> shown = NumericRules::parse(edit->text());
+        ASSERT_TRUE(shown) << edit->text().toStdString();
+        EXPECT_GT(*shown, -360.0);
+        EXPECT_LT(*shown, 360.0);
+        const int ch = QString::fromLatin1(c.field) == QLatin1String("LabeledEditFazI") ? 1 : 0;
+        EXPECT_GT(window.VectorPhases[ch], -2 * 3.14159265358979323846);
+        EXPECT_LT(window.VectorPhases[ch], 2 * 3.14159265358979323846);
     }
 }
 

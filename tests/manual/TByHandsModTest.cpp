@@ -166,6 +166,31 @@ TEST_F(TByHandsModTest, DamagedLimitsFromAFileStayUsable)
     EXPECT_EQ(window->PaintBoxVD->picture().end[0], QPoint(15, 150));
 }
 
+// A damaged file: each step, phase and level is what its field would take,
+// so no step of 0 stalls a slider and no angle is out of its turn.
+TEST_F(TByHandsModTest, DamagedValuesFromAFilePassTheirFieldsRules)
+{
+    window->LoadSetupFileFrom(QStringLiteral(KELVARY_TEST_DATA "/manual/manual-garbage.ini"));
+    const float least[4] = {0.01f, 0.001f, 0.01f, 0.01f};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_GE(window->VectorSteps[i], least[i]) << i;
+        EXPECT_GT(window->VectorPageSizes[i], 0) << i;
+    }
+    EXPECT_EQ(window->VectorSteps[3], 1.0f); // not a number: the default
+    for (int ch = 0; ch < 2; ++ch) {
+        EXPECT_GT(window->VectorPhases[ch], -2 * 3.14159265358979323846) << ch;
+        EXPECT_LT(window->VectorPhases[ch], 2 * 3.14159265358979323846) << ch;
+    }
+    EXPECT_EQ(window->TrackBarU->value(), -30000); // 1e9 V: the DC maximum
+    EXPECT_EQ(window->TrackBarI->value(), 0);
+    EXPECT_EQ(window->generationMode(), 0);
+    EXPECT_EQ(text("LabeledEditUf"), QStringLiteral("1.00"));   // 0 Hz: the least
+    EXPECT_EQ(text("LabeledEditIf"), QStringLiteral("1000.00")); // -5: the highest
+    window->ComboBoxCurV->setCurrentIndex(1);
+    window->ComboBoxCurVSelect();
+    EXPECT_EQ(text("LabeledEditShag"), QStringLiteral("0.01"));
+}
+
 TEST_F(TByHandsModTest, SliderSelectionAndMaximumText)
 {
     window->ComboBoxCurV->setCurrentIndex(1);

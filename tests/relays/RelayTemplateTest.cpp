@@ -471,8 +471,12 @@ TEST_F(RelayTemplateTest, KeyFiltersOfBothWindows)
         {false, "LabeledEditTime", Qt::Key_X, 'x', true, "1"},
         {true, "LabeledEditTramp", Qt::Key_X, 'x', true, "1"},
         {false, "LabeledEditNsr", Qt::Key_Minus, '-', true, "1"},
-        {false, "LabeledEditNsr", Qt::Key_Escape, '\x1b', true, "1"},
-        {true, "LabeledEditNsr", Qt::Key_Escape, '\x1b', false, "1"}, // control characters pass
+        // Escape and Delete are editing keys in every field, not typed ones.
+        {false, "LabeledEditNsr", Qt::Key_Escape, '\x1b', false, "1"},
+        {true, "LabeledEditNsr", Qt::Key_Escape, '\x1b', false, "1"},
+        {false, "LabeledEditNsr", Qt::Key_Backspace, '\b', false, ""},
+        {false, "LabeledEditNsr", Qt::Key_Delete, '\x7f', false, "1"},
+        {true, "LabeledEditNsr", Qt::Key_Delete, '\x7f', false, "1"},
         {false, "LabeledEditCount", Qt::Key_Period, '.', true, "1"},
         {true, "LabeledEditCount", Qt::Key_Comma, ',', true, "1"},
         {true, "LabeledEditCount", Qt::Key_5, '5', false, "15"},
@@ -492,7 +496,7 @@ TEST_F(RelayTemplateTest, KeyFiltersOfBothWindows)
         SoundRecorder sound;
         QTest::keyClick(edit, c.key, Qt::NoModifier);
         EXPECT_EQ(!sound.beeps().empty(), c.beeps);
-        if (c.beeps) {
+        if (c.beeps && !sound.beeps().empty()) {
             EXPECT_EQ(sound.beeps().front(), (BeepRecord{600, 100}));
         }
         EXPECT_EQ(edit->text(), dec(c.after));

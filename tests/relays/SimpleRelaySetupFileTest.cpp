@@ -1,6 +1,7 @@
 #include "relays/SimpleRelaySetupFile.h"
 
 #include "relays/TFormSimpleRelays.h"
+#include "relays/TFormSlowRelays.h"
 #include "common/IniFile.h"
 #include "app/InputEvents.h"
 #include "device/DeviceState.h"
@@ -217,6 +218,40 @@ TEST_F(SimpleRelaySetupFileTest, MaximumIsWrittenWidenedAndReadBackExactly)
     EXPECT_EQ(readSimpleRelaySetup(reread, setup.settings, 0).settings.AcMax[0], 127.3f);
 }
 
+// The maxima and ratios as their fields take them: a DC maximum rounded to
+// its decimals, each within its field's range, in both relay windows.
+TEST_F(SimpleRelaySetupFileTest, MaximaFromAFilePassTheirFieldsRules)
+{
+    const char* text = "[Head]\nUnit=SlowRelays\n[Maximums]\nAC_Umax=0.001\nAC_Imax=1e9\n"
+                       "DC_Umax=123.456\nDC_Imax=7.0006\nkU=0\nkI=99\n";
+    const auto check = [](const RelayModuleSettings& s) {
+        EXPECT_FLOAT_EQ(s.AcMax[0], 0.01f);
+        EXPECT_FLOAT_EQ(s.AcMax[1], 40.0f);
+        EXPECT_FLOAT_EQ(s.DcMax[0], 123.46f);
+        EXPECT_FLOAT_EQ(s.DcMax[1], 7.001f);
+        EXPECT_DOUBLE_EQ(s.Ratio[0], double(0.1f));
+        EXPECT_DOUBLE_EQ(s.Ratio[1], 10.0);
+    };
+    {
+        SCOPED_TRACE("simple relay");
+        RelayModuleSettings before;
+        before.resetSimple({});
+        check(readSimpleRelaySetup(iniFromText(text), before, 0).settings);
+    }
+    {
+        SCOPED_TRACE("delayed relay");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("delayed.ini"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        TFormSlowRelays window;
+        window.LoadSetupFileFrom(path);
+        check(window.Settings);
+    }
+}
+
 // A manual-control file gives its header and maxima and the simple relay's
 // defaults for everything else, whatever the window held before.
 TEST_F(SimpleRelaySetupFileTest, ManualControlFileLoadsDefaults)
@@ -281,9 +316,9 @@ TEST_F(SimpleRelaySetupFileTest, DamagedValuesAreHeldInRange)
     };
     const Case cases[] = {
         {"[Parameters]\nCurDIn=7\nType1=5\nType2=9\nTestCount=99\nTime10=0\nPause=1e9\n", 3, 1, 2, 10, 5.0, 5.0},
-        {"[Parameters]\nCurDIn=-2\nType1=-1\nType2=-4\nTestCount=0\nTime10=1e300\nPause=-3\n", 0, 0, 0, 1, 60.0, 0.0},
+        {"[Parameters]\nCurDIn=-2\nType1=-1\nType2=-4\nTestCount=0\nTime10=1e300\nPause=-3\n", 0, 0, 0, 1, 60.0, 1.0},
         {"[Parameters]\nCurDIn=x\nType1=\nType2=1.5\nTestCount=nan\nTime10=nan\nPause=inf\n", 1, 1, 0, 1, 5.0, 1.0},
-        {"[Parameters]\nPause=0,4\nTime10=12,5\nType1=0\nType2=1\n", 1, 0, 1, 1, 12.5, 0.4},
+        {"[Parameters]\nPause=2,4\nTime10=12,5\nType1=0\nType2=1\n", 1, 0, 1, 1, 12.5, 2.4},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.text);
@@ -300,8 +335,7 @@ TEST_F(SimpleRelaySetupFileTest, DamagedValuesAreHeldInRange)
 }
 
 // Every value a field edits is held within that field's limits, as a typed
-// value would be, except the pause, which a file may give down to 0 (the
-// sequencer then runs at its shortest interval).
+// value would be; the pause too, whose field takes 1 to 5 s.
 TEST_F(SimpleRelaySetupFileTest, ValuesAreHeldByTheirFieldsRules)
 {
     struct Case {
@@ -326,7 +360,10 @@ TEST_F(SimpleRelaySetupFileTest, ValuesAreHeldByTheirFieldsRules)
         {"[Maximums]\nDC_Imax=20\nkI=5\n[Ustavki]\nDC3=30\n", [](S s) { return s.DcSetting[1][1]; }, 20.0},
         {"[Ustavki]\nAC0=-1\n", [](S s) { return s.AcSetting[0][0]; }, 0.0},
         {"[Parameters]\nTime02=4\n", [](S s) { return s.RampTime[0][2]; }, 5.0},
-        {"[Parameters]\nPause=0.3\n", [](S s) { return s.Pause; }, 0.3},
+        {"[Parameters]\nPause=0.3\n", [](S s) { return s.Pause; }, 1.0},
+        {"[Parameters]\nPause=0.00\n", [](S s) { return s.Pause; }, 1.0},
+        {"[Parameters]\nPause=-1e300\n", [](S s) { return s.Pause; }, 1.0},
+        {"[Parameters]\nPause=nan\n", [](S s) { return s.Pause; }, 1.0},
         {"[Parameters]\nPause=7\n", [](S s) { return s.Pause; }, 5.0},
     };
     for (const Case& k : cases) {
@@ -483,6 +520,27 @@ TEST_F(SimpleRelaySetupFileTest, WindowCapsLoadedMaximaToTheDevice)
     EXPECT_EQ(window.watchedInput(), 2);
     EXPECT_FALSE(window.stageTicked(2));
     EXPECT_EQ(window.repetitions(), 3);
+}
+
+// A damaged file in the window: every value is what its field would take,
+// the pause of 0.00 its field's least 1 s.
+TEST_F(SimpleRelaySetupFileTest, WindowHoldsADamagedFileToItsFields)
+{
+    TFormSimpleRelays window;
+    window.LoadSetupFileFrom(QStringLiteral(KELVARY_TEST_DATA "/relays/simple-relay-garbage.ini"));
+    const RelayModuleSettings& s = window.Settings;
+    EXPECT_DOUBLE_EQ(s.Pause, 1.0);
+    EXPECT_EQ(window.field(QStringLiteral("LabeledEditPauza"))->text(), QStringLiteral("1.00"));
+    EXPECT_DOUBLE_EQ(s.AcSetting[0][0], 0.0);
+    EXPECT_DOUBLE_EQ(s.DcSetting[0][1], 40.0);
+    EXPECT_DOUBLE_EQ(s.TimeSetting[1][0][0], 10.0);
+    EXPECT_DOUBLE_EQ(s.TimeSetting[1][0][1], 0.0);
+    EXPECT_DOUBLE_EQ(s.RampTime[1][0], 5.0);
+    EXPECT_DOUBLE_EQ(s.Freq[0], 1.0);
+    EXPECT_DOUBLE_EQ(s.AcLevel[0][0], 0.0);
+    EXPECT_DOUBLE_EQ(s.AcLevel[1][0], 300.0);
+    EXPECT_EQ(window.watchedInput(), 0);
+    EXPECT_EQ(window.repetitions(), 1);
 }
 
 // The dialogs: titles, filter and the proposed name follow the last file.
