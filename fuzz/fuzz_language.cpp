@@ -11,6 +11,7 @@
 #include "app/SharedTexts.h"
 #include "common/IniFile.h"
 #include "manual/ManualSetupFile.h"
+#include "platform/Dialogs.h"
 #include "relays/SimpleRelaySetupFile.h"
 
 #include <cstdint>
@@ -36,14 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MainWindowTexts main;
     main.loadDialogs(language);
     for (const QString& filter : {main.OpenDialogFilter, main.SaveDialogFilter, main.SaveAsOneDialogFilter})
-        MainWindowTexts::qtFilter(filter);
+        QtDialogs::qtFilter(filter);
 
     ManualDialogTexts manual;
     manual.load(language);
-    qtFileFilter(manual.openDialog(QStringLiteral("a.ini")).filter);
-    qtFileFilter(manual.saveDialog(QStringLiteral("a.ini")).filter);
+    QtDialogs::qtFilter(manual.openDialog(QStringLiteral("a.ini")).filter);
+    QtDialogs::qtFilter(manual.saveDialog(QStringLiteral("a.ini")).filter);
     loadRelayDialogTexts(language);
-    qtFileFilter(simpleRelayOpenDialog(QStringLiteral("a.ini")).filter);
+    QtDialogs::qtFilter(simpleRelayOpenDialog(QStringLiteral("a.ini")).filter);
 
     CHECK(!LanguageFiles::captionOf(language, QStringLiteral("Русский.ini")).isNull());
     LanguageFiles::helpPath(language);

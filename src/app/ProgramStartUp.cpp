@@ -103,14 +103,19 @@ ModuleWindow* ProgramWindows::createWindow(const QString& className)
 
 void makeWindowOfMainWindow(QWidget& window, QWidget& mainWindow)
 {
-    // A window of its own still (Qt::Window kept), but transient for the
-    // main window: the window manager keeps it above the main window, so a
-    // click on the maximised main window's menu or a box does not bury it.
+    // A window of its own, transient for the main window: the window manager
+    // keeps it above the main window, so a click on the maximised main
+    // window's menu or a box does not bury it. X11 window managers are told
+    // of the main window (WM_TRANSIENT_FOR) only for a window of the dialog
+    // type, so it is one, not modal, with the buttons of a main window.
     // Windows do not take the main window's font or palette (no
     // WA_WindowPropagation); they are still destroyed before the main
     // window, which then has none of them left to delete.
     const bool visible = window.isVisible();
-    window.setParent(&mainWindow, window.windowFlags() | Qt::Window);
+    const Qt::WindowFlags flags = (window.windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog
+                                  | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                                  | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+    window.setParent(&mainWindow, flags);
     if (visible)
         window.show();
 }

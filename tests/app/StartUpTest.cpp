@@ -215,6 +215,10 @@ TEST(ProgramTest, ModuleWindowsAreTransientForTheMainWindow)
         SCOPED_TRACE(window->metaObject()->className());
         ++modules;
         EXPECT_TRUE(window->isWindow());
+        // X11 window managers hear of the main window only for this type.
+        EXPECT_EQ(window->windowType(), Qt::Dialog);
+        EXPECT_TRUE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
+        EXPECT_FALSE(window->isModal());
         EXPECT_EQ(window->parentWidget(), &main);
         window->winId();  // its native window, as showing it makes it
         ASSERT_TRUE(window->windowHandle());
