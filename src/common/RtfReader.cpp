@@ -636,10 +636,13 @@ void Parser::finishPicture(const Picture& p)
         width = p.picw * 96.0 / 2540.0;   // metafile extents are in 0.01 mm
         height = p.pich * 96.0 / 2540.0;
     }
-    // Scaled, a picture is still no larger than any length read.
+    // Scaled, a picture is still no larger than any length read, and no
+    // smaller than the one twip the writer can store: a size of 0 would read
+    // back as the pixel size, and a report saved again would change.
     constexpr double largest = kMaxTwips / kTwipsPerPixel;
-    width = std::min(width * std::clamp(p.scalex, 1, 1000) / 100.0, largest);
-    height = std::min(height * std::clamp(p.scaley, 1, 1000) / 100.0, largest);
+    constexpr double smallest = 1.0 / kTwipsPerPixel;
+    width = std::clamp(width * std::clamp(p.scalex, 1, 1000) / 100.0, smallest, largest);
+    height = std::clamp(height * std::clamp(p.scaley, 1, 1000) / 100.0, smallest, largest);
     QString name;
     do {
         name = QStringLiteral("rtfpic:%1").arg(++pictureCount_);

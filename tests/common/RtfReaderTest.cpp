@@ -1,4 +1,5 @@
 #include "common/RtfReader.h"
+#include "common/RtfWriter.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -202,6 +203,31 @@ TEST(RtfReader, PictureSizeWithoutGoalAndScale)
     EXPECT_DOUBLE_EQ(images[0].height, 12);
     EXPECT_EQ(resourceImage(document, images[0].name).size(), QSize(8, 6));
     EXPECT_EQ(rawText(document), QStringLiteral("a\uFFFCb"));
+}
+
+// A picture scaled below one twip keeps one: the writer stores the size in
+// whole twips, and a size of 0 would read back as the picture's pixel size,
+// so a report saved twice would not stay the same.
+TEST(RtfReader, PictureScaledBelowATwipKeepsOneAndSavesTheSame)
+{
+    QImage source(2, 2, QImage::Format_RGB32); // 0.02 px at 1 %
+    source.fill(Qt::white);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(source.save(&buffer, "PNG"));
+    const QByteArray rtf = "{\\rtf1 a{\\pict\\pngblip\\picscalex1\\picscaley1 " + png.toHex() + "}b}";
+    QTextDocument document;
+    ASSERT_TRUE(readRtf(rtf, &document));
+    const QList<Image> images = imagesOf(document);
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_DOUBLE_EQ(images[0].width, 1.0 / 15);
+    EXPECT_DOUBLE_EQ(images[0].height, 1.0 / 15);
+
+    const QByteArray once = writeRtf(document);
+    QTextDocument again;
+    ASSERT_TRUE(readRtf(once, &again));
+    EXPECT_EQ(writeRtf(again), once);
 }
 
 TEST(RtfReader, ModuleFrameReadsHeaderTableAndMarker)
