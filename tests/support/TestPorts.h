@@ -44,31 +44,13 @@ private:
     FtdiPort& inner_;
 };
 
-// A port with nothing behind it: it keeps every byte written, in order, on
-// one line and never answers. With yieldEvery > 0 it takes a write apart
-// and lets other threads run between bytes, as a driver may, so that tests
-// of the send lock see commands of different threads mix if the lock fails.
-class LinePort : public FtdiPort {
+// An open port with nothing behind it that never answers: what is written
+// to it lands on one line, as the port's writer puts it there.
+class SilentLinePort : public FtdiPort {
 public:
-    explicit LinePort(size_t yieldEvery = 0) : yieldEvery_(yieldEvery) {}
-
     FtStatus open() override { return FT_OK; }
     FtStatus close() override { return FT_OK; }
     bool isOpen() const override { return true; }
-    FtStatus write(const uint8_t* data, size_t size, size_t* written) override
-    {
-        writes.fetch_add(1);
-        for (size_t i = 0; i < size; ++i) {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                line.push_back(data[i]);
-            }
-            if (yieldEvery_ != 0 && i % yieldEvery_ == 0)
-                std::this_thread::yield();
-        }
-        *written = size;
-        return FT_OK;
-    }
     FtStatus read(uint8_t*, size_t, size_t* got) override
     {
         *got = 0;
@@ -89,6 +71,30 @@ public:
     std::mutex mutex; // guards line while writers run
     std::vector<uint8_t> line;
     std::atomic<int> writes{0};
+};
+
+// A port with nothing behind it: it keeps every byte written, in order, on
+// one line and never answers. With yieldEvery > 0 it takes a write apart
+// and lets other threads run between bytes, as a driver may, so that tests
+// of the send lock see commands of different threads mix if the lock fails.
+class LinePort : public SilentLinePort {
+public:
+    explicit LinePort(size_t yieldEvery = 0) : yieldEvery_(yieldEvery) {}
+
+    FtStatus write(const uint8_t* data, size_t size, size_t* written) override
+    {
+        writes.fetch_add(1);
+        for (size_t i = 0; i < size; ++i) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                line.push_back(data[i]);
+            }
+            if (yieldEvery_ != 0 && i % yieldEvery_ == 0)
+                std::this_thread::yield();
+        }
+        *written = size;
+        return FT_OK;
+    }
 
 private:
     const size_t yieldEvery_;
@@ -101,7 +107,7 @@ private:
 // land inside this write. The wait blocks and never spins or yields, so a
 // busy machine slows the test no more than it slows any blocked thread. A
 // write waits for nobody once no other sender is left.
-class DoorPort : public FtdiPort {
+class DoorPort : public SilentLinePort {
 public:
     // A sender thread's life on the port: while it is a member, writes of
     // others wait for it to knock.
@@ -131,9 +137,6 @@ public:
         friend class DoorPort;
     };
 
-    FtStatus open() override { return FT_OK; }
-    FtStatus close() override { return FT_OK; }
-    bool isOpen() const override { return true; }
     FtStatus write(const uint8_t* data, size_t size, size_t* written) override
     {
         writes.fetch_add(1);
@@ -153,26 +156,6 @@ public:
         *written = size;
         return FT_OK;
     }
-    FtStatus read(uint8_t*, size_t, size_t* got) override
-    {
-        *got = 0;
-        return FT_OK;
-    }
-    FtStatus queueStatus(size_t* rxBytes) override
-    {
-        *rxBytes = 0;
-        return FT_OK;
-    }
-    bool waitReceive(uint32_t) override { return false; }
-    FtStatus purge() override { return FT_OK; }
-    FtStatus resetPort() override { return FT_OK; }
-    FtStatus cyclePort() override { return FT_OK; }
-    uint32_t libraryVersion() const override { return 0; }
-    FtStatus deviceInfo(std::string*, std::string*) override { return FT_NOT_SUPPORTED; }
-
-    std::mutex mutex; // guards line while writers run
-    std::vector<uint8_t> line;
-    std::atomic<int> writes{0};
     std::atomic<int> doorTimeouts{0};
 
 private:
