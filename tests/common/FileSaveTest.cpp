@@ -3,6 +3,7 @@
 #include "common/IniFile.h"
 #include "common/SetupFileFrame.h"
 #include "support/FullDisk.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -21,18 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 QStringList folderEntries(const QString& folder)
 {
@@ -98,7 +87,7 @@ TEST_P(SaveOnAFullDisk, FailsAndLeavesTheOldFile)
     ASSERT_TRUE(disk_.fill());
     SaveFailure failure;
     EXPECT_FALSE(GetParam().save(disk_.path(QStringLiteral("target.ini")), &failure));
-    EXPECT_EQ(readFile(disk_.path(QStringLiteral("target.ini"))), old);
+    EXPECT_EQ(readFileBytes(disk_.path(QStringLiteral("target.ini"))), old);
     EXPECT_TRUE(failure.diskFull()) << failure.text.toStdString();
     EXPECT_EQ(failure.systemError, ENOSPC);
     EXPECT_EQ(failure.text, qt_error_string(ENOSPC));
@@ -107,7 +96,7 @@ TEST_P(SaveOnAFullDisk, FailsAndLeavesTheOldFile)
     // With room again the same save goes through.
     disk_.unfill();
     EXPECT_TRUE(GetParam().save(disk_.path(QStringLiteral("target.ini")), &failure)) << failure.text.toStdString();
-    EXPECT_NE(readFile(disk_.path(QStringLiteral("target.ini"))), old);
+    EXPECT_NE(readFileBytes(disk_.path(QStringLiteral("target.ini"))), old);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, SaveOnAFullDisk, ::testing::ValuesIn(saveKinds), kindName);
@@ -123,7 +112,7 @@ TEST(SaveOnAFullDiskAlone, ANewFileThatDoesNotFitBesideTheOldFails)
     SaveFailure failure;
     EXPECT_FALSE(saveWholeFile(disk.path(QStringLiteral("report.xq1")), QByteArray(36000, 'n'), &failure));
     EXPECT_TRUE(failure.diskFull());
-    EXPECT_EQ(readFile(disk.path(QStringLiteral("report.xq1"))), old);
+    EXPECT_EQ(readFileBytes(disk.path(QStringLiteral("report.xq1"))), old);
     EXPECT_EQ(folderEntries(disk.path(QString())), QStringList{"report.xq1"});
 }
 
@@ -137,24 +126,24 @@ protected:
 
 TEST_F(SaveOnDisk, ReplacesTheFileAndLeavesNothingElse)
 {
-    ASSERT_TRUE(writeFile(path("setup.ini"), QByteArray(20000, 'o')));
+    ASSERT_TRUE(writeFileBytes(path("setup.ini"), QByteArray(20000, 'o')));
     const QByteArray bytes("{\\rtf1 \\'cf\0\xff}\r\n", 15);
     SaveFailure failure;
     ASSERT_TRUE(saveWholeFile(path("setup.ini"), bytes, &failure)) << failure.text.toStdString();
-    EXPECT_EQ(readFile(path("setup.ini")), bytes);
+    EXPECT_EQ(readFileBytes(path("setup.ini")), bytes);
     EXPECT_EQ(failure.systemError, 0);
     EXPECT_EQ(folderEntries(dir_.path()), QStringList{"setup.ini"});
 }
 
 TEST_F(SaveOnDisk, KeepsTheOldFilesPermissionsAndSymbolicLinks)
 {
-    ASSERT_TRUE(writeFile(path("shared.ini"), "old"));
+    ASSERT_TRUE(writeFileBytes(path("shared.ini"), "old"));
     ASSERT_EQ(::chmod(QFile::encodeName(path("shared.ini")).constData(), 0640), 0);
     ASSERT_TRUE(QFile::link(path("shared.ini"), path("link.ini")));
 
     ASSERT_TRUE(saveWholeFile(path("link.ini"), "new"));
     EXPECT_TRUE(QFileInfo(path("link.ini")).isSymLink());
-    EXPECT_EQ(readFile(path("shared.ini")), QByteArray("new"));
+    EXPECT_EQ(readFileBytes(path("shared.ini")), QByteArray("new"));
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(path("shared.ini")).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);

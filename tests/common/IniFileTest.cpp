@@ -3,6 +3,7 @@
 #include "common/CodePages.h"
 #include "common/FileSave.h"
 #include "support/FullDisk.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -34,18 +35,6 @@ IniFile fromText(const char* utf8)
     IniFile ini;
     ini.loadFromText(QString::fromUtf8(utf8));
     return ini;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // ---- reading ----------------------------------------------------------------
@@ -269,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(IniFileEncoding, ForeignCp1251FileIsReadAndWrittenBackByteForByte)
 {
-    const QByteArray original = readFile(kDataDir + "foreign-cp1251.ini");
+    const QByteArray original = readFileBytes(kDataDir + "foreign-cp1251.ini");
     ASSERT_FALSE(original.isEmpty());
     IniFile ini;
     ini.loadFromBytes(original);
@@ -329,7 +318,7 @@ TEST_F(IniFileOnDisk, MissingFileReadsAsEmptyAndUpdateFileCreatesIt)
     EXPECT_EQ(ini.FileName(), path("options.ini"));
     ini.WriteString("Main", "Language", "Русский");
     ASSERT_TRUE(ini.UpdateFile());
-    EXPECT_EQ(readFile(path("options.ini")), toCp1251("[Main]\r\nLanguage=Русский\r\n"));
+    EXPECT_EQ(readFileBytes(path("options.ini")), toCp1251("[Main]\r\nLanguage=Русский\r\n"));
     // Nothing but the file is left behind.
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList({"options.ini"}));
@@ -339,7 +328,7 @@ TEST_F(IniFileOnDisk, MissingFileReadsAsEmptyAndUpdateFileCreatesIt)
 
 TEST_F(IniFileOnDisk, LoadingReplacesTheContents)
 {
-    ASSERT_TRUE(writeFile(path("b.ini"), "[B]\r\nk=2\r\n"));
+    ASSERT_TRUE(writeFileBytes(path("b.ini"), "[B]\r\nk=2\r\n"));
     IniFile ini = fromText("[A]\r\nk=1\r\n");
     ASSERT_TRUE(ini.loadFromFile(path("b.ini")));
     EXPECT_EQ(ini.ReadSections(), QStringList({"B"}));
@@ -376,15 +365,15 @@ TEST_F(IniFileOnDisk, FailedSaveLeavesTheOldFile)
         ASSERT_TRUE(disk.makeReadOnly());
         EXPECT_FALSE(ini.saveToFile(disk.path(QStringLiteral("setup.ini")), &failure));
         EXPECT_EQ(failure.systemError, EROFS);
-        EXPECT_EQ(readFile(disk.path(QStringLiteral("setup.ini"))), old);
+        EXPECT_EQ(readFileBytes(disk.path(QStringLiteral("setup.ini"))), old);
         return;
     }
-    ASSERT_TRUE(writeFile(path("setup.ini"), old));
+    ASSERT_TRUE(writeFileBytes(path("setup.ini"), old));
     ASSERT_TRUE(QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::ExeOwner));
     EXPECT_FALSE(ini.saveToFile(path("setup.ini"), &failure));
     QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(failure.systemError, EACCES);
-    EXPECT_EQ(readFile(path("setup.ini")), old);
+    EXPECT_EQ(readFileBytes(path("setup.ini")), old);
 }
 
 } // namespace

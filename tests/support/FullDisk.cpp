@@ -1,4 +1,5 @@
 #include "support/FullDisk.h"
+#include "support/TestFiles.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -58,8 +59,7 @@ bool FullDisk::writeFile(const QString& name, const QByteArray& bytes) const
 
 QByteArray FullDisk::readFile(const QString& name) const
 {
-    QFile file(path(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return readFileBytes(path(name));
 }
 
 bool FullDisk::fill() const
