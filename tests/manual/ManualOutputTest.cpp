@@ -8,6 +8,7 @@
 #include "app/SharedTexts.h"
 #include "platform/VirtualClock.h"
 #include "simulator/VirtualTestSet.h"
+#include "support/DeviceStateReset.h"
 #include "support/RecordingSender.h"
 #include "support/WidgetApp.h"
 
@@ -75,23 +76,7 @@ protected:
     }
     static void reset()
     {
-        DeviceState& s = deviceState();
-        s.LinkOpen = false;
-        s.DeviceReady = false;
-        s.GenerationState = genIdle;
-        s.ActiveTestMode = 0;
-        s.SyncActive = false;
-        s.SyncCapable = false;
-        s.TimeFactor = 1.0;
-        for (int ch = 0; ch < 2; ++ch) {
-            s.AmplitudeCoef[ch] = 1.0;
-            s.PhaseCorrectionCode[ch] = 0;
-            s.DcRatio[ch] = 1.0f;
-        }
-        s.FullScale[0] = 300;
-        s.FullScale[1] = 40;
-        s.PeakValue[0] = 300 * 1.4142135623730951;
-        s.PeakValue[1] = 40 * 1.4142135623730951;
+        resetDeviceState();
         outputUpdate().clearFlags();
     }
     void makeWindow(CommandSender& sender)

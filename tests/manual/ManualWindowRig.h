@@ -7,6 +7,7 @@
 #include "device/DiscreteCommands.h"
 #include "device/LinkSender.h"
 #include "simulator/VirtualTestSet.h"
+#include "support/DeviceStateReset.h"
 #include "support/LinkRig.h"
 #include "support/RecordingHosts.h"
 #include "support/WidgetApp.h"
@@ -42,22 +43,7 @@ protected:
     }
     static void resetState()
     {
-        DeviceState& s = deviceState();
-        s.LinkOpen = false;
-        s.DeviceReady = false;
-        s.GenerationState = genIdle;
-        s.ActiveTestMode = 0;
-        s.FullScale[0] = 300;
-        s.FullScale[1] = 40;
-        s.TimeFactor = 1.0;
-        s.AmplitudeCoef[0] = s.AmplitudeCoef[1] = 1.0;
-        s.PhaseCorrectionCode[0] = s.PhaseCorrectionCode[1] = 0;
-        s.DcRatio[0] = s.DcRatio[1] = 1.0f;
-        s.SyncCapable = false;
-        s.SyncActive = false;
-        s.RelayNotOperated = false;
-        for (int i = 0; i < 8; ++i)
-            s.DInState[i] = s.DOutState[i] = false;
+        resetDeviceState();
         outputUpdate().clearFlags();
     }
 

@@ -10,7 +10,7 @@
 #include "support/RecordingHosts.h"
 #include "support/WidgetApp.h"
 
-#include "RelayDeviceState.h"
+#include "support/DeviceStateReset.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -56,7 +56,7 @@ inline void PrintTo(const RelayRunCase& rc, std::ostream* os)
 class RelayScenario : public ::testing::Test, public LinkRig {
 protected:
     RelayScenario() : LinkRig(deviceState(), discreteSetup_) {}
-    ~RelayScenario() override { resetRelayDevice(); }
+    ~RelayScenario() override { resetDeviceState(); }
 
     // A test set with one relay, and an AC voltage relay's settings in the
     // simple-relay window: 50 to 150 V in 5 s, pick-up 100 V, drop-out 90 V.

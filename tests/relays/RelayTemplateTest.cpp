@@ -9,7 +9,7 @@
 
 #include "support/WidgetApp.h"
 
-#include "RelayDeviceState.h"
+#include "support/DeviceStateReset.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -41,9 +41,9 @@ protected:
     void SetUp() override
     {
         widgetApplication();
-        resetRelayDevice();
+        resetDeviceState();
     }
-    void TearDown() override { resetRelayDevice(); }
+    void TearDown() override { resetDeviceState(); }
 
     // Types a text into a field and leaves it; the field's text afterwards.
     static QString type(RelayModuleTemplate& window, const char* name, const QString& text)

@@ -9,7 +9,7 @@
 
 #include "support/WidgetApp.h"
 
-#include "RelayDeviceState.h"
+#include "support/DeviceStateReset.h"
 
 #include "RelayGolden.h"
 #include "RelayScenario.h"
@@ -151,7 +151,7 @@ protected:
     void SetUp() override
     {
         widgetApplication();
-        resetRelayDevice();
+        resetDeviceState();
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         sharedTexts().resetToBuiltIn();
         simpleRelayTexts() = SimpleRelayTexts();
@@ -161,7 +161,7 @@ protected:
         QLocale::setDefault(QLocale::c());
         sharedTexts().resetToBuiltIn();
         simpleRelayTexts() = SimpleRelayTexts();
-        resetRelayDevice();
+        resetDeviceState();
     }
 };
 

@@ -13,7 +13,7 @@
 #include "support/RecordingSender.h"
 #include "support/WidgetApp.h"
 
-#include "RelayDeviceState.h"
+#include "support/DeviceStateReset.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -131,11 +131,11 @@ protected:
     void SetUp() override
     {
         widgetApplication();
-        resetRelayDevice();
+        resetDeviceState();
     }
     void TearDown() override
     {
-        resetRelayDevice();
+        resetDeviceState();
     }
 };
 
