@@ -402,7 +402,7 @@ void ProtocolTabs::reportSaveError(const QString& path, const QString& reason)
 
 void ProtocolTabs::reportSaveError(const QString& path, const SaveFailure& failure)
 {
-    dialogs().showError(dialogParent(), QString(), saveFailureText(path, failure));
+    openSaveFailureBox(dialogParent(), path, failure);
 }
 
 bool ProtocolTabs::ActionSaveProtocol()

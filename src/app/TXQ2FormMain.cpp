@@ -774,11 +774,10 @@ void TXQ2FormMain::offerRecoveredProtocols()
 
 void TXQ2FormMain::reportOptionsFailure(const QString& fileName, const SaveFailure& failure)
 {
-    const QString text = saveFailureText(fileName, failure);
     if (unattended_)
-        std::fprintf(stderr, "kelvary: %s\n", qPrintable(text));
+        std::fprintf(stderr, "kelvary: %s\n", qPrintable(saveFailureText(fileName, failure)));
     else
-        dialogs().showError(this, QString(), text);
+        openSaveFailureBox(this, fileName, failure);
 }
 
 // --- Module menu and windows
