@@ -133,10 +133,11 @@ struct HashingSink : ParserSink {
         event(7);
         mix(&ms, sizeof ms);
     }
-    void echoStep(uint8_t echoCode) override
+    bool echoStep(uint8_t echoCode) override
     {
         event(8);
         mix(&echoCode, 1);
+        return false;
     }
 };
 

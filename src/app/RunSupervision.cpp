@@ -382,15 +382,21 @@ void RunSupervision::endUnansweredRun()
 
 void RunSupervision::OnOutputApplied(const MessageParser& fields)
 {
+    const uint32_t now = clock_.tickCount();
+    state_.LifeSignTick = now;
+    // The second echo of an update that a re-send repeated: the change was
+    // confirmed by the first one. Taking it again would restart the output
+    // time and hand the module a confirmation of a change that never came.
+    if (fields.EchoRepeated)
+        return;
+
     // A ramp ends in the static output it reached.
     uint8_t generation = state_.GenerationState;
     if (generation == genDcRamp)
         state_.GenerationState = genDc;
     else if (generation == genAcRamp)
         state_.GenerationState = genAc;
-    const uint32_t now = clock_.tickCount();
     state_.OutputStartTick = now;
-    state_.LifeSignTick = now;
 
     const int module = state_.ActiveTestMode;
     if (module < ModuleSimple || module > ModuleBistable)

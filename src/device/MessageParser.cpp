@@ -237,16 +237,17 @@ bool MessageParser::startMessage(uint8_t type, uint32_t tick, ParserSink& sink)
     case msgChannelSwitched:
         state_.GenerationStartTick = tick;
         state_.OutputStartTick = tick;
+        EchoRepeated = false;
         break;
     case msgDcUpdated:
         sink.sleep(DcEchoDelayMs);
-        sink.echoStep(type);
+        EchoRepeated = sink.echoStep(type);
         break;
     case msgAcUpdated:
     case msgAcSet:
         // Answered at the type byte, so the next update leaves as early as
         // possible.
-        sink.echoStep(type);
+        EchoRepeated = sink.echoStep(type);
         break;
     case msgGenerationState:
         state_.OutputStartTick = tick;

@@ -68,7 +68,9 @@ public:
     virtual void sleep(uint32_t ms) = 0;
     // At the type byte of an echo (0xF6, 0xF7, 0xFC): the deferred update
     // goes out with the echo's code, and a failed write is reported.
-    virtual void echoStep(uint8_t echoCode) = 0;
+    // True when the echo only repeats a confirmation already taken (the
+    // second echo of an update that a re-send timer repeated).
+    virtual bool echoStep(uint8_t echoCode) = 0;
 };
 
 // A sink that accepts everything and does nothing: for measuring the parser
@@ -83,7 +85,7 @@ public:
     void stopGenerationTimer() override {}
     void clearUpdateInFlight() override {}
     void sleep(uint32_t) override {}
-    void echoStep(uint8_t) override {}
+    bool echoStep(uint8_t) override { return false; }
 };
 
 // Cuts the test set's byte stream into messages. Resumable: a message may
@@ -118,6 +120,9 @@ public:
     uint8_t RampMaskBefore = 0;
     uint8_t RampMaskNow = 0;
     uint32_t EchoTime = 0;
+    // The echo repeats a confirmation already taken; never set for a
+    // channel switch, which counts as an echo of its own.
+    bool EchoRepeated = false;
     uint32_t RunTicks = 0;
     uint32_t MainsCode = 0;
     uint32_t EventTick = 0;

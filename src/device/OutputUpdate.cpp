@@ -3,23 +3,25 @@
 
 #include <vector>
 
-OutputUpdate::Result OutputUpdate::sendAc(uint8_t code, const TOutputBlock& block, CommandSender& sender, bool withHeader)
+OutputUpdate::Result OutputUpdate::sendAc(uint8_t code, const TOutputBlock& block, CommandSender& sender, bool withHeader,
+                                          Attempt attempt)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     outputBlock_ = block;
     const auto bytes = outputBlock_.bytes();
-    return send(code, bytes.data(), bytes.size(), sender, withHeader);
+    return send(code, bytes.data(), bytes.size(), sender, withHeader, attempt);
 }
 
-OutputUpdate::Result OutputUpdate::sendDc(const TDcBlock& block, CommandSender& sender, bool withHeader)
+OutputUpdate::Result OutputUpdate::sendDc(const TDcBlock& block, CommandSender& sender, bool withHeader, Attempt attempt)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     dcBlock_ = block;
     const auto bytes = dcBlock_.bytes();
-    return send(cmdUpdateDc, bytes.data(), bytes.size(), sender, withHeader);
+    return send(cmdUpdateDc, bytes.data(), bytes.size(), sender, withHeader, attempt);
 }
 
-OutputUpdate::Result OutputUpdate::send(uint8_t code, const uint8_t* payload, size_t size, CommandSender& sender, bool withHeader)
+OutputUpdate::Result OutputUpdate::send(uint8_t code, const uint8_t* payload, size_t size, CommandSender& sender,
+                                        bool withHeader, Attempt attempt)
 {
     const bool dc = code == cmdUpdateDc;
     const auto header = amplitudeUpdateHeader();
@@ -43,6 +45,8 @@ OutputUpdate::Result OutputUpdate::send(uint8_t code, const uint8_t* payload, si
     if (status != FT_OK)
         return Result::WriteFailed;
     updateInFlight_ = true;
+    if (attempt == Attempt::New)
+        ++unconfirmed_;
     // The newest block of this kind has gone out itself: nothing of it is
     // left for the echo to send, or an AC increment would be applied twice.
     // A change of the other kind that still waits stays waiting.
@@ -54,9 +58,12 @@ OutputUpdate::Result OutputUpdate::send(uint8_t code, const uint8_t* payload, si
 OutputUpdate::EchoWrite OutputUpdate::onEcho(uint8_t echoCode, CommandSender& sender)
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    const bool repeated = unconfirmed_ == 0;
+    if (!repeated)
+        --unconfirmed_;
     if (!updatePending_) {
         updateInFlight_ = false;
-        return {};
+        return {0, FT_OK, repeated};
     }
     // The echoed kind first (with the echo's own code for AC); the other
     // kind, when it also waits, goes out with the next echo.
@@ -79,7 +86,10 @@ OutputUpdate::EchoWrite OutputUpdate::onEcho(uint8_t echoCode, CommandSender& se
     }
     updatePending_ = pendingAc_ || pendingDc_;
     updateInFlight_ = status == FT_OK;
-    return {command[0], status};
+    // The deferred block is an update of its own, confirmed by its own echo.
+    if (status == FT_OK)
+        ++unconfirmed_;
+    return {command[0], status, repeated};
 }
 
 void OutputUpdate::clearFlags()
@@ -89,12 +99,27 @@ void OutputUpdate::clearFlags()
     updatePending_ = false;
     pendingAc_ = false;
     pendingDc_ = false;
+    unconfirmed_ = 0;
 }
 
 void OutputUpdate::clearInFlight()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     updateInFlight_ = false;
+}
+
+void OutputUpdate::onCommandRejected()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    updateInFlight_ = false;
+    if (unconfirmed_ > 0)
+        --unconfirmed_;
+}
+
+unsigned OutputUpdate::unconfirmed() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return unconfirmed_;
 }
 
 void OutputUpdate::setOutputBlock(const TOutputBlock& block)

@@ -12,6 +12,9 @@
 class OutputUpdate {
 public:
     enum class Result { Sent, Queued, WriteFailed };
+    // A re-send timer repeats the update in flight: still the same update,
+    // so the test set's echo of either copy is its one confirmation.
+    enum class Attempt { New, Repeat };
 
     // A module's level change: stores the block as the newest one; when an
     // update is in flight it only marks the block pending, otherwise it
@@ -20,26 +23,39 @@ public:
     // command are written with nothing of another sender between them, and
     // the header's own status is not looked at (a lost header neither stops
     // the command nor drops a queued level).
-    Result sendAc(uint8_t code, const TOutputBlock& block, CommandSender& sender, bool withHeader = false);
-    Result sendDc(const TDcBlock& block, CommandSender& sender, bool withHeader = false);
+    Result sendAc(uint8_t code, const TOutputBlock& block, CommandSender& sender, bool withHeader = false,
+                  Attempt attempt = Attempt::New);
+    Result sendDc(const TDcBlock& block, CommandSender& sender, bool withHeader = false,
+                  Attempt attempt = Attempt::New);
 
     // What the echo step wrote: the code of the deferred command (0 when
-    // nothing waited) and the status of its write.
+    // nothing waited) and the status of its write; and whether the echo
+    // only repeats a confirmation already taken.
     struct EchoWrite {
         uint8_t code = 0;
         FtStatus status = FT_OK;
+        bool repeated = false;
         bool failed() const { return status != FT_OK; }
     };
 
     // The reader's step at the type byte of an echo (0xF6, 0xF7 or 0xFC):
     // writes the pending block with the echoed code, else ends the flight.
     // With AC and DC both waiting the code written may be the other kind's.
+    // An echo that comes when every update sent has been confirmed is the
+    // second echo of a repeated one (the original and its re-send both
+    // reached the test set): it is marked repeated.
     EchoWrite onEcho(uint8_t echoCode, CommandSender& sender);
 
-    // Every start, and the stop handling, clear both flags.
+    // Every start, and the stop handling, clear both flags and forget the
+    // updates still unconfirmed.
     void clearFlags();
-    // msgCommandRejected and the re-send timers clear the flight alone.
+    // The re-send timers clear the flight alone: the update is repeated,
+    // not given up.
     void clearInFlight();
+    // msgCommandRejected: the update in flight will never be echoed.
+    void onCommandRejected();
+    // Distinct updates sent and not yet confirmed (a re-send is not one).
+    unsigned unconfirmed() const;
 
     void setOutputBlock(const TOutputBlock& block);
     void setDcBlock(const TDcBlock& block);
@@ -68,7 +84,7 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         build(outputBlock_, pendingAc_);
         const auto bytes = outputBlock_.bytes();
-        return send(code, bytes.data(), bytes.size(), sender, false);
+        return send(code, bytes.data(), bytes.size(), sender, false, Attempt::New);
     }
 
     // Which kinds wait behind the update in flight. With AC and DC running
@@ -78,7 +94,8 @@ public:
     bool dcPending() const;
 
 private:
-    Result send(uint8_t code, const uint8_t* payload, size_t size, CommandSender& sender, bool withHeader);
+    Result send(uint8_t code, const uint8_t* payload, size_t size, CommandSender& sender, bool withHeader,
+                Attempt attempt);
 
     mutable std::mutex mutex_;
     TOutputBlock outputBlock_;
@@ -88,6 +105,8 @@ private:
     bool pendingAc_ = false;
     bool pendingDc_ = false;
     uint8_t pendingAcCode_ = 0; // the code the waiting AC block was given
+    // Each echo takes one off; one that finds none repeats a confirmation.
+    unsigned unconfirmed_ = 0;
 };
 
 // The run's one instance.

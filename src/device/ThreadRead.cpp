@@ -156,7 +156,7 @@ void ThreadRead::Sink::stopGenerationTimer()
 
 void ThreadRead::Sink::clearUpdateInFlight()
 {
-    reader_.update_.clearInFlight();
+    reader_.update_.onCommandRejected();
 }
 
 void ThreadRead::Sink::sleep(uint32_t ms)
@@ -164,11 +164,12 @@ void ThreadRead::Sink::sleep(uint32_t ms)
     reader_.clock_.sleep(ms);
 }
 
-void ThreadRead::Sink::echoStep(uint8_t echoCode)
+bool ThreadRead::Sink::echoStep(uint8_t echoCode)
 {
     // The box names the command that failed, which is the other kind's
     // when AC and DC both waited and the echo sent the other one.
     const OutputUpdate::EchoWrite write = reader_.update_.onEcho(echoCode, reader_.sender_);
     if (write.failed())
         showWriteFailure(writeErrorText(write.code));
+    return write.repeated;
 }

@@ -82,7 +82,7 @@ private:
         void stopGenerationTimer() override;
         void clearUpdateInFlight() override;
         void sleep(uint32_t ms) override;
-        void echoStep(uint8_t echoCode) override;
+        bool echoStep(uint8_t echoCode) override;
 
     private:
         ThreadRead& reader_;

@@ -71,6 +71,11 @@ uint8_t RelayUpdateSender::codeFor(Kind kind) const
 
 RelayUpdateSender::Outcome RelayUpdateSender::send(Kind kind)
 {
+    return send(kind, false);
+}
+
+RelayUpdateSender::Outcome RelayUpdateSender::send(Kind kind, bool repeat)
+{
     // Without a link or a running output the level only waits in the block.
     if (!state_.linkReady() || state_.GenerationState == genIdle)
         return Outcome::NotSent;
@@ -78,9 +83,10 @@ RelayUpdateSender::Outcome RelayUpdateSender::send(Kind kind)
     const uint8_t code = codeFor(kind);
     // The shared update sends the header and its update together and does
     // not look at the header's own status: only a failed update raises a box.
-    const OutputUpdate::Result result = code == cmdUpdateDc
-                                            ? update_.sendDc(update_.dcBlock(), sender_, config_.header)
-                                            : update_.sendAc(code, update_.outputBlock(), sender_, config_.header);
+    const auto attempt = repeat ? OutputUpdate::Attempt::Repeat : OutputUpdate::Attempt::New;
+    const OutputUpdate::Result result =
+        code == cmdUpdateDc ? update_.sendDc(update_.dcBlock(), sender_, config_.header, attempt)
+                            : update_.sendAc(code, update_.outputBlock(), sender_, config_.header, attempt);
     switch (result) {
     case OutputUpdate::Result::Queued:
         // The timer already runs for the update in flight.
@@ -113,7 +119,9 @@ void RelayUpdateSender::tick()
         return;
     }
     // Only the flag is looked at, not the update's age: the period runs from
-    // the first send of a series, so a tick may repeat a fresh update.
+    // the first send of a series, so a tick may repeat a fresh update, and
+    // the test set then echoes both copies; the repeat is sent as such so
+    // that only the first of those echoes counts as the confirmation.
     update_.clearInFlight();
-    send(config_.resendAs ? config_.resendAs(lastKind_) : lastKind_);
+    send(config_.resendAs ? config_.resendAs(lastKind_) : lastKind_, true);
 }

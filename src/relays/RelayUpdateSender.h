@@ -99,6 +99,9 @@ public:
     uint8_t codeFor(Kind kind) const;
 
 private:
+    // A repeat is the update in flight again: its echo confirms nothing new.
+    Outcome send(Kind kind, bool repeat);
+
     Config config_;
     DeviceState& state_;
     OutputUpdate& update_;

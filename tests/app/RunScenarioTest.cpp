@@ -178,8 +178,13 @@ TEST_F(RunScenario, StartEchoInputEventAndStopReachTheActiveModule)
     EXPECT_TRUE(logged("3:ShowOutputState 1"));
     EXPECT_FALSE(hosts.linkActionEnabled);
 
-    // The level step: its echo carries the device time of the change.
-    send(acCommand(cmdSetAc, Amplitude150V));
+    // The level step, sent as the modules send theirs (through the shared
+    // update, which counts what is to be confirmed): its echo carries the
+    // device time of the change.
+    TOutputBlock step;
+    step.Amplitude[0] = Amplitude150V;
+    step.Frequency[0] = step.Frequency[1] = 21474836; // 50 Hz
+    ASSERT_EQ(update.sendAc(cmdSetAc, step, *sender), OutputUpdate::Result::Sent);
     runFor(100);
     const auto echoes = device->trace().messagesOfType(msgAcSet);
     ASSERT_EQ(echoes.size(), 1u);

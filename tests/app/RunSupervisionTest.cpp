@@ -562,6 +562,26 @@ TEST_F(RunSupervisionTest, AnEchoEndsARampInItsStaticStateAndReachesTheRelayModu
     }
 }
 
+// The second echo of a re-sent update is a sign of life and nothing more:
+// the output time runs on from the first, no ramp is ended by it, and the
+// module is not told of a change again.
+TEST_F(RunSupervisionTest, ARepeatedEchoIsOnlyALifeSign)
+{
+    for (const uint8_t generation : {genDc, genAcRamp}) {
+        log.clear();
+        run(generation, 6);
+        const uint32_t started = state.OutputStartTick;
+        clock.advanceMs(500);
+        fields.EchoTime = 4242;
+        fields.EchoRepeated = true;
+        supervision.OnOutputApplied(fields);
+        EXPECT_EQ(state.GenerationState, generation);
+        EXPECT_TRUE(log.empty()) << log.size();
+        EXPECT_EQ(state.OutputStartTick, started);
+        EXPECT_EQ(state.LifeSignTick, clock.tickCount());
+    }
+}
+
 TEST_F(RunSupervisionTest, AChannelSwitchAnswerCountsAsAnEchoExceptForAChannelSwitchedOff)
 {
     fields.EchoTime = 7;

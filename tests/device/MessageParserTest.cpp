@@ -57,7 +57,7 @@ std::string fieldsFor(const MessageParser& p, HandlerId id)
         return " code=" + num(p.MainsCode);
     case HandlerId::OnOutputApplied:
     case HandlerId::OnChannelSwitched:
-        return " time=" + num(p.EchoTime);
+        return " time=" + num(p.EchoTime) + (p.EchoRepeated ? " repeated" : "");
     case HandlerId::OnRampProgress:
         return " before=" + hex8(p.RampMaskBefore) + " now=" + hex8(p.RampMaskNow);
     case HandlerId::DecodeCalibrationBlock:
@@ -93,7 +93,13 @@ struct RecordingSink : ParserSink {
     void stopGenerationTimer() override { calls.push_back("stopTimer"); }
     void clearUpdateInFlight() override { calls.push_back("clearInFlight"); }
     void sleep(uint32_t ms) override { calls.push_back("sleep " + num(ms)); }
-    void echoStep(uint8_t echoCode) override { calls.push_back("echo " + hex8(echoCode)); }
+    bool echoStep(uint8_t echoCode) override
+    {
+        calls.push_back("echo " + hex8(echoCode));
+        return echoesRepeat;
+    }
+    // What the echo step says of every echo: it repeats a confirmation.
+    bool echoesRepeat = false;
 };
 
 // The shared flags the parser writes, as " Name=value " entries.
@@ -133,6 +139,7 @@ struct Setup {
     bool ready = false;
     bool pending = false;
     uint8_t generation = 0;
+    bool echoesRepeat = false;
 };
 
 // One parser on its own device state, as one link would have it.
@@ -146,6 +153,7 @@ struct Harness {
         state.DcZeroCode[ChI] = 0x7F00;
         state.setProtectionCommand(TProtectionCommand{{0x01, 0x02, 0x03}});
         sink.parser = &parser;
+        sink.echoesRepeat = setup.echoesRepeat;
     }
     void feed(const Bytes& bytes, uint32_t tick = T0) { parser.feed(bytes.data(), bytes.size(), tick, sink); }
     std::string digest() const { return stateDigest(state); }
@@ -275,6 +283,11 @@ std::vector<Sample> samples()
         {"DcEcho", {}, concat({0xF6}, u32(99)), {"sleep 10", "echo F6", "hand OnOutputApplied time=99"}, {}},
         {"AcEcho", {}, concat({0xF7}, u32(100)), {"echo F7", "hand OnOutputApplied time=100"}, {}},
         {"AcSetEcho", {}, concat({0xFC}, u32(101)), {"echo FC", "hand OnOutputApplied time=101"}, {}},
+        // The echo step's word on a second echo of one update reaches the handler.
+        {"DcEchoRepeated", {.echoesRepeat = true}, concat({0xF6}, u32(99)),
+         {"sleep 10", "echo F6", "hand OnOutputApplied time=99 repeated"}, {}},
+        {"AcEchoRepeated", {.echoesRepeat = true}, concat({0xF7}, u32(100)),
+         {"echo F7", "hand OnOutputApplied time=100 repeated"}, {}},
         {"GenerationStarted", {}, {0xF8, 0x01},
          {"hand ShowStatusText [Генерация переменных тока и напряжения.]", "hand OnGenerationStarted"},
          {"GenerationState=1", "OutputStartTick=5000", "GenerationStartTick=5000", "LifeSignTick=5000"}},
@@ -309,6 +322,16 @@ TEST_P(EveryMessage, OneReadGivesTheCatalogueEffects)
     for (const std::string& entry : s.state)
         EXPECT_NE(digest.find(" " + entry + " "), std::string::npos) << entry << " not in" << digest;
     EXPECT_FALSE(h.parser.inMessage());
+}
+
+// The channel switch answer counts as an echo of its own, whatever the
+// echo before it was.
+TEST(ParserEchoes, AChannelSwitchAfterARepeatedEchoIsNoRepeat)
+{
+    Harness h({.echoesRepeat = true});
+    h.feed(concat(concat(concat({0xFC}, u32(101)), concat({0xED}, u32(123456))), {0x10}));
+    const Calls expected{"echo FC", "hand OnOutputApplied time=101 repeated", "hand OnChannelSwitched time=123456"};
+    EXPECT_EQ(h.sink.calls, expected);
 }
 
 TEST_P(EveryMessage, AnySplitIntoTwoReadsGivesTheSameAsOneRead)

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ostream>
+#include <string>
 #include <thread>
 
 namespace {
@@ -139,6 +141,74 @@ TEST_F(OutputUpdateFixture, LostHeaderNeitherStopsTheUpdateNorDropsAWaitingLevel
 
 // With AC and DC waiting together, the echo of one kind may write the other:
 // the step says which code it wrote.
+// Which echoes confirm an update for the first time. A script of steps:
+// S a new update, R the re-send timer repeating the one in flight, Q a
+// change queued behind it, E an echo, F a failed write of a new update,
+// X msgCommandRejected, C the start or stop clearing everything. The
+// result is one letter per echo: F first confirmation, r repeated.
+struct ConfirmationScript {
+    const char* name;
+    const char* steps;
+    const char* echoes;
+};
+
+void PrintTo(const ConfirmationScript& script, std::ostream* os)
+{
+    *os << script.name << " " << script.steps;
+}
+
+class Confirmations : public ::testing::TestWithParam<ConfirmationScript> {
+};
+
+TEST_P(Confirmations, OnlyTheFirstEchoOfOneUpdateConfirmsIt)
+{
+    OutputUpdate update;
+    RecordingSender link;
+    std::string echoes;
+    uint32_t level = 0;
+    for (const char* step = GetParam().steps; *step; ++step) {
+        switch (*step) {
+        case 'S':
+        case 'Q':
+            update.sendAc(cmdUpdateAc, blockWithUAmplitude(++level), link, true);
+            break;
+        case 'R':
+            update.clearInFlight();
+            update.sendAc(cmdUpdateAc, update.outputBlock(), link, true, OutputUpdate::Attempt::Repeat);
+            break;
+        case 'F':
+            link.failNext = 2; // header and command
+            update.sendAc(cmdUpdateAc, blockWithUAmplitude(++level), link, true);
+            break;
+        case 'E':
+            echoes += update.onEcho(msgAcUpdated, link).repeated ? 'r' : 'F';
+            break;
+        case 'X':
+            update.onCommandRejected();
+            break;
+        case 'C':
+            update.clearFlags();
+            break;
+        }
+    }
+    EXPECT_EQ(echoes, GetParam().echoes);
+}
+
+const ConfirmationScript Scripts[] = {
+    {"PromptEcho", "SE", "F"},
+    {"EchoOfTheOriginalAndOfItsResend", "SREE", "Fr"},
+    {"FirstEchoLostResendEchoed", "SRE", "F"},
+    {"ResendEveryTickThenAllEchoesArrive", "SRRREEEE", "Frrr"},
+    {"DeferredSendIsAnUpdateOfItsOwn", "SQQEE", "FF"},
+    {"TwoUpdatesOneAfterTheOther", "SESE", "FF"},
+    {"FailedWriteIsNoUpdate", "FSEE", "Fr"},
+    {"StartOrStopForgetsTheUnconfirmed", "SCE", "r"},
+    {"RejectedUpdateIsNeverConfirmed", "SXSEE", "Fr"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Scripts, Confirmations, ::testing::ValuesIn(Scripts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(OutputUpdateFixture, EchoTellsTheCodeItWrote)
 {
     update.sendDc(TDcBlock{}, link);

@@ -37,7 +37,7 @@ public:
     void stopGenerationTimer() override {}
     void clearUpdateInFlight() override {}
     void sleep(uint32_t ms) override { clock_.sleep(ms); }
-    void echoStep(uint8_t) override {}
+    bool echoStep(uint8_t) override { return false; }
 
     void send(const Bytes& command)
     {
