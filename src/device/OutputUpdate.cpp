@@ -116,12 +116,6 @@ void OutputUpdate::onCommandRejected()
         --unconfirmed_;
 }
 
-unsigned OutputUpdate::unconfirmed() const
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return unconfirmed_;
-}
-
 void OutputUpdate::setOutputBlock(const TOutputBlock& block)
 {
     std::lock_guard<std::mutex> lock(mutex_);

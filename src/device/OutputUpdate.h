@@ -54,8 +54,6 @@ public:
     void clearInFlight();
     // msgCommandRejected: the update in flight will never be echoed.
     void onCommandRejected();
-    // Distinct updates sent and not yet confirmed (a re-send is not one).
-    unsigned unconfirmed() const;
 
     void setOutputBlock(const TOutputBlock& block);
     void setDcBlock(const TDcBlock& block);
@@ -105,6 +103,7 @@ private:
     bool pendingAc_ = false;
     bool pendingDc_ = false;
     uint8_t pendingAcCode_ = 0; // the code the waiting AC block was given
+    // Distinct updates sent and not yet confirmed (a re-send is not one).
     // Each echo takes one off; one that finds none repeats a confirmation.
     unsigned unconfirmed_ = 0;
 };
