@@ -143,14 +143,10 @@ QString TFormSimpleRelays::ufCaption(bool frequencyRelay) const
 
 void TFormSimpleRelays::CreateProtocol()
 {
-    if (!XQ2FormMain || !XQ2FormMain->RichEditReport)
-        return;
     // The time is taken once, when the writer starts.
     SimpleRelayProtocolInput input = simpleRelayProtocolInput(*this, QDateTime::currentDateTime());
-    input.appTitle = XQ2FormMain->windowTitle();
-    // Margins and orientation come from the one page setup of all protocols.
-    input.page = XQ2FormMain->protocols().PageSetup.rtfPageSetup();
-    XQ2FormMain->RichEditReport->setReportRtf(buildSimpleRelayProtocol(input, sharedTexts(), simpleRelayTexts()));
+    if (RelayProtocol::takeMainWindowFrame(input))
+        RelayProtocol::showInReport(buildSimpleRelayProtocol(input, sharedTexts(), simpleRelayTexts()));
 }
 
 // ---- setup file.
