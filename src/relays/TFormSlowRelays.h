@@ -25,6 +25,13 @@ public:
     // so its settings stay as they are.
     void LoadSetupFile() override;
 
+    // ---- protocol and window texts.
+    // The protocol of the grid as it stands into the report editor.
+    void CreateProtocol() override;
+    // The shared relay-window texts, then the module's own: caption, the
+    // surge/dip stage, Tв/п and Tсбр ([SlowRelays]), the pause ([PowerRelay]).
+    void LoadLanguage(const IniFile& language) override;
+
 protected:
     QStringList gridHeader(const QString& letter, const QString& unit) const override;
     QString ufCaption(bool frequencyRelay) const override;
