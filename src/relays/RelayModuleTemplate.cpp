@@ -944,10 +944,134 @@ void RelayModuleTemplate::LoadLanguage(const IniFile& language)
     if (*config_.section != '\0')
         setWindowTitle(language.ReadString(QString::fromLatin1(config_.section),
                                            QString::fromLatin1(config_.captionKey), windowTitle()));
-    renameInputItems();
-    BitBtnStart->setText(ownRunActive() ? sharedTexts().Stop : sharedTexts().Start);
-    loadRelayDialogTexts(language);
+    showStartCaption();
+    LoadConfigurationTexts(language);
+    LoadTestPageTexts(language);
     TabSheetTestShow();
+}
+
+namespace {
+
+// A text from the language file, the one shown where the key is missing.
+QString readText(const IniFile& language, const QString& section, const char* key, const QString& current)
+{
+    return language.ReadString(section, QString::fromLatin1(key), current);
+}
+
+template <typename Widget>
+Widget* named(const QWidget& window, const char* name)
+{
+    return window.findChild<Widget*>(QString::fromLatin1(name));
+}
+
+void loadGroup(const QWidget& window, const IniFile& language, const QString& section, const char* key,
+               const char* name)
+{
+    if (auto* box = named<QGroupBox>(window, name))
+        box->setTitle(readText(language, section, key, box->title()));
+}
+
+void loadLabel(const QWidget& window, const IniFile& language, const QString& section, const char* key,
+               const char* name)
+{
+    if (auto* l = named<QLabel>(window, name))
+        l->setText(readText(language, section, key, l->text()));
+}
+
+// Item i of the box from section/<key><i>; the selection stays.
+void loadItems(QComboBox* box, const IniFile& language, const QString& section, const QString& key)
+{
+    const QSignalBlocker blocker(box);
+    for (int i = 0; i < box->count(); ++i)
+        box->setItemText(i, language.ReadString(section, key + QString::number(i), box->itemText(i)));
+}
+
+const QString ByHandsSection = QStringLiteral("ByHandsMode");
+const QString RelaySection = QStringLiteral("SimpleRelays");
+
+} // namespace
+
+void RelayModuleTemplate::showStartCaption()
+{
+    BitBtnStart->setText(ownRunActive() ? sharedTexts().Stop : sharedTexts().Start);
+}
+
+void RelayModuleTemplate::loadCaption(const IniFile& language, const QString& section, const char* key,
+                                      const char* field)
+{
+    const QString name = QString::fromLatin1(field);
+    if (fieldLabel(name))
+        setCaption(name, readText(language, section, key, caption(name)));
+}
+
+void RelayModuleTemplate::loadStageItems(const IniFile& language, const QString& section, int first, int last)
+{
+    const QSignalBlocker blocker(CheckListBoxEtap);
+    for (int i = first; i <= last && i < CheckListBoxEtap->count(); ++i) {
+        QListWidgetItem* item = CheckListBoxEtap->item(i);
+        item->setText(
+            language.ReadString(section, QStringLiteral("Characteristics") + QString::number(i), item->text()));
+    }
+}
+
+void RelayModuleTemplate::LoadConfigurationTexts(const IniFile& language)
+{
+    const QString& byHands = ByHandsSection;
+    const QString& own = RelaySection;
+    PageControlMain->setTabText(0, readText(language, byHands, "Configuration", PageControlMain->tabText(0)));
+    loadGroup(*this, language, byHands, "DeviceInfo", "GroupBoxUstrojstvo");
+    loadCaption(language, byHands, "Device", "LabeledEditUstrojstvo");
+    loadCaption(language, byHands, "Organization", "LabeledEditOrganizacia");
+    loadCaption(language, byHands, "Sub_Station", "LabeledEditStancia");
+    loadCaption(language, byHands, "Attachment", "LabeledEditPrisojedinenie");
+    loadCaption(language, byHands, "Checker", "LabeledEditProveriajushij");
+    loadGroup(*this, language, byHands, "ACmax", "GroupBoxPeremennijTok");
+    loadGroup(*this, language, byHands, "DCmax", "GroupBoxPostojannijTok");
+    loadGroup(*this, language, byHands, "TransRatio", "GroupBoxKoeffTrans");
+    loadCaption(language, byHands, "Umax_V", "LabeledEditUmaxDC");
+    loadCaption(language, byHands, "Umax_V", "LabeledEditUmaxAC");
+    loadCaption(language, byHands, "Imax_A", "LabeledEditImaxDC");
+    loadCaption(language, byHands, "Imax_A", "LabeledEditImaxAC");
+    loadGroup(*this, language, byHands, "Parameters", "GroupBoxLoadSave");
+    CheckBoxDef->setText(readText(language, own, "Default", CheckBoxDef->text()));
+    ButtonLoad->setText(readText(language, byHands, "LoadFile", ButtonLoad->text()));
+    ButtonSave->setText(readText(language, byHands, "SaveFile", ButtonSave->text()));
+    loadRelayDialogTexts(language);
+    loadGroup(*this, language, own, "RelayCharacteristics", "GroupBoxCharacteristics");
+    loadCaption(language, own, "RelayType", "LabeledEditRelayType");
+    loadCaption(language, own, "OnScheme", "LabeledEdit_On_Scheme");
+    loadCaption(language, own, "Place", "LabeledEdit_Place");
+    loadCaption(language, own, "Nominal", "LabeledEditNominal");
+    loadGroup(*this, language, own, "RelayConnection", "GroupBoxConnection");
+    LabelType1->setText(readText(language, own, "CurrentKind", LabelType1->text()));
+    loadLabel(*this, language, own, "RelayKind", "LabelType2");
+    loadLabel(*this, language, own, "DIn", "LabelDIn");
+    renameInputItems();
+    loadItems(ComboBoxACDC, language, own, QStringLiteral("CurrentKind"));
+    loadItems(ComboBoxRelayType, language, own, QStringLiteral("RelayKind"));
+}
+
+void RelayModuleTemplate::LoadTestPageTexts(const IniFile& language)
+{
+    const QString& own = RelaySection;
+    const SharedTexts& t = sharedTexts();
+    PageControlMain->setTabText(1, readText(language, own, "Test", PageControlMain->tabText(1)));
+    loadGroup(*this, language, own, "Ustavki", "GroupBoxUstav");
+    loadGroup(*this, language, own, "TestParameters", "GroupBoxParam");
+    if (auto* tested = named<QLabel>(*this, "LabelTested")) {
+        // Replaced while right-aligned, so the label keeps its right edge.
+        tested->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        tested->setText(readText(language, own, "Characteristics", tested->text()));
+        tested->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    // Pick-up and drop-out are the same stages in every relay window.
+    loadStageItems(language, own, 0, 1);
+    loadCaption(language, own, "TestsNumber", "LabeledEditCount");
+    const bool frequencyRelay = relayKind() == 2;
+    setCaption(QStringLiteral("LabeledEditUF"), ufCaption(frequencyRelay));
+    if (Label_HzV)
+        Label_HzV->setText(frequencyRelay ? t.V : t.Hz);
+    loadCaption(language, own, "Etap", "LabeledEditEtap");
 }
 
 void RelayModuleTemplate::renameInputItems()

@@ -129,7 +129,23 @@ public:
     // another kind or loading a setup file clears them.
     virtual void ClearResults();
     void ShowOutputState(uint8_t running) override;
+    // A relay window's texts from a language file: the caption from the
+    // window's own section, the start button, the configuration page, the
+    // test page's shared texts, and last the test page filled again.
+    // Modules with keys of their own load them between the shared texts and
+    // the filling.
     void LoadLanguage(const IniFile& language) override;
+    // The configuration page's texts, the same in every relay window:
+    // header, maxima, load and save ([ByHandsMode]), the default mark, the
+    // relay description and connection with the selectors' items
+    // ([SimpleRelays]), the setup-file dialogs ([Strings]); the watched
+    // inputs renamed in the shared number sign. Selections stay.
+    void LoadConfigurationTexts(const IniFile& language);
+    // The test page's texts the relay windows share ([SimpleRelays]): page,
+    // groups, the tested-characteristics label and the pick-up and drop-out
+    // items (their ticks stay), the repetitions and stage captions; the
+    // caption and unit of LabeledEditUF for the kind of relay.
+    void LoadTestPageTexts(const IniFile& language);
     // The file both setup-file dialogs propose: the one last loaded or saved.
     QString lastSetupPath() const override { return setupPath_; }
     void LoadSetupFileFrom(const QString& path) override;
@@ -216,6 +232,14 @@ protected:
 
     // The items of ComboBoxDIn in the language's number sign.
     void renameInputItems();
+    // The start button's caption in the shared texts: Stop while this
+    // module's output runs, Start otherwise.
+    void showStartCaption();
+    // A labelled field's caption from section/key, kept where the key is missing.
+    void loadCaption(const IniFile& language, const QString& section, const char* key, const char* field);
+    // Items first..last of CheckListBoxEtap from section/Characteristics<i>;
+    // renaming is no click, so every tick stays.
+    void loadStageItems(const IniFile& language, const QString& section, int first, int last);
 
     // Unit and letter of the current kind of relay.
     QString unitText() const;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "relays/RelayFieldTables.h"
-#include "common/RtfWriter.h"
+#include "relays/RelayProtocolParts.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -23,22 +23,9 @@ struct SimpleRelayTexts {
 SimpleRelayTexts& simpleRelayTexts();
 
 // Everything the protocol shows, taken from the window when it is written.
-struct SimpleRelayProtocolInput {
-    QString appTitle;
-    QString caption; // the window's caption
-    // Organization, station, attachment, device, tester.
-    QString objectLabels[5];
-    QString objectValues[5];
-    // Relay type, designation on the scheme, place, nominal.
-    QString relayLabels[4];
-    QString relayValues[4];
-
+struct SimpleRelayProtocolInput : RelayProtocolCommon {
     int c = 1; // 0 DC, 1 AC
     int r = 0; // 0 voltage, 1 current, 2 frequency
-    QString currentKindLabel; // LabelType1
-    QString currentKindItem;  // ComboBoxACDC's selected item
-    QString relayKindLabel;   // LabelType2
-    QString relayKindItem;    // ComboBoxRelayType's selected item
     bool stages[4] = {true, true, true, true}; // pick-up, drop-out, operate time, reset time
     bool nominalChecked = false;               // CheckBoxNom
     QString operateTimeCaption;                // LabeledEditTsr
@@ -46,18 +33,6 @@ struct SimpleRelayProtocolInput {
     QString nominalCaption;                    // LabeledEditNom
     QString pickUpCaption;                     // LabeledEditNsr
     RelayModuleSettings settings;
-
-    bool auxPresent = false;
-    int auxVoltage = 0;
-    QString auxLabel;
-
-    // The result grid as shown: rows of six cells and the six column widths
-    // in pixels.
-    QList<QStringList> grid;
-    QList<int> columnWidths;
-
-    QDateTime when; // taken once when the writer starts
-    RtfPageSetup page;
 };
 
 // The printed columns of the result grid for the ticked stages.

@@ -143,14 +143,10 @@ QString TFormSimpleRelays::ufCaption(bool frequencyRelay) const
 
 void TFormSimpleRelays::CreateProtocol()
 {
-    if (!XQ2FormMain || !XQ2FormMain->RichEditReport)
-        return;
     // The time is taken once, when the writer starts.
     SimpleRelayProtocolInput input = simpleRelayProtocolInput(*this, QDateTime::currentDateTime());
-    input.appTitle = XQ2FormMain->windowTitle();
-    // Margins and orientation come from the one page setup of all protocols.
-    input.page = XQ2FormMain->protocols().PageSetup.rtfPageSetup();
-    XQ2FormMain->RichEditReport->setReportRtf(buildSimpleRelayProtocol(input, sharedTexts(), simpleRelayTexts()));
+    if (RelayProtocol::takeMainWindowFrame(input))
+        RelayProtocol::showInReport(buildSimpleRelayProtocol(input, sharedTexts(), simpleRelayTexts()));
 }
 
 // ---- setup file.
@@ -223,94 +219,18 @@ void TFormSimpleRelays::ButtonSaveClick()
 void TFormSimpleRelays::LoadLanguage(const IniFile& language)
 {
     const QString own = QStringLiteral("SimpleRelays");
-    const QString byHands = QStringLiteral("ByHandsMode");
-    const QString strings = QStringLiteral("Strings");
-    const SharedTexts& t = sharedTexts();
     const auto read = [&language](const QString& section, const char* key, const QString& current) {
         return language.ReadString(section, QString::fromLatin1(key), current);
     };
-    const auto caption = [&](const QString& section, const char* key, const char* name) {
-        const QString n = QString::fromLatin1(name);
-        setCaption(n, read(section, key, this->caption(n)));
-    };
-    // A group by its name; the first name found is taken.
-    const auto group = [&](const QString& section, const char* key, const char* name) {
-        if (auto* box = findChild<QGroupBox*>(QString::fromLatin1(name)))
-            box->setTitle(read(section, key, box->title()));
-    };
-    const auto labelText = [&](const QString& section, const char* key, const char* name) {
-        if (auto* l = findChild<QLabel*>(QString::fromLatin1(name)))
-            l->setText(read(section, key, l->text()));
-    };
-
-    const int r = relayKind();
     setWindowTitle(read(own, "SimpleRelaysWin", windowTitle()));
-    BitBtnStart->setText(ownRunActive() ? t.Stop : t.Start);
+    showStartCaption();
+    LoadConfigurationTexts(language);
+    LoadTestPageTexts(language);
 
-    PageControlMain->setTabText(0, read(byHands, "Configuration", PageControlMain->tabText(0)));
-    group(byHands, "DeviceInfo", "GroupBoxUstrojstvo");
-    caption(byHands, "Device", "LabeledEditUstrojstvo");
-    caption(byHands, "Organization", "LabeledEditOrganizacia");
-    caption(byHands, "Sub_Station", "LabeledEditStancia");
-    caption(byHands, "Attachment", "LabeledEditPrisojedinenie");
-    caption(byHands, "Checker", "LabeledEditProveriajushij");
-    group(byHands, "ACmax", "GroupBoxPeremennijTok");
-    group(byHands, "DCmax", "GroupBoxPostojannijTok");
-    group(byHands, "TransRatio", "GroupBoxKoeffTrans");
-    caption(byHands, "Umax_V", "LabeledEditUmaxDC");
-    caption(byHands, "Umax_V", "LabeledEditUmaxAC");
-    caption(byHands, "Imax_A", "LabeledEditImaxDC");
-    caption(byHands, "Imax_A", "LabeledEditImaxAC");
-    group(byHands, "Parameters", "GroupBoxLoadSave");
-    CheckBoxDef->setText(read(own, "Default", CheckBoxDef->text()));
-    ButtonLoad->setText(read(byHands, "LoadFile", ButtonLoad->text()));
-    ButtonSave->setText(read(byHands, "SaveFile", ButtonSave->text()));
-    loadRelayDialogTexts(language);
-    group(own, "RelayCharacteristics", "GroupBoxCharacteristics");
-    caption(own, "RelayType", "LabeledEditRelayType");
-    caption(own, "OnScheme", "LabeledEdit_On_Scheme");
-    caption(own, "Place", "LabeledEdit_Place");
-    caption(own, "Nominal", "LabeledEditNominal");
-    group(own, "RelayConnection", "GroupBoxConnection");
-    LabelType1->setText(read(own, "CurrentKind", LabelType1->text()));
-    labelText(own, "RelayKind", "LabelType2");
-    labelText(own, "DIn", "LabelDIn");
-
-    renameInputItems();
-    for (int i = 0; i < ComboBoxACDC->count(); ++i)
-        ComboBoxACDC->setItemText(
-            i, language.ReadString(own, QStringLiteral("CurrentKind") + QString::number(i), ComboBoxACDC->itemText(i)));
-    for (int i = 0; i < ComboBoxRelayType->count(); ++i)
-        ComboBoxRelayType->setItemText(i, language.ReadString(own, QStringLiteral("RelayKind") + QString::number(i),
-                                                              ComboBoxRelayType->itemText(i)));
-
-    PageControlMain->setTabText(1, read(own, "Test", PageControlMain->tabText(1)));
-    group(own, "Ustavki", "GroupBoxUstav");
-    group(own, "TestParameters", "GroupBoxParam");
-    caption(own, "Kvz", "LabeledEditKvz");
-    if (auto* tested = findChild<QLabel*>(QStringLiteral("LabelTested"))) {
-        // Replaced while right-aligned, so the label keeps its right edge.
-        tested->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        tested->setText(read(own, "Characteristics", tested->text()));
-        tested->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    }
-    {
-        // Renaming a stage is no click on it: every tick stays.
-        const QSignalBlocker blocker(CheckListBoxEtap);
-        for (int i = 0; i < CheckListBoxEtap->count(); ++i) {
-            QListWidgetItem* item = CheckListBoxEtap->item(i);
-            item->setText(
-                language.ReadString(own, QStringLiteral("Characteristics") + QString::number(i), item->text()));
-        }
-    }
-    caption(own, "TestsNumber", "LabeledEditCount");
-
-    setCaption(QStringLiteral("LabeledEditUF"), r == 2 ? t.U : t.f);
-    if (Label_HzV)
-        Label_HzV->setText(r == 2 ? t.V : t.Hz);
-    caption(own, "Time", "LabeledEditTime");
-    caption(own, "Pause", "LabeledEditPauza");
-    caption(own, "Etap", "LabeledEditEtap");
+    loadCaption(language, own, "Kvz", "LabeledEditKvz");
+    loadStageItems(language, own, 2, 3);
+    loadCaption(language, own, "Time", "LabeledEditTime");
+    loadCaption(language, own, "Pause", "LabeledEditPauza");
 
     SimpleRelayTexts& texts = simpleRelayTexts();
     texts.For = read(own, "For", texts.For);

@@ -3,6 +3,7 @@
 #include "app/SharedTexts.h"
 #include "common/IniFile.h"
 #include "common/SetupFileFrame.h"
+#include "relays/SlowRelayProtocol.h"
 #include "platform/Clock.h"
 #include "platform/ModuleTimer.h"
 
@@ -55,6 +56,35 @@ TFormSlowRelays::~TFormSlowRelays()
 {
     if (FormSlowRelays == this)
         FormSlowRelays = nullptr;
+}
+
+// ---- protocol and window texts.
+
+void TFormSlowRelays::CreateProtocol()
+{
+    // The time is taken once, when the writer starts.
+    SlowRelayProtocolInput input = slowRelayProtocolInput(*this, QDateTime::currentDateTime());
+    if (RelayProtocol::takeMainWindowFrame(input))
+        RelayProtocol::showInReport(buildSlowRelayProtocol(input, sharedTexts()));
+}
+
+void TFormSlowRelays::LoadLanguage(const IniFile& language)
+{
+    const QString own = QStringLiteral("SlowRelays");
+    setWindowTitle(language.ReadString(own, QStringLiteral("SlowRelaysWin"), windowTitle()));
+    showStartCaption();
+    LoadConfigurationTexts(language);
+    LoadTestPageTexts(language);
+
+    // The simple relay's third stage is another one: this window's comes
+    // from its own section.
+    loadStageItems(language, own, 2, 2);
+    loadCaption(language, QStringLiteral("PowerRelay"), "Pause_s", "LabeledEditPauza");
+    loadCaption(language, own, "Tpike", "LabeledEditPike");
+    loadCaption(language, own, "Tramp", "LabeledEditTramp");
+
+    // Last, so the grid's surge/dip title follows the Tв/п caption.
+    TabSheetTestShow();
 }
 
 void TFormSlowRelays::LoadSetupFile()

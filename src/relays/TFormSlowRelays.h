@@ -17,6 +17,13 @@ public:
     explicit TFormSlowRelays(Clock& clock, QWidget* parent = nullptr);
     ~TFormSlowRelays() override;
 
+    // ---- protocol and window texts.
+    // The protocol of the grid as it stands into the report editor.
+    void CreateProtocol() override;
+    // The shared relay-window texts, then the module's own: caption, the
+    // surge/dip stage, Tв/п and Tсбр ([SlowRelays]), the pause ([PowerRelay]).
+    void LoadLanguage(const IniFile& language) override;
+
     // The pause raised to the dwell of each ticked ramp stage that is longer.
     void CheckListBoxEtapClick() override;
     // The file named last (ButtonLoad, the default setups): for now the

@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -50,6 +53,9 @@ QStringList visibleTexts()
             } else if (auto* c = qobject_cast<QComboBox*>(o)) {
                 for (int i = 0; i < c->count(); ++i)
                     out << name + c->itemText(i);
+            } else if (auto* list = qobject_cast<QListWidget*>(o)) {
+                for (int i = 0; i < list->count(); ++i)
+                    out << name + list->item(i)->text();
             }
         }
     }
@@ -172,4 +178,28 @@ TEST(ShippedLanguageFilesTest, EnglishHasEveryTextOfTheRussianFile)
             }
         }
     }
+}
+
+// English leaves no Russian word on the relay windows but the station
+// label, whose key manual control reads with another built-in text (so the
+// shipped files leave that key out).
+TEST_F(ShippedLanguagesTest, EnglishSwitchesTheRelayWindowsWhole)
+{
+    program.start();
+    IniFile options;
+    ASSERT_TRUE(applyLanguageFile(shipped("English.ini"), options).isEmpty());
+    const auto cyrillic = [](const QString& text) {
+        return std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Cyrillic; });
+    };
+    QStringList russian;
+    int relayTexts = 0;
+    for (const QString& line : visibleTexts()) {
+        if (!line.startsWith(QLatin1String("TFormSlowRelays")) && !line.startsWith(QLatin1String("TFormSimpleRelays")))
+            continue;
+        ++relayTexts;
+        if (cyrillic(line) && !line.contains(QLatin1String(".LabeledEditStanciaLabel ")))
+            russian << line;
+    }
+    EXPECT_GT(relayTexts, 100);
+    EXPECT_EQ(russian.join(u'\n').toStdString(), "");
 }

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "common/RtfWriter.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class RelayModuleTemplate;
+class RtfFrame;
+class SharedTexts;
+
+// What every relay window's protocol takes from the window alike: the
+// header and relay description, the connection selectors, the auxiliary
+// supply, the result grid and the frame's moving parts. A module's protocol
+// input adds its own settings to it.
+struct RelayProtocolCommon {
+    QString appTitle;
+    QString caption; // the window's caption
+    // Organization, station, attachment, device, tester.
+    QString objectLabels[5];
+    QString objectValues[5];
+    // Relay type, designation on the scheme, place, nominal.
+    QString relayLabels[4];
+    QString relayValues[4];
+
+    QString currentKindLabel; // LabelType1
+    QString currentKindItem;  // ComboBoxACDC's selected item
+    QString relayKindLabel;   // LabelType2
+    QString relayKindItem;    // ComboBoxRelayType's selected item
+
+    bool auxPresent = false;
+    int auxVoltage = 0;
+    QString auxLabel;
+
+    // The result grid as shown: rows of six cells and the six column widths
+    // in pixels.
+    QList<QStringList> grid;
+    QList<int> columnWidths;
+
+    QDateTime when; // taken once when the writer starts
+    RtfPageSetup page;
+};
+
+// One line of a header block whose label and value are RTF already (numbers
+// with their non-breaking spaces, escaped text).
+struct RelayHeaderLine {
+    QByteArray label;
+    QByteArray value;
+};
+
+namespace RelayProtocol {
+
+// The window's part of the input, read now; appTitle and page stay as they
+// are (they belong to the main window).
+void readCommon(RelayProtocolCommon& in, const RelayModuleTemplate& window, const QDateTime& when);
+
+// The frame up to the relay description: document start, info block, page,
+// title, the five object lines and the four relay lines.
+void writeHead(RtfFrame& frame, const RelayProtocolCommon& in, const SharedTexts& shared);
+
+// A block of header lines after the first: the first line opens a new
+// paragraph, each further one a new line.
+QByteArray headerBlock(const QList<RelayHeaderLine>& lines);
+// The connection selectors as the first two lines of the kind block.
+QList<RelayHeaderLine> kindLines(const RelayProtocolCommon& in);
+// The auxiliary-supply line, empty unless the supply is present and its
+// voltage above 0.
+QList<RelayHeaderLine> auxLines(const RelayProtocolCommon& in, const SharedTexts& shared);
+
+// fixed(significant, decimals) in the user's locale, as RTF.
+QByteArray number(double value, int significant, int decimals);
+// The non-breaking space before a unit.
+QByteArray nbsp();
+
+// Decimals of a level of the relay's quantity: 2 for voltage and
+// frequency, 3 for current.
+int levelDecimals(int r);
+QString unitOf(const SharedTexts& shared, int r);
+QString letterOf(const SharedTexts& shared, int r);
+
+// The right edges (twips) of the printed grid columns: the running sum of
+// the columns' widths, 25 twips per pixel for the number column and 20 for
+// the others.
+QList<int> tableEdges(const QList<int>& columns, const QList<int>& widths);
+// The grid's rows in the printed columns, the title row bold.
+void gridRows(RtfFrame& frame, const RelayProtocolCommon& in, const QList<int>& columns, const QList<int>& edges);
+
+// The application's title and the page setup of every protocol, from the
+// main window; false when there is none to write into.
+bool takeMainWindowFrame(RelayProtocolCommon& in);
+// The protocol replaces the report editor's content.
+void showInReport(const QByteArray& rtf);
+
+} // namespace RelayProtocol
