@@ -26,22 +26,23 @@ RelaySetupFieldReader::RelaySetupFieldReader(const IniFile& ini, const std::vect
 double RelaySetupFieldReader::read(const QString& section, const QString& key, double def, const char* field, int c,
                                    int r) const
 {
-    return hold(ini_.ReadFloat(section, key, def), def, field, c, r);
+    return hold(ini_.ReadFloat(section, key, def), def, field, c, r, true);
 }
 
-double RelaySetupFieldReader::readKeepingZero(const QString& section, const QString& key, double def,
-                                              const char* field, int c, int r) const
+double RelaySetupFieldReader::readAsItStands(const QString& section, const QString& key, double def,
+                                             const char* field, int c, int r) const
 {
     const double value = ini_.ReadFloat(section, key, def);
-    return value == 0.0 ? 0.0 : hold(value, def, field, c, r);
+    return value == 0.0 ? 0.0 : hold(value, def, field, c, r, false);
 }
 
-double RelaySetupFieldReader::hold(double value, double def, const char* field, int c, int r) const
+double RelaySetupFieldReader::hold(double value, double def, const char* field, int c, int r, bool rounded) const
 {
-    const RelayFieldRow* row = RelayFields::find(table_, QString::fromLatin1(field));
+    RelayFieldRow row = *RelayFields::find(table_, QString::fromLatin1(field));
+    row.roundStored = row.roundStored && rounded;
     RelayFieldContext context;
     context.c = c;
     context.r = r;
     context.device = device_;
-    return RelayFields::limitFromFile(settings_, *row, value, context).value_or(def);
+    return RelayFields::limitFromFile(settings_, row, value, context).value_or(def);
 }

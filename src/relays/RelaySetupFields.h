@@ -28,14 +28,15 @@ public:
                           const RelayModuleSettings& settings, const RelayDeviceLimits& device);
 
     double read(const QString& section, const QString& key, double def, const char* field, int c, int r) const;
-    // The same, except that a 0 in the file stays 0: for the durations and
-    // steps whose 0 the run itself treats safely (a pause or dwell of 0 is
-    // timed as one second, a step of 0 refuses to start).
-    double readKeepingZero(const QString& section, const QString& key, double def, const char* field, int c,
-                           int r) const;
+    // The same for the durations and steps a file gives as they stand: a 0
+    // stays 0, as the run itself treats it safely (a pause or dwell of 0 is
+    // timed as one second, a step of 0 refuses to start), and a value is not
+    // rounded to the field's decimals, so what is saved loads the same.
+    double readAsItStands(const QString& section, const QString& key, double def, const char* field, int c,
+                          int r) const;
 
 private:
-    double hold(double value, double def, const char* field, int c, int r) const;
+    double hold(double value, double def, const char* field, int c, int r, bool rounded) const;
 
     const IniFile& ini_;
     const std::vector<RelayFieldRow>& table_;

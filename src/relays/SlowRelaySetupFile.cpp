@@ -98,7 +98,7 @@ SlowRelaySetup readSlowRelaySetup(const IniFile& ini, const RelayModuleSettings&
     s.Freq[0] = field.read(Parameters, QStringLiteral("f0"), 50.0, "LabeledEditNstart", 1, 2);
     s.Freq[1] = field.read(Parameters, QStringLiteral("f1"), 50.0, "LabeledEditUF", 1, 1);
     s.Freq[2] = field.read(Parameters, QStringLiteral("f2"), 50.0, "LabeledEditNstop", 1, 2);
-    s.Freq[4] = field.readKeepingZero(Parameters, QStringLiteral("f4"), 50.0, "LabeledEditNshag", 1, 2);
+    s.Freq[4] = field.readAsItStands(Parameters, QStringLiteral("f4"), 50.0, "LabeledEditNshag", 1, 2);
     const SetupRange frequencies{0.0, double(device.maxFrequency > 0 ? device.maxFrequency : 1)};
     for (const int n : {3, 5})
         s.Freq[n] = readFloat(ini, Parameters, relaySetupKey("f", n), 50.0, frequencies);
@@ -113,7 +113,7 @@ SlowRelaySetup readSlowRelaySetup(const IniFile& ini, const RelayModuleSettings&
                 s.TimeSetting[k][t][st] = field.read(Ustavki, relaySetupKey("T", k, t, st), 0.0,
                                                      st == 0 ? "LabeledEditTsr" : "LabeledEditTvz", k, t);
                 s.StepTime[k][t][st] =
-                    field.readKeepingZero(Parameters, relaySetupKey("dT", k, t, st), 1.0, dwellField(st), k, t);
+                    field.readAsItStands(Parameters, relaySetupKey("dT", k, t, st), 1.0, dwellField(st), k, t);
             }
         }
     }
@@ -124,8 +124,8 @@ SlowRelaySetup readSlowRelaySetup(const IniFile& ini, const RelayModuleSettings&
 
     setup.watchedInput = RelayFields::clampWatchedInput(readInt(
         ini, Parameters, QStringLiteral("CurDIn"), RelayFields::clampWatchedInput(currentWatchedInput), -1000, 1000));
-    s.Pause = field.readKeepingZero(Parameters, QStringLiteral("Pause"), 1.0, "LabeledEditPauza", 1, 0);
-    s.DropBackTime = field.read(Parameters, QStringLiteral("Tramp"), 0.0, "LabeledEditTramp", 1, 0);
+    s.Pause = field.readAsItStands(Parameters, QStringLiteral("Pause"), 1.0, "LabeledEditPauza", 1, 0);
+    s.DropBackTime = field.readAsItStands(Parameters, QStringLiteral("Tramp"), 0.0, "LabeledEditTramp", 1, 0);
     for (int stage = 0; stage < 3; ++stage)
         setup.stages[stage] = readBool(ini, Parameters, stageKey(stage), true);
     setup.currentKind =

@@ -33,9 +33,11 @@ void writeSlowRelaySetup(IniFile& ini, const SlowRelaySetup& setup);
 // gives its header and maxima and these defaults; the frequencies f0..f5
 // load 50 each, the dwells 1 s). Every value is held within the limits of
 // the field that edits it, so a damaged file never indexes past a list,
-// divides by nothing or stalls a timer; a pause, dwell or frequency step of
-// 0 stays 0, which the run handles itself. Afterwards the pause is raised to
-// the dwell of each ticked ramp stage of the loaded kinds that is longer.
+// divides by nothing or stalls a timer; the pause, dwells, Tсбр and the
+// frequency step are taken as they stand within those limits (not rounded,
+// and a 0 stays 0, which the run handles itself). Afterwards the pause is
+// raised to the dwell of each ticked ramp stage of the loaded kinds that is
+// longer.
 // current is the window's state before loading (what the file does not
 // hold stays); CurDIn defaults to currentWatchedInput.
 SlowRelaySetup readSlowRelaySetup(const IniFile& ini, const RelayModuleSettings& current, int currentWatchedInput,

@@ -306,6 +306,20 @@ TEST_F(SlowRelaySetupFileTest, APauseBelowATickedStagesDwellIsRaised)
     }
 }
 
+// A pause raised to a dwell that its field would show rounded is saved
+// and loaded as it is, not moved to the next hundredth.
+TEST_F(SlowRelaySetupFileTest, APauseRaisedToADwellLoadsAsSaved)
+{
+    const SlowRelaySetup first =
+        readSlowRelaySetup(iniFromText("[Parameters]\nPause=1\ndT100=1.625\ndT101=2.625\n"), freshSettings(), 0);
+    ASSERT_DOUBLE_EQ(first.settings.Pause, 2.625);
+    IniFile saved;
+    writeSlowRelaySetup(saved, first);
+    IniFile reread;
+    reread.loadFromBytes(saved.toBytes());
+    EXPECT_DOUBLE_EQ(readSlowRelaySetup(reread, freshSettings(), 0).settings.Pause, 2.625);
+}
+
 // The window applies the rule by the file's kinds and ticks only: setting
 // the loaded ticks one by one must not raise the pause by a stage the file
 // leaves unticked, nor by the dwells of the kinds shown before.
@@ -442,14 +456,17 @@ TEST_F(SlowRelaySetupFileTest, DamagedValuesAreHeldToTheirFieldsLimits)
         {"[Parameters]\nTpike11=1e12\n", [](S s) { return s.settings.PulseTime[1][1]; }, 600.0},
         {"[Parameters]\nTramp=-1\n", [](S s) { return s.settings.DropBackTime; }, 0.0},
         {"[Parameters]\nTramp=1e300\n", [](S s) { return s.settings.DropBackTime; }, 600.0},
-        {"[Parameters]\nTramp=0,123\n", [](S s) { return s.settings.DropBackTime; }, 0.12},
-        // The pause: its field's limits and rounding; stages unticked so
-        // the dwells do not raise it.
+        {"[Parameters]\nTramp=0,123\n", [](S s) { return s.settings.DropBackTime; }, 0.123},
+        {"[Parameters]\nTramp=0.001\n", [](S s) { return s.settings.DropBackTime; }, 0.001},
+        // The pause: its field's limits, not its rounding (a pause raised
+        // to a dwell loads as saved); stages unticked so the dwells do not
+        // raise it.
         {"[Parameters]\nStage1=0\nStage2=0\nPause=-3\n", [](S s) { return s.settings.Pause; }, 0.01},
         {"[Parameters]\nStage1=0\nStage2=0\nPause=1e9\n", [](S s) { return s.settings.Pause; }, 600.0},
         {"[Parameters]\nStage1=0\nStage2=0\nPause=nan\n", [](S s) { return s.settings.Pause; }, 1.0},
         {"[Parameters]\nStage1=0\nStage2=0\nPause=0\n", [](S s) { return s.settings.Pause; }, 0.0},
-        {"[Parameters]\nStage1=0\nStage2=0\nPause=2.346\n", [](S s) { return s.settings.Pause; }, 2.35},
+        {"[Parameters]\nStage1=0\nStage2=0\nPause=2.346\n", [](S s) { return s.settings.Pause; }, 2.346},
+        {"[Parameters]\nStage1=0\nStage2=0\nPause=0.001\n", [](S s) { return s.settings.Pause; }, 0.01},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.text);
