@@ -106,7 +106,8 @@ void TFormSlowRelays::LoadSetupFile()
     setKinds(setup.currentKind, setup.relayKind);
     {
         // The file's pause already follows its own ticks; the stage list's
-        // pause rule would raise it again by the kinds shown before.
+        // pause rule, run at each tick changed here, would also count a
+        // stage the file leaves unticked.
         const QSignalBlocker blocker(CheckListBoxEtap);
         for (int stage = 0; stage < 3; ++stage)
             setStageTicked(stage, setup.stages[stage]);
