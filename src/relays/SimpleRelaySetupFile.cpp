@@ -1,6 +1,7 @@
 #include "relays/SimpleRelaySetupFile.h"
 
 #include "common/IniFile.h"
+#include "relays/RelaySetupFields.h"
 
 #include <utility>
 
@@ -12,57 +13,15 @@ const QString Parameters = QStringLiteral("Parameters");
 // Rates are recomputed at every start; they only have to be numbers.
 constexpr SetupRange RateRange{-1.0e6, 1.0e6};
 
-QString key(const char* stem, int a)
-{
-    return QLatin1String(stem) + QString::number(a);
-}
-
-QString key(const char* stem, int a, int b)
-{
-    return key(stem, a) + QString::number(b);
-}
-
-QString key(const char* stem, int a, int b, int c)
-{
-    return key(stem, a, b) + QString::number(c);
-}
-
 QString stageKey(int stage)
 {
-    return key("Stage", stage + 1);
+    return relaySetupKey("Stage", stage + 1);
 }
 
 double stepFactorDefault(int c, int t)
 {
     return t == 0 ? 1.2 : (c == 1 ? 0.8 : 0.0);
 }
-
-// Values held by the rules of the fields that edit them, for the kinds the
-// key belongs to.
-class FieldReader {
-public:
-    FieldReader(const IniFile& ini, const RelayModuleSettings& settings, const RelayDeviceLimits& device)
-        : ini_(ini), settings_(settings), device_(device)
-    {
-    }
-
-    double read(const QString& section, const QString& key, double def, const char* field, int c, int r) const
-    {
-        const RelayFieldRow* row = RelayFields::find(RelayFields::simpleRelayTable(), QString::fromLatin1(field));
-        RelayFieldContext context;
-        context.c = c;
-        context.r = r;
-        context.device = device_;
-        const double value = ini_.ReadFloat(section, key, def);
-        return RelayFields::limitFromFile(settings_, *row, value, context).value_or(def);
-    }
-
-private:
-    const IniFile& ini_;
-    // The maxima and ratios read already, which the level fields are held to.
-    const RelayModuleSettings& settings_;
-    RelayDeviceLimits device_;
-};
 
 // The fields of a pick-up (k 0) or drop-out (k 1) setting, a ramp start or
 // end, and the time-stage values.
@@ -89,30 +48,30 @@ void writeSimpleRelaySetup(IniFile& ini, const SimpleRelaySetup& setup)
     simpleRelaySetupFrame().write(ini, setup.header, s.maximums());
 
     for (int i = 0; i < 4; ++i) {
-        writeFloat(ini, Ustavki, key("DC", i), s.DcSetting[i / 2][i % 2]);
-        writeFloat(ini, Ustavki, key("AC", i), s.AcSetting[i / 2][i % 2]);
-        writeFloat(ini, Parameters, key("f", i), s.Freq[i]);
+        writeFloat(ini, Ustavki, relaySetupKey("DC", i), s.DcSetting[i / 2][i % 2]);
+        writeFloat(ini, Ustavki, relaySetupKey("AC", i), s.AcSetting[i / 2][i % 2]);
+        writeFloat(ini, Parameters, relaySetupKey("f", i), s.Freq[i]);
     }
     writeBool(ini, Parameters, QStringLiteral("bNom"), setup.nominalChecked);
     for (int c = 0; c < 2; ++c) {
-        writeFloat(ini, Ustavki, key("f", c), s.FreqSetting[c]);
+        writeFloat(ini, Ustavki, relaySetupKey("f", c), s.FreqSetting[c]);
         for (int r = 0; r < 3; ++r) {
-            writeFloat(ini, Ustavki, key("Kvz", c, r), s.ReturnRatio[c][r]);
-            writeFloat(ini, Ustavki, key("Nom", c, r), s.Nominal[c][r]);
+            writeFloat(ini, Ustavki, relaySetupKey("Kvz", c, r), s.ReturnRatio[c][r]);
+            writeFloat(ini, Ustavki, relaySetupKey("Nom", c, r), s.Nominal[c][r]);
             for (int t = 0; t < 2; ++t) {
-                writeFloat(ini, Ustavki, key("kT", c, r, t), s.StepFactor[c][r][t]);
-                writeFloat(ini, Ustavki, key("kT0_", c, r, t), s.PreFactor[c][r][t]);
-                writeFloat(ini, Ustavki, key("T", c, r, t), s.TimeSetting[c][r][t]);
+                writeFloat(ini, Ustavki, relaySetupKey("kT", c, r, t), s.StepFactor[c][r][t]);
+                writeFloat(ini, Ustavki, relaySetupKey("kT0_", c, r, t), s.PreFactor[c][r][t]);
+                writeFloat(ini, Ustavki, relaySetupKey("T", c, r, t), s.TimeSetting[c][r][t]);
             }
-            writeFloat(ini, Parameters, key("Time", c, r), s.RampTime[c][r]);
+            writeFloat(ini, Parameters, relaySetupKey("Time", c, r), s.RampTime[c][r]);
         }
-        writeFloat(ini, Parameters, key("f", c + 4), setup.freqRate[c]);
+        writeFloat(ini, Parameters, relaySetupKey("f", c + 4), setup.freqRate[c]);
     }
     // Start and end levels of each channel, then its rate.
     for (int i = 0; i < 6; ++i) {
         const int q = i % 2;
-        writeFloat(ini, Parameters, key("DC", i), i < 4 ? s.DcLevel[i / 2][q] : setup.dcRate[q]);
-        writeFloat(ini, Parameters, key("AC", i), i < 4 ? s.AcLevel[i / 2][q] : setup.acRate[q]);
+        writeFloat(ini, Parameters, relaySetupKey("DC", i), i < 4 ? s.DcLevel[i / 2][q] : setup.dcRate[q]);
+        writeFloat(ini, Parameters, relaySetupKey("AC", i), i < 4 ? s.AcLevel[i / 2][q] : setup.acRate[q]);
     }
     writeInt(ini, Parameters, QStringLiteral("CurDIn"), setup.watchedInput);
     writeFloat(ini, Parameters, QStringLiteral("Pause"), s.Pause);
@@ -135,7 +94,7 @@ SimpleRelaySetup readSimpleRelaySetup(const IniFile& ini, const RelayModuleSetti
     setup.header = frame.readHeader(ini);
     RelayFields::takeMaximumsFromFile(s, RelayFields::simpleRelayTable(), frame.readMaximums(ini), device);
 
-    const FieldReader field(ini, s, device);
+    const RelaySetupFieldReader field(ini, RelayFields::simpleRelayTable(), s, device);
     // The frequency of a voltage relay (and start of a frequency relay), of a
     // current relay, the end of a frequency relay, and one no field shows.
     const std::pair<const char*, int> frequencyFields[4] = {
@@ -143,39 +102,42 @@ SimpleRelaySetup readSimpleRelaySetup(const IniFile& ini, const RelayModuleSetti
     for (int i = 0; i < 4; ++i) {
         const int k = i / 2;
         const int q = i % 2;
-        s.DcSetting[k][q] = field.read(Ustavki, key("DC", i), 0.0, settingField(k), 0, q);
-        s.AcSetting[k][q] = field.read(Ustavki, key("AC", i), 0.0, settingField(k), 1, q);
-        s.Freq[i] = field.read(Parameters, key("f", i), 50.0, frequencyFields[i].first, 1, frequencyFields[i].second);
+        s.DcSetting[k][q] = field.read(Ustavki, relaySetupKey("DC", i), 0.0, settingField(k), 0, q);
+        s.AcSetting[k][q] = field.read(Ustavki, relaySetupKey("AC", i), 0.0, settingField(k), 1, q);
+        s.Freq[i] = field.read(Parameters, relaySetupKey("f", i), 50.0, frequencyFields[i].first, 1,
+                               frequencyFields[i].second);
     }
     setup.nominalChecked = readBool(ini, Parameters, QStringLiteral("bNom"), false);
     for (int c = 0; c < 2; ++c) {
-        s.FreqSetting[c] = field.read(Ustavki, key("f", c), 50.0, settingField(c), 1, 2);
+        s.FreqSetting[c] = field.read(Ustavki, relaySetupKey("f", c), 50.0, settingField(c), 1, 2);
         for (int r = 0; r < 3; ++r) {
-            s.ReturnRatio[c][r] = field.read(Ustavki, key("Kvz", c, r), 0.0, "LabeledEditKvz", c, r);
-            s.Nominal[c][r] = field.read(Ustavki, key("Nom", c, r), r == 2 ? 50.0 : 0.0, "LabeledEditNom", c, r);
+            s.ReturnRatio[c][r] = field.read(Ustavki, relaySetupKey("Kvz", c, r), 0.0, "LabeledEditKvz", c, r);
+            s.Nominal[c][r] =
+                field.read(Ustavki, relaySetupKey("Nom", c, r), r == 2 ? 50.0 : 0.0, "LabeledEditNom", c, r);
             for (int t = 0; t < 2; ++t) {
-                s.StepFactor[c][r][t] = field.read(Ustavki, key("kT", c, r, t), stepFactorDefault(c, t),
+                s.StepFactor[c][r][t] = field.read(Ustavki, relaySetupKey("kT", c, r, t), stepFactorDefault(c, t),
                                                    t == 0 ? "LabeledEditK_Tsr" : "LabeledEditK_Tvz", c, r);
                 // A file without the pre-step multipliers takes the other
                 // stage's step multiplier as it stands at this point.
-                s.PreFactor[c][r][t] = field.read(Ustavki, key("kT0_", c, r, t), s.StepFactor[c][r][1 - t],
+                s.PreFactor[c][r][t] = field.read(Ustavki, relaySetupKey("kT0_", c, r, t), s.StepFactor[c][r][1 - t],
                                                   t == 0 ? "LabeledEditK_Tsr0" : "LabeledEditK_Tvz0", c, r);
                 s.TimeSetting[c][r][t] =
-                    field.read(Ustavki, key("T", c, r, t), 0.0, t == 0 ? "LabeledEditTsr" : "LabeledEditTvz", c, r);
+                    field.read(Ustavki, relaySetupKey("T", c, r, t), 0.0,
+                               t == 0 ? "LabeledEditTsr" : "LabeledEditTvz", c, r);
             }
-            s.RampTime[c][r] = field.read(Parameters, key("Time", c, r), 5.0, "LabeledEditTime", c, r);
+            s.RampTime[c][r] = field.read(Parameters, relaySetupKey("Time", c, r), 5.0, "LabeledEditTime", c, r);
         }
-        setup.freqRate[c] = readFloat(ini, Parameters, key("f", c + 4), 50.0, RateRange);
+        setup.freqRate[c] = readFloat(ini, Parameters, relaySetupKey("f", c + 4), 50.0, RateRange);
     }
     for (int i = 0; i < 6; ++i) {
         const int k = i / 2;
         const int q = i % 2;
         if (i < 4) {
-            s.DcLevel[k][q] = field.read(Parameters, key("DC", i), 0.0, levelField(k), 0, q);
-            s.AcLevel[k][q] = field.read(Parameters, key("AC", i), 0.0, levelField(k), 1, q);
+            s.DcLevel[k][q] = field.read(Parameters, relaySetupKey("DC", i), 0.0, levelField(k), 0, q);
+            s.AcLevel[k][q] = field.read(Parameters, relaySetupKey("AC", i), 0.0, levelField(k), 1, q);
         } else {
-            setup.dcRate[q] = readFloat(ini, Parameters, key("DC", i), 0.0, RateRange);
-            setup.acRate[q] = readFloat(ini, Parameters, key("AC", i), 0.0, RateRange);
+            setup.dcRate[q] = readFloat(ini, Parameters, relaySetupKey("DC", i), 0.0, RateRange);
+            setup.acRate[q] = readFloat(ini, Parameters, relaySetupKey("AC", i), 0.0, RateRange);
         }
     }
     setup.watchedInput = RelayFields::clampWatchedInput(

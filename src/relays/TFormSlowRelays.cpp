@@ -1,11 +1,19 @@
 #include "relays/TFormSlowRelays.h"
 
+#include "app/SaveFailureBox.h"
 #include "app/SharedTexts.h"
+#include "common/FileSave.h"
 #include "common/IniFile.h"
 #include "common/SetupFileFrame.h"
+#include "relays/SimpleRelaySetupFile.h"
 #include "relays/SlowRelayProtocol.h"
+#include "relays/SlowRelaySetupFile.h"
 #include "platform/Clock.h"
+#include "platform/Dialogs.h"
 #include "platform/ModuleTimer.h"
+
+#include <QListWidget>
+#include <QSignalBlocker>
 
 TFormSlowRelays* FormSlowRelays = nullptr;
 
@@ -87,22 +95,6 @@ void TFormSlowRelays::LoadLanguage(const IniFile& language)
     TabSheetTestShow();
 }
 
-void TFormSlowRelays::LoadSetupFile()
-{
-    IniFile ini;
-    // A missing file reads as empty (the frame's defaults); one that
-    // exists but cannot be read changes nothing.
-    if (!SetupFileFrame::openForRead(ini, lastSetupPath()))
-        return;
-    const SetupFileFrame frame(setupFrameLayout(SetupUnit::SlowRelays));
-    showSetupHeader(frame.readHeader(ini));
-    RelayFields::takeMaximumsFromFile(Settings, RelayFields::delayedRelayTable(), frame.readMaximums(ini),
-                                      currentDeviceLimits());
-    ApplyDeviceLimits();
-    ComboBoxACDCSelect();
-    ComboBoxRelayTypeSelect();
-}
-
 void TFormSlowRelays::CheckListBoxEtapClick()
 {
     const bool ticked[2] = {stageTicked(0), stageTicked(1)};
@@ -127,4 +119,63 @@ QString TFormSlowRelays::ufCaption(bool frequencyRelay) const
 {
     const SharedTexts& t = sharedTexts();
     return (frequencyRelay ? t.U : t.f) + t.nom;
+}
+
+// ---- setup file.
+
+void TFormSlowRelays::LoadSetupFile()
+{
+    IniFile ini;
+    // A missing file reads as empty and loads every default; one that
+    // exists but cannot be read changes nothing.
+    if (!SetupFileFrame::openForRead(ini, lastSetupPath()))
+        return;
+    const SlowRelaySetup setup = readSlowRelaySetup(ini, Settings, watchedInput(), currentDeviceLimits());
+    showSetupHeader(setup.header);
+    Settings = setup.settings;
+    setKinds(setup.currentKind, setup.relayKind);
+    {
+        // The file's pause already follows its own ticks; the stage list's
+        // pause rule, run at each tick changed here, would also count a
+        // stage the file leaves unticked.
+        const QSignalBlocker blocker(CheckListBoxEtap);
+        for (int stage = 0; stage < 3; ++stage)
+            setStageTicked(stage, setup.stages[stage]);
+    }
+    setRepetitions(setup.repetitions);
+    setWatchedInput(setup.watchedInput);
+    ApplyDeviceLimits();
+    ComboBoxACDCSelect();
+    ComboBoxRelayTypeSelect();
+}
+
+bool TFormSlowRelays::SaveSetupFileTo(const QString& path, SaveFailure* failure)
+{
+    IniFile ini;
+    if (!SetupFileFrame::openForSave(ini, path, failure))
+        return false;
+    SlowRelaySetup setup;
+    setup.header = setupHeader();
+    setup.settings = Settings;
+    setup.watchedInput = watchedInput();
+    for (int stage = 0; stage < 3; ++stage)
+        setup.stages[stage] = stageTicked(stage);
+    setup.currentKind = currentKind();
+    setup.relayKind = relayKind();
+    setup.repetitions = repetitions();
+    writeSlowRelaySetup(ini, setup);
+    if (!SetupFileFrame::save(ini, path, failure))
+        return false;
+    setSetupPath(path);
+    return true;
+}
+
+void TFormSlowRelays::ButtonSaveClick()
+{
+    // The relay windows share the dialog's texts.
+    const QString path = dialogs().saveFileName(this, simpleRelaySaveDialog(lastSetupPath()));
+    SaveFailure failure;
+    if (path.isEmpty() || SaveSetupFileTo(path, &failure))
+        return;
+    openSaveFailureBox(this, path, failure, QStringLiteral("SaveSetupErrorBox"));
 }

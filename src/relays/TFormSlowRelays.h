@@ -5,6 +5,7 @@
 #include <memory>
 
 class ModuleTimer;
+struct SaveFailure;
 
 // The delayed-relay window, module number 6: the relay-module template with
 // a stepped ramp (step ∆, dwells ∆Tср and ∆Tвз), the surge/dip pulse Tв/п,
@@ -26,11 +27,19 @@ public:
 
     // The pause raised to the dwell of each ticked ramp stage that is longer.
     void CheckListBoxEtapClick() override;
-    // The file named last (ButtonLoad, the default setups): for now the
-    // frame every module's file shares, the header and relay description
-    // and the maxima and ratios; the module's own sections are not read yet,
-    // so its settings stay as they are.
+
+    // ---- setup file.
+    // The file named last (ButtonLoad, the default setups): every setting,
+    // held to its field's limits, then the pause rule of the loaded kinds,
+    // the test set's limits and the loaded kinds shown as if chosen.
     void LoadSetupFile() override;
+    // SaveIniDialog, then the whole setup into the chosen file; a failed
+    // save opens the save-failure box.
+    void ButtonSaveClick() override;
+    // Writes the whole setup to path (keeping other sections); false when
+    // an existing file could not be read or the file not written (failure
+    // says why).
+    bool SaveSetupFileTo(const QString& path, SaveFailure* failure = nullptr);
 
 protected:
     QStringList gridHeader(const QString& letter, const QString& unit) const override;

@@ -145,7 +145,8 @@ namespace {
 
 // ButtonLoad asks with the language's title and filter and proposes the
 // file loaded last; the chosen file gives the header, the relay
-// description, the maxima and the ratios, held to the test set's limits.
+// description, the maxima, the ratios and the settings, held to the test
+// set's limits.
 TEST_F(DelayedRelayWindow, LoadAsksWithTheLanguagesTextsAndTakesTheFrame)
 {
     QTemporaryDir dir;
@@ -154,12 +155,11 @@ TEST_F(DelayedRelayWindow, LoadAsksWithTheLanguagesTextsAndTakesTheFrame)
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("[Head]\nUnit=SlowRelays\nStation=PS 7\nRelayType=RT-40\n"
-                   "[Maximums]\nAC_Umax=127.5\nAC_Imax=55\nkU=2\n");
+                   "[Maximums]\nAC_Umax=127.5\nAC_Imax=55\nkU=2\n[Ustavki]\nAC0=300\n");
     }
     RecordingDialogs answers;
     answers.everyOtherFile = path;
     const std::vector<RecordingDialogs::File>& asked = answers.fileDialogs;
-    window->Settings.AcSetting[0][0] = 250.0;
 
     window->ButtonLoadClick();
     IniFile language;
@@ -183,7 +183,7 @@ TEST_F(DelayedRelayWindow, LoadAsksWithTheLanguagesTextsAndTakesTheFrame)
     EXPECT_EQ(window->Settings.AcMax[0], 127.5f);
     EXPECT_EQ(window->Settings.AcMax[1], 40.0f); // the test set's 40 A
     EXPECT_DOUBLE_EQ(window->Settings.Ratio[0], 2.0);
-    EXPECT_DOUBLE_EQ(window->Settings.AcSetting[0][0], 250.0); // within 127.5 x 2
+    EXPECT_DOUBLE_EQ(window->Settings.AcSetting[0][0], 255.0); // held to 127.5 x 2
     const QString shown = window->field(QStringLiteral("LabeledEditUmaxAC"))->text();
     EXPECT_EQ(QString(shown).replace(QLatin1Char(','), QLatin1Char('.')), QStringLiteral("127.50"));
 }
