@@ -392,3 +392,35 @@ INSTANTIATE_TEST_SUITE_P(Pulses, DelayedRelaySurge,
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// Where the run below confirms its 110 V step, counted from its start.
+constexpr uint32_t StepTickWithoutOffset = 35000;
+
+// The test set's tick counter wraps between the confirmed 110 V step and the
+// switching 0.3 s later: the time is still the short one.
+TEST_F(DelayedRelayScenario, ATickWrapBetweenStepAndSwitchingKeepsTheTime)
+{
+    SimulatorConfig config;
+    config.relays = {delayedRelay(RelayKind::OverVoltageDc, 109.9, 104.1, 300, 200)};
+    // The 110 V step is confirmed about 3.5 s after the start: the counter
+    // wraps half-way through the relay's 0.3 s.
+    config.tickOffset = uint32_t(0) - StepTickWithoutOffset - 1500;
+    boot(config);
+    ASSERT_FALSE(HasFatalFailure());
+    DelayedRun run{0, 0, 100, 120, 2, {0.5, 0.5}, {110, 104}, {0.3, 0.2}};
+    run.stages = {true, false, false};
+    configure(run);
+
+    delayed->BitBtnStartClick();
+    runFor(8000);
+
+    const uint32_t step = delayed->Sequence.StepStartTick;
+    const uint32_t contact = dinRun.Timing.DInTick[0];
+    EXPECT_GT(step, contact); // the counter wrapped in between
+    EXPECT_EQ(gridCell(1, 1), dec("110.00"));
+    EXPECT_EQ(gridCell(2, 1), dec("0.3000"));
+}
+
+} // namespace
