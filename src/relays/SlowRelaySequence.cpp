@@ -82,23 +82,7 @@ void SlowRelayLevels::acBlock(TOutputBlock& ac) const
 
 void SlowRelayLevels::setStageLevel(int a, TOutputBlock& ac, TDcBlock& dc)
 {
-    a = a == 1 ? 1 : 0;
-    if (this->dc()) {
-        dc = TDcBlock();
-        DcInForce[r] = settings.DcLevel[a][r];
-        dc.Word[r] = dcWord(DcInForce[r], peak[r], amplitudeCoef[r]);
-        return;
-    }
-    AcInForce[0] = AcInForce[1] = 0.0;
-    FreqInForce[0] = settings.Freq[0];
-    FreqInForce[1] = settings.Freq[1];
-    if (frequency()) {
-        AcInForce[0] = settings.AcLevel[0][0];
-        FreqInForce[0] = settings.Freq[2 * a];
-    } else {
-        AcInForce[r] = settings.AcLevel[a][r];
-    }
-    acBlock(ac);
+    setRampLevel(level(a == 1 ? 1 : 0), ac, dc);
 }
 
 void SlowRelayLevels::setRampLevel(double value, TOutputBlock& ac, TDcBlock& dc)
