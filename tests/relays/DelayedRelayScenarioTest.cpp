@@ -424,3 +424,38 @@ TEST_F(DelayedRelayScenario, ATickWrapBetweenStepAndSwitchingKeepsTheTime)
 }
 
 } // namespace
+
+namespace {
+
+// The live value shows the level in force as each step is confirmed, the
+// progress bar counts the ramp's levels, and the stop shows zero.
+TEST_F(DelayedRelayScenario, LiveValueFollowsTheConfirmedSteps)
+{
+    bootWith(delayedRelay(RelayKind::OverVoltageDc, 109.9, 104.1, 300, 200));
+    ASSERT_FALSE(HasFatalFailure());
+    DelayedRun run{0, 0, 100, 120, 2, {0.5, 0.5}, {110, 104}, {0.3, 0.2}};
+    run.stages = {true, false, false};
+    configure(run);
+    QLineEdit* live = delayed->field(QStringLiteral("LabeledEditUreal"));
+
+    delayed->BitBtnStartClick();
+    for (int ms = 0; !delayed->TimerTest->enabled(); ++ms) {
+        ASSERT_LT(ms, 5000);
+        runFor(1);
+    }
+    EXPECT_EQ(delayed->BitBtnStart->text(), sharedTexts().Stop);
+    EXPECT_EQ(delayed->ProgressBarTest->maximum(), 11);
+    runFor(100);
+    EXPECT_EQ(live->text(), dec("100.00"));
+    EXPECT_EQ(delayed->ProgressBarTest->value(), 1);
+    runFor(1000);
+    EXPECT_EQ(live->text(), dec("104.00"));
+    EXPECT_EQ(delayed->ProgressBarTest->value(), 3);
+    runFor(5000);
+    EXPECT_EQ(int(state.GenerationState), genIdle);
+    EXPECT_EQ(live->text(), dec("0.00"));
+    EXPECT_EQ(gridCell(1, 1), dec("110.00"));
+    EXPECT_EQ(delayed->BitBtnStart->text(), sharedTexts().Start);
+}
+
+} // namespace
