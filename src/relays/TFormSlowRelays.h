@@ -52,7 +52,6 @@ public:
     // follows the mains, an AC voltage or current relay's frequency is locked.
     void OnMainsFrequency(uint32_t code, bool synchronised) override;
     void ClearResults() override;
-    bool isMeasuringRamp() const override { return false; }
 
     // The settings, kinds and scales as they are now.
     SlowRelayLevels runLevels() const;

@@ -225,7 +225,13 @@ TEST_P(DelayedRelayKinds, MeasureLevelAndTimeToTheTick)
 
 INSTANTIATE_TEST_SUITE_P(
     Once, DelayedRelayKinds,
-    ::testing::Values(KindRun{"Frequency", delayedRelay(RelayKind::OverFrequency, 50.99, 50.61, 300, 200),
+    ::testing::Values(KindRun{"Frequency",
+                              [] {
+                                  // Its test voltage of 57.7 V is above its minimum.
+                                  RelaySettings relay = delayedRelay(RelayKind::OverFrequency, 50.99, 50.61, 300, 200);
+                                  relay.minVoltage = 20;
+                                  return relay;
+                              }(),
                               DelayedRun{1, 2, 50, 52, 0.2, {0.5, 0.5}, {51, 50.6}, {0.3, 0.2}}, "51.00", "50.60"},
                       KindRun{"AcCurrent", delayedRelay(RelayKind::OverCurrent, 1.99, 1.51, 300, 200),
                               DelayedRun{1, 1, 1, 3, 0.25, {0.5, 0.5}, {2, 1.5}, {0.3, 0.2}}, "2.000", "1.500"}),
@@ -456,6 +462,30 @@ TEST_F(DelayedRelayScenario, LiveValueFollowsTheConfirmedSteps)
     EXPECT_EQ(live->text(), dec("0.00"));
     EXPECT_EQ(gridCell(1, 1), dec("110.00"));
     EXPECT_EQ(delayed->BitBtnStart->text(), sharedTexts().Start);
+}
+
+} // namespace
+
+namespace {
+
+// A frequency relay whose test voltage is below its minimum cannot measure:
+// the ramp runs out and the relay did not operate.
+TEST_F(DelayedRelayScenario, FrequencyRelayBelowItsMinimumVoltageDoesNotOperate)
+{
+    RelaySettings relay = delayedRelay(RelayKind::OverFrequency, 50.99, 50.61, 300, 200);
+    relay.minVoltage = 20;
+    bootWith(relay);
+    ASSERT_FALSE(HasFatalFailure());
+    DelayedRun run{1, 2, 50, 52, 0.2, {0.5, 0.5}, {51, 50.6}, {0.3, 0.2}};
+    run.testVoltage = 10;
+    configure(run);
+
+    delayed->BitBtnStartClick();
+    runFor(10000);
+
+    EXPECT_EQ(hosts.boxes, (std::vector<QString>{QStringLiteral("Реле не сработало.")}));
+    EXPECT_TRUE(gridCell(1, 1).isEmpty());
+    EXPECT_EQ(int(state.GenerationState), genIdle);
 }
 
 } // namespace
