@@ -1,16 +1,31 @@
 #include "relays/TFormSlowRelays.h"
 
+#include "app/InputEvents.h"
 #include "app/SaveFailureBox.h"
 #include "app/SharedTexts.h"
+#include "app/TXQ2FormMain.h"
 #include "common/FileSave.h"
 #include "common/IniFile.h"
+#include "common/OutputCodes.h"
 #include "common/SetupFileFrame.h"
+#include "device/CommandSender.h"
+#include "device/DeviceState.h"
+#include "device/OutputUpdate.h"
+#include "device/Protocol.h"
+#include "device/ProtocolTexts.h"
 #include "relays/SimpleRelaySetupFile.h"
 #include "relays/SlowRelayProtocol.h"
 #include "relays/SlowRelaySetupFile.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/ModuleTimer.h"
+#include "platform/Sound.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QTableWidget>
 
 #include <QListWidget>
 #include <QSignalBlocker>
@@ -56,6 +71,9 @@ TFormSlowRelays::TFormSlowRelays(Clock& clock, QWidget* parent)
     // repeated as one too.
     using Kind = RelayUpdateSender::Kind;
     setResendRule([this](Kind last) { return last == Kind::Update && Settings.DropBackTime != 0.0 ? Kind::Set : last; });
+    TimerEtapy->onTimer = [this] { TimerEtapyTimer(); };
+    TimerTest->onTimer = [this] { TimerTestTimer(); };
+    onStartClicked = [this] { BitBtnStartClick(); };
     FormCreate();
     ShowOutputState(0);
 }
@@ -178,4 +196,353 @@ void TFormSlowRelays::ButtonSaveClick()
     if (path.isEmpty() || SaveSetupFileTo(path, &failure))
         return;
     openSaveFailureBox(this, path, failure, QStringLiteral("SaveSetupErrorBox"));
+}
+
+// ---- the run.
+
+namespace {
+
+// One text for either start command, as the program has always shown it.
+const QString StartWriteError = QStringLiteral("Error: FT_Write 0x01/0x02");
+
+} // namespace
+
+void TFormSlowRelays::showError(const QString& text)
+{
+    dialogs().showError(this, QString(), text);
+}
+
+SlowRelayLevels TFormSlowRelays::runLevels() const
+{
+    const DeviceState& st = deviceState();
+    SlowRelayLevels run;
+    run.settings = Settings;
+    run.r = relayKind();
+    run.c = run.r == 2 ? 1 : currentKind();
+    for (int q = 0; q < 2; ++q) {
+        run.fullScale[q] = st.FullScale[q];
+        run.peak[q] = st.PeakValue[q];
+        run.amplitudeCoef[q] = st.AmplitudeCoef[q];
+    }
+    run.timeFactor = st.TimeFactor;
+    return run;
+}
+
+std::array<bool, SlowRelaySequence::StageCount> TFormSlowRelays::tickedStages() const
+{
+    return {stageTicked(0), stageTicked(1), stageTicked(2)};
+}
+
+void TFormSlowRelays::BitBtnStartClick()
+{
+    DeviceState& st = deviceState();
+    TimerTest->setEnabled(false);
+    TimerEtapy->setEnabled(false);
+
+    if (st.GenerationState != genIdle) {
+        // The rest of the stop comes with the test set's report.
+        SetStartEnabled(false);
+        if (!StopOutput())
+            SetStartEnabled(true);
+        return;
+    }
+    if (!st.linkReady() || !RunSender)
+        return;
+
+    ClearResults();
+    SetStartEnabled(false);
+    PanelLeft->setEnabled(false);
+    RunUpdate->clearFlags();
+    run_ = runLevels();
+    TimerEtapy->setInterval(SlowRelaySequence::intervalMs(Settings.Pause));
+
+    RampLevels = SlowRelaySequence::levelCount(run_.start(), run_.end(), run_.step());
+    RampPosition = 0;
+    if (RampLevels > 0) {
+        ProgressBarTest->setMaximum(RampLevels);
+        SetProgressPosition(0);
+    }
+    const bool canRun = RampLevels > 0 && Sequence.start(tickedStages(), repetitions());
+    if (!canRun) {
+        SetStartEnabled(true);
+        PanelLeft->setEnabled(true);
+        Beep(100, 100);
+        return;
+    }
+    SetOutputLevel(Sequence.Stage == 1 ? 1 : 0);
+
+    st.ActiveTestMode = Tag;
+    st.WatchedDIn = watchedInput();
+    if (XQ2FormMain)
+        XQ2FormMain->clearRunTimes();
+    else
+        RunInputs->clear();
+
+    std::vector<uint8_t> command;
+    if (run_.dc()) {
+        command.push_back(cmdStartDc);
+        const auto block = RunUpdate->dcBlock().bytes();
+        command.insert(command.end(), block.begin(), block.end());
+    } else {
+        command.push_back(cmdStartAc);
+        const auto block = RunUpdate->outputBlock().bytes();
+        command.insert(command.end(), block.begin(), block.end());
+    }
+    if (RunSender->send(command.data(), command.size()) != FT_OK) {
+        showError(StartWriteError);
+        SetStartEnabled(true);
+        PanelLeft->setEnabled(true);
+    }
+}
+
+void TFormSlowRelays::TimerEtapyTimer()
+{
+    TimerEtapy->setEnabled(false);
+    using Op = SlowRelaySequence::Op;
+    for (const SlowRelaySequence::Action& a : Sequence.step(run_.dwell(0), run_.dwell(1))) {
+        switch (a.op) {
+        case Op::SetOutputLevel:
+            SetOutputLevel(a.arg);
+            break;
+        case Op::SendAmplitudeSet:
+            SendAmplitudeSet();
+            break;
+        case Op::StageText:
+            SetStageText(a.arg < 0 ? sharedTexts().Pause : CheckListBoxEtap->item(a.arg)->text());
+            break;
+        case Op::Progress:
+            RampPosition = a.arg;
+            SetProgressPosition(a.arg);
+            break;
+        case Op::ClearDInTimes:
+            RunInputs->clear();
+            break;
+        case Op::StartRamp:
+            TimerTest->setInterval(uint32_t(a.arg));
+            TimerTest->setEnabled(true);
+            // The first level goes out without waiting one dwell.
+            TimerTestTimer();
+            break;
+        case Op::SendSurgePulse:
+            SendSurgePulse(run_.pulseSeconds());
+            break;
+        case Op::NewRow:
+            SetTestGridCell(0, a.arg, QString::number(a.arg));
+            break;
+        case Op::FinishTests:
+            FinishTests();
+            break;
+        }
+    }
+}
+
+void TFormSlowRelays::TimerTestTimer()
+{
+    const int s = Sequence.Stage;
+    const SlowRelaySequence::RampTick tick =
+        Sequence.rampTick(RampPosition, RampLevels, TimerTest->enabled(), run_.start(), run_.end(), run_.step(),
+                          run_.dwell(s), run_.settings.DropBackTime);
+    using K = SlowRelaySequence::RampTick;
+    switch (tick.kind) {
+    case K::Idle:
+        return;
+    case K::NotOperated:
+        deviceState().RelayNotOperated = true;
+        StopOutput();
+        TimerTest->setEnabled(false);
+        return;
+    case K::Done:
+        TimerTest->setEnabled(false);
+        return;
+    case K::Return:
+        TimerTest->setInterval(tick.intervalMs);
+        SetOutputLevel(s);
+        SendAmplitudeSet();
+        return;
+    case K::Level:
+        break;
+    }
+    if (tick.intervalMs != 0)
+        TimerTest->setInterval(tick.intervalMs);
+    TOutputBlock ac;
+    TDcBlock dc;
+    run_.setRampLevel(tick.level, ac, dc);
+    putLevelBlock(ac, dc);
+    if (tick.set)
+        SendAmplitudeSet();
+    else
+        SendAmplitudeUpdate();
+    RampPosition = tick.position;
+    SetProgressPosition(tick.position);
+}
+
+void TFormSlowRelays::putLevelBlock(const TOutputBlock& ac, const TDcBlock& dc)
+{
+    if (run_.dc())
+        RunUpdate->setDcBlock(dc);
+    else
+        RunUpdate->setOutputBlock(ac);
+}
+
+void TFormSlowRelays::SetOutputLevel(int a)
+{
+    TOutputBlock ac;
+    TDcBlock dc;
+    run_.setStageLevel(a, ac, dc);
+    putLevelBlock(ac, dc);
+}
+
+void TFormSlowRelays::SendAmplitudeUpdate()
+{
+    if (UpdateSender)
+        UpdateSender->sendUpdate();
+}
+
+void TFormSlowRelays::SendAmplitudeSet()
+{
+    if (UpdateSender)
+        UpdateSender->sendSet();
+}
+
+bool TFormSlowRelays::StopOutput()
+{
+    if (!deviceState().linkReady() || !RunSender)
+        return false;
+    const uint8_t stop = cmdStop;
+    if (RunSender->send(&stop, 1) != FT_OK) {
+        showError(writeErrorText(cmdStop));
+        return false;
+    }
+    return true;
+}
+
+void TFormSlowRelays::OnOutputStarted(uint32_t deviceTick)
+{
+    using C = SlowRelaySequence::Confirmation;
+    switch (Sequence.onOutputStarted(deviceTick)) {
+    case C::ArmPause:
+        TimerTest->setEnabled(false);
+        TimerEtapy->setEnabled(true);
+        break;
+    case C::StepStarted:
+        // Only the first change of the watched input after this step counts.
+        RunInputs->clear();
+        break;
+    case C::Beep:
+        Beep(100, 100);
+        break;
+    }
+}
+
+void TFormSlowRelays::ShowOutputState(uint8_t running)
+{
+    if (!running) {
+        RelayModuleTemplate::ShowOutputState(0);
+        return;
+    }
+    const int r = run_.r;
+    const double v = run_.inForce();
+    field(QStringLiteral("LabeledEditUreal"))->setText(r == 2 ? format(v, 6, 2) : format(v, 5, r + 2));
+}
+
+void TFormSlowRelays::OnDInChanged(const TOutputSnapshot& snapshot)
+{
+    if (!Sequence.measuring())
+        return;
+    TimerTest->setEnabled(false);
+    SetProgressToMaximum();
+    const int s = Sequence.Stage;
+    const int n = Sequence.TestNumber;
+    if (s < 2) {
+        const uint32_t tick = RunInputs->DInTick[size_t(deviceState().WatchedDIn & 7)];
+        Measure.recordSwitching(n, s, tick, Sequence.StepStartTick, run_, snapshot);
+        SetTestGridCell(2 * s + 2, n, Measure.timeCell(n, s));
+        SetTestGridCell(2 * s + 1, n, Measure.valueCell(n, s, run_.r));
+    } else {
+        Measure.recordSurge(n, true);
+        SetTestGridCell(5, n, QStringLiteral("+"));
+    }
+    TimerEtapyTimer();
+}
+
+void TFormSlowRelays::SendSurgePulse(double seconds)
+{
+    surgeSentMs_ = clock().tickCount();
+    if (!RunSender)
+        return;
+    const std::array<uint8_t, 10> bytes = run_.surgePulse(seconds);
+    if (RunSender->send(bytes.data(), bytes.size()) != FT_OK)
+        showError(writeErrorText(cmdSurgePulse));
+}
+
+void TFormSlowRelays::CheckSurgeWindow(double outputTime)
+{
+    if (Sequence.Stage != 2 || Sequence.SubStep != 2 || !ownRunActive())
+        return;
+    const double window = run_.dwell(0);
+    // OutputTime restarts when the test set reports the pulse; until that
+    // report arrives it still counts from the pause's start level, which
+    // stood at least as long as the window. The window therefore also runs
+    // from the moment the pulse went out, so it never closes before the
+    // relay had its time.
+    const double sincePulse = double(uint32_t(clock().tickCount() - surgeSentMs_)) * 0.001;
+    if (!(outputTime > window) || !(sincePulse > window))
+        return;
+    Measure.recordSurge(Sequence.TestNumber, false);
+    SetTestGridCell(5, Sequence.TestNumber, QStringLiteral("-"));
+    SetProgressToMaximum();
+    TimerEtapyTimer();
+}
+
+void TFormSlowRelays::FinishTests()
+{
+    const int n = Sequence.TestNumber;
+    if (n < Sequence.tests())
+        return;
+    StopOutput();
+    if (Sequence.tests() < 2)
+        return;
+    const int row = n + 1;
+    SetTestGridCell(0, row, sharedTexts().AverageValue);
+    const SlowRelayMeasure::Averages a = Measure.averages(n, run_);
+    for (int s = 0; s < 2; ++s) {
+        if (!Sequence.ticked(s))
+            continue;
+        SetTestGridCell(2 * s + 1, row, a.value[s]);
+        SetTestGridCell(2 * s + 2, row, a.time[s]);
+    }
+    if (Sequence.ticked(2))
+        SetTestGridCell(5, row, a.surgeReacted ? QStringLiteral("+") : QStringLiteral("-"));
+}
+
+void TFormSlowRelays::OnMainsFrequency(uint32_t code, bool synchronised)
+{
+    if (code != 0) {
+        const double hz = frequencyValue(code, deviceState().TimeFactor);
+        // A run in progress follows the mains too: its next levels carry
+        // the new frequency.
+        for (int i = 0; i < 4; ++i)
+            Settings.Freq[i] = run_.settings.Freq[i] = hz;
+        run_.FreqInForce[0] = run_.FreqInForce[1] = hz;
+        if (relayKind() == 2) {
+            showField(QStringLiteral("LabeledEditNstart"), true);
+            showField(QStringLiteral("LabeledEditNstop"), true);
+        } else {
+            showField(QStringLiteral("LabeledEditUF"));
+        }
+    }
+    // A frequency relay's field is its test voltage and DC has no frequency:
+    // neither is touched by the lock.
+    if (relayKind() < 2 && currentKind() == 1) {
+        if (QLineEdit* edit = field(QStringLiteral("LabeledEditUF")))
+            edit->setEnabled(!synchronised);
+        if (Label_HzV)
+            Label_HzV->setEnabled(!synchronised);
+    }
+}
+
+void TFormSlowRelays::ClearResults()
+{
+    RelayModuleTemplate::ClearResults();
+    Measure.clear();
 }

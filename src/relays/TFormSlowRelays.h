@@ -1,6 +1,8 @@
 #pragma once
 
 #include "relays/RelayModuleTemplate.h"
+#include "relays/SlowRelayMeasure.h"
+#include "relays/SlowRelaySequence.h"
 
 #include <memory>
 
@@ -41,8 +43,54 @@ public:
     // says why).
     bool SaveSetupFileTo(const QString& path, SaveFailure* failure = nullptr);
 
+    // ---- the run.
+    // Start when no output runs, stop otherwise.
+    void BitBtnStartClick() override;
+    // One step of the stage sequencer.
+    void TimerEtapyTimer();
+    // One step of the stepped ramp.
+    void TimerTestTimer();
+    // The stage's start level (0) or end level (1) into the output block.
+    void SetOutputLevel(int a);
+    void SendAmplitudeUpdate();
+    void SendAmplitudeSet() override;
+    // cmdStop; false when it could not be written.
+    bool StopOutput();
+    void OnOutputStarted(uint32_t deviceTick) override;
+    void ShowOutputState(uint8_t running) override;
+    void OnDInChanged(const TOutputSnapshot& snapshot) override;
+    void SendSurgePulse(double seconds);
+    // The surge/dip stage ends without a reaction once the output has stood
+    // longer than the pick-up dwell since the pulse.
+    void CheckSurgeWindow(double outputTime) override;
+    void FinishTests();
+    // The mains frequency becomes every output frequency; while the test set
+    // follows the mains, an AC voltage or current relay's frequency is locked.
+    void OnMainsFrequency(uint32_t code, bool synchronised) override;
+    void ClearResults() override;
+
+    // The settings, kinds and scales as they are now.
+    SlowRelayLevels runLevels() const;
+    std::array<bool, SlowRelaySequence::StageCount> tickedStages() const;
+
+    SlowRelaySequence Sequence;
+    SlowRelayMeasure Measure;
+    // Position and number of levels of the ramp in progress.
+    int RampPosition = 0;
+    int RampLevels = 0;
+    // The levels of the run, fixed at its start, with the levels in force.
+    const SlowRelayLevels& run() const { return run_; }
+
 protected:
     QStringList gridHeader(const QString& letter, const QString& unit) const override;
     QString ufCaption(bool frequencyRelay) const override;
+
+private:
+    // ---- the run.
+    void showError(const QString& text);
+    void putLevelBlock(const TOutputBlock& ac, const TDcBlock& dc);
+    SlowRelayLevels run_;
+    // Host time (ms) at which the surge pulse went out.
+    uint32_t surgeSentMs_ = 0;
 };
 extern TFormSlowRelays* FormSlowRelays;

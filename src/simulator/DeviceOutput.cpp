@@ -195,6 +195,8 @@ void VirtualTestSet::surgePulse(const HostCommand& command)
         if (mask & (1u << i))
             pulse.word[i] = WordMotion::hold(i >= WordDcU ? (level & 0xFFFF) : level);
     applySegment(pulse, tick);
+    // The host counts the window in which the relay must react from this report.
+    send({msgGenerationState, stateTimingStart});
     const uint64_t end = tick + duration;
     surgeEvent_ = atTick(end, [this, mask, end] {
         surgeEvent_ = 0;
@@ -359,9 +361,15 @@ void VirtualTestSet::setOutputBit(int output, bool on)
 
 void VirtualTestSet::settleRelays(uint64_t tick)
 {
-    for (RelaySlot& r : relays_)
+    for (RelaySlot& r : relays_) {
+        if (!relayMeasures(r, tick)) {
+            if (r.model.operated())
+                r.model.toggle();
+            continue;
+        }
         if (const auto v = meter_.value(segment_, r.model.quantity(), tick))
             r.model.settle(*v);
+    }
 }
 
 uint8_t VirtualTestSet::contactInputs() const
@@ -371,6 +379,14 @@ uint8_t VirtualTestSet::contactInputs() const
         if (r.model.contactOn())
             bits |= r.model.inputBit();
     return bits;
+}
+
+bool VirtualTestSet::relayMeasures(const RelaySlot& r, uint64_t tick) const
+{
+    if (!r.model.hasMinimumLevel())
+        return true;
+    const auto level = meter_.value(segment_, r.model.levelQuantity(), tick);
+    return level && r.model.measuresAt(*level);
 }
 
 void VirtualTestSet::planRelays(uint64_t tick)
@@ -384,10 +400,19 @@ void VirtualTestSet::planRelay(size_t index, uint64_t tick, bool justChanged)
     RelaySlot& r = relays_[index];
     events_.cancel(r.change);
     const Quantity q = r.model.quantity();
-    const auto value = meter_.value(segment_, q, tick);
+    // Below its minimum level a frequency relay cannot measure: it is held
+    // reset, so an operated one drops out after its reset delay.
+    const bool measures = relayMeasures(r, tick);
+    std::optional<uint64_t> levelChange;
+    if (r.model.hasMinimumLevel()) {
+        const auto& model = r.model;
+        levelChange = meter_.firstChange(segment_, model.levelQuantity(), tick, segmentEnd_,
+                                         [&model](double v) { return model.measuresAt(v); });
+    }
+    const auto value = measures ? meter_.value(segment_, q, tick) : std::optional<double>(0.0);
     if (!value)
         return; // nothing to measure: it keeps its state and any timing in progress
-    const bool wants = r.model.wantsChange(*value);
+    const bool wants = measures ? r.model.wantsChange(*value) : r.model.operated();
     if (!wants) {
         events_.cancel(r.pending); // the level fell back before the delay ran out
     } else if (!events_.pending(r.pending)) {
@@ -395,8 +420,12 @@ void VirtualTestSet::planRelay(size_t index, uint64_t tick, bool justChanged)
         const uint64_t due = tick + (justChanged ? std::max<uint64_t>(delay, 1) : delay);
         r.pending = atTick(due, [this, index, due] { completeRelay(index, due); });
     }
-    const auto change = meter_.firstChange(segment_, q, tick, segmentEnd_,
-                                           [&r](double v) { return r.model.wantsChange(v); });
+    std::optional<uint64_t> change;
+    if (measures)
+        change = meter_.firstChange(segment_, q, tick, segmentEnd_,
+                                    [&r](double v) { return r.model.wantsChange(v); });
+    if (levelChange && (!change || *levelChange < *change))
+        change = levelChange;
     if (change)
         r.change = atTick(*change, [this, index, t = *change] {
             relays_[index].change = 0;

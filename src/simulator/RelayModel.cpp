@@ -78,6 +78,8 @@ RelaySettings sanitizedRelaySettings(RelaySettings settings)
                                                       : settings.dropOut >= settings.pickUp;
     if (!rightSide)
         settings.dropOut = settings.pickUp;
+    if (!(settings.minVoltage > 0.0)) // NaN too
+        settings.minVoltage = 0.0;
     settings.operateMs = limitedDelay(settings.operateMs);
     settings.resetMs = limitedDelay(settings.resetMs);
     return settings;
@@ -122,4 +124,20 @@ void RelayModel::settle(double value)
     operated_ = false;
     if (wantsChange(value))
         operated_ = true;
+}
+
+bool RelayModel::hasMinimumLevel() const
+{
+    return (settings_.kind == RelayKind::OverFrequency || settings_.kind == RelayKind::UnderFrequency) &&
+           settings_.minVoltage > 0.0;
+}
+
+bool RelayModel::measuresAt(double level) const
+{
+    return !hasMinimumLevel() || level >= settings_.minVoltage;
+}
+
+Quantity RelayModel::levelQuantity() const
+{
+    return settings_.frequencyChannel == 1 ? Quantity::CurrentAc : Quantity::VoltageAc;
 }

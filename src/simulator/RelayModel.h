@@ -37,6 +37,10 @@ struct RelaySettings {
     double resetMs = 0.0;       // the drop-out condition must hold this long
     bool normallyOpen = true;   // NO: the input is on while operated; NC: while reset
     int frequencyChannel = 0;   // 0 U, 1 I: the output a frequency relay measures
+    // A frequency relay measures only while the rms level of its channel is
+    // at least this (volts on U, amperes on I); below it the relay is held
+    // reset. 0: it measures any alternating signal.
+    double minVoltage = 0.0;
 };
 
 // The settings a relay can really have: the drop-out on the reset side of
@@ -70,6 +74,12 @@ public:
     bool wantsChange(double value) const;
     double changeDelayMs() const { return operated_ ? settings_.resetMs : settings_.operateMs; }
     void toggle() { operated_ = !operated_; }
+    // Whether the relay can measure at this rms level of its channel
+    // (always, but for a frequency relay with a minimum voltage), and the
+    // quantity that level is.
+    bool measuresAt(double level) const;
+    bool hasMinimumLevel() const;
+    Quantity levelQuantity() const;
     // Puts the relay straight into the state the value holds it in, as after
     // a long time at that value (power-on).
     void settle(double value);

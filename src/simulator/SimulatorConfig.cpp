@@ -191,6 +191,8 @@ bool readRelay(CheckedReader& in, const QString& section, RelaySettings& relay, 
     relay.resetMs = delay("ResetMs");
     relay.normallyOpen = ini.ReadString(section, "Contact", "NO").trimmed().toUpper() != "NC";
     relay.frequencyChannel = ini.ReadString(section, "Channel", "U").trimmed().toUpper() == "I" ? 1 : 0;
+    relay.minVoltage = in.number(section, "MinVoltage", 0.0, [](double v) { return v >= 0.0; },
+                                 QStringLiteral("must be a number at or above 0"));
     return true;
 }
 

@@ -50,7 +50,9 @@ struct SimulatorConfig {
     TCalibrationRecord factoryCalibration;
 
     // [Relay1], [Relay2] ...: Kind, Input, PickUp, DropOut, OperateMs,
-    // ResetMs, Contact (NO or NC), Channel (U or I, frequency relays).
+    // ResetMs, Contact (NO or NC), Channel (U or I, frequency relays),
+    // MinVoltage (frequency relays: the least rms level of their channel
+    // they measure at; 0, the default, for any).
     std::vector<RelaySettings> relays;
 
     // What the file held that no test set can have, one line per key

@@ -231,6 +231,7 @@ private:
     // Relays and inputs.
     void settleRelays(uint64_t tick);
     void planRelays(uint64_t tick);
+    bool relayMeasures(const RelaySlot& r, uint64_t tick) const;
     // justChanged: the relay changed state at this tick; its next change then
     // comes a tick later at the earliest, so no relay can toggle without end
     // on one tick whatever its settings.

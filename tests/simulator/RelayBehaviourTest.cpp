@@ -373,3 +373,98 @@ TEST_F(SimulatorTest, FrequencyRelayKeepsItsStateWhileTheOutputIsOff)
     EXPECT_FALSE(device->relayOperated(0));
     EXPECT_EQ(messages(msgDInEvent).size(), 2u); // relay 2 up at 52 Hz, down at 50 Hz
 }
+
+// ---- delayed relays: continuous exposure, surge pulses, minimum voltage.
+
+namespace {
+
+Bytes acHertzAt(uint8_t code, double volts, double f)
+{
+    return cat({{code}, acBlock(amplitudeCode(volts, 300, 1, 1), 0, frequencyCode(f, 1.0), frequencyCode(f, 1.0))});
+}
+
+Bytes surgePulse(uint8_t mask, uint32_t ticks, uint32_t level)
+{
+    return cat({{cmdSurgePulse, mask}, u32le(ticks), u32le(level)});
+}
+
+} // namespace
+
+// An operate or reset delay needs the level the whole time: a level that
+// dips out for a moment starts the delay again.
+TEST_F(SimulatorTest, DelaysNeedContinuousExposure)
+{
+    SimulatorConfig c;
+    c.relays = {relay(RelayKind::OverVoltageDc, 110, 104, 300, 200)};
+    boot(c);
+    send(VoltsDc.start(100));
+    liveMs(100);
+    send(VoltsDc.change(112));
+    clock.advance(200000);
+    send(VoltsDc.change(100)); // 200 ms of 300
+    clock.advance(10000);
+    send(VoltsDc.change(112));
+    clock.advance(200000); // again 200 ms: still short
+    EXPECT_FALSE(device->relayOperated(0));
+    liveMs(150);
+    EXPECT_TRUE(device->relayOperated(0));
+    send(VoltsDc.change(100));
+    clock.advance(150000);
+    send(VoltsDc.change(112)); // back before the reset delay ran out
+    liveMs(500);
+    EXPECT_TRUE(device->relayOperated(0));
+    EXPECT_EQ(messages(msgDInEvent).size(), 1u);
+}
+
+// The test set reports a surge pulse's start with the generation state
+// 0xFD; a pulse as long as the operate delay operates the relay, a shorter
+// one does not.
+TEST_F(SimulatorTest, SurgePulseReportsItsStartAndOperatesWhenLongEnough)
+{
+    struct Case {
+        uint32_t ticks;
+        bool operates;
+    };
+    for (const Case pc : {Case{1000, false}, Case{2999, false}, Case{3000, true}, Case{5000, true}}) {
+        SCOPED_TRACE(pc.ticks);
+        SimulatorConfig c;
+        c.relays = {relay(RelayKind::OverVoltageDc, 110, 104, 300, 200)};
+        boot(c);
+        send(VoltsDc.start(100));
+        liveMs(100);
+        device->clearTrace();
+        send(surgePulse(0x40, pc.ticks, dcWord(120, PeakU, 1)));
+        liveMs(20);
+        const auto states = messages(msgGenerationState);
+        ASSERT_EQ(states.size(), 1u);
+        EXPECT_EQ(states[0].bytes[1], stateTimingStart);
+        liveMs(1000);
+        EXPECT_EQ(messages(msgDInEvent).empty(), !pc.operates);
+        send({cmdStop});
+        liveMs(10);
+    }
+}
+
+// Below its minimum voltage a frequency relay cannot measure: it does not
+// operate, and an operated one drops out after its reset delay.
+TEST_F(SimulatorTest, FrequencyRelayBelowItsMinimumVoltageIsHeldReset)
+{
+    SimulatorConfig c;
+    c.relays = {relay(RelayKind::OverFrequency, 51, 50.8, 80, 60)};
+    c.relays[0].minVoltage = 20;
+    boot(c);
+    send(acHertzAt(cmdStartAc, 10, 52));
+    liveMs(300);
+    EXPECT_FALSE(device->relayOperated(0));
+    send(acHertzAt(cmdSetAc, 57, 52));
+    liveMs(300);
+    EXPECT_TRUE(device->relayOperated(0));
+    device->clearTrace();
+    const uint64_t dropTick = device->deviceTick();
+    send(acHertzAt(cmdSetAc, 5, 52));
+    liveMs(300);
+    EXPECT_FALSE(device->relayOperated(0));
+    const auto events = messages(msgDInEvent);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(TDInEvent::decode(events[0].bytes.data()).Tick, dropTick + 600);
+}

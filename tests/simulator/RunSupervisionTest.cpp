@@ -173,7 +173,8 @@ TEST_F(SimulatorTest, ChannelSwitchAnswersWithTickAndStateAndSilencesTheVoltage)
 TEST_F(SimulatorTest, SurgePulseHoldsTheLevelForItsTicksThenReturns)
 {
     send(cat({{cmdStartAc}, acBlock(1000, 2000)}));
-    EXPECT_TRUE(ask(cat({{cmdSurgePulse, 0x02}, u32le(50), u32le(9000)})).empty());
+    // The test set reports the pulse's start (the host's window counts from it).
+    EXPECT_EQ(ask(cat({{cmdSurgePulse, 0x02}, u32le(50), u32le(9000)})), (Bytes{msgGenerationState, stateTimingStart}));
     EXPECT_EQ(device->outputNow().Ac.Amplitude[1], 9000u);
     advanceToTick(49);
     EXPECT_EQ(device->outputNow().Ac.Amplitude[1], 9000u);

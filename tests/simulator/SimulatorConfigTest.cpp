@@ -42,6 +42,7 @@ TEST(SimulatorConfig, ReadsTheSampleFile)
     EXPECT_EQ(f.kind, RelayKind::UnderFrequency);
     EXPECT_FALSE(f.normallyOpen);
     EXPECT_EQ(f.frequencyChannel, 0);
+    EXPECT_DOUBLE_EQ(f.minVoltage, 0.0);
 }
 
 TEST(SimulatorConfig, MissingFileIsRefusedAndDefaultsStand)
@@ -67,6 +68,16 @@ TEST(SimulatorConfig, RelaySectionsWithUnknownKindOrInputAreSkipped)
     EXPECT_EQ(c.relays[0].input, 8);
     EXPECT_DOUBLE_EQ(c.relays[0].dropOut, 2.0); // drop-out defaults to pick-up
     EXPECT_EQ(c.relays[1].kind, RelayKind::UnderVoltage);
+}
+
+TEST(SimulatorConfig, FrequencyRelayReadsItsMinimumVoltage)
+{
+    IniFile ini;
+    ini.loadFromText("[Relay1]\nKind=OverFrequency\nInput=1\nPickUp=51\nDropOut=50.8\nMinVoltage=20.5\n");
+    const SimulatorConfig c = simulatorConfigFromIni(ini);
+    ASSERT_EQ(c.relays.size(), 1u);
+    EXPECT_DOUBLE_EQ(c.relays[0].minVoltage, 20.5);
+    EXPECT_TRUE(c.warnings.isEmpty());
 }
 
 // The sample file as the program would use it. Its under-frequency relay
@@ -122,6 +133,8 @@ TEST_P(SimulatorConfigBadValues, AreReplacedAndNamed)
 INSTANTIATE_TEST_SUITE_P(
     Keys, SimulatorConfigBadValues,
     ::testing::Values(
+        BadValueCase{"[Relay1]\nKind=OverFrequency\nInput=1\nPickUp=51\nMinVoltage=-5\n", "[Relay1] MinVoltage=-5:",
+                     [](const SimulatorConfig& c) { return c.relays.size() == 1 && c.relays[0].minVoltage == 0.0; }},
         BadValueCase{"[Device]\nCurrentFullScale=37\n", "[Device] CurrentFullScale=37:",
                      [](const SimulatorConfig& c) { return c.currentFullScale == 40; }},
         BadValueCase{"[Device]\nCurrentFullScale=55\n", "[Device] CurrentFullScale=55:",
