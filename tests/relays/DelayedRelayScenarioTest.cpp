@@ -2,11 +2,13 @@
 // the virtual clock, asserting what goes to the test set and what the grid
 // and the boxes show.
 
+#include "RelayGolden.h"
 #include "RelayScenario.h"
 
 #include "common/ByteOrder.h"
 #include "common/OutputCodes.h"
 #include "platform/Sound.h"
+#include "relays/SlowRelayProtocol.h"
 
 #include <QListWidget>
 #include <QLocale>
@@ -180,6 +182,18 @@ TEST_F(DelayedRelayScenario, DcVoltageRelayThreeTestsWithAverages)
     EXPECT_EQ(codes.front(), cmdStartDc);
     EXPECT_EQ(codes.back(), cmdStop);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), cmdStop), 1);
+
+    // The protocol of this run, with the date, the title and the locale
+    // fixed so that the document is the same on every machine.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    SlowRelayProtocolInput protocol =
+        slowRelayProtocolInput(*delayed, QDateTime(QDate(2026, 12, 12), QTime(18, 30, 0)));
+    protocol.appTitle = QStringLiteral("Kelvary");
+    // The grid's widths follow the screen's fonts; the golden must not.
+    protocol.columnWidths = {40, 80, 80, 80, 80, 80};
+    const QByteArray rtf = buildSlowRelayProtocol(protocol, sharedTexts());
+    QLocale::setDefault(QLocale::c());
+    expectGolden(rtf, "slow-relay-dc-run.golden.rtf");
 }
 
 struct KindRun {
