@@ -183,6 +183,11 @@ bool isValidUtf8(const QByteArray& bytes)
     return true;
 }
 
+bool readsAsUtf8(const QByteArray& bytes)
+{
+    return hasNonAscii(bytes) && isValidUtf8(bytes);
+}
+
 QString decodeFileText(const QByteArray& bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
@@ -191,7 +196,7 @@ QString decodeFileText(const QByteArray& bytes)
         return decodeUtf16(bytes, 2, false);
     if (bytes.startsWith("\xFE\xFF"))
         return decodeUtf16(bytes, 2, true);
-    if (hasNonAscii(bytes) && isValidUtf8(bytes))
+    if (readsAsUtf8(bytes))
         return QString::fromUtf8(bytes);
     return fromCp1251(bytes);
 }

@@ -23,6 +23,10 @@ QByteArray ansiToOem(const QByteArray& ansi);
 // or code points above U+10FFFF).
 bool isValidUtf8(const QByteArray& bytes);
 
+// Whether decodeFileText takes bytes without a byte order mark as UTF-8:
+// they hold non-ASCII bytes and are valid UTF-8.
+bool readsAsUtf8(const QByteArray& bytes);
+
 // Text of a setup, language or options file: UTF-8 when it starts with the
 // UTF-8 byte order mark or is valid UTF-8 with non-ASCII bytes, UTF-16 when it
 // starts with a UTF-16 byte order mark, otherwise code page 1251. Byte order

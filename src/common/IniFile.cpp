@@ -110,7 +110,14 @@ QString IniFile::toText() const
 
 QByteArray IniFile::toBytes() const
 {
-    return toCp1251(toText());
+    QByteArray bytes = toCp1251(toText());
+    // Text in 1251 whose bytes happen to form valid UTF-8 ("Рё" is the UTF-8
+    // of "и") would be read back as UTF-8, by this program and by editors.
+    // A comment in 1251 that is no UTF-8 tells them apart; every reader of
+    // INI files, the Windows program's included, passes over it.
+    if (readsAsUtf8(bytes))
+        bytes += toCp1251(QStringLiteral("; Кодировка: Windows-1251\r\n"));
+    return bytes;
 }
 
 bool IniFile::saveToFile(const QString& fileName, SaveFailure* failure) const

@@ -305,6 +305,27 @@ TEST(IniFileEncoding, ReadsUtf8WithoutMarkAndUtf16)
     }
 }
 
+// What the program writes reads back as written, also when its 1251 bytes
+// happen to form valid UTF-8 ("Рё" is D0 B8, the UTF-8 of "и"; "П" and a
+// soft hyphen are CF AD, the UTF-8 of a Coptic letter).
+TEST(IniFileEncoding, WrittenTextReadsBackEvenWhenItsBytesLookLikeUtf8)
+{
+    for (const QString& value : {QStringLiteral("Рё"), QStringLiteral("П\u00AD"), QStringLiteral("Реле тока")}) {
+        IniFile ini;
+        ini.WriteString(QStringLiteral("Head"), QStringLiteral("Station"), value);
+        const QByteArray bytes = ini.toBytes();
+        IniFile reread;
+        reread.loadFromBytes(bytes);
+        EXPECT_EQ(reread.ReadString(QStringLiteral("Head"), QStringLiteral("Station"), QString()), value)
+            << bytes.toHex().constData();
+        EXPECT_EQ(reread.toBytes(), bytes) << bytes.toHex().constData();
+    }
+    // A file that reads unambiguously gets nothing added.
+    IniFile plain;
+    plain.WriteString(QStringLiteral("Head"), QStringLiteral("Station"), QStringLiteral("Реле тока"));
+    EXPECT_EQ(plain.toBytes(), toCp1251(QStringLiteral("[Head]\r\nStation=Реле тока\r\n")));
+}
+
 class IniFileOnDisk : public ::testing::Test {
 protected:
     QString path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
