@@ -14,7 +14,11 @@
 #include "app/TXQ2FormMain.h"
 #include "common/IniFile.h"
 #include "common/Numbers.h"
+#include "common/OutputCodes.h"
 #include "device/DeviceState.h"
+#include "device/Protocol.h"
+#include "device/ProtocolTexts.h"
+#include "device/CommandSender.h"
 #include "platform/ModuleTimer.h"
 #include "platform/Sound.h"
 #include "platform/Dialogs.h"
@@ -142,9 +146,7 @@ void RelayModuleTemplate::attachLink(CommandSender& sender, OutputUpdate& update
     RunInputs = &inputs;
     ownUpdateSender_ = std::make_unique<RelayUpdateSender>(RelayUpdateSender::forModule(config_.moduleNumber),
                                                            deviceState(), update, sender, clock_);
-    ownUpdateSender_->onWriteError = [this](const QString& text) {
-        dialogs().showError(this, QString(), text);
-    };
+    ownUpdateSender_->onWriteError = [this](const QString& text) { showError(text); };
     UpdateSender = ownUpdateSender_.get();
     setResendRule(resendRule_);
 }
@@ -154,6 +156,74 @@ void RelayModuleTemplate::setResendRule(std::function<RelayUpdateSender::Kind(Re
     resendRule_ = std::move(rule);
     if (ownUpdateSender_)
         ownUpdateSender_->setResendAs(resendRule_);
+}
+
+void RelayModuleTemplate::showError(const QString& text)
+{
+    dialogs().showError(this, QString(), text);
+}
+
+void RelayModuleTemplate::StartOutput(bool dc)
+{
+    DeviceState& st = deviceState();
+    st.ActiveTestMode = Tag;
+    st.WatchedDIn = watchedInput();
+    if (XQ2FormMain)
+        XQ2FormMain->clearRunTimes();
+    else
+        RunInputs->clear();
+
+    std::vector<uint8_t> command{dc ? cmdStartDc : cmdStartAc};
+    if (dc) {
+        const auto block = RunUpdate->dcBlock().bytes();
+        command.insert(command.end(), block.begin(), block.end());
+    } else {
+        const auto block = RunUpdate->outputBlock().bytes();
+        command.insert(command.end(), block.begin(), block.end());
+    }
+    if (RunSender->send(command.data(), command.size()) != FT_OK) {
+        // One text for either start command, as the program has always shown it.
+        showError(QStringLiteral("Error: FT_Write 0x01/0x02"));
+        SetStartEnabled(true);
+        PanelLeft->setEnabled(true);
+    }
+}
+
+bool RelayModuleTemplate::StopOutput()
+{
+    if (!deviceState().linkReady() || !RunSender)
+        return false;
+    const uint8_t stop = cmdStop;
+    if (RunSender->send(&stop, 1) != FT_OK) {
+        showError(writeErrorText(cmdStop));
+        return false;
+    }
+    return true;
+}
+
+double RelayModuleTemplate::followMainsFrequency(uint32_t code, bool synchronised)
+{
+    double hz = 0.0;
+    if (code != 0) {
+        hz = frequencyValue(code, deviceState().TimeFactor);
+        for (int i = 0; i < 4; ++i)
+            Settings.Freq[i] = hz;
+        if (relayKind() == 2) {
+            showField(QStringLiteral("LabeledEditNstart"), true);
+            showField(QStringLiteral("LabeledEditNstop"), true);
+        } else {
+            showField(QStringLiteral("LabeledEditUF"));
+        }
+    }
+    // A frequency relay's field is its test voltage and DC has no frequency:
+    // neither is touched by the lock.
+    if (relayKind() < 2 && currentKind() == 1) {
+        if (QLineEdit* edit = field(QStringLiteral("LabeledEditUF")))
+            edit->setEnabled(!synchronised);
+        if (Label_HzV)
+            Label_HzV->setEnabled(!synchronised);
+    }
+    return hz;
 }
 
 double RelayModuleTemplate::outputTime() const

@@ -170,6 +170,20 @@ public:
     // Seconds since the test set last confirmed a change of the output
     // (OutputTime), on the window's clock.
     double outputTime() const;
+    // The window's error box, without waiting for the user.
+    void showError(const QString& text);
+    // The run's start command with the block in force (cmdStartDc with the
+    // DC block, else cmdStartAc with the AC block), after the run's
+    // bookkeeping: this module runs, its watched input, the inputs' times
+    // forgotten. A failed write shows its box and gives the window back.
+    void StartOutput(bool dc);
+    // cmdStop; false without a link, or after its box when the write failed.
+    bool StopOutput();
+    // The test set reports the mains frequency (code 0: none): it becomes
+    // every output frequency and shows in the frequency fields; while the
+    // set follows the mains, the frequency field of an AC voltage or current
+    // relay cannot be edited. Gives the frequency, 0 without a code.
+    double followMainsFrequency(uint32_t code, bool synchronised);
     Clock& clock() const { return clock_; }
     // The run's start button: a module sets what a click does (start or stop).
     std::function<void()> onStartClicked;

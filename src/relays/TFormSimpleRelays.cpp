@@ -98,27 +98,11 @@ void TFormSimpleRelays::CheckBoxNomClick()
 
 void TFormSimpleRelays::OnMainsFrequency(uint32_t code, bool synchronised)
 {
-    if (code != 0) {
-        const double hz = frequencyValue(code, deviceState().TimeFactor);
-        // A run in progress follows the mains too: its next levels and ramps
-        // carry the new frequency.
+    // A run in progress follows the mains too: its next levels and ramps
+    // carry the new frequency.
+    if (const double hz = followMainsFrequency(code, synchronised); hz != 0.0)
         for (int i = 0; i < 4; ++i)
-            Settings.Freq[i] = run_.settings.Freq[i] = hz;
-        if (relayKind() == 2) {
-            showField(QStringLiteral("LabeledEditNstart"), true);
-            showField(QStringLiteral("LabeledEditNstop"), true);
-        } else {
-            showField(QStringLiteral("LabeledEditUF"));
-        }
-    }
-    // A frequency relay's field is its test voltage and DC has no frequency:
-    // neither is touched by the lock.
-    if (relayKind() < 2 && currentKind() == 1) {
-        if (QLineEdit* edit = field(QStringLiteral("LabeledEditUF")))
-            edit->setEnabled(!synchronised);
-        if (Label_HzV)
-            Label_HzV->setEnabled(!synchronised);
-    }
+            run_.settings.Freq[i] = hz;
 }
 
 QStringList TFormSimpleRelays::gridHeader(const QString& letter, const QString& unit) const
@@ -268,17 +252,10 @@ std::array<bool, 4> TFormSimpleRelays::tickedStages() const
 
 namespace {
 
-// One text for either start command and either ramp command, as the
-// program has always shown them.
-const QString StartWriteError = QStringLiteral("Error: FT_Write 0x01/0x02");
+// One text for either ramp command, as the program has always shown it.
 const QString RampWriteError = QStringLiteral("Error: FT_Write 0xF8/0xF9");
 
 } // namespace
-
-void TFormSimpleRelays::showError(const QString& text)
-{
-    dialogs().showError(this, QString(), text);
-}
 
 void TFormSimpleRelays::BitBtnStartClick()
 {
@@ -289,14 +266,9 @@ void TFormSimpleRelays::BitBtnStartClick()
     if (st.GenerationState != genIdle) {
         // The rest of the stop comes with the test set's report.
         TimerAfterChannelOff->setEnabled(false);
-        if (!st.linkReady() || !RunSender)
-            return;
         SetStartEnabled(false);
-        const uint8_t stop = cmdStop;
-        if (RunSender->send(&stop, 1) != FT_OK) {
-            showError(writeErrorText(cmdStop));
+        if (!StopOutput())
             SetStartEnabled(true);
-        }
         return;
     }
 
@@ -335,28 +307,7 @@ void TFormSimpleRelays::BitBtnStartClick()
 
     ZeroOutput();
     Sequence.start(ticked, repetitions());
-    st.ActiveTestMode = Tag;
-    st.WatchedDIn = watchedInput();
-    if (XQ2FormMain)
-        XQ2FormMain->clearRunTimes();
-    else
-        RunInputs->clear();
-
-    std::vector<uint8_t> command;
-    if (run_.dc()) {
-        command.push_back(cmdStartDc);
-        const auto block = RunUpdate->dcBlock().bytes();
-        command.insert(command.end(), block.begin(), block.end());
-    } else {
-        command.push_back(cmdStartAc);
-        const auto block = RunUpdate->outputBlock().bytes();
-        command.insert(command.end(), block.begin(), block.end());
-    }
-    if (RunSender->send(command.data(), command.size()) != FT_OK) {
-        showError(StartWriteError);
-        SetStartEnabled(true);
-        PanelLeft->setEnabled(true);
-    }
+    StartOutput(run_.dc());
 }
 
 void TFormSimpleRelays::TimerEtapyTimer()
@@ -628,14 +579,9 @@ void TFormSimpleRelays::FinishTests()
     const int row = Sequence.TestRow;
     if (row < Sequence.repetitions())
         return;
-    if (deviceState().linkReady() && RunSender) {
-        SetStartEnabled(false);
-        const uint8_t stop = cmdStop;
-        if (RunSender->send(&stop, 1) != FT_OK) {
-            showError(writeErrorText(cmdStop));
-            SetStartEnabled(true);
-        }
-    }
+    SetStartEnabled(false);
+    if (!StopOutput())
+        SetStartEnabled(true);
     if (row < 2)
         return;
     SetTestGridCell(0, row + 1, sharedTexts().AverageValue);

@@ -87,8 +87,6 @@ protected:
 
 private:
     void setTimeStageBlock(double factor);
-    // The window's error box, without waiting for the user.
-    void showError(const QString& text);
     // The levels of the run, fixed at its start.
     SimpleRelayLevels run_;
 };

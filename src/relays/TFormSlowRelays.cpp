@@ -200,18 +200,6 @@ void TFormSlowRelays::ButtonSaveClick()
 
 // ---- the run.
 
-namespace {
-
-// One text for either start command, as the program has always shown it.
-const QString StartWriteError = QStringLiteral("Error: FT_Write 0x01/0x02");
-
-} // namespace
-
-void TFormSlowRelays::showError(const QString& text)
-{
-    dialogs().showError(this, QString(), text);
-}
-
 SlowRelayLevels TFormSlowRelays::runLevels() const
 {
     const DeviceState& st = deviceState();
@@ -271,28 +259,7 @@ void TFormSlowRelays::BitBtnStartClick()
     }
     SetOutputLevel(Sequence.Stage == 1 ? 1 : 0);
 
-    st.ActiveTestMode = Tag;
-    st.WatchedDIn = watchedInput();
-    if (XQ2FormMain)
-        XQ2FormMain->clearRunTimes();
-    else
-        RunInputs->clear();
-
-    std::vector<uint8_t> command;
-    if (run_.dc()) {
-        command.push_back(cmdStartDc);
-        const auto block = RunUpdate->dcBlock().bytes();
-        command.insert(command.end(), block.begin(), block.end());
-    } else {
-        command.push_back(cmdStartAc);
-        const auto block = RunUpdate->outputBlock().bytes();
-        command.insert(command.end(), block.begin(), block.end());
-    }
-    if (RunSender->send(command.data(), command.size()) != FT_OK) {
-        showError(StartWriteError);
-        SetStartEnabled(true);
-        PanelLeft->setEnabled(true);
-    }
+    StartOutput(run_.dc());
 }
 
 void TFormSlowRelays::TimerEtapyTimer()
@@ -404,18 +371,6 @@ void TFormSlowRelays::SendAmplitudeSet()
         UpdateSender->sendSet();
 }
 
-bool TFormSlowRelays::StopOutput()
-{
-    if (!deviceState().linkReady() || !RunSender)
-        return false;
-    const uint8_t stop = cmdStop;
-    if (RunSender->send(&stop, 1) != FT_OK) {
-        showError(writeErrorText(cmdStop));
-        return false;
-    }
-    return true;
-}
-
 void TFormSlowRelays::OnOutputStarted(uint32_t deviceTick)
 {
     using C = SlowRelaySequence::Confirmation;
@@ -517,27 +472,12 @@ void TFormSlowRelays::FinishTests()
 
 void TFormSlowRelays::OnMainsFrequency(uint32_t code, bool synchronised)
 {
-    if (code != 0) {
-        const double hz = frequencyValue(code, deviceState().TimeFactor);
-        // A run in progress follows the mains too: its next levels carry
-        // the new frequency.
+    // A run in progress follows the mains too: its next levels carry the
+    // new frequency.
+    if (const double hz = followMainsFrequency(code, synchronised); hz != 0.0) {
         for (int i = 0; i < 4; ++i)
-            Settings.Freq[i] = run_.settings.Freq[i] = hz;
+            run_.settings.Freq[i] = hz;
         run_.FreqInForce[0] = run_.FreqInForce[1] = hz;
-        if (relayKind() == 2) {
-            showField(QStringLiteral("LabeledEditNstart"), true);
-            showField(QStringLiteral("LabeledEditNstop"), true);
-        } else {
-            showField(QStringLiteral("LabeledEditUF"));
-        }
-    }
-    // A frequency relay's field is its test voltage and DC has no frequency:
-    // neither is touched by the lock.
-    if (relayKind() < 2 && currentKind() == 1) {
-        if (QLineEdit* edit = field(QStringLiteral("LabeledEditUF")))
-            edit->setEnabled(!synchronised);
-        if (Label_HzV)
-            Label_HzV->setEnabled(!synchronised);
     }
 }
 

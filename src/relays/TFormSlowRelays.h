@@ -54,8 +54,6 @@ public:
     void SetOutputLevel(int a);
     void SendAmplitudeUpdate();
     void SendAmplitudeSet() override;
-    // cmdStop; false when it could not be written.
-    bool StopOutput();
     void OnOutputStarted(uint32_t deviceTick) override;
     void ShowOutputState(uint8_t running) override;
     void OnDInChanged(const TOutputSnapshot& snapshot) override;
@@ -87,7 +85,6 @@ protected:
 
 private:
     // ---- the run.
-    void showError(const QString& text);
     void putLevelBlock(const TOutputBlock& ac, const TDcBlock& dc);
     SlowRelayLevels run_;
     // Host time (ms) at which the surge pulse went out.
