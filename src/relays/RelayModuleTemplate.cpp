@@ -9,9 +9,11 @@
 
 #include "manual/NumericField.h"
 #include "app/PageGuard.h"
+#include "app/SaveFailureBox.h"
 #include "app/SharedTexts.h"
 #include "app/StartButton.h"
 #include "app/TXQ2FormMain.h"
+#include "common/FileSave.h"
 #include "common/IniFile.h"
 #include "common/Numbers.h"
 #include "common/OutputCodes.h"
@@ -1159,6 +1161,15 @@ void RelayModuleTemplate::ButtonLoadClick()
     const QString path = dialogs().openFileName(this, simpleRelayOpenDialog(setupPath_));
     if (!path.isEmpty())
         LoadSetupFileFrom(path);
+}
+
+void RelayModuleTemplate::ButtonSaveClick()
+{
+    const QString path = dialogs().saveFileName(this, simpleRelaySaveDialog(setupPath_));
+    SaveFailure failure;
+    if (path.isEmpty() || SaveSetupFileTo(path, &failure))
+        return;
+    openSaveFailureBox(this, path, failure, QStringLiteral("SaveSetupErrorBox"));
 }
 
 namespace {

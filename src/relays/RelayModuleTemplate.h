@@ -28,6 +28,7 @@ class QSpinBox;
 class QTableWidget;
 class QTabWidget;
 class Clock;
+struct SaveFailure;
 class CommandSender;
 class DInTiming;
 class ModuleTimer;
@@ -101,6 +102,14 @@ public:
     // OpenIniDialog (the language's title and filter, the last file
     // proposed); a chosen file is loaded by the module's LoadSetupFile.
     void ButtonLoadClick() override;
+    // SaveIniDialog (the language's title and filter, the last file
+    // proposed); a chosen file is written by the module's SaveSetupFileTo,
+    // and a save that fails opens the save-failure box.
+    void ButtonSaveClick() override;
+    // Writes the whole setup to path (keeping other sections) and remembers
+    // the file; false when an existing file could not be read or the file
+    // not written (failure says why).
+    virtual bool SaveSetupFileTo(const QString& path, SaveFailure* failure = nullptr) = 0;
     // The nine header and relay-description fields as a setup file holds them.
     SetupHeader setupHeader() const;
     void showSetupHeader(const SetupHeader& header);

@@ -1,7 +1,6 @@
 #include "relays/TFormSimpleRelays.h"
 
 #include "app/ProtocolTabs.h"
-#include "app/SaveFailureBox.h"
 #include "app/SharedTexts.h"
 #include "relays/SimpleRelayProtocol.h"
 #include "relays/SimpleRelaySetupFile.h"
@@ -187,15 +186,6 @@ bool TFormSimpleRelays::SaveSetupFileTo(const QString& path, SaveFailure* failur
         return false;
     setSetupPath(path);
     return true;
-}
-
-void TFormSimpleRelays::ButtonSaveClick()
-{
-    const QString path = dialogs().saveFileName(this, simpleRelaySaveDialog(lastSetupPath()));
-    SaveFailure failure;
-    if (path.isEmpty() || SaveSetupFileTo(path, &failure))
-        return;
-    openSaveFailureBox(this, path, failure, QStringLiteral("SaveSetupErrorBox"));
 }
 
 // ---- window texts.

@@ -73,12 +73,8 @@ public:
 
     // Protocol and setup file.
     void CreateProtocol() override;
-    void ButtonSaveClick() override;
     void LoadSetupFile() override;
-    // Writes the whole setup to path (keeping other sections); false when
-    // an existing file could not be read or the file not written (failure
-    // says why).
-    bool SaveSetupFileTo(const QString& path, SaveFailure* failure = nullptr);
+    bool SaveSetupFileTo(const QString& path, SaveFailure* failure = nullptr) override;
     void LoadLanguage(const IniFile& language) override;
 
 protected:

@@ -1,7 +1,6 @@
 #include "relays/TFormSlowRelays.h"
 
 #include "app/InputEvents.h"
-#include "app/SaveFailureBox.h"
 #include "app/SharedTexts.h"
 #include "app/TXQ2FormMain.h"
 #include "common/FileSave.h"
@@ -186,16 +185,6 @@ bool TFormSlowRelays::SaveSetupFileTo(const QString& path, SaveFailure* failure)
         return false;
     setSetupPath(path);
     return true;
-}
-
-void TFormSlowRelays::ButtonSaveClick()
-{
-    // The relay windows share the dialog's texts.
-    const QString path = dialogs().saveFileName(this, simpleRelaySaveDialog(lastSetupPath()));
-    SaveFailure failure;
-    if (path.isEmpty() || SaveSetupFileTo(path, &failure))
-        return;
-    openSaveFailureBox(this, path, failure, QStringLiteral("SaveSetupErrorBox"));
 }
 
 // ---- the run.

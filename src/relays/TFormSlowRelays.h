@@ -35,13 +35,7 @@ public:
     // held to its field's limits, then the pause rule of the loaded kinds,
     // the test set's limits and the loaded kinds shown as if chosen.
     void LoadSetupFile() override;
-    // SaveIniDialog, then the whole setup into the chosen file; a failed
-    // save opens the save-failure box.
-    void ButtonSaveClick() override;
-    // Writes the whole setup to path (keeping other sections); false when
-    // an existing file could not be read or the file not written (failure
-    // says why).
-    bool SaveSetupFileTo(const QString& path, SaveFailure* failure = nullptr);
+    bool SaveSetupFileTo(const QString& path, SaveFailure* failure = nullptr) override;
 
     // ---- the run.
     // Start when no output runs, stop otherwise.
