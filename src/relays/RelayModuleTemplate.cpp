@@ -39,6 +39,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTabWidget>
@@ -1161,6 +1162,24 @@ void RelayModuleTemplate::ButtonLoadClick()
     const QString path = dialogs().openFileName(this, simpleRelayOpenDialog(setupPath_));
     if (!path.isEmpty())
         LoadSetupFileFrom(path);
+}
+
+void RelayModuleTemplate::takeLoadedSelections(std::span<const bool> stages, int repetitions, int input, int c,
+                                               int r)
+{
+    setKinds(c, r);
+    {
+        // The stage list's pause rule, run at each mark changed here, would
+        // also count a stage the file leaves unticked.
+        const QSignalBlocker blocker(CheckListBoxEtap);
+        for (size_t stage = 0; stage < stages.size(); ++stage)
+            setStageTicked(int(stage), stages[stage]);
+    }
+    setRepetitions(repetitions);
+    setWatchedInput(input);
+    ApplyDeviceLimits();
+    ComboBoxACDCSelect();
+    ComboBoxRelayTypeSelect();
 }
 
 void RelayModuleTemplate::ButtonSaveClick()

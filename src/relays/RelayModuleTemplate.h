@@ -14,6 +14,7 @@
 #include <map>
 #include <utility>
 #include <memory>
+#include <span>
 #include <vector>
 
 class QCheckBox;
@@ -83,6 +84,11 @@ public:
     int repetitions() const;
     bool stageTicked(int stage) const;
     void setStageTicked(int stage, bool ticked);
+    // What a setup file chose, shown as if the user had chosen it: both
+    // kinds, the stage marks (without the stage list's pause rule, which the
+    // file's pause already follows), repetitions and the watched input; then
+    // the test set's limits and the select handlers.
+    void takeLoadedSelections(std::span<const bool> stages, int repetitions, int input, int c, int r);
     // The device's limits now (FullScale, DcRatio, MaxFrequency).
     static RelayDeviceLimits currentDeviceLimits();
     RelayFieldContext fieldContext() const;

@@ -151,14 +151,7 @@ void TFormSimpleRelays::LoadSetupFile()
     }
     if (CheckBoxNom)
         CheckBoxNom->setChecked(setup.nominalChecked);
-    for (int stage = 0; stage < 4; ++stage)
-        setStageTicked(stage, setup.stages[stage]);
-    setRepetitions(setup.repetitions);
-    setWatchedInput(setup.watchedInput);
-    setKinds(setup.currentKind, setup.relayKind);
-    ApplyDeviceLimits();
-    ComboBoxACDCSelect();
-    ComboBoxRelayTypeSelect();
+    takeLoadedSelections(setup.stages, setup.repetitions, setup.watchedInput, setup.currentKind, setup.relayKind);
 }
 
 bool TFormSimpleRelays::SaveSetupFileTo(const QString& path, SaveFailure* failure)

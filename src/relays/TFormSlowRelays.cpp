@@ -27,7 +27,6 @@
 #include <QTableWidget>
 
 #include <QListWidget>
-#include <QSignalBlocker>
 
 TFormSlowRelays* FormSlowRelays = nullptr;
 
@@ -150,20 +149,7 @@ void TFormSlowRelays::LoadSetupFile()
     const SlowRelaySetup setup = readSlowRelaySetup(ini, Settings, watchedInput(), currentDeviceLimits());
     showSetupHeader(setup.header);
     Settings = setup.settings;
-    setKinds(setup.currentKind, setup.relayKind);
-    {
-        // The file's pause already follows its own ticks; the stage list's
-        // pause rule, run at each tick changed here, would also count a
-        // stage the file leaves unticked.
-        const QSignalBlocker blocker(CheckListBoxEtap);
-        for (int stage = 0; stage < 3; ++stage)
-            setStageTicked(stage, setup.stages[stage]);
-    }
-    setRepetitions(setup.repetitions);
-    setWatchedInput(setup.watchedInput);
-    ApplyDeviceLimits();
-    ComboBoxACDCSelect();
-    ComboBoxRelayTypeSelect();
+    takeLoadedSelections(setup.stages, setup.repetitions, setup.watchedInput, setup.currentKind, setup.relayKind);
 }
 
 bool TFormSlowRelays::SaveSetupFileTo(const QString& path, SaveFailure* failure)
