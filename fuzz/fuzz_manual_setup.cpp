@@ -2,7 +2,7 @@
 // program, so reading one must take any bytes and hold every value within
 // its field's range; what is read saves as a file that reads back the same.
 
-#include "FuzzCheck.h"
+#include "SetupRoundTrip.h"
 
 #include "common/IniFile.h"
 #include "manual/DiscreteSetup.h"
@@ -37,11 +37,17 @@ void checkRanges(const ManualSetup& s, const ManualSetupBounds& bounds)
             CHECK(std::isfinite(v));
 }
 
-QByteArray saved(const ManualSetup& setup, const DiscreteSection& discrete)
+// A manual-control file holds its discrete section beside the setup.
+struct ManualFile {
+    ManualSetup setup;
+    DiscreteSection discrete;
+};
+
+QByteArray saved(const ManualFile& file)
 {
     IniFile ini;
-    writeManualSetup(ini, setup);
-    writeDiscreteSection(ini, discrete.config, discrete.names, discrete.DOut);
+    writeManualSetup(ini, file.setup);
+    writeDiscreteSection(ini, file.discrete.config, file.discrete.names, file.discrete.DOut);
     return ini.toBytes();
 }
 
@@ -49,21 +55,9 @@ QByteArray saved(const ManualSetup& setup, const DiscreteSection& discrete)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > 64 * 1024)
-        return 0;
-    IniFile file;
-    file.loadFromBytes(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     const ManualSetupBounds bounds;
-    const ManualSetup setup = readManualSetup(file, bounds);
-    checkRanges(setup, bounds);
-    const DiscreteSection discrete = readDiscreteSection(file);
-
-    // Saving what was read and loading it again gives the same file.
-    const QByteArray once = saved(setup, discrete);
-    IniFile reread;
-    reread.loadFromBytes(once);
-    const ManualSetup again = readManualSetup(reread, bounds);
-    checkRanges(again, bounds);
-    CHECK(saved(again, readDiscreteSection(reread)) == once);
-    return 0;
+    return checkSetupRoundTrip(
+        data, size,
+        [&bounds](const IniFile& ini) { return ManualFile{readManualSetup(ini, bounds), readDiscreteSection(ini)}; },
+        [&bounds](const ManualFile& file) { checkRanges(file.setup, bounds); }, saved);
 }

@@ -3,7 +3,7 @@
 // must take any bytes and keep every index, duration and level in range;
 // what is read saves as a file that reads back the same.
 
-#include "FuzzCheck.h"
+#include "SetupRoundTrip.h"
 
 #include "common/IniFile.h"
 #include "relays/SlowRelaySetupFile.h"
@@ -56,21 +56,9 @@ QByteArray saved(const SlowRelaySetup& setup)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > 64 * 1024)
-        return 0;
-    IniFile file;
-    file.loadFromBytes(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     RelayModuleSettings current;
     current.resetDelayed({});
-    const SlowRelaySetup setup = readSlowRelaySetup(file, current, 0);
-    checkRanges(setup);
-
-    // Saving what was read and loading it again gives the same file.
-    const QByteArray once = saved(setup);
-    IniFile reread;
-    reread.loadFromBytes(once);
-    const SlowRelaySetup again = readSlowRelaySetup(reread, current, 0);
-    checkRanges(again);
-    CHECK(saved(again) == once);
-    return 0;
+    return checkSetupRoundTrip(
+        data, size, [&current](const IniFile& ini) { return readSlowRelaySetup(ini, current, 0); }, checkRanges,
+        saved);
 }
