@@ -23,8 +23,6 @@ constexpr StandInConfig kTFormPowerRelay{"TFormPowerRelay", 4, 4, "Реле мо
                                   "Использовать по умолчанию", "ByHandsMode"};
 constexpr StandInConfig kTFormHoldRelay{"TFormHoldRelay", 7, 7, "Реле с удержанием", "HoldingRelay", "HoldingRelayWin",
                                  "По умолчанию", "SimpleRelays"};
-constexpr StandInConfig kTFormTimeRelay{"TFormTimeRelay", 5, 5, "Реле времени", "TimeRelay", "TimeRelayWin", "По умолчанию",
-                                 "SimpleRelays"};
 constexpr StandInConfig kTFormCurPro{"TFormCurPro", 8, 8, "Токовая защита", "CurPro", "CurProWin", "По умолчанию",
                               "SimpleRelays"};
 constexpr StandInConfig kTFormCurProDlg{"TFormCurProDlg", 0, 0, "Формула", "CurPro", "FormulaWin"};
@@ -153,19 +151,6 @@ TFormHoldRelay::~TFormHoldRelay()
 {
     if (FormHoldRelay == this)
         FormHoldRelay = nullptr;
-}
-
-TFormTimeRelay* FormTimeRelay = nullptr;
-
-TFormTimeRelay::TFormTimeRelay(QWidget* parent) : ModuleStandIn(kTFormTimeRelay, parent)
-{
-    FormTimeRelay = this;
-}
-
-TFormTimeRelay::~TFormTimeRelay()
-{
-    if (FormTimeRelay == this)
-        FormTimeRelay = nullptr;
 }
 
 TFormCurPro* FormCurPro = nullptr;

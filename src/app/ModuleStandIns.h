@@ -74,14 +74,6 @@ public:
 };
 extern TFormHoldRelay* FormHoldRelay;
 
-class TFormTimeRelay : public ModuleStandIn {
-    Q_OBJECT
-public:
-    explicit TFormTimeRelay(QWidget* parent = nullptr);
-    ~TFormTimeRelay() override;
-};
-extern TFormTimeRelay* FormTimeRelay;
-
 class TFormCurPro : public ModuleStandIn {
     Q_OBJECT
 public:

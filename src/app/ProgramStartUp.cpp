@@ -12,6 +12,7 @@
 #include "manual/TByHandsMod.h"
 #include "relays/TFormSimpleRelays.h"
 #include "relays/TFormSlowRelays.h"
+#include "relays/TFormTimeRelay.h"
 #include "app/TFormOptions.h"
 #include "app/TXQ2FormMain.h"
 #include "platform/Dialogs.h"

@@ -104,6 +104,13 @@ void RelayModuleSettings::resetDelayed(const RelayDeviceLimits& device)
         }
 }
 
+void RelayModuleSettings::resetTime(const RelayDeviceLimits& device)
+{
+    // Every level 0, f0..f3 50 Hz, f4 and f5 0, both phases 0 s, Td 0.05 s
+    // and no programmed output edge: the members' own defaults.
+    resetCommon(*this, device);
+}
+
 void RelayModuleSettings::applyDeviceLimits(const RelayDeviceLimits& device)
 {
     for (int q = 0; q < 2; ++q) {
@@ -206,6 +213,31 @@ const std::vector<RelayFieldRow>& delayedRelayTable()
     return rows;
 }
 
+const std::vector<RelayFieldRow>& timeRelayTable()
+{
+    static const std::vector<RelayFieldRow> rows = [] {
+        std::vector<RelayFieldRow> t;
+        addConfigurationRows(t);
+        t.push_back({"LabeledEditT1", 0, 6, S::PhaseTime0, L::Fixed, 0.01, 600, 2, 6});
+        t.push_back({"LabeledEditT2", 1, 6, S::PhaseTime1, L::Fixed, 0.01, 600, 2, 6});
+        t.push_back({"LabeledEditTdrebezg", 2, 6, S::Debounce, L::Fixed, 0.001, 0.5, 3, 6});
+        t.push_back({"LabeledEditUFnom", 0, 7, S::UF, L::UF, 0, 0, 2, 6});
+        t.push_back({"LabeledEditN1", 0, 7, S::Level0, L::Level, 0.01, 0, -1, 5});
+        t.push_back({"LabeledEditN2", 1, 7, S::Level1, L::Level, 0.01, 0, -1, 5});
+        // The outputs' times sit in the outputs group, one row per output.
+        static const char* const delays[4] = {"EditT1DOut1", "EditT1DOut2", "EditT1DOut3", "EditT1DOut4"};
+        static const char* const lengths[4] = {"EditT2DOut1", "EditT2DOut2", "EditT2DOut3", "EditT2DOut4"};
+        for (int i = 0; i < 4; ++i) {
+            t.push_back({delays[i], i, 8, S::OutputDelay, L::Fixed, 0, 600, 4, 8, A::None, 0, true});
+            t.back().placedByModule = true;
+            t.push_back({lengths[i], i, 8, S::OutputLength, L::Fixed, 0, 600, 4, 8, A::None, 0, true});
+            t.back().placedByModule = true;
+        }
+        return t;
+    }();
+    return rows;
+}
+
 const RelayFieldRow* find(const std::vector<RelayFieldRow>& table, const QString& name)
 {
     for (const RelayFieldRow& row : table)
@@ -269,6 +301,11 @@ double* slotOf(RelayModuleSettings& s, const RelayFieldRow& row, int c, int r)
     case S::PulseTime: return &s.PulseTime[c][r];
     case S::DropBackTime: return &s.DropBackTime;
     case S::UF: return frequency ? &s.AcLevel[0][0] : &s.Freq[r];
+    case S::PhaseTime0: return &s.PhaseTime[0];
+    case S::PhaseTime1: return &s.PhaseTime[1];
+    case S::Debounce: return &s.Debounce;
+    case S::OutputDelay: return &s.OutputDelay[std::clamp(row.tag, 0, 7)];
+    case S::OutputLength: return &s.OutputLength[std::clamp(row.tag, 0, 7)];
     }
     return nullptr;
 }

@@ -48,6 +48,14 @@ struct RelayModuleSettings {
     double StepTime[2][3][2] = {};
     double PulseTime[2][3] = {};
     double DropBackTime = 0.0;
+    // Time relay: the start and end phases (T0, T1), the inputs' debounce
+    // (Td) and the module's own program of the eight discrete outputs.
+    double PhaseTime[2] = {};
+    double Debounce = 0.05;
+    double OutputDelay[8] = {};  // first edge after the start of the output, s
+    double OutputLength[8] = {}; // first to second edge, s
+    bool OutputEdge1[8] = {};    // the first edge is enabled
+    bool OutputEdge2[8] = {};    // the second edge is enabled
 
     // The [Maximums] of a setup file: the 32-bit maxima widened as they are,
     // and taken back narrowed.
@@ -57,6 +65,7 @@ struct RelayModuleSettings {
     // The defaults of a window just created.
     void resetSimple(const RelayDeviceLimits& device);
     void resetDelayed(const RelayDeviceLimits& device);
+    void resetTime(const RelayDeviceLimits& device);
 
     // Maxima to what the test set gives, then every level, setting and
     // nominal value to its maximum; never raises, leaves steps, frequencies,
@@ -80,6 +89,8 @@ enum class RelaySlot {
     Nominal, RampTime, Pause, StepTime0, StepTime1, PulseTime, DropBackTime,
     UF,                             // Freq[r], or AcLevel[0][0] for a frequency relay
     Count,                          // the up-down's position
+    PhaseTime0, PhaseTime1, Debounce, // time relay: T0, T1, Td
+    OutputDelay, OutputLength,      // time relay: output (the row's tag) Tср, Tвз
 };
 
 // How a field's limits are found.
@@ -113,6 +124,9 @@ struct RelayFieldRow {
     // Significant digits when the test page is filled, where they differ
     // from the evaluation's (0: the same).
     int pageSignificant = 0;
+    // The module builds and lays out the field itself (not the template's
+    // test-page groups).
+    bool placedByModule = false;
 };
 
 // The facts an evaluation needs besides the settings.
@@ -135,6 +149,7 @@ namespace RelayFields {
 
 const std::vector<RelayFieldRow>& simpleRelayTable();
 const std::vector<RelayFieldRow>& delayedRelayTable();
+const std::vector<RelayFieldRow>& timeRelayTable();
 const RelayFieldRow* find(const std::vector<RelayFieldRow>& table, const QString& name);
 
 // The decimals a row shows for (c, r).

@@ -215,13 +215,13 @@ double RelayModuleTemplate::followMainsFrequency(uint32_t code, bool synchronise
             showField(QStringLiteral("LabeledEditNstart"), true);
             showField(QStringLiteral("LabeledEditNstop"), true);
         } else {
-            showField(QStringLiteral("LabeledEditUF"));
+            showField(ufFieldName());
         }
     }
     // A frequency relay's field is its test voltage and DC has no frequency:
     // neither is touched by the lock.
     if (relayKind() < 2 && currentKind() == 1) {
-        if (QLineEdit* edit = field(QStringLiteral("LabeledEditUF")))
+        if (QLineEdit* edit = field(ufFieldName()))
             edit->setEnabled(!synchronised);
         if (Label_HzV)
             Label_HzV->setEnabled(!synchronised);
@@ -325,24 +325,26 @@ void RelayModuleTemplate::buildConfigPage()
     ComboBoxRelayType->setObjectName(QStringLiteral("ComboBoxRelayType"));
     ComboBoxRelayType->addItems({QStringLiteral("Напряжения"), QStringLiteral("Тока"), QStringLiteral("Частоты")});
     ComboBoxRelayType->setCurrentIndex(0);
-    auto* din = new QLabel(QStringLiteral("Дискретный вход"), connection);
-    din->setObjectName(QStringLiteral("LabelDIn"));
-    ComboBoxDIn = new QComboBox(connection);
-    ComboBoxDIn->setObjectName(QStringLiteral("ComboBoxDIn"));
-    // Built in with a blank; a language switch writes sign and number together.
-    for (int i = 1; i <= 4; ++i)
-        ComboBoxDIn->addItem(QStringLiteral("№ ") + QString::number(i));
-    ComboBoxDIn->setCurrentIndex(0);
     cform->addWidget(LabelType1, 0, 0);
     cform->addWidget(ComboBoxACDC, 0, 1);
     cform->addWidget(type2, 1, 0);
     cform->addWidget(ComboBoxRelayType, 1, 1);
-    cform->addWidget(din, 2, 0);
-    cform->addWidget(ComboBoxDIn, 2, 1);
+    if (config_.watchedInputBox) {
+        auto* din = new QLabel(QStringLiteral("Дискретный вход"), connection);
+        din->setObjectName(QStringLiteral("LabelDIn"));
+        ComboBoxDIn = new QComboBox(connection);
+        ComboBoxDIn->setObjectName(QStringLiteral("ComboBoxDIn"));
+        // Built in with a blank; a language switch writes sign and number together.
+        for (int i = 1; i <= 4; ++i)
+            ComboBoxDIn->addItem(QStringLiteral("№ ") + QString::number(i));
+        ComboBoxDIn->setCurrentIndex(0);
+        cform->addWidget(din, 2, 0);
+        cform->addWidget(ComboBoxDIn, 2, 1);
+        connect(ComboBoxDIn, qOverload<int>(&QComboBox::activated), this, [this] { ComboBoxDInSelect(); });
+    }
     grid->addWidget(connection, 3, 1);
     connect(ComboBoxACDC, qOverload<int>(&QComboBox::activated), this, [this] { ComboBoxACDCSelect(); });
     connect(ComboBoxRelayType, qOverload<int>(&QComboBox::activated), this, [this] { ComboBoxRelayTypeSelect(); });
-    connect(ComboBoxDIn, qOverload<int>(&QComboBox::activated), this, [this] { ComboBoxDInSelect(); });
 
     auto* params = new QGroupBox(QStringLiteral("Параметры"), TabSheetConfig);
     params->setObjectName(QStringLiteral("GroupBoxLoadSave"));
@@ -389,7 +391,7 @@ void RelayModuleTemplate::buildTestPage()
     int settingsRow = 0;
     int paramsRow = 0;
     for (const RelayFieldRow& row : *config_.table) {
-        if (isConfigurationSlot(row.slot))
+        if (isConfigurationSlot(row.slot) || row.placedByModule)
             continue;
         const QString name = QString::fromLatin1(row.name);
         const bool setting = isSettingField(name);
@@ -431,18 +433,22 @@ void RelayModuleTemplate::buildTestPage()
             connect(CheckBoxNom, &QCheckBox::clicked, this, [this] { TabSheetTestShow(); });
         }
     }
-    auto* tested = new QLabel(QStringLiteral("Проверяемые характеристики:"), paramsGroup);
-    tested->setObjectName(QStringLiteral("LabelTested"));
-    paramsGrid->addWidget(tested, paramsRow++, 0, 1, 3);
-    CheckListBoxEtap = new QListWidget(paramsGroup);
-    CheckListBoxEtap->setObjectName(QStringLiteral("CheckListBoxEtap"));
-    for (const QString& stage : config_.stages) {
-        auto* item = new QListWidgetItem(stage, CheckListBoxEtap);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Checked);
+    if (!config_.stages.isEmpty()) {
+        auto* tested = new QLabel(QStringLiteral("Проверяемые характеристики:"), paramsGroup);
+        tested->setObjectName(QStringLiteral("LabelTested"));
+        paramsGrid->addWidget(tested, paramsRow++, 0, 1, 3);
+        CheckListBoxEtap = new QListWidget(paramsGroup);
+        CheckListBoxEtap->setObjectName(QStringLiteral("CheckListBoxEtap"));
+        for (const QString& stage : config_.stages) {
+            auto* item = new QListWidgetItem(stage, CheckListBoxEtap);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Checked);
+        }
+        connect(CheckListBoxEtap, &QListWidget::itemChanged, this, [this] { CheckListBoxEtapClick(); });
+        paramsGrid->addWidget(CheckListBoxEtap, paramsRow++, 0, 1, 3);
     }
-    connect(CheckListBoxEtap, &QListWidget::itemChanged, this, [this] { CheckListBoxEtapClick(); });
-    paramsGrid->addWidget(CheckListBoxEtap, paramsRow++, 0, 1, 3);
+    // A module without relay settings has no settings group.
+    settingsGroup->setVisible(settingsRow > 0);
     page->addWidget(PanelLeft);
 
     PanelRight = new QWidget(TabSheetTest);
@@ -450,7 +456,8 @@ void RelayModuleTemplate::buildTestPage()
     auto* right = new QVBoxLayout(PanelRight);
     LabelCurType = new QLabel(QStringLiteral("~"), PanelRight);
     LabelCurType->setObjectName(QStringLiteral("LabelCurType"));
-    StringGridTests = new QTableWidget(2, 6, PanelRight);
+    const int columns = config_.gridColumns;
+    StringGridTests = new QTableWidget(2, columns, PanelRight);
     StringGridTests->setObjectName(QStringLiteral("StringGridTests"));
     StringGridTests->horizontalHeader()->hide();
     StringGridTests->verticalHeader()->hide();
@@ -458,7 +465,7 @@ void RelayModuleTemplate::buildTestPage()
     StringGridTests->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     StringGridTests->setEditTriggers(QAbstractItemView::NoEditTriggers);
     for (int row = 0; row < 2; ++row)
-        for (int col = 0; col < 6; ++col)
+        for (int col = 0; col < columns; ++col)
             StringGridTests->setItem(row, col, new QTableWidgetItem);
     StringGridTests->installEventFilter(this);
     BitBtnStart = new QPushButton(sharedTexts().Start, PanelRight);
@@ -473,6 +480,8 @@ void RelayModuleTemplate::buildTestPage()
     ProgressBarTest->setValue(0);
     auto* status = new QGridLayout;
     for (const char* name : {"LabeledEditEtap", "LabeledEditUreal"}) {
+        if (!config_.stageField && name[11] == 'E')
+            continue;
         QLineEdit* edit = addField(PanelRight, name, name[11] == 'E' ? QStringLiteral("Этап") : sharedTexts().U_V, 0);
         edit->setReadOnly(true);
         const int row = status->rowCount();
@@ -491,29 +500,49 @@ void RelayModuleTemplate::buildTestPage()
     const std::vector<int> widths = gridColumnWidths(StringGridTests->viewport()->width() > 100
                                                          ? StringGridTests->viewport()->width()
                                                          : 440,
-                                                     6, lineWidth);
-    protocolColumnWidths_ = widths;
-    for (int col = 0; col < 6; ++col)
-        StringGridTests->setColumnWidth(col, widths[size_t(col)]);
+                                                     columns, lineWidth);
+    setGridColumnWidths(widths);
     StringGridTests->clearSelection();
     StringGridTests->setCurrentItem(nullptr);
 }
 
+void RelayModuleTemplate::setGridColumnWidths(const std::vector<int>& widths)
+{
+    protocolColumnWidths_ = widths;
+    for (int col = 0; col < StringGridTests->columnCount() && col < int(widths.size()); ++col)
+        StringGridTests->setColumnWidth(col, widths[size_t(col)]);
+}
+
+QLineEdit* RelayModuleTemplate::addModuleField(QWidget* parent, const char* name)
+{
+    const RelayFieldRow* row = RelayFields::find(*config_.table, QString::fromLatin1(name));
+    QLineEdit* edit = addField(parent, name, QString(), row ? row->maxLength : 0);
+    if (QLabel* caption = fieldLabel(edit->objectName()))
+        caption->hide();
+    if (row)
+        attachNumericField(*row);
+    return edit;
+}
+
 void RelayModuleTemplate::attachNumericFields()
 {
-    for (const RelayFieldRow& row : *config_.table) {
-        QLineEdit* edit = field(QString::fromLatin1(row.name));
-        if (!edit)
-            continue;
-        NumericField::Options options;
-        options.controlChars = config_.controlChars;
-        options.decimals = row.decimals < 0 ? 2 : row.decimals;
-        options.significant = row.significant;
-        const QString name = edit->objectName();
-        NumericField::attach(edit, options, [this, name](bool) { FieldExit(name); });
-        if (row.slot == RelaySlot::Count)
-            edit->installEventFilter(new NoSeparatorFilter(edit));
-    }
+    for (const RelayFieldRow& row : *config_.table)
+        attachNumericField(row);
+}
+
+void RelayModuleTemplate::attachNumericField(const RelayFieldRow& row)
+{
+    QLineEdit* edit = field(QString::fromLatin1(row.name));
+    if (!edit)
+        return;
+    NumericField::Options options;
+    options.controlChars = config_.controlChars;
+    options.decimals = row.decimals < 0 ? 2 : row.decimals;
+    options.significant = row.significant;
+    const QString name = edit->objectName();
+    NumericField::attach(edit, options, [this, name](bool enter) { FieldAccepted(name, enter); });
+    if (row.slot == RelaySlot::Count)
+        edit->installEventFilter(new NoSeparatorFilter(edit));
 }
 
 std::vector<int> RelayModuleTemplate::gridColumnWidths(int clientWidth, int columns, int lineWidth)
@@ -579,6 +608,8 @@ void RelayModuleTemplate::setKinds(int c, int r)
 
 void RelayModuleTemplate::setWatchedInput(int input)
 {
+    if (!ComboBoxDIn)
+        return;
     input = RelayFields::clampWatchedInput(input);
     const QSignalBlocker blocker(ComboBoxDIn);
     ComboBoxDIn->setCurrentIndex(input);
@@ -587,6 +618,9 @@ void RelayModuleTemplate::setWatchedInput(int input)
 
 int RelayModuleTemplate::watchedInput() const
 {
+    // A module without the box leaves the watched input as it is.
+    if (!ComboBoxDIn)
+        return deviceState().WatchedDIn;
     return RelayFields::clampWatchedInput(ComboBoxDIn->currentIndex());
 }
 
@@ -603,12 +637,16 @@ int RelayModuleTemplate::repetitions() const
 
 bool RelayModuleTemplate::stageTicked(int stage) const
 {
+    if (!CheckListBoxEtap)
+        return false;
     QListWidgetItem* item = CheckListBoxEtap->item(stage);
     return item && item->checkState() == Qt::Checked;
 }
 
 void RelayModuleTemplate::setStageTicked(int stage, bool ticked)
 {
+    if (!CheckListBoxEtap)
+        return;
     if (QListWidgetItem* item = CheckListBoxEtap->item(stage))
         item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
 }
@@ -699,12 +737,14 @@ bool RelayModuleTemplate::PageControlMainChanging()
 
 void RelayModuleTemplate::ComboBoxDInSelect()
 {
+    if (!ComboBoxDIn)
+        return;
     deviceState().WatchedDIn = watchedInput();
 }
 
 void RelayModuleTemplate::ComboBoxRelayTypeSelect()
 {
-    const QString uf = QStringLiteral("LabeledEditUF");
+    const QString uf = ufFieldName();
     if (relayKind() == 2) {
         {
             const QSignalBlocker blocker(ComboBoxACDC);
@@ -734,7 +774,7 @@ void RelayModuleTemplate::ComboBoxRelayTypeSelect()
 
 void RelayModuleTemplate::ComboBoxACDCSelect()
 {
-    const QString uf = QStringLiteral("LabeledEditUF");
+    const QString uf = ufFieldName();
     const bool ac = currentKind() == 1;
     if (!ac && relayKind() == 2) {
         {
@@ -848,7 +888,7 @@ void RelayModuleTemplate::TabSheetTestShow()
     setCaption(QStringLiteral("LabeledEditTshag1"), t.DeltaSign + t.T + t.sr);
     setCaption(QStringLiteral("LabeledEditTshag2"), t.DeltaSign + t.T + t.vz);
 
-    const QString uf = QStringLiteral("LabeledEditUF");
+    const QString uf = ufFieldName();
     if (r < 2) {
         if (deviceState().SyncActive) {
             if (QLineEdit* edit = field(uf))
@@ -860,7 +900,7 @@ void RelayModuleTemplate::TabSheetTestShow()
     showField(uf);
 
     const QStringList header = gridHeader(L, unit);
-    for (int col = 0; col < 6 && col < header.size(); ++col)
+    for (int col = 0; col < StringGridTests->columnCount() && col < header.size(); ++col)
         StringGridTests->item(0, col)->setText(header[col]);
 
     setCaption(QStringLiteral("LabeledEditUreal"), r == 0 ? t.U_V : r == 1 ? t.I_A : t.f_Hz);
@@ -974,7 +1014,8 @@ void RelayModuleTemplate::SetProgressToMaximum()
 
 void RelayModuleTemplate::SetStageText(const QString& text)
 {
-    field(QStringLiteral("LabeledEditEtap"))->setText(text);
+    if (QLineEdit* stage = field(QStringLiteral("LabeledEditEtap")))
+        stage->setText(text);
 }
 
 namespace {
@@ -1079,6 +1120,8 @@ void RelayModuleTemplate::loadCaption(const IniFile& language, const QString& se
 
 void RelayModuleTemplate::loadStageItems(const IniFile& language, const QString& section, int first, int last)
 {
+    if (!CheckListBoxEtap)
+        return;
     const QSignalBlocker blocker(CheckListBoxEtap);
     for (int i = first; i <= last && i < CheckListBoxEtap->count(); ++i) {
         QListWidgetItem* item = CheckListBoxEtap->item(i);
@@ -1141,7 +1184,7 @@ void RelayModuleTemplate::LoadTestPageTexts(const IniFile& language)
     loadStageItems(language, own, 0, 1);
     loadCaption(language, own, "TestsNumber", "LabeledEditCount");
     const bool frequencyRelay = relayKind() == 2;
-    setCaption(QStringLiteral("LabeledEditUF"), ufCaption(frequencyRelay));
+    setCaption(ufFieldName(), ufCaption(frequencyRelay));
     if (Label_HzV)
         Label_HzV->setText(frequencyRelay ? t.V : t.Hz);
     loadCaption(language, own, "Etap", "LabeledEditEtap");
@@ -1151,6 +1194,8 @@ void RelayModuleTemplate::renameInputItems()
 {
     // The shared number sign directly followed by the input's number ("#1");
     // renaming keeps the selection.
+    if (!ComboBoxDIn)
+        return;
     const QSignalBlocker blocker(ComboBoxDIn);
     for (int i = 0; i < ComboBoxDIn->count(); ++i)
         ComboBoxDIn->setItemText(i, sharedTexts().Sharp + QString::number(i + 1));

@@ -57,6 +57,14 @@ public:
         // Unit labels (V, A or Hz) and second labels, each beside its field.
         std::vector<std::pair<const char*, const char*>> unitLabels;
         std::vector<std::pair<const char*, const char*>> secondLabels;
+        // The nominal-frequency field (fном, Uном of a frequency relay).
+        const char* ufField = "LabeledEditUF";
+        // The watched-input box of the connection group and the stage field
+        // beside the grid; the time relay has neither (it watches every input
+        // and has no stages). Without stages there is no stage list either.
+        bool watchedInputBox = true;
+        bool stageField = true;
+        int gridColumns = 6;
     };
 
     // Every timer of the window, and the update sender's, runs on clock: the
@@ -122,6 +130,9 @@ public:
     // The one handler of every numeric field: evaluates the field's text by
     // its table row, runs the row's action and writes the field back.
     void FieldExit(const QString& name);
+    // A field's text accepted by Enter (enter) or by leaving the field; a
+    // module whose fields have rules beyond their row's adds them here.
+    virtual void FieldAccepted(const QString& name, bool /*enter*/) { FieldExit(name); }
     // The row's field shows its stored value (page: as the filling of the
     // test page writes it).
     void showField(const QString& name, bool page = false);
@@ -237,6 +248,8 @@ public:
 
     // Grid column widths: the number column half as wide as the others.
     static std::vector<int> gridColumnWidths(int clientWidth, int columns, int lineWidth);
+    // The grid's laid-out column widths, for a module whose columns differ.
+    void setGridColumnWidths(const std::vector<int>& widths);
     // The grid's column widths as laid out, which the protocol's table
     // follows; on screen a column may be wider to show its whole text.
     const std::vector<int>& protocolColumnWidths() const { return protocolColumnWidths_; }
@@ -278,12 +291,18 @@ protected:
 
     // Labels that a module fills (Label_VAHz1.., Label_s_...).
     QLabel* addUnitLabel(QWidget* parent, const char* name, const QString& text);
+    // A numeric field the module lays out itself (a table row marked
+    // placedByModule): made like the template's own fields, with the row's
+    // rules, but without a caption label of its own in the layout.
+    QLineEdit* addModuleField(QWidget* parent, const char* name);
+    QString ufFieldName() const { return QString::fromLatin1(config_.ufField); }
 
 private:
     void buildConfigPage();
     void buildTestPage();
     QLineEdit* addField(QWidget* parent, const char* name, const QString& caption, int maxLength);
     void attachNumericFields();
+    void attachNumericField(const RelayFieldRow& row);
 
     Config config_;
     Clock& clock_;

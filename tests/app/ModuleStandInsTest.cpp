@@ -47,8 +47,6 @@ const std::vector<StandInCase>& standInCases()
          [] { return FormPowerRelay; }},
         {"TFormHoldRelay", 7, "Реле с удержанием", "HoldingRelay", "HoldingRelayWin",
          [] { return new TFormHoldRelay; }, [] { return FormHoldRelay; }},
-        {"TFormTimeRelay", 5, "Реле времени", "TimeRelay", "TimeRelayWin", [] { return new TFormTimeRelay; },
-         [] { return FormTimeRelay; }},
         {"TFormCurPro", 8, "Токовая защита", "CurPro", "CurProWin", [] { return new TFormCurPro; },
          [] { return FormCurPro; }},
         {"TFormCurProDlg", 0, "Формула", "CurPro", "FormulaWin", [] { return new TFormCurProDlg; },
@@ -119,7 +117,7 @@ TEST_F(ModuleStandInsTest, TheRegistryFindsEveryModuleByItsNumbers)
     // 11 is reserved for the main window's numbers before harmonics.
     const std::pair<int, const char*> numbers[] = {
         {2, "TFormCalibr"},    {4, "TFormPowerRelay"},
-        {5, "TFormTimeRelay"},  {7, "TFormHoldRelay"},   {8, "TFormCurPro"},
+        {7, "TFormHoldRelay"},   {8, "TFormCurPro"},
         {9, "TFormBiRelay"},    {10, "TFormHarmonic"}, {11, "TFormHarmonic"},    {12, "TFormComtrade"},
         {13, "TFormComtrade"},  {14, "TFormComplexMode"}, {15, "TFormComplexMode"}};
     for (const auto& [number, name] : numbers) {
@@ -257,7 +255,6 @@ TEST_F(ModuleStandInsTest, ModulesWithSetupFilesHaveTheDefaultCheckBox)
     };
     const Case cases[] = {
         {"TFormPowerRelay", "Использовать по умолчанию", "ByHandsMode"},
-        {"TFormTimeRelay", "По умолчанию", "SimpleRelays"},
         {"TFormHoldRelay", "По умолчанию", "SimpleRelays"},
         {"TFormCurPro", "По умолчанию", "SimpleRelays"},
         {"TFormBiRelay", "По умолчанию", "SimpleRelays"},
@@ -355,7 +352,7 @@ TEST_F(ModuleStandInsTest, TheServiceWindowTakesItsPasswordTextsFromAdminFunc)
 // an idle window ignores Esc.
 TEST_F(ModuleStandInsTest, EscClicksARunningStartButtonOnly)
 {
-    TFormTimeRelay window;
+    TFormHoldRelay window;
     auto* start = window.findChild<QPushButton*>(QStringLiteral("BitBtnStart"));
     ASSERT_NE(start, nullptr);
     QSignalSpy clicks(start, &QPushButton::clicked);

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "app/DiscreteFrame.h"
+#include "relays/RelayModuleTemplate.h"
+
+#include <QColor>
+
+#include <array>
+#include <memory>
+
+class FrameDImage;
+class ModuleTimer;
+struct SaveFailure;
+
+// The time-relay window, module number 5: the relay-module template with a
+// start level for Tнач and an end level for Tкон, the inputs' debounce time
+// Tдрб, four watched inputs and four programmed discrete outputs. Created
+// once at start-up and reached through FormTimeRelay; its input and output
+// icons are redrawn with the indicator frames'.
+class TFormTimeRelay : public RelayModuleTemplate, public DiscreteFrame {
+    Q_OBJECT
+public:
+    explicit TFormTimeRelay(QWidget* parent = nullptr);
+    explicit TFormTimeRelay(Clock& clock, QWidget* parent = nullptr);
+    ~TFormTimeRelay() override;
+
+    // ---- window.
+    bool SaveSetupFileTo(const QString& path, SaveFailure* failure = nullptr) override;
+
+    // DiscreteFrame: the four input and four output icons.
+    void RefreshDOutIcons() override;
+    void RefreshDInIcons() override;
+    void RefreshDInIcon(int input) override;
+
+    // ---- components (objectName as named).
+    std::unique_ptr<ModuleTimer> TimerT1;
+    std::unique_ptr<ModuleTimer> TimerT2;
+    std::unique_ptr<ModuleTimer> TimerDIn;
+    QGroupBox* GroupBoxDIn = nullptr;
+    QGroupBox* GroupBoxDOut = nullptr;
+    std::array<QLabel*, 4> ImageDIn{};
+    std::array<FrameDImage*, 4> ImageDOut{};
+    std::array<QCheckBox*, 4> CheckBoxDIn{};
+    std::array<QCheckBox*, 4> CheckBoxDOut{};
+    std::array<QLineEdit*, 4> NameDIn{};
+    std::array<QLineEdit*, 4> NameDOut{};
+    std::array<QLineEdit*, 4> EditT1DOut{};
+    std::array<QLineEdit*, 4> EditT2DOut{};
+    QLabel* LabelNameDOut = nullptr;
+    QLabel* LabelTsr = nullptr;
+    QLabel* LabelTvz = nullptr;
+
+protected:
+    QStringList gridHeader(const QString& letter, const QString& unit) const override;
+    QString ufCaption(bool frequencyRelay) const override;
+
+private:
+    void buildDiscreteGroups();
+};
+extern TFormTimeRelay* FormTimeRelay;
