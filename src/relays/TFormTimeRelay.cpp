@@ -57,6 +57,10 @@ TFormTimeRelay::TFormTimeRelay(Clock& clock, QWidget* parent)
 {
     FormTimeRelay = this;
     Settings.resetTime(currentDeviceLimits());
+    for (int i = 0; i < 4; ++i) {
+        DInStartState[size_t(i)] = deviceState().DInState[i];
+        DOutStartState[size_t(i)] = deviceState().DOutState[i];
+    }
     TimerT1 = std::make_unique<ModuleTimer>(clock);
     TimerT2 = std::make_unique<ModuleTimer>(clock);
     TimerDIn = std::make_unique<ModuleTimer>(clock);
@@ -154,6 +158,8 @@ QString TFormTimeRelay::ufCaption(bool frequencyRelay) const
     const SharedTexts& t = sharedTexts();
     return (frequencyRelay ? t.U : t.f) + t.nom;
 }
+
+void TFormTimeRelay::SendDOutProgram() {}
 
 bool TFormTimeRelay::SaveSetupFileTo(const QString&, SaveFailure*)
 {

@@ -2,6 +2,7 @@
 
 #include "app/DiscreteFrame.h"
 #include "relays/RelayModuleTemplate.h"
+#include "relays/TimeRelayResults.h"
 
 #include <QColor>
 
@@ -26,6 +27,21 @@ public:
 
     // ---- window.
     bool SaveSetupFileTo(const QString& path, SaveFailure* failure = nullptr) override;
+
+    // The module's own discrete-output program (cmdSetDOutProgram) from the
+    // window's eight outputs; sent at every Start.
+    void SendDOutProgram();
+
+    // ---- what a run leaves for the grid, the protocol and the diagram.
+    // Confirmed transitions of inputs 1 to 4.
+    DInResultLists DInResults;
+    // The states of inputs and outputs 1 to 4 when Start was clicked: the
+    // states at time 0 of the protocol's tables and diagram.
+    std::array<bool, 4> DInStartState{};
+    std::array<bool, 4> DOutStartState{};
+    // Prefixes of an unnamed input or output in the timing diagram.
+    QString DInNo = QStringLiteral("Вход №");
+    QString DOutNo = QStringLiteral("Выход №");
 
     // DiscreteFrame: the four input and four output icons.
     void RefreshDOutIcons() override;
