@@ -212,8 +212,10 @@ double RelayModuleTemplate::followMainsFrequency(uint32_t code, bool synchronise
         for (int i = 0; i < 4; ++i)
             Settings.Freq[i] = hz;
         if (relayKind() == 2) {
-            showField(QStringLiteral("LabeledEditNstart"), true);
-            showField(QStringLiteral("LabeledEditNstop"), true);
+            // A frequency relay's start and end levels are f0 and f2.
+            for (const RelayFieldRow& row : *config_.table)
+                if (row.slot == RelaySlot::Level0 || row.slot == RelaySlot::Level1)
+                    showField(QString::fromLatin1(row.name), true);
         } else {
             showField(ufFieldName());
         }
@@ -785,6 +787,9 @@ void RelayModuleTemplate::ComboBoxACDCSelect()
         showField(uf);
         if (Label_HzV)
             Label_HzV->setText(sharedTexts().Hz);
+        // A voltage relay chooses its kind of current again.
+        ComboBoxACDC->setEnabled(true);
+        LabelType1->setEnabled(true);
     }
     if (QLineEdit* edit = field(uf))
         edit->setEnabled(ac);

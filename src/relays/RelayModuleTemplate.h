@@ -105,7 +105,9 @@ public:
     void FormCreate();
     void FormShow();
     bool FormCloseQuery();
-    void FormClose();
+    // Gives the main window's module menus back; a module adds what its
+    // closing undoes.
+    virtual void FormClose();
     bool PageControlMainChanging();
     virtual void ComboBoxRelayTypeSelect();
     virtual void ComboBoxACDCSelect();
