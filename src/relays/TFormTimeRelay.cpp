@@ -3,6 +3,16 @@
 #include "app/SharedTexts.h"
 #include "device/DeviceState.h"
 #include "manual/TFrameD.h"
+#include "app/InputEvents.h"
+#include "app/TXQ2FormMain.h"
+#include "common/IniFile.h"
+#include "device/CommandSender.h"
+#include "device/Protocol.h"
+#include "device/ProtocolTexts.h"
+#include "manual/NumericField.h"
+#include "manual/TByHandsMod.h"
+#include "manual/TDFrameProgram.h"
+#include "relays/TimeRelayOutputs.h"
 #include "platform/Clock.h"
 #include "platform/ModuleTimer.h"
 
@@ -13,6 +23,8 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TFormTimeRelay* FormTimeRelay = nullptr;
 
@@ -65,6 +77,7 @@ TFormTimeRelay::TFormTimeRelay(Clock& clock, QWidget* parent)
     TimerT2 = std::make_unique<ModuleTimer>(clock);
     TimerDIn = std::make_unique<ModuleTimer>(clock);
     buildDiscreteGroups();
+    buildWindowTexts();
     const int lineWidth = StringGridTests->showGrid() ? 1 : 0;
     const int client = StringGridTests->viewport()->width() > 100 ? StringGridTests->viewport()->width() : 440;
     setGridColumnWidths(timeGridColumnWidths(client, lineWidth));
@@ -159,15 +172,192 @@ QString TFormTimeRelay::ufCaption(bool frequencyRelay) const
     return (frequencyRelay ? t.U : t.f) + t.nom;
 }
 
-void TFormTimeRelay::SendDOutProgram() {}
-
 bool TFormTimeRelay::SaveSetupFileTo(const QString&, SaveFailure*)
 {
     return false;
 }
 
-void TFormTimeRelay::RefreshDOutIcons() {}
+// ---- window rules, output program and icons, texts.
 
-void TFormTimeRelay::RefreshDInIcons() {}
+namespace {
 
-void TFormTimeRelay::RefreshDInIcon(int) {}
+// A contact icon as ImageListContacts shows it; the property names the image
+// (0 inactive, 1 active), as the indicator frames' icons do.
+void showContact(QLabel* icon, bool on)
+{
+    if (!icon)
+        return;
+    icon->setPixmap(contactIcon(on));
+    icon->setProperty(TFrameD::IconProperty, on ? 1 : 0);
+    icon->repaint();
+}
+
+} // namespace
+
+void TFormTimeRelay::buildWindowTexts()
+{
+    setCaption(QStringLiteral("LabeledEditTdrebezg"), QStringLiteral("Tдрб"));
+    const bool frequencyRelay = relayKind() == 2;
+    setCaption(ufFieldName(), ufCaption(frequencyRelay));
+    if (Label_HzV)
+        Label_HzV->setText(frequencyRelay ? sharedTexts().V : sharedTexts().Hz);
+    for (int i = 0; i < 4; ++i) {
+        ImageDOut[size_t(i)]->setProperty("Tag", i);
+        connect(ImageDOut[size_t(i)], &FrameDImage::clicked, this, &TFormTimeRelay::ImageDOut1Click);
+    }
+}
+
+void TFormTimeRelay::TabSheetTestShow()
+{
+    RelayModuleTemplate::TabSheetTestShow();
+    const SharedTexts& t = sharedTexts();
+    const QString letter = letterText();
+    setCaption(QStringLiteral("LabeledEditN1"), letter + t.ini);
+    setCaption(QStringLiteral("LabeledEditN2"), letter + t.fin);
+    setCaption(QStringLiteral("LabeledEditT1"), t.T + t.ini);
+    setCaption(QStringLiteral("LabeledEditT2"), t.T + t.fin);
+    const DeviceState& st = deviceState();
+    for (int i = 0; i < 4; ++i) {
+        showContact(ImageDOut[size_t(i)], st.DOutState[i]);
+        showContact(ImageDIn[size_t(i)], st.DInState[i]);
+    }
+}
+
+void TFormTimeRelay::FieldAccepted(const QString& name, bool enter)
+{
+    const RelayFieldRow* row = RelayFields::find(*config().table, name);
+    QLineEdit* edit = field(name);
+    if (!row || !edit || (row->slot != RelaySlot::OutputDelay && row->slot != RelaySlot::OutputLength)) {
+        FieldExit(name);
+        return;
+    }
+    const bool delay = row->slot == RelaySlot::OutputDelay;
+    const int i = std::clamp(row->tag, 0, 7);
+    double& time = delay ? Settings.OutputDelay[i] : Settings.OutputLength[i];
+    const double before = time;
+    // A text that does not parse only brings the stored time back.
+    const bool parses = NumericRules::parse(edit->text()).has_value();
+    FieldExit(name);
+    if (!parses || !TimeRelayOutputs::edgesFollow(enter, before, time))
+        return;
+    if (delay)
+        TimeRelayOutputs::delayStored(Settings, i);
+    else
+        TimeRelayOutputs::lengthStored(Settings, i);
+}
+
+void TFormTimeRelay::FormClose()
+{
+    RelayModuleTemplate::FormClose();
+    TDFrameProgram* frame = SharedProgramFrame;
+    if (!frame && ByHandsMod)
+        frame = ByHandsMod->DFrameProgram;
+    // The frame reports its own failed write; the window closes all the same.
+    if (frame)
+        frame->SendDOutProgram();
+}
+
+void TFormTimeRelay::OnMainsFrequency(uint32_t code, bool synchronised)
+{
+    followMainsFrequency(code, synchronised);
+}
+
+void TFormTimeRelay::SendDOutProgram()
+{
+    const DeviceState& st = deviceState();
+    if (!st.LinkOpen || !st.DeviceReady || !RunSender)
+        return;
+    const auto bytes = TimeRelayOutputs::program(Settings, st.TimeFactor.load()).bytes();
+    // No answer is awaited: the test set's echo of 0x22 means nothing here.
+    if (RunSender->send(bytes.data(), bytes.size()) != FT_OK)
+        showError(writingFailedText(cmdSetDOutProgram));
+}
+
+void TFormTimeRelay::ImageDOut1Click(QObject* sender)
+{
+    const auto it = std::find(ImageDOut.begin(), ImageDOut.end(), sender);
+    if (it == ImageDOut.end())
+        return;
+    const int n = int(it - ImageDOut.begin());
+    DeviceState& st = deviceState();
+    DiscreteRunState& run = discreteRunState();
+    if (!st.LinkOpen || !st.DeviceReady) {
+        // Offline the click is the new state; the connect sequence sends it.
+        const bool was = st.DOutState[n];
+        run.DOutShownState[size_t(n)] = was;
+        st.DOutState[n] = !was;
+        if (XQ2FormMain)
+            XQ2FormMain->RefreshAllDOutIcons();
+        else
+            RefreshDOutIcons();
+        return;
+    }
+    // Linked, the test set decides: the icon waits, disabled, for its report.
+    const std::vector<uint8_t> command = FrameDRules::dOutClickCommand(st, n);
+    ImageDOut[size_t(n)]->setEnabled(false);
+    for (int i = 0; i < 8; ++i)
+        run.DOutShownState[size_t(i)] = st.DOutState[i];
+    const FtStatus status = RunSender ? RunSender->send(command.data(), command.size()) : FT_DEVICE_NOT_OPENED;
+    if (status == FT_OK)
+        return;
+    // No report comes for a command that never left: the icon must not stay dead.
+    ImageDOut[size_t(n)]->setEnabled(true);
+    showError(writingFailedText(cmdSetDOut));
+}
+
+void TFormTimeRelay::RefreshDOutIcons()
+{
+    const DeviceState& st = deviceState();
+    const DiscreteRunState& run = discreteRunState();
+    for (int i = 0; i < 4; ++i) {
+        // Every icon comes back, also one whose output the report left as it
+        // was: the test set did not take the command, and no later report
+        // is owed to this click.
+        ImageDOut[size_t(i)]->setEnabled(true);
+        if (run.DOutShownState[size_t(i)] != st.DOutState[i])
+            showContact(ImageDOut[size_t(i)], st.DOutState[i]);
+    }
+}
+
+void TFormTimeRelay::RefreshDInIcons()
+{
+    for (int i = 0; i < 4; ++i)
+        showContact(ImageDIn[size_t(i)], deviceState().DInState[i]);
+}
+
+void TFormTimeRelay::RefreshDInIcon(int input)
+{
+    // The reader tells every input; this window shows the first four.
+    if (input < 0 || input >= 4)
+        return;
+    showContact(ImageDIn[size_t(input)], deviceState().DInState[input]);
+}
+
+void TFormTimeRelay::LoadLanguage(const IniFile& language)
+{
+    const bool frequencyRelay = relayKind() == 2;
+    const QString own = QStringLiteral("TimeRelay");
+    const QString byHands = QStringLiteral("ByHandsMode");
+    const QString protocol = QStringLiteral("Protocol");
+    setWindowTitle(language.ReadString(own, QStringLiteral("TimeRelayWin"), windowTitle()));
+    showStartCaption();
+    LoadConfigurationTexts(language);
+    LoadTestPageTexts(language);
+    const auto read = [&language](const QString& section, const char* key, const QString& current) {
+        return language.ReadString(section, QString::fromLatin1(key), current);
+    };
+    GroupBoxDOut->setTitle(read(byHands, "DOut", GroupBoxDOut->title()));
+    GroupBoxDIn->setTitle(read(byHands, "DIn", GroupBoxDIn->title()));
+    LabelTsr->setText(read(protocol, "Tsr_s", LabelTsr->text()));
+    LabelTvz->setText(read(protocol, "Tvz_s", LabelTvz->text()));
+    loadCaption(language, own, "Tvibro", "LabeledEditTdrebezg");
+    LabelNameDOut->setText(read(byHands, "NamesD", LabelNameDOut->text()));
+
+    const SharedTexts& t = sharedTexts();
+    setCaption(ufFieldName(), ufCaption(frequencyRelay));
+    if (Label_HzV)
+        Label_HzV->setText(frequencyRelay ? t.V : t.Hz);
+    DInNo = read(own, "DInNo", DInNo);
+    DOutNo = read(own, "DOutNo", DOutNo);
+    TabSheetTestShow();
+}

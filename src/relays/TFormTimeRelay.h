@@ -10,6 +10,8 @@
 #include <memory>
 
 class FrameDImage;
+class IniFile;
+class TDFrameProgram;
 class ModuleTimer;
 struct SaveFailure;
 
@@ -66,11 +68,35 @@ public:
     QLabel* LabelTsr = nullptr;
     QLabel* LabelTvz = nullptr;
 
+    // ---- window rules, output program and icons, texts.
+    // The template's filling, then what this window shows besides: the
+    // phases' captions (Tнач/Tкон, Uнач/Uкон...) and the eight icons.
+    void TabSheetTestShow() override;
+    // A field's rules; a stored Tср or Tвз also sets its output's edges.
+    void FieldAccepted(const QString& name, bool enter) override;
+    // The module menus back, and the test set gets the shared program of
+    // manual control again instead of this module's.
+    void FormClose() override;
+    // f0..f3 take the mains frequency; the nominal frequency of an AC
+    // voltage or current relay is locked while the set follows the mains.
+    void OnMainsFrequency(uint32_t code, bool synchronised) override;
+    // [TimeRelay] caption, Tдрб and the diagram's prefixes; the rest from
+    // the sections the relay windows and manual control share.
+    void LoadLanguage(const IniFile& language) override;
+    // A click on an output icon: offline the output toggles at once; linked,
+    // the test set is told and the icon waits for its report.
+    void ImageDOut1Click(QObject* sender);
+    // The frame whose program closing gives back (null: manual control's).
+    TDFrameProgram* SharedProgramFrame = nullptr;
+
 protected:
     QStringList gridHeader(const QString& letter, const QString& unit) const override;
     QString ufCaption(bool frequencyRelay) const override;
 
 private:
     void buildDiscreteGroups();
+
+    // ---- window rules, output program and icons, texts.
+    void buildWindowTexts();
 };
 extern TFormTimeRelay* FormTimeRelay;
