@@ -181,8 +181,8 @@ TEST(ShippedLanguageFilesTest, EnglishHasEveryTextOfTheRussianFile)
 }
 
 // English leaves no Russian word on the relay windows but the station
-// label, whose key manual control reads with another built-in text (so the
-// shipped files leave that key out).
+// label and the time relay's inputs group, whose keys manual control reads
+// with other built-in texts (so the shipped files leave those keys out).
 TEST_F(ShippedLanguagesTest, EnglishSwitchesTheRelayWindowsWhole)
 {
     program.start();
@@ -194,10 +194,12 @@ TEST_F(ShippedLanguagesTest, EnglishSwitchesTheRelayWindowsWhole)
     QStringList russian;
     int relayTexts = 0;
     for (const QString& line : visibleTexts()) {
-        if (!line.startsWith(QLatin1String("TFormSlowRelays")) && !line.startsWith(QLatin1String("TFormSimpleRelays")))
+        if (!line.startsWith(QLatin1String("TFormSlowRelays")) && !line.startsWith(QLatin1String("TFormSimpleRelays"))
+            && !line.startsWith(QLatin1String("TFormTimeRelay")))
             continue;
         ++relayTexts;
-        if (cyrillic(line) && !line.contains(QLatin1String(".LabeledEditStanciaLabel ")))
+        if (cyrillic(line) && !line.contains(QLatin1String(".LabeledEditStanciaLabel "))
+            && !line.startsWith(QLatin1String("TFormTimeRelay.GroupBoxDIn ")))
             russian << line;
     }
     EXPECT_GT(relayTexts, 100);
