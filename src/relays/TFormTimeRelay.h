@@ -66,6 +66,12 @@ public:
     QLabel* LabelTsr = nullptr;
     QLabel* LabelTvz = nullptr;
 
+    // ---- setup file.
+    // Reads the file last chosen (lastSetupPath): header, settings, kinds,
+    // the tick boxes and names; then the test set's limits and both kind
+    // handlers. The outputs are never switched by a load.
+    void LoadSetupFile() override;
+
 protected:
     QStringList gridHeader(const QString& letter, const QString& unit) const override;
     QString ufCaption(bool frequencyRelay) const override;
