@@ -1,6 +1,7 @@
 #include "relays/TFormTimeRelay.h"
 
 #include "app/SharedTexts.h"
+#include "common/IniFile.h"
 #include "device/DeviceState.h"
 #include "manual/TFrameD.h"
 #include "app/InputEvents.h"
@@ -15,6 +16,7 @@
 #include "relays/TimeRelayOutputs.h"
 #include "platform/Clock.h"
 #include "platform/ModuleTimer.h"
+#include "relays/TimeRelaySetupFile.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -172,9 +174,29 @@ QString TFormTimeRelay::ufCaption(bool frequencyRelay) const
     return (frequencyRelay ? t.U : t.f) + t.nom;
 }
 
-bool TFormTimeRelay::SaveSetupFileTo(const QString&, SaveFailure*)
+bool TFormTimeRelay::SaveSetupFileTo(const QString& path, SaveFailure* failure)
 {
-    return false;
+    IniFile ini;
+    if (!SetupFileFrame::openForSave(ini, path, failure))
+        return false;
+    TimeRelaySetup setup;
+    setup.header = setupHeader();
+    setup.settings = Settings;
+    setup.currentKind = currentKind();
+    setup.relayKind = relayKind();
+    for (size_t n = 0; n < 4; ++n) {
+        setup.inputTicked[n] = CheckBoxDIn[n]->isChecked();
+        setup.outputTicked[n] = CheckBoxDOut[n]->isChecked();
+        setup.inputNames[n] = NameDIn[n]->text();
+        setup.outputNames[n] = NameDOut[n]->text();
+    }
+    for (size_t i = 0; i < setup.outputStates.size(); ++i)
+        setup.outputStates[i] = deviceState().DOutState[i];
+    writeTimeRelaySetup(ini, setup);
+    if (!SetupFileFrame::save(ini, path, failure))
+        return false;
+    setSetupPath(path);
+    return true;
 }
 
 // ---- window rules, output program and icons, texts.
@@ -360,4 +382,26 @@ void TFormTimeRelay::LoadLanguage(const IniFile& language)
     DInNo = read(own, "DInNo", DInNo);
     DOutNo = read(own, "DOutNo", DOutNo);
     TabSheetTestShow();
+}
+
+// ---- setup file.
+
+void TFormTimeRelay::LoadSetupFile()
+{
+    IniFile ini;
+    // A missing file reads as empty and loads every default; one that
+    // exists but cannot be read changes nothing.
+    if (!SetupFileFrame::openForRead(ini, lastSetupPath()))
+        return;
+    const TimeRelaySetup setup = readTimeRelaySetup(ini, currentDeviceLimits());
+    showSetupHeader(setup.header);
+    Settings = setup.settings;
+    for (size_t n = 0; n < 4; ++n) {
+        CheckBoxDIn[n]->setChecked(setup.inputTicked[n]);
+        CheckBoxDOut[n]->setChecked(setup.outputTicked[n]);
+        NameDIn[n]->setText(setup.inputNames[n]);
+        NameDOut[n]->setText(setup.outputNames[n]);
+    }
+    // No stages, repetitions or watched input in this module: those stay.
+    takeLoadedSelections({}, repetitions(), watchedInput(), setup.currentKind, setup.relayKind);
 }

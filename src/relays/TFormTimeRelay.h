@@ -89,6 +89,12 @@ public:
     // The frame whose program closing gives back (null: manual control's).
     TDFrameProgram* SharedProgramFrame = nullptr;
 
+    // ---- setup file.
+    // Reads the file last chosen (lastSetupPath): header, settings, kinds,
+    // the tick boxes and names; then the test set's limits and both kind
+    // handlers. The outputs are never switched by a load.
+    void LoadSetupFile() override;
+
 protected:
     QStringList gridHeader(const QString& letter, const QString& unit) const override;
     QString ufCaption(bool frequencyRelay) const override;
