@@ -1,11 +1,18 @@
 #include "relays/TFormTimeRelay.h"
 
+#include "app/ProtocolTabs.h"
+#include "app/ReportPictures.h"
 #include "app/SharedTexts.h"
+#include "app/TXQ2FormMain.h"
 #include "device/DeviceState.h"
+#include "manual/ManualProtocol.h"
 #include "manual/TFrameD.h"
 #include "platform/Clock.h"
 #include "platform/ModuleTimer.h"
+#include "relays/TimeRelayDiagram.h"
+#include "relays/TimeRelayProtocol.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -171,3 +178,18 @@ void TFormTimeRelay::RefreshDOutIcons() {}
 void TFormTimeRelay::RefreshDInIcons() {}
 
 void TFormTimeRelay::RefreshDInIcon(int) {}
+
+// ---- protocol.
+
+void TFormTimeRelay::CreateProtocol()
+{
+    // The time is taken once, when the writer starts.
+    TimeRelayProtocolInput input = timeRelayProtocolInput(*this, QDateTime::currentDateTime());
+    if (!RelayProtocol::takeMainWindowFrame(input))
+        return;
+    RelayProtocol::showInReport(buildTimeRelayProtocol(input, sharedTexts()));
+    // Drawn in the screen's window and text colours, as the window shows them.
+    const QImage diagram =
+        timingDiagramPicture(input, sharedTexts(), TimingDiagramColours::of(QApplication::palette()));
+    replaceProtocolMarker(*XQ2FormMain->RichEditReport, *XQ2FormMain->RichEditOle, QStringLiteral("#Pic"), diagram);
+}

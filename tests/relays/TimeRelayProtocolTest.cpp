@@ -363,3 +363,121 @@ TEST_F(TimeRelayProtocolTest, EmptyLastRowOfAStoppedRunIsPrinted)
     EXPECT_EQ(table.count("\\row"), 5);
     EXPECT_TRUE(table.endsWith("\\pard\\intbl\n" + QByteArray("\\cell\n").repeated(8) + "\\row"));
 }
+
+namespace {
+
+int imageCount(const QTextDocument& document, QSize* size = nullptr)
+{
+    int images = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat()) {
+                ++images;
+                if (size) {
+                    const QTextImageFormat format = it.fragment().charFormat().toImageFormat();
+                    *size = QSize(int(format.width()), int(format.height()));
+                }
+            }
+    return images;
+}
+
+// The window with its main window: the protocol goes into the report editor.
+class TimeRelayWindowProtocol : public TimeRelayProtocolTest {
+protected:
+    void SetUp() override
+    {
+        TimeRelayProtocolTest::SetUp();
+        moduleRegistry().clear();
+        main = std::make_unique<TXQ2FormMain>(port);
+        window = std::make_unique<TFormTimeRelay>();
+        moduleRegistry().add(main.get());
+        moduleRegistry().add(window.get());
+    }
+    void TearDown() override
+    {
+        moduleRegistry().clear();
+        window.reset();
+        main.reset();
+        TimeRelayProtocolTest::TearDown();
+    }
+
+    QString reportText() const
+    {
+        return main->RichEditReport->toPlainText().replace(QChar(0x00A0), QLatin1Char(' '));
+    }
+
+    AbsentPort port;
+    std::unique_ptr<TXQ2FormMain> main;
+    std::unique_ptr<TFormTimeRelay> window;
+};
+
+} // namespace
+
+// What the window shows and the run left goes into the protocol, with the
+// timing diagram where the marker stood; a typed "#Pic" stays text.
+TEST_F(TimeRelayWindowProtocol, CreateProtocolPutsTheDiagramInPlaceOfTheMarker)
+{
+    window->ComboBoxRelayTypeSelect();
+    window->field(QStringLiteral("LabeledEditStancia"))->setText(QStringLiteral("ПС {7}"));
+    window->Settings.AcLevel[0][0] = 100.0;
+    window->Settings.PhaseTime[0] = 2.0;
+    window->Settings.PhaseTime[1] = 1.0;
+    window->Settings.OutputDelay[0] = 0.5;
+    window->Settings.OutputLength[0] = 1.0;
+    window->Settings.OutputEdge1[0] = window->Settings.OutputEdge2[0] = true;
+    window->NameDOut[0]->setText(QStringLiteral("#Pic"));
+    window->CheckBoxDOut[1]->setChecked(false);
+    window->CheckBoxDIn[2]->setChecked(false);
+    window->NameDIn[1]->setText(QStringLiteral("KT2"));
+    window->DOutStartState = {true, false, false, false};
+    window->DInResults[1] = {{true, 1.506}};
+
+    const TimeRelayProtocolInput in = timeRelayProtocolInput(*window, When);
+    EXPECT_EQ(in.caption, QStringLiteral("Реле времени"));
+    EXPECT_EQ(in.nominalCaption, QStringLiteral("fном"));
+    EXPECT_EQ(in.outputsCaption, QStringLiteral("Дискретные выходы"));
+    EXPECT_EQ(in.inputsCaption, QStringLiteral("Дискретные входы"));
+    EXPECT_EQ(in.tsrCaption, QStringLiteral("Tср, с"));
+    EXPECT_FALSE(in.outputs[1].ticked);
+    EXPECT_FALSE(in.inputs[2].ticked);
+    EXPECT_TRUE(in.outputs[0].startState);
+    EXPECT_EQ(in.inputs[1].name, QStringLiteral("KT2"));
+    EXPECT_EQ(in.results[1].size(), 1u);
+    EXPECT_EQ(in.columnWidths.size(), 8);
+    EXPECT_EQ(in.grid.value(0).value(2), QStringLiteral("№2"));
+
+    window->CreateProtocol();
+    const QTextDocument& report = *main->RichEditReport->document();
+    QSize picture;
+    EXPECT_EQ(imageCount(report, &picture), 1);
+    EXPECT_EQ(picture.width(), 350);
+    EXPECT_GT(picture.height(), 0);
+    EXPECT_LT(picture.height(), 400);
+    EXPECT_EQ(main->RichEditReport->textCursor().position(), 0);
+    const QString text = reportText();
+    EXPECT_TRUE(text.contains(QStringLiteral("ПС {7}"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Начальные\n100,00\n2,00"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("1\n+\n#Pic\n0,5000\n1,0000"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\nKT2\n"))) << text.toStdString();
+    // The marker paragraph is gone, the typed name stays in its cell.
+    EXPECT_EQ(RtfFrame::pictureMarkerPosition(report, QStringLiteral("#Pic")), -1);
+
+    // The main window keeps it as a new protocol.
+    window->show();
+    main->CurrentModule = 5;
+    main->ActionCreateProtocolExecute();
+    EXPECT_EQ(imageCount(*main->RichEditReport->document()), 1);
+    EXPECT_TRUE(reportText().contains(QStringLiteral("\nKT2\n")));
+}
+
+// The input table is titled as manual control titles its inputs.
+TEST_F(TimeRelayWindowProtocol, InputTableTakesManualControlsInputCaption)
+{
+    auto manual = std::make_unique<TByHandsMod>();
+    auto* group = manual->DFrameProgram->findChild<QGroupBox*>(QStringLiteral("GroupBoxDIn"));
+    ASSERT_NE(group, nullptr);
+    group->setTitle(QStringLiteral("Discrete inputs"));
+    EXPECT_EQ(timeRelayProtocolInput(*window, When).inputsCaption, QStringLiteral("Discrete inputs"));
+    manual.reset();
+    EXPECT_EQ(timeRelayProtocolInput(*window, When).inputsCaption, QStringLiteral("Дискретные входы"));
+}
