@@ -462,7 +462,9 @@ TEST_F(TimeRelayWindowProtocol, CreateProtocolPutsTheDiagramInPlaceOfTheMarker)
     // The marker paragraph is gone, the typed name stays in its cell.
     EXPECT_EQ(RtfFrame::pictureMarkerPosition(report, QStringLiteral("#Pic")), -1);
 
-    // The main window keeps it as a new protocol.
+    // The main window's action writes it afresh and keeps it as a new
+    // protocol.
+    main->RichEditReport->clear();
     window->show();
     main->CurrentModule = 5;
     main->ActionCreateProtocolExecute();
