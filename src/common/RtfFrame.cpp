@@ -111,9 +111,10 @@ void RtfFrame::tableStart()
     rtf_ += '{';
 }
 
-void RtfFrame::row(const QList<int>& rightEdges, const QList<QByteArray>& cells, bool heading)
+void RtfFrame::row(const QList<int>& rightEdges, const QList<QByteArray>& cells, bool heading,
+                   const char* definition)
 {
-    rtf_ += "\\trowd\\trgaph50\\trqc";
+    rtf_ += definition;
     for (const int edge : rightEdges)
         rtf_ += CellBorders + QByteArray("\\cellx") + QByteArray::number(edge) + '\n';
     rtf_ += "\\pard\\intbl\n";

@@ -58,7 +58,11 @@ public:
     void tableStart();
     // One bordered row: the cells' right edges (twips) and their contents.
     // A heading row is bold. cells and rightEdges have the same length.
-    void row(const QList<int>& rightEdges, const QList<QByteArray>& cells, bool heading = false);
+    // definition is the row's start: centred by default, or a table of the
+    // module's own alignment and indent.
+    static constexpr const char* CentredRow = "\\trowd\\trgaph50\\trqc";
+    void row(const QList<int>& rightEdges, const QList<QByteArray>& cells, bool heading = false,
+             const char* definition = CentredRow);
     void tableEnd(const QByteArray& end);
 
     // 11. "\qc#Pic\par\pard\par"; marker is "#Pic", "#Pic1" or "#Pic2".

@@ -1,23 +1,28 @@
 #include "relays/TFormTimeRelay.h"
 
-#include "app/SharedTexts.h"
-#include "common/IniFile.h"
-#include "device/DeviceState.h"
-#include "manual/TFrameD.h"
 #include "app/InputEvents.h"
+#include "app/ProtocolTabs.h"
+#include "app/ReportPictures.h"
+#include "app/SharedTexts.h"
 #include "app/TXQ2FormMain.h"
 #include "common/IniFile.h"
 #include "device/CommandSender.h"
+#include "device/DeviceState.h"
 #include "device/Protocol.h"
 #include "device/ProtocolTexts.h"
+#include "manual/ManualProtocol.h"
 #include "manual/NumericField.h"
 #include "manual/TByHandsMod.h"
 #include "manual/TDFrameProgram.h"
-#include "relays/TimeRelayOutputs.h"
+#include "manual/TFrameD.h"
 #include "platform/Clock.h"
 #include "platform/ModuleTimer.h"
+#include "relays/TimeRelayDiagram.h"
+#include "relays/TimeRelayOutputs.h"
+#include "relays/TimeRelayProtocol.h"
 #include "relays/TimeRelaySetupFile.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -404,4 +409,19 @@ void TFormTimeRelay::LoadSetupFile()
     }
     // No stages, repetitions or watched input in this module: those stay.
     takeLoadedSelections({}, repetitions(), watchedInput(), setup.currentKind, setup.relayKind);
+}
+
+// ---- protocol.
+
+void TFormTimeRelay::CreateProtocol()
+{
+    // The time is taken once, when the writer starts.
+    TimeRelayProtocolInput input = timeRelayProtocolInput(*this, QDateTime::currentDateTime());
+    if (!RelayProtocol::takeMainWindowFrame(input))
+        return;
+    RelayProtocol::showInReport(buildTimeRelayProtocol(input, sharedTexts()));
+    // Drawn in the screen's window and text colours, as the window shows them.
+    const QImage diagram =
+        timingDiagramPicture(input, sharedTexts(), TimingDiagramColours::of(QApplication::palette()));
+    replaceProtocolMarker(*XQ2FormMain->RichEditReport, *XQ2FormMain->RichEditOle, QStringLiteral("#Pic"), diagram);
 }

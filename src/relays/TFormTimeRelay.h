@@ -95,6 +95,12 @@ public:
     // handlers. The outputs are never switched by a load.
     void LoadSetupFile() override;
 
+    // ---- protocol.
+    // The protocol of the settings, the outputs' program and the grid as
+    // they stand, with the timing diagram in place of its marker, into the
+    // main window's report editor.
+    void CreateProtocol() override;
+
 protected:
     QStringList gridHeader(const QString& letter, const QString& unit) const override;
     QString ufCaption(bool frequencyRelay) const override;

@@ -1,0 +1,195 @@
+#include "relays/TimeRelayProtocol.h"
+
+#include "app/SharedTexts.h"
+#include "common/RtfEscape.h"
+#include "common/RtfFrame.h"
+#include "manual/TByHandsMod.h"
+#include "manual/TDFrameProgram.h"
+#include "relays/TFormTimeRelay.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+using namespace RelayProtocol;
+
+// The phase table stands indented under the header, left-aligned.
+constexpr const char* PhaseRow = "\\trowd\\trgaph50\\trql\\trleft300";
+const QList<int> PhaseEdges{1500, 2750, 4000};
+const QList<int> OutputEdges{500, 1000, 3000, 4250, 5500};
+// Grid pixels to twips.
+constexpr int TwipsPerPixel = 15;
+
+QByteArray stateMark(bool active)
+{
+    return RtfFrame::cellText(active ? QStringLiteral("+") : QString(QChar(0x2014)));
+}
+
+// "\b LF letter,~unit\b0": a bold heading cell with its unit.
+QByteArray headingWithUnit(const QString& letter, const QString& unit)
+{
+    return "\\b\n" + rtfEscapeBytes(letter) + ",\\~" + rtfEscapeBytes(unit) + "\\b0";
+}
+
+QByteArray tableTitle(const QString& caption)
+{
+    return "\\sb300\\sa100\\li0\\qc\\b\n" + rtfEscapeBytes(caption) + "\\b0\\par\\sb0\\sa0";
+}
+
+// The nominal line: a frequency relay's fixed voltage, an AC relay's
+// frequency; a DC relay has none.
+QList<RelayHeaderLine> nominalLines(const TimeRelayProtocolInput& in, const SharedTexts& shared)
+{
+    const int r = RelayFields::clampRelayKind(in.r);
+    const RelayModuleSettings& s = in.settings;
+    const QByteArray label = rtfEscapeBytes(in.nominalCaption);
+    if (r == 2)
+        return {{label, number(s.AcLevel[0][0], 5, 2) + nbsp() + rtfEscapeBytes(shared.V)}};
+    if (TimeRelayReport::kindOfCurrent(in) == 1)
+        return {{label, number(s.Freq[r], 5, 2) + nbsp() + rtfEscapeBytes(shared.Hz)}};
+    return {};
+}
+
+void phaseTable(RtfFrame& frame, const TimeRelayProtocolInput& in, const SharedTexts& shared)
+{
+    const int r = RelayFields::clampRelayKind(in.r);
+    const int d = levelDecimals(r);
+    frame.tableStart();
+    frame.row(PhaseEdges, {QByteArray(), headingWithUnit(letterOf(shared, r), unitOf(shared, r)),
+                           headingWithUnit(shared.T, shared.sec)},
+              false, PhaseRow);
+    const QString names[2] = {shared.Initial, shared.Final};
+    for (int p = 0; p < 2; ++p)
+        frame.row(PhaseEdges, {RtfFrame::boldRun(names[p]), number(TimeRelayReport::level(in, p), 5, d),
+                               number(in.settings.PhaseTime[p], 6, 2)},
+                  false, PhaseRow);
+    frame.tableEnd("}\\pard\n");
+}
+
+// Every output has its row, ticked or not: the table is the program sent.
+void outputTable(RtfFrame& frame, const TimeRelayProtocolInput& in, const SharedTexts& shared)
+{
+    const RelayModuleSettings& s = in.settings;
+    frame.raw(tableTitle(in.outputsCaption));
+    frame.tableStart();
+    frame.row(OutputEdges, {RtfFrame::cellText(shared.Sharp), QByteArray(), RtfFrame::cellText(in.nameCaption),
+                            RtfFrame::cellText(in.tsrCaption), RtfFrame::cellText(in.tvzCaption)},
+              true);
+    for (int n = 0; n < 4; ++n) {
+        const TimeRelayChannel& out = in.outputs[size_t(n)];
+        frame.row(OutputEdges, {QByteArray::number(n + 1), "\\b\n" + stateMark(out.startState) + "\\b0",
+                                RtfFrame::cellText(out.name), number(s.OutputDelay[n], 8, 4),
+                                number(s.OutputLength[n], 8, 4)});
+    }
+    frame.tableEnd("}\\pard\n");
+}
+
+int columnWidth(const TimeRelayProtocolInput& in, int col)
+{
+    return col < in.columnWidths.size() ? in.columnWidths[col] : 0;
+}
+
+// The names of the ticked inputs over their state and time columns, then
+// the result grid in those columns.
+void inputTable(RtfFrame& frame, const TimeRelayProtocolInput& in)
+{
+    frame.raw(tableTitle(in.inputsCaption));
+    frame.tableStart();
+
+    QList<int> nameEdges;
+    QList<QByteArray> names;
+    int edge = 0;
+    for (int k = 0; k < 4; ++k) {
+        if (!in.inputs[size_t(k)].ticked)
+            continue;
+        edge += (columnWidth(in, 2 * k) + columnWidth(in, 2 * k + 1)) * TwipsPerPixel;
+        nameEdges.append(edge);
+        names.append(RtfFrame::cellText(in.inputs[size_t(k)].name));
+    }
+    frame.row(nameEdges, names);
+
+    const QList<int> columns = TimeRelayReport::inputColumns(in);
+    QList<int> edges;
+    edge = 0;
+    for (const int col : columns) {
+        edge += columnWidth(in, col) * TwipsPerPixel;
+        edges.append(edge);
+    }
+    gridRows(frame, in, columns, edges);
+    frame.tableEnd("}\\pard\\par\n");
+}
+
+} // namespace
+
+namespace TimeRelayReport {
+
+int kindOfCurrent(const TimeRelayProtocolInput& in)
+{
+    return RelayFields::clampRelayKind(in.r) == 2 ? 1 : RelayFields::clampCurrentKind(in.c);
+}
+
+double level(const TimeRelayProtocolInput& in, int p)
+{
+    const int r = RelayFields::clampRelayKind(in.r);
+    const RelayModuleSettings& s = in.settings;
+    if (r == 2)
+        return s.Freq[2 * p];
+    return kindOfCurrent(in) == 0 ? s.DcLevel[p][r] : s.AcLevel[p][r];
+}
+
+QList<int> inputColumns(const TimeRelayProtocolInput& in)
+{
+    QList<int> columns;
+    for (int k = 0; k < 4; ++k)
+        if (in.inputs[size_t(k)].ticked)
+            columns << 2 * k << 2 * k + 1;
+    return columns;
+}
+
+} // namespace TimeRelayReport
+
+QByteArray buildTimeRelayProtocol(const TimeRelayProtocolInput& in, const SharedTexts& shared)
+{
+    RtfFrame frame;
+    writeHead(frame, in, shared);
+    frame.raw(headerBlock(kindLines(in) + auxLines(in, shared) + nominalLines(in, shared)));
+    frame.endOfHeader();
+
+    phaseTable(frame, in, shared);
+    outputTable(frame, in, shared);
+    inputTable(frame, in);
+
+    frame.raw("\\sb300\\sa100\n");
+    frame.pictureMarker();
+    frame.dateLine(shared.TestTime, in.when);
+    return frame.bytes();
+}
+
+TimeRelayProtocolInput timeRelayProtocolInput(const TFormTimeRelay& window, const QDateTime& when)
+{
+    TimeRelayProtocolInput in;
+    readCommon(in, window, when);
+    in.c = window.currentKind();
+    in.r = window.relayKind();
+    in.settings = window.Settings;
+    in.nominalCaption = window.caption(QStringLiteral("LabeledEditUFnom"));
+    for (size_t i = 0; i < 4; ++i) {
+        in.outputs[i] = {window.CheckBoxDOut[i]->isChecked(), window.NameDOut[i]->text(), window.DOutStartState[i]};
+        in.inputs[i] = {window.CheckBoxDIn[i]->isChecked(), window.NameDIn[i]->text(), window.DInStartState[i]};
+    }
+    in.results = window.DInResults;
+    in.outputsCaption = window.GroupBoxDOut->title();
+    in.nameCaption = window.LabelNameDOut->text();
+    in.tsrCaption = window.LabelTsr->text();
+    in.tvzCaption = window.LabelTvz->text();
+    // The input table carries the title manual control gives its inputs.
+    if (ByHandsMod && ByHandsMod->DFrameProgram)
+        if (const auto* group = ByHandsMod->DFrameProgram->findChild<QGroupBox*>(QStringLiteral("GroupBoxDIn")))
+            in.inputsCaption = group->title();
+    in.inputNo = window.DInNo;
+    in.outputNo = window.DOutNo;
+    return in;
+}
