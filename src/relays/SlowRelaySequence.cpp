@@ -2,12 +2,28 @@
 
 #include "common/ByteOrder.h"
 #include "common/OutputCodes.h"
+#include "device/DeviceState.h"
 #include "device/Protocol.h"
 
 #include <cmath>
 #include <limits>
 
 // ---- levels and codes.
+
+SlowRelayLevels relayLevels(const RelayModuleSettings& settings, int c, int r, const DeviceState& state)
+{
+    SlowRelayLevels run;
+    run.settings = settings;
+    run.r = r;
+    run.c = r == 2 ? 1 : c;
+    for (int q = 0; q < 2; ++q) {
+        run.fullScale[q] = state.FullScale[q];
+        run.peak[q] = state.PeakValue[q];
+        run.amplitudeCoef[q] = state.AmplitudeCoef[q];
+    }
+    run.timeFactor = state.TimeFactor;
+    return run;
+}
 
 double SlowRelayLevels::level(int a) const
 {

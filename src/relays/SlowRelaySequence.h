@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+struct DeviceState;
+
 // What the delayed-relay run needs to turn its settings into output words:
 // the settings of the window, the kinds, the test set's scales, and the
 // levels last put into the block (the levels in force).
@@ -61,6 +63,10 @@ struct SlowRelayLevels {
 private:
     void acBlock(TOutputBlock& ac) const;
 };
+
+// The levels of a run with these settings and kinds (c: 0 DC, 1 AC; r: 0
+// voltage, 1 current, 2 frequency, always AC) on the test set's scales now.
+SlowRelayLevels relayLevels(const RelayModuleSettings& settings, int c, int r, const DeviceState& state);
 
 // The stage sequencer of the delayed-relay run: for each test row, each
 // ticked stage (pick-up ramp, drop-out ramp, surge/dip pulse) goes through

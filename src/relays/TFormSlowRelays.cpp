@@ -177,18 +177,7 @@ bool TFormSlowRelays::SaveSetupFileTo(const QString& path, SaveFailure* failure)
 
 SlowRelayLevels TFormSlowRelays::runLevels() const
 {
-    const DeviceState& st = deviceState();
-    SlowRelayLevels run;
-    run.settings = Settings;
-    run.r = relayKind();
-    run.c = run.r == 2 ? 1 : currentKind();
-    for (int q = 0; q < 2; ++q) {
-        run.fullScale[q] = st.FullScale[q];
-        run.peak[q] = st.PeakValue[q];
-        run.amplitudeCoef[q] = st.AmplitudeCoef[q];
-    }
-    run.timeFactor = st.TimeFactor;
-    return run;
+    return relayLevels(Settings, currentKind(), relayKind(), deviceState());
 }
 
 std::array<bool, SlowRelaySequence::StageCount> TFormSlowRelays::tickedStages() const

@@ -6,8 +6,11 @@
 #include "app/SharedTexts.h"
 #include "app/TXQ2FormMain.h"
 #include "common/IniFile.h"
+#include "common/OutputCodes.h"
 #include "device/CommandSender.h"
+#include "device/DInTiming.h"
 #include "device/DeviceState.h"
+#include "device/OutputUpdate.h"
 #include "device/Protocol.h"
 #include "device/ProtocolTexts.h"
 #include "manual/ManualProtocol.h"
@@ -17,6 +20,7 @@
 #include "manual/TFrameD.h"
 #include "platform/Clock.h"
 #include "platform/ModuleTimer.h"
+#include "platform/Sound.h"
 #include "relays/TimeRelayDiagram.h"
 #include "relays/TimeRelayOutputs.h"
 #include "relays/TimeRelayProtocol.h"
@@ -28,10 +32,15 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 TFormTimeRelay* FormTimeRelay = nullptr;
 
@@ -91,6 +100,7 @@ TFormTimeRelay::TFormTimeRelay(Clock& clock, QWidget* parent)
     StringGridTests->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     showMaximaFields();
     FormCreate();
+    connectRun();
     ShowOutputState(0);
 }
 
@@ -424,4 +434,252 @@ void TFormTimeRelay::CreateProtocol()
     const QImage diagram =
         timingDiagramPicture(input, sharedTexts(), TimingDiagramColours::of(QApplication::palette()));
     replaceProtocolMarker(*XQ2FormMain->RichEditReport, *XQ2FormMain->RichEditOle, QStringLiteral("#Pic"), diagram);
+}
+
+// ---- the run.
+
+namespace {
+
+// A phase or debounce time as a timer interval: the fraction of a
+// millisecond dropped, and 10 ms for a phase of 0 s (an interval of 0 would
+// never fire).
+uint32_t phaseMs(double seconds)
+{
+    return seconds == 0.0 ? 10u : uint32_t(std::clamp(std::trunc(seconds * 1000.0), 1.0, 4.0e9));
+}
+
+// Paints a state cell ("+" or "—") over its whole rectangle in its colour.
+class StateCellDelegate : public QStyledItemDelegate {
+public:
+    StateCellDelegate(const TFormTimeRelay& window, QObject* parent) : QStyledItemDelegate(parent), window_(window) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        const QString text = index.data().toString();
+        if (text == TimeRelayDebounce::stateText(true))
+            painter->fillRect(option.rect, window_.DInOnColor);
+        else if (text == TimeRelayDebounce::stateText(false))
+            painter->fillRect(option.rect, window_.DInOffColor);
+    }
+
+private:
+    const TFormTimeRelay& window_;
+};
+
+} // namespace
+
+SlowRelayLevels TFormTimeRelay::runLevels() const
+{
+    return relayLevels(Settings, currentKind(), relayKind(), deviceState());
+}
+
+void TFormTimeRelay::BitBtnStartClick()
+{
+    DeviceState& st = deviceState();
+    TimerTest->setEnabled(false);
+    TimerT1->setEnabled(false);
+    TimerT2->setEnabled(false);
+
+    if (st.GenerationState != genIdle) {
+        // The rest of the stop comes with the test set's report.
+        SetStartEnabled(false);
+        if (!StopOutput())
+            SetStartEnabled(true);
+        return;
+    }
+    if (!st.linkReady() || !RunSender)
+        return;
+
+    ClearResults();
+    SetStartEnabled(false);
+    PanelLeft->setEnabled(false);
+    RunUpdate->clearFlags();
+    for (int i = 0; i < 4; ++i) {
+        DInStartState[size_t(i)] = st.DInState[i];
+        DOutStartState[size_t(i)] = st.DOutState[i];
+    }
+    SendDOutProgram();
+
+    TimerT1->setInterval(phaseMs(Settings.PhaseTime[0]));
+    TimerT2->setInterval(phaseMs(Settings.PhaseTime[1]));
+    ProgressBarTest->setMaximum(int(std::clamp(std::trunc((Settings.PhaseTime[0] + Settings.PhaseTime[1]) * 1000.0),
+                                               0.0, 2.0e9)));
+    // A debounce of 0 would leave every change pending for ever.
+    TimerDIn->setInterval(std::max<uint32_t>(1, phaseMs(Settings.Debounce)));
+
+    run_ = runLevels();
+    SetOutputLevel(0);
+    if (!st.linkReady()) {
+        SetStartEnabled(true);
+        PanelLeft->setEnabled(true);
+        Beep(100, 100);
+        return;
+    }
+    StartOutput(run_.dc());
+}
+
+void TFormTimeRelay::SetOutputLevel(int phase)
+{
+    TOutputBlock ac;
+    TDcBlock dc;
+    run_.setStageLevel(phase, ac, dc);
+    if (!RunUpdate)
+        return;
+    if (run_.dc())
+        RunUpdate->setDcBlock(dc);
+    else
+        RunUpdate->setOutputBlock(ac);
+}
+
+void TFormTimeRelay::SendAmplitudeUpdate()
+{
+    if (UpdateSender)
+        UpdateSender->sendUpdate();
+}
+
+void TFormTimeRelay::TimerT1Timer()
+{
+    TimerT1->setEnabled(false);
+    SetOutputLevel(1);
+    SendAmplitudeUpdate();
+}
+
+void TFormTimeRelay::TimerT2Timer()
+{
+    TimerT2->setEnabled(false);
+    TimerT1->setEnabled(false);
+    TimerTest->setEnabled(false);
+    SetProgressToMaximum();
+    if (deviceState().GenerationState != genIdle)
+        StopOutput();
+    if (rowOpen_) {
+        StringGridTests->setRowCount(StringGridTests->rowCount() - 1);
+        rowOpen_ = false;
+    }
+}
+
+void TFormTimeRelay::TimerTestTimer()
+{
+    const uint32_t ms = uint32_t(clock().tickCount() - deviceState().GenerationStartTick);
+    SetProgressPosition(int(std::min<uint32_t>(ms, INT32_MAX)));
+}
+
+void TFormTimeRelay::TimerDInTimer()
+{
+    TimerDIn->setEnabled(false);
+    ConfirmDInChanges(TimeRelayDebounce::hostSeconds(clock().tickCount(), deviceState().GenerationStartTick));
+    if (Debounce.anyPending())
+        TimerDIn->setEnabled(true);
+}
+
+void TFormTimeRelay::OnOutputStarted(uint32_t)
+{
+    // A repeated update confirmed twice leaves the running timer as it is.
+    TimerT2->setEnabled(true);
+}
+
+void TFormTimeRelay::ShowOutputState(uint8_t running)
+{
+    if (!running) {
+        RelayModuleTemplate::ShowOutputState(0);
+        return;
+    }
+    const int r = run_.r;
+    const double v = run_.inForce();
+    field(QStringLiteral("LabeledEditUreal"))->setText(r == 2 ? format(v, 6, 2) : format(v, 5, r + 2));
+}
+
+void TFormTimeRelay::OnDInChangedIndex(int input)
+{
+    if (input < 0 || input >= TimeRelayDebounce::Inputs || !RunInputs)
+        return;
+    // The tick the reader has just stamped is this change's own device time;
+    // the shared time may later be re-timed against another input.
+    const uint32_t tick = RunInputs->DInTick[size_t(input)];
+    OnDInChanged(input, ticksToSeconds(tick, deviceState().TimeFactor));
+}
+
+void TFormTimeRelay::OnDInChanged(int input, double deviceSeconds)
+{
+    if (Debounce.onChanged(input, deviceSeconds))
+        TimerDIn->setEnabled(true);
+}
+
+void TFormTimeRelay::ConfirmDInChanges(double now)
+{
+    const DeviceState& st = deviceState();
+    std::array<bool, TimeRelayDebounce::Inputs> states{};
+    for (int i = 0; i < TimeRelayDebounce::Inputs; ++i)
+        states[size_t(i)] = st.DInState[i];
+    const auto row = Debounce.confirm(now, Settings.Debounce, states, DInResults);
+    if (!row)
+        return;
+    // After the run's end has removed the waiting row, a late confirmation
+    // gets a row of its own rather than overwriting the last result or the
+    // header.
+    if (!rowOpen_)
+        addGridRow();
+    const int last = StringGridTests->rowCount() - 1;
+    for (int col = 0; col < TimeRelayDebounce::Columns; ++col)
+        SetTestGridCell(col, last, (*row)[size_t(col)]);
+    if (rowOpen_)
+        addGridRow();
+}
+
+void TFormTimeRelay::addGridRow()
+{
+    const int row = StringGridTests->rowCount();
+    for (int col = 0; col < StringGridTests->columnCount(); ++col)
+        SetTestGridCell(col, row, QString());
+}
+
+void TFormTimeRelay::ClearResults()
+{
+    RelayModuleTemplate::ClearResults();
+    rowOpen_ = true;
+    for (auto& list : DInResults)
+        list.clear();
+    Debounce.clear();
+}
+
+void TFormTimeRelay::SetTimerEnabled(const QString& timer, bool on)
+{
+    if (timer == QLatin1String("TimerT1"))
+        TimerT1->setEnabled(on);
+    else if (timer == QLatin1String("TimerT2"))
+        TimerT2->setEnabled(on);
+    else if (timer == QLatin1String("TimerDIn"))
+        TimerDIn->setEnabled(on);
+    else
+        RelayModuleTemplate::SetTimerEnabled(timer, on);
+}
+
+bool TFormTimeRelay::TimerEnabled(const QString& timer) const
+{
+    if (timer == QLatin1String("TimerT1"))
+        return TimerT1->enabled();
+    if (timer == QLatin1String("TimerT2"))
+        return TimerT2->enabled();
+    if (timer == QLatin1String("TimerDIn"))
+        return TimerDIn->enabled();
+    return RelayModuleTemplate::TimerEnabled(timer);
+}
+
+void TFormTimeRelay::ApplyChartColors(const ChartColors& colors)
+{
+    DInOnColor = colors.DInOn;
+    DInOffColor = colors.DInOff;
+    StringGridTests->viewport()->update();
+}
+
+void TFormTimeRelay::connectRun()
+{
+    TimerTest->setInterval(100);
+    TimerTest->onTimer = [this] { TimerTestTimer(); };
+    TimerT1->onTimer = [this] { TimerT1Timer(); };
+    TimerT2->onTimer = [this] { TimerT2Timer(); };
+    TimerDIn->onTimer = [this] { TimerDInTimer(); };
+    onStartClicked = [this] { BitBtnStartClick(); };
+    StringGridTests->setItemDelegate(new StateCellDelegate(*this, StringGridTests));
 }

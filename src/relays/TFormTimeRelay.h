@@ -2,6 +2,8 @@
 
 #include "app/DiscreteFrame.h"
 #include "relays/RelayModuleTemplate.h"
+#include "relays/SlowRelaySequence.h"
+#include "relays/TimeRelayDebounce.h"
 #include "relays/TimeRelayResults.h"
 
 #include <QColor>
@@ -101,6 +103,44 @@ public:
     // main window's report editor.
     void CreateProtocol() override;
 
+    // ---- the run.
+    // Start when no output runs, stop otherwise.
+    void BitBtnStartClick() override;
+    // The start (0) or end (1) phase's level into the block of the run's kind.
+    void SetOutputLevel(int phase);
+    void SendAmplitudeUpdate();
+    // The start phase is over: the end level goes out.
+    void TimerT1Timer();
+    // The end phase is over: the output stops.
+    void TimerT2Timer();
+    // The progress bar follows the milliseconds since the output started.
+    void TimerTestTimer();
+    // One debounce step at the host's time since the output started.
+    void TimerDInTimer();
+    // The test set confirmed the end level: the end phase runs from here.
+    void OnOutputStarted(uint32_t deviceTime) override;
+    void ShowOutputState(uint8_t running) override;
+    // Every change of every input while this module's output runs.
+    void OnDInChangedIndex(int input) override;
+    using RelayModuleTemplate::OnDInChanged;
+    // An input's change at its own device time (seconds); inputs beyond the
+    // fourth are not watched.
+    void OnDInChanged(int input, double deviceSeconds);
+    void ConfirmDInChanges(double now);
+    // The grid, the confirmed transitions and anything still pending.
+    void ClearResults() override;
+    void SetTimerEnabled(const QString& timer, bool on) override;
+    bool TimerEnabled(const QString& timer) const override;
+    // The state cells are painted in the settings window's input colours.
+    void ApplyChartColors(const ChartColors& colors) override;
+    // The settings, kinds and scales as they are now.
+    SlowRelayLevels runLevels() const;
+    // The levels of the run, fixed at its start.
+    const SlowRelayLevels& run() const { return run_; }
+    TimeRelayDebounce Debounce;
+    QColor DInOnColor = Qt::red;
+    QColor DInOffColor = Qt::green;
+
 protected:
     QStringList gridHeader(const QString& letter, const QString& unit) const override;
     QString ufCaption(bool frequencyRelay) const override;
@@ -110,5 +150,13 @@ private:
 
     // ---- window rules, output program and icons, texts.
     void buildWindowTexts();
+
+    // ---- the run.
+    void connectRun();
+    void addGridRow();
+    SlowRelayLevels run_;
+    // The grid's last row is the empty one that waits for the next
+    // confirmation; the end of the run removes it.
+    bool rowOpen_ = false;
 };
 extern TFormTimeRelay* FormTimeRelay;

@@ -36,6 +36,7 @@ void VirtualTestSet::handle(const HostCommand& command)
     case cmdSetDOut:
         dOut_ = p[1];
         send({msgDOutState, dOut_});
+        outputsMoved(tickNow());
         break;
     case cmdSetDOutLinks:
         std::copy_n(p + 1, 4, links_.begin());

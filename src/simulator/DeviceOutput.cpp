@@ -336,25 +336,25 @@ void VirtualTestSet::watchdogCheck()
 
 void VirtualTestSet::armDOutProgram(uint64_t tick)
 {
-    // The programmed outputs switch on at their first edge and off at their
-    // second, counted from the start of the run.
+    // Each enabled edge toggles its output at its tick, counted from the
+    // start of the run: the first edge to the other state, the second back.
     for (int j = 0; j < 8; ++j) {
         const uint8_t bit = uint8_t(1u << j);
-        if (dOutProgram_.Edge1Mask & bit)
-            dOutEdgeEvents_.push_back(atTick(tick + dOutProgram_.Edge1Ticks[j], [this, j] { setOutputBit(j, true); }));
-        if (dOutProgram_.Edge2Mask & bit)
-            dOutEdgeEvents_.push_back(atTick(tick + dOutProgram_.Edge2Ticks[j], [this, j] { setOutputBit(j, false); }));
+        for (const auto& [mask, ticks] : {std::pair{dOutProgram_.Edge1Mask, dOutProgram_.Edge1Ticks[j]},
+                                          std::pair{dOutProgram_.Edge2Mask, dOutProgram_.Edge2Ticks[j]}}) {
+            if (!(mask & bit))
+                continue;
+            const uint64_t due = tick + ticks;
+            dOutEdgeEvents_.push_back(atTick(due, [this, j, due] { toggleOutputBit(j, due); }));
+        }
     }
 }
 
-void VirtualTestSet::setOutputBit(int output, bool on)
+void VirtualTestSet::toggleOutputBit(int output, uint64_t tick)
 {
-    const uint8_t bit = uint8_t(1u << output);
-    const uint8_t next = on ? uint8_t(dOut_ | bit) : uint8_t(dOut_ & ~bit);
-    if (next == dOut_)
-        return;
-    dOut_ = next;
+    dOut_ = uint8_t(dOut_ ^ (1u << output));
     send({msgDOutState, dOut_});
+    outputsMoved(tick);
 }
 
 // ---------------------------------------------------------------- relays and inputs
@@ -378,6 +378,10 @@ uint8_t VirtualTestSet::contactInputs() const
     for (const RelaySlot& r : relays_)
         if (r.model.contactOn())
             bits |= r.model.inputBit();
+    for (const TimeRelaySlot& t : timeRelays_)
+        for (size_t c = 0; c < t.contactOn.size(); ++c)
+            if (t.contactOn[c] && t.settings.contacts[c].input >= 1)
+                bits |= uint8_t(1u << (t.settings.contacts[c].input - 1));
     return bits;
 }
 
@@ -441,6 +445,7 @@ void VirtualTestSet::completeRelay(size_t index, uint64_t tick)
     const uint8_t before = inputs_;
     inputs_ = contactInputs();
     inputsChanged(before, tick);
+    coilOfRelayMoved(index, tick);
     planRelay(index, tick, true);
 }
 

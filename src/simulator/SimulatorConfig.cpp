@@ -150,7 +150,10 @@ TCalibrationRecord readCalibration(CheckedReader& in, const QString& section, co
     return r;
 }
 
-bool readRelay(CheckedReader& in, const QString& section, RelaySettings& relay, QStringList& warnings)
+// wired: the relay's contact is on an input (Input=1..8); a time relay's
+// coil is on none.
+bool readRelay(CheckedReader& in, const QString& section, RelaySettings& relay, QStringList& warnings,
+               bool wired = true)
 {
     const IniFile& ini = in.ini();
     const auto kind = relayKindFromName(ini.ReadString(section, "Kind", QString()).trimmed().toStdString());
@@ -159,8 +162,8 @@ bool readRelay(CheckedReader& in, const QString& section, RelaySettings& relay, 
                         .arg(section, ini.ReadString(section, "Kind", QString()).trimmed());
         return false;
     }
-    const int input = ini.ReadInteger(section, "Input", 0);
-    if (input < 1 || input > 8) {
+    const int input = wired ? ini.ReadInteger(section, "Input", 0) : 0;
+    if (wired && (input < 1 || input > 8)) {
         warnings << QStringLiteral("[%1] Input=%2: not an input from 1 to 8; the relay is left out")
                         .arg(section, ini.ReadString(section, "Input", QString()).trimmed());
         return false;
@@ -193,6 +196,31 @@ bool readRelay(CheckedReader& in, const QString& section, RelaySettings& relay, 
     relay.frequencyChannel = ini.ReadString(section, "Channel", "U").trimmed().toUpper() == "I" ? 1 : 0;
     relay.minVoltage = in.number(section, "MinVoltage", 0.0, [](double v) { return v >= 0.0; },
                                  QStringLiteral("must be a number at or above 0"));
+    return true;
+}
+
+bool readTimeRelay(CheckedReader& in, const QString& section, TimeRelaySettings& relay, QStringList& warnings)
+{
+    const IniFile& ini = in.ini();
+    relay.controlOutput = int(in.whole(section, "ControlOutput", 0, 0, 8));
+    if (relay.controlOutput == 0) {
+        // The coil is a relay of the level, without delays of its own.
+        if (!readRelay(in, section, relay.coil, warnings, false))
+            return false;
+        relay.coil.operateMs = relay.coil.resetMs = 0.0;
+    }
+    for (int c = 1; c <= 8; ++c) {
+        const QString key = "Contact" + QString::number(c);
+        if (!ini.ValueExists(section, key))
+            continue;
+        const QString text = ini.ReadString(section, key, QString());
+        if (const auto contact = contactFromText(text.toStdString()))
+            relay.contacts.push_back(*contact);
+        else
+            warnings << QStringLiteral("[%1] %2=%3: not \"Input, DelayMs, After, Target, Bounces, BounceMs, "
+                                       "PulseMs\"; the contact is left out")
+                            .arg(section, key, text.trimmed());
+    }
     return true;
 }
 
@@ -272,6 +300,12 @@ SimulatorConfig simulatorConfigFromIni(const IniFile& ini)
         RelaySettings relay;
         if (ini.SectionExists(section) && readRelay(in, section, relay, c.warnings))
             c.relays.push_back(relay);
+    }
+    for (int i = 1; i <= 32; ++i) {
+        const QString section = "TimeRelay" + QString::number(i);
+        TimeRelaySettings relay;
+        if (ini.SectionExists(section) && readTimeRelay(in, section, relay, c.warnings))
+            c.timeRelays.push_back(relay);
     }
     return c;
 }

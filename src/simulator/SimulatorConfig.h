@@ -3,6 +3,7 @@
 #include "common/DeviceRecords.h"
 #include "simulator/OutputModel.h"
 #include "simulator/RelayModel.h"
+#include "simulator/TimeRelayModel.h"
 
 #include <QByteArray>
 #include <QString>
@@ -54,6 +55,12 @@ struct SimulatorConfig {
     // MinVoltage (frequency relays: the least rms level of their channel
     // they measure at; 0, the default, for any).
     std::vector<RelaySettings> relays;
+
+    // [TimeRelay1], [TimeRelay2] ...: a coil (Kind, PickUp, DropOut,
+    // Channel, as a relay's; or ControlOutput=1..8, the discrete output that
+    // energises it) and its contacts Contact1 ... Contact8, each
+    // "Input, DelayMs, After, Target, Bounces, BounceMs, PulseMs".
+    std::vector<TimeRelaySettings> timeRelays;
 
     // What the file held that no test set can have, one line per key
     // ("[Device] SampleState=9: not one of 4, 5; 4 used"): each such value

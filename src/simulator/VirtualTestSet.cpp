@@ -29,6 +29,12 @@ VirtualTestSet::VirtualTestSet(std::unique_ptr<DeviceScheduler> scheduler, Simul
     segment_ = OutputSegment::off(0);
     for (const RelaySettings& r : config_.relays)
         relays_.push_back(RelaySlot{RelayModel(r)});
+    for (const TimeRelaySettings& t : config_.timeRelays) {
+        TimeRelaySlot slot;
+        slot.settings = t;
+        timeRelays_.push_back(std::move(slot));
+    }
+    addTimeRelayCoils();
     settleRelays(0);
     inputs_ = contactInputs();
     armIdleKeepAlive();
@@ -515,6 +521,7 @@ void VirtualTestSet::setRelays(std::vector<RelaySettings> relays)
     relays_.clear();
     for (const RelaySettings& r : relays)
         relays_.push_back(RelaySlot{RelayModel(r)});
+    addTimeRelayCoils();
     const uint64_t tick = tickNow();
     settleRelays(tick);
     inputs_ = contactInputs();

@@ -85,6 +85,8 @@ public:
     uint8_t inputs() const;
     uint8_t outputs() const;
     bool relayOperated(size_t index) const;
+    // Whether time relay index (in the configured order) is energised now.
+    bool timeRelayEnergised(size_t index) const;
     // The settings the relay works with (its configured ones, held to what a relay can have).
     RelaySettings relaySettings(size_t index) const;
     TCalibrationRecord storedCalibration() const;
@@ -162,6 +164,15 @@ private:
         DeviceEventQueue::Id pending = 0; // the operation or reset in progress
         DeviceEventQueue::Id change = 0;  // the next tick the condition changes
     };
+    // A time relay: its coil (a relay of its own without an input, or a
+    // discrete output) and the state and pending changes of each contact.
+    struct TimeRelaySlot {
+        TimeRelaySettings settings;
+        size_t coil = SIZE_MAX; // its level coil in relays_; none when an output drives it
+        bool energised = false;
+        std::vector<bool> contactOn;
+        std::vector<std::vector<DeviceEventQueue::Id>> pending;
+    };
     struct Regime {
         uint8_t type = 0;
         uint32_t duration = 0;
@@ -226,7 +237,7 @@ private:
     void armWatchdog();
     void watchdogCheck();
     void armDOutProgram(uint64_t tick);
-    void setOutputBit(int output, bool on);
+    void toggleOutputBit(int output, uint64_t tick);
 
     // Relays and inputs.
     void settleRelays(uint64_t tick);
@@ -239,6 +250,16 @@ private:
     void completeRelay(size_t index, uint64_t tick);
     uint8_t contactInputs() const;
     void inputsChanged(uint8_t before, uint64_t tick);
+
+    // Time relays.
+    // Their level coils, as relays after the configured ones.
+    void addTimeRelayCoils();
+    // A relay changed state: if it is a time relay's coil, the contacts move.
+    void coilOfRelayMoved(size_t relayIndex, uint64_t tick);
+    // The discrete outputs changed: time relays driven by them follow.
+    void outputsMoved(uint64_t tick);
+    void coilMoved(size_t index, bool energised, uint64_t tick);
+    void setContact(size_t index, size_t contact, bool on, uint64_t tick);
 
     // Waveforms.
     void loadSamples(const HostCommand& command);
@@ -317,6 +338,7 @@ private:
 
     // Relays and inputs.
     std::vector<RelaySlot> relays_;
+    std::vector<TimeRelaySlot> timeRelays_;
     uint8_t externalInputs_ = 0;
     uint8_t inputs_ = 0;
 
