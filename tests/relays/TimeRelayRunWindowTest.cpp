@@ -65,7 +65,12 @@ protected:
     void startRun(uint8_t generation)
     {
         window->BitBtnStartClick();
-        ASSERT_EQ(link.sent.size(), 1u);
+        // The module's own output program goes first; the rest of a test
+        // looks at the output commands after it.
+        ASSERT_EQ(link.sent.size(), 2u);
+        ASSERT_EQ(link.sent[0].size(), 67u);
+        EXPECT_EQ(link.sent[0][0], cmdSetDOutProgram);
+        link.sent.erase(link.sent.begin());
         deviceState().GenerationState = generation;
         deviceState().GenerationStartTick = clock.tickCount();
         window->ShowOutputState(1);
@@ -212,12 +217,25 @@ TEST_F(TimeRelayRun, AFailedStartIsReportedAndGivesTheWindowBack)
 {
     kinds(1, 0);
     RecordingDialogs dialogs;
-    link.failNext = 1;
+    link.failCode = cmdStartAc;
     window->BitBtnStartClick();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "Error: FT_Write 0x01/0x02");
     EXPECT_TRUE(window->BitBtnStart->isEnabled());
     EXPECT_TRUE(window->PanelLeft->isEnabled());
+}
+
+// The test set keeps its previous program; the output starts all the same.
+TEST_F(TimeRelayRun, AFailedProgramIsReportedAndTheOutputStartsAllTheSame)
+{
+    kinds(1, 0);
+    RecordingDialogs dialogs;
+    link.failCode = cmdSetDOutProgram;
+    window->BitBtnStartClick();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "Writing (0x22) - failed!");
+    ASSERT_EQ(link.sent.size(), 1u);
+    EXPECT_EQ(link.sent[0][0], cmdStartAc);
 }
 
 TEST_F(TimeRelayRun, StartWithoutTheLinkDoesNothing)

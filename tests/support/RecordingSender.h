@@ -13,10 +13,14 @@ public:
             --failNext;
             return FT_IO_ERROR;
         }
+        if (failCode >= 0 && size > 0 && data[0] == failCode)
+            return FT_IO_ERROR;
         sent.emplace_back(data, data + size);
         return FT_OK;
     }
 
     std::vector<std::vector<uint8_t>> sent;
     int failNext = 0;
+    // Every command starting with this byte fails (-1: none).
+    int failCode = -1;
 };
