@@ -245,19 +245,22 @@ TEST_F(TimeRelayScenario, ProgrammedOutputEdgesComeBackAsOutputStates)
     set.OutputDelay[0] = 0.5;
     set.OutputLength[0] = 1.0;
     set.OutputEdge1[0] = set.OutputEdge2[0] = true;
-    // The program as the window builds it, sent directly so this does not
-    // depend on who sends it.
-    TDOutProgram program;
-    program.Edge1Mask = program.Edge2Mask = 0x01;
-    program.Edge1Ticks[0] = uint32_t(std::trunc(set.OutputDelay[0] / state.TimeFactor * 10000));
-    program.Edge2Ticks[0] = uint32_t(std::trunc((set.OutputDelay[0] + set.OutputLength[0]) / state.TimeFactor * 10000));
-    const auto bytes = program.bytes();
-    ASSERT_EQ(sender->send(bytes.data(), bytes.size()), FT_OK);
-    runFor(50);
     device->clearTrace();
 
     timeWindow->BitBtnStartClick();
     runFor(1000);
+    // Start sends the module's own program before the output starts.
+    const auto trace = device->trace();
+    std::vector<uint8_t> codes;
+    for (const auto& cmd : trace.commands())
+        if (cmd.code() == cmdSetDOutProgram || cmd.code() == cmdStartAc)
+            codes.push_back(cmd.code());
+    EXPECT_EQ(codes, (std::vector<uint8_t>{cmdSetDOutProgram, cmdStartAc}));
+    const TDOutProgram sent = device->dOutProgram();
+    EXPECT_EQ(sent.Edge1Mask, 0x01);
+    EXPECT_EQ(sent.Edge2Mask, 0x01);
+    EXPECT_EQ(sent.Edge1Ticks[0], uint32_t(std::trunc(0.5 / state.TimeFactor * 10000)));
+    EXPECT_EQ(sent.Edge2Ticks[0], uint32_t(std::trunc(1.5 / state.TimeFactor * 10000)));
     EXPECT_TRUE(state.DOutState[0]);
     runFor(2500);
     const auto states = device->trace().messagesOfType(msgDOutState);
