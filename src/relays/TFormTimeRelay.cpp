@@ -30,6 +30,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -37,6 +38,8 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QStyle>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -66,13 +69,16 @@ RelayModuleTemplate::Config timeRelayConfig()
     return config;
 }
 
-// Two columns per input: its state, and its time twice as wide.
-std::vector<int> timeGridColumnWidths(int clientWidth, int lineWidth)
+// Two columns per input: its state, and its time twice as wide; a state
+// column never narrower than its header ("№1") needs.
+std::vector<int> timeGridColumnWidths(int clientWidth, int lineWidth, int stateMinimum)
 {
     const int n = 12; // trunc(8 columns x 1.5)
+    const int state = std::max(clientWidth / n, stateMinimum);
+    const int time = std::max(clientWidth * 2 / n - (state - clientWidth / n), stateMinimum);
     std::vector<int> widths;
     for (int col = 0; col < 8; ++col)
-        widths.push_back((col % 2 == 0 ? clientWidth / n : clientWidth * 2 / n) - lineWidth);
+        widths.push_back((col % 2 == 0 ? state : time) - lineWidth);
     return widths;
 }
 
@@ -94,14 +100,32 @@ TFormTimeRelay::TFormTimeRelay(Clock& clock, QWidget* parent)
     TimerDIn = std::make_unique<ModuleTimer>(clock);
     buildDiscreteGroups();
     buildWindowTexts();
-    const int lineWidth = StringGridTests->showGrid() ? 1 : 0;
-    const int client = StringGridTests->viewport()->width() > 100 ? StringGridTests->viewport()->width() : 440;
-    setGridColumnWidths(timeGridColumnWidths(client, lineWidth));
+    layOutGridColumns(0);
     StringGridTests->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     showMaximaFields();
     FormCreate();
     connectRun();
     ShowOutputState(0);
+}
+
+void TFormTimeRelay::layOutGridColumns(int gridWidth)
+{
+    const int lineWidth = StringGridTests->showGrid() ? 1 : 0;
+    // Inside the frame, and beside the scroll bar that a long run brings.
+    const int client = gridWidth - 2 * StringGridTests->frameWidth()
+                       - StringGridTests->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int header = StringGridTests->fontMetrics().horizontalAdvance(sharedTexts().Sharp + QStringLiteral("4"));
+    // A cell's text margins and grid line, as the style draws them.
+    const int padding = 12;
+    setGridColumnWidths(timeGridColumnWidths(client > 100 ? client : 440, lineWidth, header + padding));
+}
+
+bool TFormTimeRelay::eventFilter(QObject* watched, QEvent* event)
+{
+    // The grid's width is known once its page is laid out.
+    if (watched == StringGridTests && event->type() == QEvent::Resize)
+        layOutGridColumns(static_cast<QResizeEvent*>(event)->size().width());
+    return RelayModuleTemplate::eventFilter(watched, event);
 }
 
 TFormTimeRelay::~TFormTimeRelay()
@@ -135,7 +159,16 @@ void TFormTimeRelay::buildDiscreteGroups()
         inputs->addWidget(CheckBoxDIn[size_t(i)], i, 1);
         inputs->addWidget(NameDIn[size_t(i)], i, 2);
     }
-    left->addWidget(GroupBoxDIn);
+    // The test parameters and the inputs side by side, the outputs below
+    // them: the window keeps its size, and the grid keeps room for its eight
+    // columns.
+    auto* params = PanelLeft->findChild<QGroupBox*>(QStringLiteral("GroupBoxParam"));
+    const int at = left->indexOf(params);
+    left->removeWidget(params);
+    auto* top = new QHBoxLayout;
+    top->addWidget(params);
+    top->addWidget(GroupBoxDIn);
+    left->insertLayout(at, top);
 
     GroupBoxDOut = new QGroupBox(QStringLiteral("Дискретные выходы"), PanelLeft);
     GroupBoxDOut->setObjectName(QStringLiteral("GroupBoxDOut"));
@@ -172,6 +205,17 @@ void TFormTimeRelay::buildDiscreteGroups()
         outputs->addWidget(NameDOut[size_t(i)], i + 1, 4);
     }
     left->addWidget(GroupBoxDOut);
+    left->addStretch(1);
+
+    // Fields as wide as the texts they take.
+    const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    for (const RelayFieldRow& row : RelayFields::timeRelayTable())
+        if (QLineEdit* edit = field(QString::fromLatin1(row.name)); edit && TabSheetTest->isAncestorOf(edit))
+            edit->setMaximumWidth(digit * (row.maxLength + 2));
+    for (QLineEdit* name : NameDIn)
+        name->setMaximumWidth(digit * 14);
+    for (QLineEdit* name : NameDOut)
+        name->setMaximumWidth(digit * 14);
 }
 
 QStringList TFormTimeRelay::gridHeader(const QString&, const QString&) const

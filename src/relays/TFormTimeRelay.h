@@ -142,11 +142,14 @@ public:
     QColor DInOffColor = Qt::green;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     QStringList gridHeader(const QString& letter, const QString& unit) const override;
     QString ufCaption(bool frequencyRelay) const override;
 
 private:
     void buildDiscreteGroups();
+    // Two columns per input over the grid's width: state, and time twice as wide.
+    void layOutGridColumns(int gridWidth);
 
     // ---- window rules, output program and icons, texts.
     void buildWindowTexts();
