@@ -204,6 +204,24 @@ bool RelayModuleTemplate::StopOutput()
     return true;
 }
 
+bool RelayModuleTemplate::beginStart()
+{
+    const DeviceState& st = deviceState();
+    if (st.GenerationState != genIdle) {
+        SetStartEnabled(false);
+        if (!StopOutput())
+            SetStartEnabled(true);
+        return false;
+    }
+    if (!st.linkReady() || !RunSender)
+        return false;
+    ClearResults();
+    SetStartEnabled(false);
+    PanelLeft->setEnabled(false);
+    RunUpdate->clearFlags();
+    return true;
+}
+
 double RelayModuleTemplate::followMainsFrequency(uint32_t code, bool synchronised)
 {
     double hz = 0.0;

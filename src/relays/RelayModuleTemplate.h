@@ -207,6 +207,13 @@ public:
     void StartOutput(bool dc);
     // cmdStop; false without a link, or after its box when the write failed.
     bool StopOutput();
+    // The start button's first steps, alike in every relay window: while an
+    // output runs the click stops it (the rest of the stop comes with the
+    // test set's report); without a link it does nothing. Otherwise the
+    // window is readied for a run (results cleared, button and settings
+    // disabled, no update in flight) and the module's own start goes on:
+    // true.
+    bool beginStart();
     // The test set reports the mains frequency (code 0: none): it becomes
     // every output frequency and shows in the frequency fields; while the
     // set follows the mains, the frequency field of an AC voltage or current

@@ -246,24 +246,11 @@ void TFormSimpleRelays::BitBtnStartClick()
     TimerTest->setEnabled(false);
     TimerEtapy->setEnabled(false);
 
-    if (st.GenerationState != genIdle) {
-        // The rest of the stop comes with the test set's report.
+    if (st.GenerationState != genIdle)
         TimerAfterChannelOff->setEnabled(false);
-        SetStartEnabled(false);
-        if (!StopOutput())
-            SetStartEnabled(true);
+    if (!beginStart())
         return;
-    }
-
-    if (!st.linkReady() || !RunSender)
-        return;
-
-    ClearResults();
-
-    SetStartEnabled(false);
-    PanelLeft->setEnabled(false);
     RampMask = 0;
-    RunUpdate->clearFlags();
 
     run_ = runLevels();
     const int c = run_.c;

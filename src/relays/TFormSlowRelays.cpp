@@ -187,24 +187,11 @@ std::array<bool, SlowRelaySequence::StageCount> TFormSlowRelays::tickedStages() 
 
 void TFormSlowRelays::BitBtnStartClick()
 {
-    DeviceState& st = deviceState();
     TimerTest->setEnabled(false);
     TimerEtapy->setEnabled(false);
 
-    if (st.GenerationState != genIdle) {
-        // The rest of the stop comes with the test set's report.
-        SetStartEnabled(false);
-        if (!StopOutput())
-            SetStartEnabled(true);
+    if (!beginStart())
         return;
-    }
-    if (!st.linkReady() || !RunSender)
-        return;
-
-    ClearResults();
-    SetStartEnabled(false);
-    PanelLeft->setEnabled(false);
-    RunUpdate->clearFlags();
     run_ = runLevels();
     TimerEtapy->setInterval(SlowRelaySequence::intervalMs(Settings.Pause));
 

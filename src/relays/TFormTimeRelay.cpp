@@ -525,20 +525,8 @@ void TFormTimeRelay::BitBtnStartClick()
     TimerT1->setEnabled(false);
     TimerT2->setEnabled(false);
 
-    if (st.GenerationState != genIdle) {
-        // The rest of the stop comes with the test set's report.
-        SetStartEnabled(false);
-        if (!StopOutput())
-            SetStartEnabled(true);
+    if (!beginStart())
         return;
-    }
-    if (!st.linkReady() || !RunSender)
-        return;
-
-    ClearResults();
-    SetStartEnabled(false);
-    PanelLeft->setEnabled(false);
-    RunUpdate->clearFlags();
     for (int i = 0; i < 4; ++i) {
         DInStartState[size_t(i)] = st.DInState[i];
         DOutStartState[size_t(i)] = st.DOutState[i];

@@ -24,6 +24,8 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 
+#include "RelaySaveFailure.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -570,38 +572,5 @@ TEST_F(SimpleRelaySetupFileTest, DialogsProposeTheLastFile)
 // they were. It is no "cannot open" error.
 TEST_F(SimpleRelaySetupFileTest, AFailedSaveIsReportedAsASaveWithItsReason)
 {
-    QTemporaryDir dir;
-    FullDisk disk;
-    struct Case {
-        const char* what;
-        QString path;
-        QString reason;
-    };
-    std::vector<Case> cases{{"missing folder", dir.filePath(QStringLiteral("missing/relay.ini")),
-                             qt_error_string(ENOENT)}};
-    if (disk.isMounted()) {
-        ASSERT_TRUE(disk.writeFile(QStringLiteral("relay.ini"), "[Old]\r\n"));
-        ASSERT_TRUE(disk.fill());
-        cases.push_back({"full disk", disk.path(QStringLiteral("relay.ini")), QStringLiteral("Недостаточно места на диске.")});
-    } else {
-        std::printf("full disk case skipped: %s\n", qPrintable(disk.skipReason()));
-    }
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        RecordingDialogs answers;
-        answers.everyOtherFile = c.path;
-        TFormSimpleRelays window;
-        window.LoadSetupFileFrom(RelayFixture);
-        window.ButtonSaveClick();
-        ASSERT_EQ(answers.boxes.size(), 1u);
-        const RecordingDialogs::Box& box = answers.boxes[0];
-        EXPECT_EQ(box.objectName, QStringLiteral("SaveSetupErrorBox"));
-        EXPECT_EQ(box.parent, &window);
-        EXPECT_EQ(box.icon, Dialogs::Icon::Critical);
-        EXPECT_EQ(box.text, QStringLiteral("Ошибка при сохранении файла!\n") + c.path + u'\n' + c.reason);
-        EXPECT_EQ(window.lastSetupPath(), RelayFixture);
-    }
-    if (disk.isMounted()) {
-        EXPECT_EQ(disk.readFile(QStringLiteral("relay.ini")), QByteArray("[Old]\r\n"));
-    }
+    expectFailedSaveKeepsTheOldFile<TFormSimpleRelays>(RelayFixture, QStringLiteral("relay.ini"));
 }

@@ -20,6 +20,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include "RelaySaveFailure.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -558,39 +560,5 @@ TEST_F(SlowRelaySetupFileTest, SaveAsksAndWritesTheChosenFile)
 // the old file as they were.
 TEST_F(SlowRelaySetupFileTest, AFailedSaveShowsTheBoxAndKeepsTheOldFile)
 {
-    QTemporaryDir dir;
-    FullDisk disk;
-    struct Case {
-        const char* what;
-        QString path;
-        QString reason;
-    };
-    std::vector<Case> cases{
-        {"missing folder", dir.filePath(QStringLiteral("missing/delayed.ini")), qt_error_string(ENOENT)}};
-    if (disk.isMounted()) {
-        ASSERT_TRUE(disk.writeFile(QStringLiteral("delayed.ini"), "[Old]\r\n"));
-        ASSERT_TRUE(disk.fill());
-        cases.push_back(
-            {"full disk", disk.path(QStringLiteral("delayed.ini")), QStringLiteral("Недостаточно места на диске.")});
-    } else {
-        std::printf("full disk case skipped: %s\n", qPrintable(disk.skipReason()));
-    }
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        RecordingDialogs answers;
-        answers.everyOtherFile = c.path;
-        TFormSlowRelays window;
-        window.LoadSetupFileFrom(SimpleRelayFixture);
-        window.ButtonSaveClick();
-        ASSERT_EQ(answers.boxes.size(), 1u);
-        const RecordingDialogs::Box& box = answers.boxes[0];
-        EXPECT_EQ(box.objectName, QStringLiteral("SaveSetupErrorBox"));
-        EXPECT_EQ(box.parent, &window);
-        EXPECT_EQ(box.icon, Dialogs::Icon::Critical);
-        EXPECT_EQ(box.text, QStringLiteral("Ошибка при сохранении файла!\n") + c.path + u'\n' + c.reason);
-        EXPECT_EQ(window.lastSetupPath(), SimpleRelayFixture);
-    }
-    if (disk.isMounted()) {
-        EXPECT_EQ(disk.readFile(QStringLiteral("delayed.ini")), QByteArray("[Old]\r\n"));
-    }
+    expectFailedSaveKeepsTheOldFile<TFormSlowRelays>(SimpleRelayFixture, QStringLiteral("delayed.ini"));
 }

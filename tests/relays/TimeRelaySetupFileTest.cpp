@@ -21,6 +21,8 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
+#include "RelaySaveFailure.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -513,38 +515,5 @@ TEST_F(TimeRelaySetupFileTest, AFailedSaveShowsTheBoxAndKeepsTheOldFile)
     QTemporaryDir dir;
     const QString loaded = dir.filePath(QStringLiteral("loaded.ini"));
     ASSERT_TRUE(writeFileBytes(loaded, "[Parameters]\nT0=1\n"));
-    FullDisk disk;
-    struct Case {
-        const char* what;
-        QString path;
-        QString reason;
-    };
-    std::vector<Case> cases{
-        {"missing folder", dir.filePath(QStringLiteral("missing/time.ini")), qt_error_string(ENOENT)}};
-    if (disk.isMounted()) {
-        ASSERT_TRUE(disk.writeFile(QStringLiteral("time.ini"), "[Old]\r\n"));
-        ASSERT_TRUE(disk.fill());
-        cases.push_back(
-            {"full disk", disk.path(QStringLiteral("time.ini")), QStringLiteral("Недостаточно места на диске.")});
-    } else {
-        std::printf("full disk case skipped: %s\n", qPrintable(disk.skipReason()));
-    }
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        RecordingDialogs answers;
-        answers.everyOtherFile = c.path;
-        TFormTimeRelay window;
-        window.LoadSetupFileFrom(loaded);
-        window.ButtonSaveClick();
-        ASSERT_EQ(answers.boxes.size(), 1u);
-        const RecordingDialogs::Box& box = answers.boxes[0];
-        EXPECT_EQ(box.objectName, QStringLiteral("SaveSetupErrorBox"));
-        EXPECT_EQ(box.parent, &window);
-        EXPECT_EQ(box.icon, Dialogs::Icon::Critical);
-        EXPECT_EQ(box.text, QStringLiteral("Ошибка при сохранении файла!\n") + c.path + u'\n' + c.reason);
-        EXPECT_EQ(window.lastSetupPath(), loaded);
-    }
-    if (disk.isMounted()) {
-        EXPECT_EQ(disk.readFile(QStringLiteral("time.ini")), QByteArray("[Old]\r\n"));
-    }
+    expectFailedSaveKeepsTheOldFile<TFormTimeRelay>(loaded, QStringLiteral("time.ini"));
 }
