@@ -597,18 +597,23 @@ void Parser::startTable(int columns)
 }
 
 // Widths of the columns that have an edge; the columns after them (cells
-// beyond a row's \cellx) take what is left.
+// beyond a row's \cellx) keep theirs. The list covers every column: Qt
+// copies a neighbour's entry when a column is added and reads past the end
+// of a shorter list.
 void Parser::setColumnWidths()
 {
     if (columnEdges_.empty())
         return;
+    QTextTableFormat tf = table_->format();
+    const QList<QTextLength> old = tf.columnWidthConstraints();
     QList<QTextLength> widths;
     int left = 0;
     for (const ColumnEdge& e : columnEdges_) {
         widths << QTextLength(QTextLength::FixedLength, (e.right - left) / kTwipsPerPixel);
         left = e.right;
     }
-    QTextTableFormat tf = table_->format();
+    for (qsizetype c = widths.size(); c < table_->columns(); ++c)
+        widths << (c < old.size() ? old[c] : QTextLength());
     tf.setColumnWidthConstraints(widths);
     table_->setFormat(tf);
 }

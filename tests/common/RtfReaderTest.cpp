@@ -594,6 +594,9 @@ TEST(RtfReader, DamagedCellEdgesReadWithoutCrash)
         "\\trowd\\cellx500\\cellx1000\n\\pard\\intbl d\\cell e\\cell f\\cell g\\cell\\row\n",
         "\\trowd\n\\pard\\intbl a\\cell b\\cell\\row\n\\trowd\\cellx500\\cellx900\n\\pard\\intbl c\\cell d\\cell\\row\n",
         manyEdges + "\\trowd\\cellx50\\cellx20000\n\\pard\\intbl last\\cell\\row\n",
+        // Cells beyond the edges, then a new edge, then more cells beyond.
+        "\\trowd\\cellx1000\n\\pard\\intbl a\\cell b\\cell\\row\n\\trowd\\cellx500\\cellx1000\n\\pard\\intbl c\\cell d\\cell\\row\n"
+        "\\trowd\\cellx500\n\\pard\\intbl e\\cell f\\cell g\\cell h\\cell i\\cell\\row\n",
         newEdgeEachRow,
     };
     for (const QByteArray& rows : cases) {
@@ -601,7 +604,13 @@ TEST(RtfReader, DamagedCellEdgesReadWithoutCrash)
         EXPECT_TRUE(readRtf("{\\rtf1 " + rows + "\\pard\\par}", &document)) << rows.constData();
         const QList<QTextTable*> tables = tablesOf(document);
         ASSERT_EQ(tables.size(), 1) << rows.constData();
-        EXPECT_LE(tables.first()->columns(), 63);
+        QTextTable* table = tables.first();
+        EXPECT_LE(table->columns(), 63);
+        // Every column has its width, or none has one.
+        const QList<QTextLength> widths = table->format().columnWidthConstraints();
+        EXPECT_TRUE(widths.isEmpty() || widths.size() == table->columns()) << rows.constData();
+        for (const QTextLength& w : widths)
+            EXPECT_TRUE(w.type() == QTextLength::FixedLength || w.type() == QTextLength::VariableLength);
         const QString text = document.toPlainText();
         for (const QByteArray& word : rows.split(' ')) {
             if (word.endsWith("\\cell") && !word.startsWith('\\')) {
