@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <compare>
 #include <vector>
 
 namespace {
@@ -272,6 +273,33 @@ struct CellDef {
     int borderWidth[4] = {0, 0, 0, 0};   // top, left, bottom, right; 0 = none
 };
 
+// A column of a table by its right edge. Cells of one row that end at the
+// same edge (an edge out of order or a cell of no width) each keep a column
+// of their own, told apart by `nth`.
+struct ColumnEdge {
+    int right = 0;
+    int nth = 0;
+    auto operator<=>(const ColumnEdge&) const = default;
+};
+
+// The edges of a row's cells, in the row's order and never falling back.
+std::vector<ColumnEdge> rowEdges(const std::vector<CellDef>& defs)
+{
+    std::vector<ColumnEdge> edges;
+    for (const CellDef& d : defs) {
+        const int right = edges.empty() ? d.right : std::max(edges.back().right, d.right);
+        const int nth = !edges.empty() && edges.back().right == right ? edges.back().nth + 1 : 0;
+        edges.push_back({right, nth});
+    }
+    return edges;
+}
+
+// The columns a cell lies over, first and last.
+struct CellSpan {
+    int first = 0;
+    int last = 0;
+};
+
 class Parser {
 public:
     Parser(const QByteArray& rtf, QTextDocument* document, const RtfLimits& limits)
@@ -304,6 +332,12 @@ private:
     void endCell();
     void endRow();
     void leaveTable();
+    void startTable(int columns);
+    void addColumnsOf(const std::vector<ColumnEdge>& edges);
+    void setColumnWidths();
+    std::vector<CellSpan> spansOf(const std::vector<ColumnEdge>& edges) const;
+    void mergeRow(int row, const std::vector<CellSpan>& spans);
+    int columnOfCell(int cell) const;
     void finishLastParagraph();
     void finishPicture(const Picture& picture);
     QTextCharFormat charFormat() const;
@@ -353,8 +387,15 @@ private:
     int rowAlign_ = 0;
     QTextTable* table_ = nullptr;
     int row_ = -1;
-    int col_ = 0;
+    int col_ = 0;   // the cell of the row being filled
     bool rowOpen_ = false;
+    // The table's columns are the edges of all its rows together: the first
+    // columns by their edges in order, then columns added for cells a row
+    // has beyond its \cellx. Every row's edges are kept to merge its cells
+    // again when a later row brings a column inside them.
+    std::vector<ColumnEdge> columnEdges_;
+    std::vector<std::vector<ColumnEdge>> tableRowEdges_;
+    std::vector<CellSpan> rowSpans_;   // of the row being filled
 };
 
 int Parser::currentCodePage() const
@@ -463,61 +504,24 @@ void Parser::ensureContext()
         return;
     }
     const std::vector<CellDef>& defs = cellDefs_;
-    const int columns = std::max(1, int(defs.size()));
     if (!table_) {
-        QTextTableFormat tf;
-        tf.setBorderCollapse(true);
-        tf.setCellSpacing(0);
-        tf.setCellPadding(50 / kTwipsPerPixel);
-        bool anyBorder = false;
-        for (const CellDef& d : defs)
-            for (int w : d.borderWidth)
-                anyBorder = anyBorder || w > 0;
-        tf.setBorder(anyBorder ? 1 : 0);
-        tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-        if (rowAlign_ == 1)
-            tf.setAlignment(Qt::AlignHCenter);
-        else if (rowAlign_ == 2)
-            tf.setAlignment(Qt::AlignRight);
-        QList<QTextLength> widths;
-        int left = 0;
-        for (const CellDef& d : defs) {
-            widths << QTextLength(QTextLength::FixedLength, std::max(0, d.right - left) / kTwipsPerPixel);
-            left = std::max(left, d.right);
-        }
-        if (!widths.isEmpty())
-            tf.setColumnWidthConstraints(widths);
-        // A page break still to come belongs before the table: the
-        // paragraph before it carries it (the writer writes a break only
-        // between paragraphs), and the table's cells do not.
-        if (blockPageBreak_) {
-            QTextBlockFormat before = cursor_.blockFormat();
-            before.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-            cursor_.setBlockFormat(before);
-            blockPageBreak_ = false;
-        }
-        // A table always follows an empty paragraph, as the writer expects.
-        if (cursor_.block().length() > 1) {
-            QTextBlockFormat empty = cursor_.blockFormat();
-            empty.clearProperty(QTextFormat::PageBreakPolicy);
-            cursor_.insertBlock(empty);
-        }
-        table_ = cursor_.insertTable(1, columns, tf);
-        row_ = 0;
-        col_ = 0;
-        rowOpen_ = false;
+        startTable(std::max(1, int(defs.size())));
     } else if (!rowOpen_) {
-        if (table_->columns() < columns)
-            table_->appendColumns(columns - table_->columns());
+        addColumnsOf(rowEdges(defs));
         table_->appendRows(1);
         row_ = table_->rows() - 1;
         col_ = 0;
     }
     if (!rowOpen_) {
         rowOpen_ = true;
-        for (int c = 0; c < int(defs.size()) && c < table_->columns(); ++c) {
-            QTextTableCellFormat cf = table_->cellAt(row_, c).format().toTableCellFormat();
-            const CellDef& d = defs[size_t(c)];
+        const std::vector<ColumnEdge> edges = rowEdges(defs);
+        tableRowEdges_.push_back(edges);
+        rowSpans_ = spansOf(edges);
+        mergeRow(row_, rowSpans_);
+        for (size_t c = 0; c < defs.size() && c < rowSpans_.size(); ++c) {
+            const QTextTableCell cell = table_->cellAt(row_, rowSpans_[c].first);
+            QTextTableCellFormat cf = cell.format().toTableCellFormat();
+            const CellDef& d = defs[c];
             if (d.borderWidth[0] > 0) {
                 cf.setTopBorder(d.borderWidth[0] / kTwipsPerPixel);
                 cf.setTopBorderStyle(QTextFrameFormat::BorderStyle_Solid);
@@ -538,18 +542,145 @@ void Parser::ensureContext()
                 cf.setRightBorderStyle(QTextFrameFormat::BorderStyle_Solid);
                 cf.setRightBorderBrush(Qt::black);
             }
-            table_->cellAt(row_, c).setFormat(cf);
+            table_->cellAt(row_, rowSpans_[c].first).setFormat(cf);
         }
-        cursor_ = table_->cellAt(row_, 0).firstCursorPosition();
+        cursor_ = table_->cellAt(row_, columnOfCell(0)).firstCursorPosition();
     }
-    if (col_ >= table_->columns()) {
-        if (table_->columns() >= kMaxCells) {
-            col_ = table_->columns() - 1;   // too many cells: the rest joins the last one
-        } else {
-            table_->appendColumns(col_ - table_->columns() + 1);
-        }
-        cursor_ = table_->cellAt(row_, col_).lastCursorPosition();
+    int column = columnOfCell(col_);
+    if (column >= table_->columns()) {
+        if (table_->columns() >= kMaxCells)
+            column = table_->columns() - 1;   // too many cells: the rest joins the last one
+        else
+            table_->appendColumns(column - table_->columns() + 1);
+        cursor_ = table_->cellAt(row_, column).lastCursorPosition();
     }
+}
+
+void Parser::startTable(int columns)
+{
+    QTextTableFormat tf;
+    tf.setBorderCollapse(true);
+    tf.setCellSpacing(0);
+    tf.setCellPadding(50 / kTwipsPerPixel);
+    bool anyBorder = false;
+    for (const CellDef& d : cellDefs_)
+        for (int w : d.borderWidth)
+            anyBorder = anyBorder || w > 0;
+    tf.setBorder(anyBorder ? 1 : 0);
+    tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    if (rowAlign_ == 1)
+        tf.setAlignment(Qt::AlignHCenter);
+    else if (rowAlign_ == 2)
+        tf.setAlignment(Qt::AlignRight);
+    // A page break still to come belongs before the table: the
+    // paragraph before it carries it (the writer writes a break only
+    // between paragraphs), and the table's cells do not.
+    if (blockPageBreak_) {
+        QTextBlockFormat before = cursor_.blockFormat();
+        before.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        cursor_.setBlockFormat(before);
+        blockPageBreak_ = false;
+    }
+    // A table always follows an empty paragraph, as the writer expects.
+    if (cursor_.block().length() > 1) {
+        QTextBlockFormat empty = cursor_.blockFormat();
+        empty.clearProperty(QTextFormat::PageBreakPolicy);
+        cursor_.insertBlock(empty);
+    }
+    table_ = cursor_.insertTable(1, columns, tf);
+    columnEdges_ = rowEdges(cellDefs_);
+    tableRowEdges_.clear();
+    setColumnWidths();
+    row_ = 0;
+    col_ = 0;
+    rowOpen_ = false;
+}
+
+// Widths of the columns that have an edge; the columns after them (cells
+// beyond a row's \cellx) keep theirs. The list covers every column: Qt
+// copies a neighbour's entry when a column is added and reads past the end
+// of a shorter list.
+void Parser::setColumnWidths()
+{
+    if (columnEdges_.empty())
+        return;
+    QTextTableFormat tf = table_->format();
+    const QList<QTextLength> old = tf.columnWidthConstraints();
+    QList<QTextLength> widths;
+    int left = 0;
+    for (const ColumnEdge& e : columnEdges_) {
+        widths << QTextLength(QTextLength::FixedLength, (e.right - left) / kTwipsPerPixel);
+        left = e.right;
+    }
+    for (qsizetype c = widths.size(); c < table_->columns(); ++c)
+        widths << (c < old.size() ? old[c] : QTextLength());
+    tf.setColumnWidthConstraints(widths);
+    table_->setFormat(tf);
+}
+
+// A row whose edges the table does not have yet splits the columns they
+// fall in. The new column goes after the one it splits, so the text of
+// the cells already there stays where it is; the rows read so far then
+// merge their cells again over the columns their edges span.
+void Parser::addColumnsOf(const std::vector<ColumnEdge>& edges)
+{
+    bool added = false;
+    for (const ColumnEdge& e : edges) {
+        const auto at = std::lower_bound(columnEdges_.begin(), columnEdges_.end(), e);
+        if ((at != columnEdges_.end() && *at == e) || table_->columns() >= kMaxCells)
+            continue;
+        const int index = int(at - columnEdges_.begin());
+        // The split column keeps the left part: its key becomes the new
+        // edge, the new column after it takes the old edge.
+        const bool splits = at != columnEdges_.end();
+        table_->insertColumns(splits ? index + 1 : index, 1);
+        columnEdges_.insert(at, e);
+        added = true;
+    }
+    if (!added)
+        return;
+    setColumnWidths();
+    for (size_t r = 0; r < tableRowEdges_.size() && int(r) < table_->rows(); ++r)
+        mergeRow(int(r), spansOf(tableRowEdges_[r]));
+}
+
+// The columns of each cell of a row with these edges. Past the column
+// limit an edge may be missing: its cell then ends at the column it falls
+// in, or shares the previous cell's when that one ends there already.
+std::vector<CellSpan> Parser::spansOf(const std::vector<ColumnEdge>& edges) const
+{
+    std::vector<CellSpan> spans;
+    const int known = int(columnEdges_.size());
+    for (const ColumnEdge& e : edges) {
+        int last = int(std::lower_bound(columnEdges_.begin(), columnEdges_.end(), e) - columnEdges_.begin());
+        last = std::min(last, known - 1);
+        const int first = spans.empty() ? 0 : spans.back().last + 1;
+        if (last < first)
+            spans.push_back(spans.empty() ? CellSpan{0, 0} : CellSpan{spans.back().last, spans.back().last});
+        else
+            spans.push_back({first, last});
+    }
+    return spans;
+}
+
+void Parser::mergeRow(int row, const std::vector<CellSpan>& spans)
+{
+    for (const CellSpan& s : spans) {
+        const QTextTableCell cell = table_->cellAt(row, s.first);
+        const int span = s.last - s.first + 1;
+        if (cell.isValid() && cell.row() == row && cell.column() == s.first && cell.columnSpan() < span)
+            table_->mergeCells(row, s.first, 1, span);
+    }
+}
+
+// The column a row's cell starts in; cells beyond the row's \cellx go into
+// the columns after its last one.
+int Parser::columnOfCell(int cell) const
+{
+    if (cell < int(rowSpans_.size()))
+        return rowSpans_[size_t(cell)].first;
+    const int after = rowSpans_.empty() ? 0 : rowSpans_.back().last + 1;
+    return after + (cell - int(rowSpans_.size()));
 }
 
 void Parser::leaveTable()
@@ -581,8 +712,9 @@ void Parser::endCell()
     ensureContext();
     cursor_.setBlockFormat(blockFormat());
     ++col_;
-    if (col_ < table_->columns())
-        cursor_ = table_->cellAt(row_, col_).firstCursorPosition();
+    const int column = columnOfCell(col_);
+    if (column < table_->columns())
+        cursor_ = table_->cellAt(row_, column).lastCursorPosition();
 }
 
 void Parser::endRow()

@@ -10,9 +10,11 @@ class QTextDocument;
 // older report files. Held: text in the document's code pages (\ansicpg,
 // \fcharset per font, \'hh, \uN with \ucN), bold, italic, underline, font
 // family and size, colours, paragraph alignment, indents and spacing, tabs,
-// line and page breaks, \trowd tables with cell borders and widths, and
-// pictures (PNG, JPEG, DIB, and a metafile that holds a DIB) as image
-// resources named "rtfpic:N". Everything else is skipped.
+// line and page breaks, \trowd tables with cell borders and widths (the
+// columns are the cell edges of all rows; a cell reaching over several
+// columns is one merged cell), and pictures (PNG, JPEG, DIB, and a
+// metafile that holds a DIB) as image resources named "rtfpic:N".
+// Everything else is skipped.
 //
 // Lengths: twips become pixels at 96 dpi (15 twips per pixel), kept as
 // fractions so writing the document again gives back the same twips. No

@@ -283,6 +283,16 @@ void Writer::writeTable(const QTextTable* table)
 {
     const QTextTableFormat tf = table->format();
     const QList<QTextLength> widths = tf.columnWidthConstraints();
+    // The right edge of each column. The edges grow with each column up to
+    // the longest length the reader takes, so wide cells read back as
+    // written.
+    QList<int> edges;
+    int right = 0;
+    for (int c = 0; c < table->columns(); ++c) {
+        const bool fixed = c < widths.size() && widths[c].type() == QTextLength::FixedLength;
+        right = std::min(right + (fixed ? length(widths[c].rawValue()) : 1500), rtfMaxTwips);
+        edges << right;
+    }
     for (int r = 0; r < table->rows(); ++r) {
         body_ += "\\trowd\\trgaph50";
         const Qt::Alignment a = tf.alignment() & Qt::AlignHorizontal_Mask;
@@ -291,9 +301,13 @@ void Writer::writeTable(const QTextTable* table)
         else if (a & Qt::AlignRight)
             body_ += "\\trqr";
         body_ += '\n';
-        int right = 0;
+        // A cell spanning several columns is one cell ending at its last
+        // column's edge; the columns it covers are not written.
         for (int c = 0; c < table->columns(); ++c) {
-            const QTextTableCellFormat cf = table->cellAt(r, c).format().toTableCellFormat();
+            const QTextTableCell cell = table->cellAt(r, c);
+            if (cell.column() != c)
+                continue;
+            const QTextTableCellFormat cf = cell.format().toTableCellFormat();
             const struct {
                 const char* name;
                 double width;
@@ -303,16 +317,15 @@ void Writer::writeTable(const QTextTable* table)
                 if (twips(s.width) > 0)
                     body_ += s.name + QByteArrayLiteral("\\brdrw") + QByteArray::number(std::min(twips(s.width), 1000))
                              + "\\brdrs";   // the widest border the reader takes
-            // The edges grow with each cell up to the longest length the
-            // reader takes, so wide cells read back as written.
-            const bool fixed = c < widths.size() && widths[c].type() == QTextLength::FixedLength;
-            right = std::min(right + (fixed ? length(widths[c].rawValue()) : 1500), rtfMaxTwips);
-            body_ += "\\cellx" + QByteArray::number(right) + "\n";
+            const int last = std::min(c + cell.columnSpan(), table->columns()) - 1;
+            body_ += "\\cellx" + QByteArray::number(edges[last]) + "\n";
         }
         for (int c = 0; c < table->columns(); ++c) {
             const QTextTableCell cell = table->cellAt(r, c);
+            if (cell.column() != c)
+                continue;
             bool first = true;
-            if (cell.row() == r && cell.column() == c) {
+            if (cell.row() == r) {
                 for (auto it = cell.begin(); !it.atEnd(); ++it) {
                     if (it.currentFrame())
                         continue;   // nested tables are not kept

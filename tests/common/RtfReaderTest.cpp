@@ -449,4 +449,175 @@ TEST(RtfReader, MalformedInputKeepsWhatCanBeRead)
     EXPECT_TRUE(deep.toPlainText().endsWith(QStringLiteral("b")));
 }
 
+
+// ---- rows whose cells span several columns.
+
+// A table row as RTF: each cell's right edge and its text.
+QByteArray tableRow(const QList<int>& edges, const QStringList& texts)
+{
+    QByteArray row = "\\trowd";
+    for (const int edge : edges)
+        row += "\\clbrdrt\\brdrw10\\brdrs\\cellx" + QByteArray::number(edge);
+    row += '\n';
+    for (const QString& text : texts)
+        row += "\\pard\\intbl " + text.toLatin1() + "\\cell\n";
+    return row + "\\row\n";
+}
+
+// Where a cell lies in the editor's table, and what it holds.
+struct PlacedCell {
+    int column;
+    int span;
+    QString text;
+};
+
+QList<PlacedCell> rowCells(QTextTable* table, int row)
+{
+    QList<PlacedCell> cells;
+    for (int c = 0; c < table->columns(); ++c) {
+        const QTextTableCell cell = table->cellAt(row, c);
+        if (cell.column() == c)
+            cells << PlacedCell{c, cell.columnSpan(), cellText(table, row, c)};
+    }
+    return cells;
+}
+
+QString describe(const QList<PlacedCell>& cells)
+{
+    QStringList parts;
+    for (const PlacedCell& c : cells)
+        parts << QStringLiteral("%1+%2:%3").arg(c.column).arg(c.span).arg(c.text);
+    return parts.join(QLatin1Char(' '));
+}
+
+// In twips, as the RTF gave them.
+QList<int> widthsOf(QTextTable* table)
+{
+    QList<int> widths;
+    for (const QTextLength& w : table->format().columnWidthConstraints())
+        widths << qRound(w.rawValue() * 15.0);
+    return widths;
+}
+
+struct SpanCase {
+    const char* name;
+    QList<QList<int>> edges;        // per row
+    QList<QStringList> texts;       // per row
+    QList<int> columnTwips;         // the table's column widths
+    QStringList placed;             // per row: "column+span:text ..."
+};
+
+// The time relay's input table: one name cell over each input's state and
+// time columns, then the results grid with both columns of each input.
+const QList<int> kNameEdges = {1500, 3300, 4800, 6600};
+const QList<int> kGridEdges = {600, 1500, 2250, 3300, 4050, 4800, 5700, 6600};
+
+const SpanCase kSpanCases[] = {
+    {"TimeRelayInputs",
+     {kNameEdges, kGridEdges, kGridEdges},
+     {{"In1", "In2", "In3", "In4"},
+      {"s1", "t1", "s2", "t2", "s3", "t3", "s4", "t4"},
+      {"S1", "T1", "S2", "T2", "S3", "T3", "S4", "T4"}},
+     {600, 900, 750, 1050, 750, 750, 900, 900},
+     {"0+2:In1 2+2:In2 4+2:In3 6+2:In4", "0+1:s1 1+1:t1 2+1:s2 3+1:t2 4+1:s3 5+1:t3 6+1:s4 7+1:t4",
+      "0+1:S1 1+1:T1 2+1:S2 3+1:T2 4+1:S3 5+1:T3 6+1:S4 7+1:T4"}},
+    {"LaterRowSplitsACell",
+     {{1000, 3000}, {1000, 2000, 3000}},
+     {{"a", "b"}, {"x", "y", "z"}},
+     {1000, 1000, 1000},
+     {"0+1:a 1+2:b", "0+1:x 1+1:y 2+1:z"}},
+    {"EachRowSplitsAgain",
+     {{3000}, {1000, 3000}, {2000, 3000}},
+     {{"whole"}, {"p", "q"}, {"m", "n"}},
+     {1000, 1000, 1000},
+     {"0+3:whole", "0+1:p 1+2:q", "0+2:m 2+1:n"}},
+    {"SplitInsideASpanningCell",
+     {{3000}, {1000, 3000}, {500, 3000}},
+     {{"whole"}, {"p", "q"}, {"m", "n"}},
+     {500, 500, 2000},
+     {"0+3:whole", "0+2:p 2+1:q", "0+1:m 1+2:n"}},
+    {"LaterRowReachesFurther",
+     {{1000, 2000}, {500, 2000, 2500}},
+     {{"a", "b"}, {"x", "y", "z"}},
+     {500, 500, 1000, 500},
+     {"0+2:a 2+1:b 3+1:", "0+1:x 1+2:y 3+1:z"}},
+    {"UniformRowsStayOneCellPerColumn",
+     {{1200, 2400}, {1200, 2400}},
+     {{"a", "b"}, {"c", "d"}},
+     {1200, 1200},
+     {"0+1:a 1+1:b", "0+1:c 1+1:d"}},
+};
+
+void PrintTo(const SpanCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RtfReaderSpans : public ::testing::TestWithParam<SpanCase> {};
+
+TEST_P(RtfReaderSpans, CellsLieOverTheColumnsTheirEdgesSpan)
+{
+    const SpanCase& c = GetParam();
+    QByteArray rtf = "{\\rtf1\\ansi\n";
+    for (int r = 0; r < c.edges.size(); ++r)
+        rtf += tableRow(c.edges[r], c.texts[r]);
+    rtf += "\\pard\\par}";
+    QTextDocument document;
+    ASSERT_TRUE(readRtf(rtf, &document));
+    const QList<QTextTable*> tables = tablesOf(document);
+    ASSERT_EQ(tables.size(), 1);
+    QTextTable* table = tables.first();
+    ASSERT_EQ(table->rows(), c.edges.size());
+    EXPECT_EQ(widthsOf(table), c.columnTwips);
+    for (int r = 0; r < c.edges.size(); ++r)
+        EXPECT_EQ(describe(rowCells(table, r)), c.placed[r]) << "row " << r;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RtfReaderSpans, ::testing::ValuesIn(kSpanCases),
+                         [](const ::testing::TestParamInfo<SpanCase>& info) { return std::string(info.param.name); });
+
+TEST(RtfReader, DamagedCellEdgesReadWithoutCrash)
+{
+    QByteArray manyEdges = "\\trowd";
+    for (int i = 1; i <= 80; ++i)
+        manyEdges += "\\cellx" + QByteArray::number(i * 100);
+    manyEdges += "\n\\pard\\intbl first\\cell\\row\n";
+    // Every row brings a new edge of its own: together more than a row may have.
+    QByteArray newEdgeEachRow;
+    for (int i = 1; i <= 80; ++i)
+        newEdgeEachRow += "\\trowd\\cellx" + QByteArray::number(i * 7) + "\\cellx9000\n\\pard\\intbl r"
+                          + QByteArray::number(i) + "\\cell e\\cell\\row\n";
+    const QByteArray cases[] = {
+        "\\trowd\\cellx3000\\cellx1000\\cellx2000\n\\pard\\intbl a\\cell b\\cell c\\cell\\row\n"
+        "\\trowd\\cellx1000\\cellx1500\\cellx3000\n\\pard\\intbl d\\cell e\\cell f\\cell\\row\n",
+        "\\trowd\\cellx1000\\cellx1000\\cellx0\n\\pard\\intbl a\\cell b\\cell c\\cell\\row\n"
+        "\\trowd\\cellx500\\cellx1000\n\\pard\\intbl d\\cell e\\cell f\\cell g\\cell\\row\n",
+        "\\trowd\n\\pard\\intbl a\\cell b\\cell\\row\n\\trowd\\cellx500\\cellx900\n\\pard\\intbl c\\cell d\\cell\\row\n",
+        manyEdges + "\\trowd\\cellx50\\cellx20000\n\\pard\\intbl last\\cell\\row\n",
+        // Cells beyond the edges, then a new edge, then more cells beyond.
+        "\\trowd\\cellx1000\n\\pard\\intbl a\\cell b\\cell\\row\n\\trowd\\cellx500\\cellx1000\n\\pard\\intbl c\\cell d\\cell\\row\n"
+        "\\trowd\\cellx500\n\\pard\\intbl e\\cell f\\cell g\\cell h\\cell i\\cell\\row\n",
+        newEdgeEachRow,
+    };
+    for (const QByteArray& rows : cases) {
+        QTextDocument document;
+        EXPECT_TRUE(readRtf("{\\rtf1 " + rows + "\\pard\\par}", &document)) << rows.constData();
+        const QList<QTextTable*> tables = tablesOf(document);
+        ASSERT_EQ(tables.size(), 1) << rows.constData();
+        QTextTable* table = tables.first();
+        EXPECT_LE(table->columns(), 63);
+        // Every column has its width, or none has one.
+        const QList<QTextLength> widths = table->format().columnWidthConstraints();
+        EXPECT_TRUE(widths.isEmpty() || widths.size() == table->columns()) << rows.constData();
+        for (const QTextLength& w : widths)
+            EXPECT_TRUE(w.type() == QTextLength::FixedLength || w.type() == QTextLength::VariableLength);
+        const QString text = document.toPlainText();
+        for (const QByteArray& word : rows.split(' ')) {
+            if (word.endsWith("\\cell") && !word.startsWith('\\')) {
+                EXPECT_TRUE(text.contains(QString::fromLatin1(word.chopped(5)))) << word.constData();
+            }
+        }
+    }
+}
+
 } // namespace

@@ -468,4 +468,72 @@ TEST(RtfWriter, JoiningSeparatesDocumentsByPageBreaks)
     EXPECT_TRUE(error.contains(QStringLiteral("RTF")));
 }
 
+
+// ---- rows whose cells span several columns.
+
+// The right edges of each written table row, in order.
+QList<QList<int>> writtenRowEdges(const QByteArray& rtf)
+{
+    QList<QList<int>> rows;
+    for (const QByteArray& part : rtf.split('\n')) {
+        if (part.startsWith("\\trowd"))
+            rows.append(QList<int>());
+        const qsizetype at = part.indexOf("\\cellx");
+        if (at >= 0 && !rows.isEmpty())
+            rows.last() << part.mid(at + 6).toInt();
+    }
+    return rows;
+}
+
+QStringList tableTexts(const QTextDocument& document)
+{
+    QStringList texts;
+    for (QTextFrame* frame : document.rootFrame()->childFrames())
+        if (auto* table = qobject_cast<QTextTable*>(frame))
+            for (int r = 0; r < table->rows(); ++r)
+                for (int c = 0; c < table->columns(); ++c) {
+                    const QTextTableCell cell = table->cellAt(r, c);
+                    if (cell.row() == r && cell.column() == c) {
+                        QTextCursor cursor = cell.firstCursorPosition();
+                        cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+                        texts << QStringLiteral("%1,%2+%3:%4").arg(r).arg(c).arg(cell.columnSpan()).arg(cursor.selectedText());
+                    }
+                }
+    return texts;
+}
+
+TEST(RtfWriter, RowsOfDifferentShapesAreWrittenAsTheyWereRead)
+{
+    const QList<QList<int>> shapes[] = {
+        // The time relay's input table: names over the results grid.
+        {{1500, 3300, 4800, 6600}, {600, 1500, 2250, 3300, 4050, 4800, 5700, 6600},
+         {600, 1500, 2250, 3300, 4050, 4800, 5700, 6600}},
+        {{3000}, {1000, 3000}, {2000, 3000}},
+        {{3000}, {1000, 3000}, {500, 3000}},
+        {{1200, 2400}, {1200, 2400}},
+    };
+    for (const QList<QList<int>>& rows : shapes) {
+        QByteArray rtf = "{\\rtf1\\ansi\n";
+        int n = 0;
+        for (const QList<int>& edges : rows) {
+            rtf += "\\trowd";
+            for (const int edge : edges)
+                rtf += "\\cellx" + QByteArray::number(edge);
+            rtf += '\n';
+            for (qsizetype c = 0; c < edges.size(); ++c)
+                rtf += "\\pard\\intbl c" + QByteArray::number(++n) + "\\cell\n";
+            rtf += "\\row\n";
+        }
+        rtf += "\\pard\\par}";
+        QTextDocument first;
+        ASSERT_TRUE(readRtf(rtf, &first));
+        const QByteArray written = writeRtf(first);
+        EXPECT_EQ(writtenRowEdges(written), rows) << written.constData();
+        QTextDocument second;
+        ASSERT_TRUE(readRtf(written, &second));
+        EXPECT_EQ(tableTexts(second), tableTexts(first));
+        EXPECT_EQ(writeRtf(second), written);
+    }
+}
+
 } // namespace

@@ -193,9 +193,9 @@ TEST_F(TimeRelayProtocolTest, RunOfAnAcVoltageRelayMatchesGolden)
                                      {"3", Dash, "", "0,0000", "0,0000"},
                                      {"4", Dash, "", "0,0000", "0,0000"}}));
     ASSERT_EQ(back.tables[2].size(), 4);
-    // The names row has a cell per input (the reader lines them up with
-    // the grid's first columns).
-    EXPECT_EQ(back.tables[2][0].mid(0, 4), (QStringList{"Мгн.", "Замедл.", "", ""}));
+    // The names row has a cell per input, merged over that input's state
+    // and time columns (a merged cell reads the same in each column).
+    EXPECT_EQ(back.tables[2][0], (QStringList{"Мгн.", "Мгн.", "Замедл.", "Замедл.", "", "", "", ""}));
     EXPECT_EQ(back.tables[2][1], gridAfterRun()[0]);
     EXPECT_EQ(back.tables[2][3], gridAfterRun()[2]);
     EXPECT_TRUE(back.text.contains(QStringLiteral("\n#Pic\n")));
