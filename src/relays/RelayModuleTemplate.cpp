@@ -526,9 +526,10 @@ void RelayModuleTemplate::buildTestPage()
     StringGridTests->setCurrentItem(nullptr);
 }
 
-void RelayModuleTemplate::setGridColumnWidths(const std::vector<int>& widths)
+void RelayModuleTemplate::setGridColumnWidths(const std::vector<int>& widths, bool protocol)
 {
-    protocolColumnWidths_ = widths;
+    if (protocol)
+        protocolColumnWidths_ = widths;
     for (int col = 0; col < StringGridTests->columnCount() && col < int(widths.size()); ++col)
         StringGridTests->setColumnWidth(col, widths[size_t(col)]);
 }

@@ -257,8 +257,9 @@ public:
 
     // Grid column widths: the number column half as wide as the others.
     static std::vector<int> gridColumnWidths(int clientWidth, int columns, int lineWidth);
-    // The grid's laid-out column widths, for a module whose columns differ.
-    void setGridColumnWidths(const std::vector<int>& widths);
+    // The grid's column widths, for a module whose columns differ; with
+    // protocol, also those the protocol's table follows.
+    void setGridColumnWidths(const std::vector<int>& widths, bool protocol = true);
     // The grid's column widths as laid out, which the protocol's table
     // follows; on screen a column may be wider to show its whole text.
     const std::vector<int>& protocolColumnWidths() const { return protocolColumnWidths_; }

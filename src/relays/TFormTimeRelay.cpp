@@ -111,13 +111,21 @@ TFormTimeRelay::TFormTimeRelay(Clock& clock, QWidget* parent)
 void TFormTimeRelay::layOutGridColumns(int gridWidth)
 {
     const int lineWidth = StringGridTests->showGrid() ? 1 : 0;
-    // Inside the frame, and beside the scroll bar that a long run brings.
-    const int client = gridWidth - 2 * StringGridTests->frameWidth()
-                       - StringGridTests->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int header = StringGridTests->fontMetrics().horizontalAdvance(sharedTexts().Sharp + QStringLiteral("4"));
     // A cell's text margins and grid line, as the style draws them.
     const int padding = 12;
-    setGridColumnWidths(timeGridColumnWidths(client > 100 ? client : 440, lineWidth, header + padding));
+    // The protocol's table keeps the proportions of the window's grid as
+    // designed (440 pixels), wide enough for a time in every cell; on screen
+    // the columns share the grid's laid-out width, inside its frame and
+    // beside the scroll bar that a long run brings.
+    constexpr int designedWidth = 440;
+    if (gridWidth <= 0) {
+        setGridColumnWidths(timeGridColumnWidths(designedWidth, lineWidth, header + padding));
+        return;
+    }
+    const int client = gridWidth - 2 * StringGridTests->frameWidth()
+                       - StringGridTests->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    setGridColumnWidths(timeGridColumnWidths(std::max(client, 100), lineWidth, header + padding), false);
 }
 
 bool TFormTimeRelay::eventFilter(QObject* watched, QEvent* event)
