@@ -12,6 +12,7 @@
 #include "support/DeviceStateReset.h"
 
 #include "RelayGolden.h"
+#include "RelayProtocolReadBack.h"
 #include "RelayScenario.h"
 
 #include <QComboBox>
@@ -114,54 +115,17 @@ SimpleRelayProtocolInput voltageRelayWithResults()
     return in;
 }
 
-struct ReadBack {
-    QString text;
-    int rows = 0;
-    int columns = 0;
-    QStringList settingsRow;
-};
-
-ReadBack readBack(const QByteArray& rtf)
-{
-    QTextDocument document;
-    EXPECT_TRUE(readRtf(rtf, &document));
-    ReadBack back;
-    back.text = document.toPlainText().replace(QChar(0x00A0), QLatin1Char(' '));
-    for (QTextFrame* frame : document.rootFrame()->childFrames())
-        if (auto* table = qobject_cast<QTextTable*>(frame)) {
-            back.rows = table->rows();
-            back.columns = table->columns();
-            for (int col = 0; col < table->columns(); ++col) {
-                const QTextTableCell cell = table->cellAt(table->rows() - 1, col);
-                back.settingsRow.append(document.toPlainText().mid(cell.firstPosition(),
-                                                                   cell.lastPosition() - cell.firstPosition()));
-            }
-        }
-    return back;
-}
-
-// A line as read back; the reader gives non-breaking spaces as blanks.
-QString nb(const char* text)
-{
-    return QString::fromUtf8(text).replace(QLatin1Char('~'), QLatin1Char(' '));
-}
-
-class SimpleRelayProtocolTest : public ::testing::Test {
+class SimpleRelayProtocolTest : public RelayProtocolFixture {
 protected:
     void SetUp() override
     {
-        widgetApplication();
-        resetDeviceState();
-        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-        sharedTexts().resetToBuiltIn();
+        RelayProtocolFixture::SetUp();
         simpleRelayTexts() = SimpleRelayTexts();
     }
     void TearDown() override
     {
-        QLocale::setDefault(QLocale::c());
-        sharedTexts().resetToBuiltIn();
         simpleRelayTexts() = SimpleRelayTexts();
-        resetDeviceState();
+        RelayProtocolFixture::TearDown();
     }
 };
 
@@ -232,9 +196,9 @@ TEST_F(SimpleRelayProtocolTest, TableFollowsGridAndStages)
         std::copy(std::begin(k.stages), std::end(k.stages), in.stages);
         const ReadBack back = readBack(buildSimpleRelayProtocol(in, sharedTexts(), simpleRelayTexts()));
         SCOPED_TRACE(k.settingsRow.join(QLatin1Char(' ')).toStdString());
-        EXPECT_EQ(back.rows, k.rows);
-        EXPECT_EQ(back.columns, k.settingsRow.size());
-        EXPECT_EQ(back.settingsRow, k.settingsRow);
+        EXPECT_EQ(back.rows(), k.rows);
+        EXPECT_EQ(back.columns(), k.settingsRow.size());
+        EXPECT_EQ(back.lastRow(), k.settingsRow);
     }
 }
 
@@ -306,8 +270,8 @@ TEST_F(SimpleRelayProtocolTest, WindowProtocolBeforeAnyRun)
     EXPECT_EQ(in.relayKindItem, QStringLiteral("Напряжения"));
     const QByteArray rtf = buildSimpleRelayProtocol(in, sharedTexts(), simpleRelayTexts());
     const ReadBack back = readBack(rtf);
-    EXPECT_EQ(back.rows, 3);
-    EXPECT_EQ(back.columns, 6);
+    EXPECT_EQ(back.rows(), 3);
+    EXPECT_EQ(back.columns(), 6);
     EXPECT_TRUE(back.text.contains(QStringLiteral("ПС {1}")));
     const int w0 = window.StringGridTests->columnWidth(0);
     const int w1 = window.StringGridTests->columnWidth(1);
@@ -498,7 +462,7 @@ TEST_P(ResultsAfterTheRun, BelongToTheKindAndSettingsTheyWereMeasuredUnder)
     if (c.resultsStay) {
         EXPECT_EQ(window->StringGridTests->rowCount(), 5);
         EXPECT_EQ(cell(1, 1), pickUp);
-        EXPECT_EQ(back.rows, 6);
+        EXPECT_EQ(back.rows(), 6);
         EXPECT_TRUE(back.text.contains(pickUp));
         return;
     }
@@ -510,7 +474,7 @@ TEST_P(ResultsAfterTheRun, BelongToTheKindAndSettingsTheyWereMeasuredUnder)
     for (int row = 0; row <= SimpleRelayMeasure::MaxRows; ++row)
         for (int j = 0; j < 5; ++j)
             EXPECT_EQ(window->Measure.Results[row][j], 0.0) << row << " " << j;
-    EXPECT_EQ(back.rows, 3);
+    EXPECT_EQ(back.rows(), 3);
     EXPECT_FALSE(back.text.contains(pickUp));
     EXPECT_FALSE(back.text.contains(QStringLiteral("Средн.")));
 }

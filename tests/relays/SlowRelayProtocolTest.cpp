@@ -16,6 +16,7 @@
 #include "support/WidgetApp.h"
 
 #include "RelayGolden.h"
+#include "RelayProtocolReadBack.h"
 
 #include <QLineEdit>
 #include <QLocale>
@@ -114,54 +115,7 @@ SlowRelayProtocolInput dcVoltageRelayAfterThreeTests()
     return in;
 }
 
-struct ReadBack {
-    QString text;
-    int rows = 0;
-    int columns = 0;
-    QStringList settingsRow;
-};
-
-ReadBack readBack(const QByteArray& rtf)
-{
-    QTextDocument document;
-    EXPECT_TRUE(readRtf(rtf, &document));
-    ReadBack back;
-    back.text = document.toPlainText().replace(QChar(0x00A0), QLatin1Char(' '));
-    for (QTextFrame* frame : document.rootFrame()->childFrames())
-        if (auto* table = qobject_cast<QTextTable*>(frame)) {
-            back.rows = table->rows();
-            back.columns = table->columns();
-            for (int col = 0; col < table->columns(); ++col) {
-                const QTextTableCell cell = table->cellAt(table->rows() - 1, col);
-                back.settingsRow.append(
-                    document.toPlainText().mid(cell.firstPosition(), cell.lastPosition() - cell.firstPosition()));
-            }
-        }
-    return back;
-}
-
-// A line as read back; the reader gives non-breaking spaces as blanks.
-QString nb(const char* text)
-{
-    return QString::fromUtf8(text).replace(QLatin1Char('~'), QLatin1Char(' '));
-}
-
-class SlowRelayProtocolTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        widgetApplication();
-        resetDeviceState();
-        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-        sharedTexts().resetToBuiltIn();
-    }
-    void TearDown() override
-    {
-        QLocale::setDefault(QLocale::c());
-        sharedTexts().resetToBuiltIn();
-        resetDeviceState();
-    }
-};
+class SlowRelayProtocolTest : public RelayProtocolFixture {};
 
 } // namespace
 
@@ -172,8 +126,8 @@ TEST_F(SlowRelayProtocolTest, ThreeTestsOfADcVoltageRelayMatchGolden)
     const QByteArray rtf = buildSlowRelayProtocol(dcVoltageRelayAfterThreeTests(), sharedTexts());
     expectGolden(rtf, "slow-relay-dc-three-tests.golden.rtf");
     const ReadBack back = readBack(rtf);
-    EXPECT_EQ(back.rows, 6);
-    EXPECT_EQ(back.settingsRow, QStringList({"Уст.", "110,00", "0,3000", "105,00", "0,2500", ""}));
+    EXPECT_EQ(back.rows(), 6);
+    EXPECT_EQ(back.lastRow(), QStringList({"Уст.", "110,00", "0,3000", "105,00", "0,2500", ""}));
 }
 
 namespace {
@@ -304,9 +258,9 @@ TEST_P(SlowRelayTable, HasTheTickedStagesColumns)
     std::copy(std::begin(k.stages), std::end(k.stages), in.stages);
     const QByteArray rtf = buildSlowRelayProtocol(in, sharedTexts());
     const ReadBack back = readBack(rtf);
-    EXPECT_EQ(back.rows, k.rows);
-    EXPECT_EQ(back.columns, k.settingsRow.size());
-    EXPECT_EQ(back.settingsRow, k.settingsRow);
+    EXPECT_EQ(back.rows(), k.rows);
+    EXPECT_EQ(back.columns(), k.settingsRow.size());
+    EXPECT_EQ(back.lastRow(), k.settingsRow);
 
     // Cell edges: 25 twips per pixel for the number column, 20 for the
     // others, summed over the printed columns only.
@@ -314,7 +268,7 @@ TEST_P(SlowRelayTable, HasTheTickedStagesColumns)
     int edge = 0;
     for (const int col : columns) {
         edge += in.columnWidths[col] * (col == 0 ? 25 : 20);
-        EXPECT_EQ(rtf.count("\\cellx" + QByteArray::number(edge) + '\n'), back.rows) << col;
+        EXPECT_EQ(rtf.count("\\cellx" + QByteArray::number(edge) + '\n'), back.rows()) << col;
     }
     EXPECT_FALSE(rtf.contains("\\cellx" + QByteArray::number(edge + 1600) + '\n'));
 }
@@ -377,7 +331,7 @@ TEST_F(SlowRelayProtocolTest, UserTextStaysText)
     EXPECT_TRUE(back.text.contains(QStringLiteral("ПС {1}\\par}")));
     EXPECT_TRUE(back.text.contains(QStringLiteral("{\\b x}")));
     EXPECT_TRUE(back.text.contains(QStringLiteral("#Pic")));
-    EXPECT_EQ(back.rows, 3);
+    EXPECT_EQ(back.rows(), 3);
 }
 
 namespace {

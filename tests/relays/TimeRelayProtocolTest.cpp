@@ -21,6 +21,7 @@
 #include "support/WidgetApp.h"
 
 #include "RelayGolden.h"
+#include "RelayProtocolReadBack.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -110,38 +111,6 @@ TimeRelayProtocolInput acVoltageRelay()
     return in;
 }
 
-// A table as read back: its cells row by row.
-using Table = QList<QStringList>;
-
-struct ReadBack {
-    QString text;
-    QList<Table> tables;
-};
-
-ReadBack readBack(const QByteArray& rtf)
-{
-    QTextDocument document;
-    EXPECT_TRUE(readRtf(rtf, &document));
-    ReadBack back;
-    back.text = document.toPlainText().replace(QChar(0x00A0), QLatin1Char(' '));
-    for (QTextFrame* frame : document.rootFrame()->childFrames())
-        if (auto* table = qobject_cast<QTextTable*>(frame)) {
-            Table cells;
-            for (int row = 0; row < table->rows(); ++row) {
-                QStringList line;
-                for (int col = 0; col < table->columns(); ++col) {
-                    const QTextTableCell cell = table->cellAt(row, col);
-                    line.append(document.toPlainText()
-                                    .mid(cell.firstPosition(), cell.lastPosition() - cell.firstPosition())
-                                    .replace(QChar(0x00A0), QLatin1Char(' ')));
-                }
-                cells.append(line);
-            }
-            back.tables.append(cells);
-        }
-    return back;
-}
-
 // The input table's RTF, from its title to its end.
 QByteArray inputTable(const QByteArray& rtf)
 {
@@ -149,28 +118,8 @@ QByteArray inputTable(const QByteArray& rtf)
     return rtf.mid(start, rtf.indexOf("}\\pard\\par\n", start) - start);
 }
 
-// A line as read back; the reader gives non-breaking spaces as blanks.
-QString nb(const char* text)
-{
-    return QString::fromUtf8(text).replace(QLatin1Char('~'), QLatin1Char(' '));
-}
-
-class TimeRelayProtocolTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        widgetApplication();
-        resetDeviceState();
-        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-        sharedTexts().resetToBuiltIn();
-    }
-    void TearDown() override
-    {
-        QLocale::setDefault(QLocale::c());
-        sharedTexts().resetToBuiltIn();
-        resetDeviceState();
-    }
-};
+using Table = ReadBack::Table;
+class TimeRelayProtocolTest : public RelayProtocolFixture {};
 
 } // namespace
 
