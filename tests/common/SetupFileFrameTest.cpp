@@ -1,6 +1,7 @@
 #include "common/SetupFileFrame.h"
 
 #include "common/IniFile.h"
+#include "support/LocaleGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,12 +32,6 @@ QByteArray sectionBytes(const QByteArray& file, const QByteArray& name)
     const qsizetype next = file.indexOf("\r\n[", start);
     return file.mid(start, next < 0 ? -1 : next + 2 - start);
 }
-
-class LocaleGuard {
-public:
-    explicit LocaleGuard(const QLocale& locale) { QLocale::setDefault(locale); }
-    ~LocaleGuard() { QLocale::setDefault(QLocale::system()); }
-};
 
 SetupHeader sampleHeader()
 {

@@ -1,6 +1,7 @@
 #include "manual/ManualSetupFile.h"
 
 #include "common/IniFile.h"
+#include "support/LocaleGuard.h"
 
 #include <QFile>
 #include <QLocale>
@@ -22,12 +23,6 @@ QByteArray readBytes(const QString& path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
-class LocaleGuard {
-public:
-    explicit LocaleGuard(const QLocale& locale) { QLocale::setDefault(locale); }
-    ~LocaleGuard() { QLocale::setDefault(QLocale::system()); }
-};
 
 // What the fixture holds.
 ManualSetup fixtureSetup()

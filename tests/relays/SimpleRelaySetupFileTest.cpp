@@ -8,6 +8,7 @@
 #include "device/OutputUpdate.h"
 #include "platform/VirtualClock.h"
 
+#include "support/TestFiles.h"
 #include "support/FullDisk.h"
 #include "support/RecordingDialogs.h"
 #include "support/RecordingSender.h"
@@ -42,15 +43,6 @@ IniFile iniFromText(const char* text)
 {
     IniFile ini;
     ini.loadFromBytes(QByteArray(text));
-    return ini;
-}
-
-IniFile iniFromFile(const QString& path)
-{
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    IniFile ini;
-    ini.loadFromBytes(file.readAll());
     return ini;
 }
 

@@ -8,6 +8,7 @@
 #include "common/IniFile.h"
 #include "device/DeviceState.h"
 
+#include "support/LocaleGuard.h"
 #include "support/DeviceStateReset.h"
 #include "support/FullDisk.h"
 #include "support/RecordingDialogs.h"
@@ -43,13 +44,6 @@ IniFile iniFromText(const char* text)
     return ini;
 }
 
-IniFile iniFromFile(const QString& path)
-{
-    IniFile ini;
-    ini.loadFromBytes(readFileBytes(path));
-    return ini;
-}
-
 RelayModuleSettings freshSettings()
 {
     RelayModuleSettings s;
@@ -62,15 +56,6 @@ std::string shownWithPoint(const TFormSlowRelays& window, const char* field)
 {
     return window.field(QString::fromLatin1(field))->text().replace(QLatin1Char(','), QLatin1Char('.')).toStdString();
 }
-
-class LocaleGuard {
-public:
-    explicit LocaleGuard(const QLocale& locale) { QLocale::setDefault(locale); }
-    ~LocaleGuard() { QLocale::setDefault(previous_); }
-
-private:
-    QLocale previous_;
-};
 
 // Every saved member of every kind gets a value of its own with a fraction
 // (all within the limits a file is read with), so a swapped index or a lost

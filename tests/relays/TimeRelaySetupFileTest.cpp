@@ -9,6 +9,7 @@
 #include "common/IniFile.h"
 #include "device/DeviceState.h"
 
+#include "support/LocaleGuard.h"
 #include "support/DeviceStateReset.h"
 #include "support/FullDisk.h"
 #include "support/RecordingDialogs.h"
@@ -45,27 +46,11 @@ IniFile iniFromText(const char* text)
     return ini;
 }
 
-IniFile iniFromFile(const QString& path)
-{
-    IniFile ini;
-    ini.loadFromBytes(readFileBytes(path));
-    return ini;
-}
-
 // A field's text with a point for the decimal separator.
 std::string shownWithPoint(const TFormTimeRelay& window, const char* field)
 {
     return window.field(QString::fromLatin1(field))->text().replace(QLatin1Char(','), QLatin1Char('.')).toStdString();
 }
-
-class LocaleGuard {
-public:
-    explicit LocaleGuard(const QLocale& locale) { QLocale::setDefault(locale); }
-    ~LocaleGuard() { QLocale::setDefault(previous_); }
-
-private:
-    QLocale previous_;
-};
 
 // Every saved member gets a value of its own with a fraction (within the
 // limits a file is read with, at the decimals it is held to), so a swapped
