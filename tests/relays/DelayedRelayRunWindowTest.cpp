@@ -22,35 +22,16 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "RelayWindowRig.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace {
 
-class DelayedRelayRun : public ::testing::Test {
+class DelayedRelayRun : public RelayWindowRig<TFormSlowRelays> {
 protected:
-    DelayedRelayRun()
-    {
-        widgetApplication();
-        window = std::make_unique<TFormSlowRelays>(clock);
-        window->attachLink(link, update, timing);
-        DeviceState& st = deviceState();
-        st.LinkOpen = true;
-        st.DeviceReady = true;
-    }
-    ~DelayedRelayRun() override
-    {
-        window.reset();
-        DeviceState& st = deviceState();
-        st.LinkOpen = false;
-        st.DeviceReady = false;
-        st.GenerationState = genIdle;
-        st.ActiveTestMode = 0;
-        st.WatchedDIn = 0;
-        st.TimeFactor = 1.0;
-    }
-
     // A DC voltage run in its surge stage, the pulse about to go out.
     void inSurgeStage()
     {
@@ -71,17 +52,6 @@ protected:
         ASSERT_EQ(window->Sequence.SubStep, 2);
     }
 
-    QString cell(int col, int row) const
-    {
-        QTableWidgetItem* item = window->StringGridTests->item(row, col);
-        return item ? item->text() : QString();
-    }
-
-    VirtualClock clock;
-    RecordingSender link;
-    OutputUpdate update;
-    DInTiming timing;
-    std::unique_ptr<TFormSlowRelays> window;
 };
 
 // Until the test set reports the pulse, OutputTime still counts from the

@@ -23,37 +23,16 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "RelayWindowRig.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace {
 
-class TimeRelayRun : public ::testing::Test {
+class TimeRelayRun : public RelayWindowRig<TFormTimeRelay> {
 protected:
-    TimeRelayRun()
-    {
-        widgetApplication();
-        window = std::make_unique<TFormTimeRelay>(clock);
-        window->attachLink(link, update, timing);
-        DeviceState& st = deviceState();
-        st.LinkOpen = true;
-        st.DeviceReady = true;
-    }
-    ~TimeRelayRun() override
-    {
-        window.reset();
-        DeviceState& st = deviceState();
-        st.LinkOpen = false;
-        st.DeviceReady = false;
-        st.GenerationState = genIdle;
-        st.ActiveTestMode = 0;
-        st.TimeFactor = 1.0;
-        st.GenerationStartTick = 0;
-        for (int i = 0; i < 8; ++i)
-            st.DInState[i] = false;
-    }
-
     void kinds(int c, int r)
     {
         window->setKinds(c, r);
@@ -77,17 +56,6 @@ protected:
     }
 
     QString live() const { return window->field(QStringLiteral("LabeledEditUreal"))->text(); }
-    QString cell(int col, int row) const
-    {
-        QTableWidgetItem* item = window->StringGridTests->item(row, col);
-        return item ? item->text() : QString();
-    }
-
-    VirtualClock clock;
-    RecordingSender link;
-    OutputUpdate update;
-    DInTiming timing;
-    std::unique_ptr<TFormTimeRelay> window;
 };
 
 } // namespace

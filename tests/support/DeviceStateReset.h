@@ -21,6 +21,7 @@ inline void resetDeviceState()
     s.SyncActive = false;
     s.SyncCapable = false;
     s.TimeFactor = 1.0;
+    s.GenerationStartTick = 0;
     s.MaxFrequency = 1000;
     for (int ch = 0; ch < 2; ++ch) {
         s.AmplitudeCoef[ch] = 1.0;
