@@ -3,6 +3,7 @@
 // test set and what the grid and the confirmed transitions show.
 
 #include "RelayScenario.h"
+#include "support/TimeRelayFixtures.h"
 
 #include "common/ByteOrder.h"
 #include "common/Numbers.h"
@@ -17,29 +18,6 @@
 #include <cmath>
 
 namespace {
-
-TimeRelayContact contact(int input, double delayMs, int bounces = 0, double bounceMs = 0, double pulseMs = 0)
-{
-    TimeRelayContact c;
-    c.input = input;
-    c.delayMs = delayMs;
-    c.bounces = bounces;
-    c.bounceMs = bounceMs;
-    c.pulseMs = pulseMs;
-    return c;
-}
-
-// A time relay energised above 100 V.
-TimeRelaySettings timeRelay(std::vector<TimeRelayContact> contacts)
-{
-    TimeRelaySettings t;
-    t.coil.kind = RelayKind::OverVoltage;
-    t.coil.input = 0;
-    t.coil.pickUp = 100;
-    t.coil.dropOut = 95;
-    t.contacts = std::move(contacts);
-    return t;
-}
 
 QString seconds(double s)
 {
@@ -59,7 +37,7 @@ protected:
         timeWindow = std::make_unique<TFormTimeRelay>(clock);
         registry.add(timeWindow.get());
         SimulatorConfig config;
-        config.timeRelays = {timeRelay(std::move(contacts))};
+        config.timeRelays = {timeRelayAbove100V(std::move(contacts))};
         boot(config);
         ASSERT_FALSE(HasFatalFailure());
         timeWindow->attachLink(*sender, update, dinRun.Timing);
@@ -125,7 +103,7 @@ protected:
 // bounce. A contact on input 6 is not this module's.
 TEST_F(TimeRelayScenario, DelayedContactWithBouncesIsOneRowAtItsLastChange)
 {
-    bootWith({contact(1, 0), contact(2, 1500, 3, 6), contact(6, 200)});
+    bootWith({closingContact(1, 0), closingContact(2, 1500, 3, 6), closingContact(6, 200)});
     ASSERT_FALSE(HasFatalFailure());
     configure(0, 220, 1, 4);
 
@@ -169,7 +147,7 @@ TEST_F(TimeRelayScenario, DelayedContactWithBouncesIsOneRowAtItsLastChange)
 // Two inputs that change on one tick are confirmed in one row.
 TEST_F(TimeRelayScenario, InputsConfirmedTogetherShareARow)
 {
-    bootWith({contact(1, 100), contact(3, 100)});
+    bootWith({closingContact(1, 100), closingContact(3, 100)});
     ASSERT_FALSE(HasFatalFailure());
     configure(0, 220, 0.5, 1);
     timeWindow->BitBtnStartClick();
@@ -183,7 +161,7 @@ TEST_F(TimeRelayScenario, InputsConfirmedTogetherShareARow)
 // state it ended in, with the time of its end.
 TEST_F(TimeRelayScenario, PulseShorterThanTheDebounceIsOneRowInItsUnchangedState)
 {
-    bootWith({contact(1, 500, 0, 0, 30)});
+    bootWith({closingContact(1, 500, 0, 0, 30)});
     ASSERT_FALSE(HasFatalFailure());
     configure(0, 220, 0.5, 2);
     timeWindow->BitBtnStartClick();
@@ -199,7 +177,7 @@ TEST_F(TimeRelayScenario, PulseShorterThanTheDebounceIsOneRowInItsUnchangedState
 // row gets a row of its own: the header and earlier results stay.
 TEST_F(TimeRelayScenario, ConfirmationAfterTheEndIsARowOfItsOwn)
 {
-    bootWith({contact(1, 480)});
+    bootWith({closingContact(1, 480)});
     ASSERT_FALSE(HasFatalFailure());
     configure(0, 220, 0.5, 0.5);
     const QStringList header = gridRow(0);
@@ -221,7 +199,7 @@ TEST_F(TimeRelayScenario, ReferenceInputDoesNotRetimeTheResults)
         c.DInEnabled[0] = c.DInEnabled[1] = true;
         c.DInReference[1] = 0; // input 2 against input 1
     });
-    bootWith({contact(2, 100), contact(1, 110)});
+    bootWith({closingContact(2, 100), closingContact(1, 110)});
     ASSERT_FALSE(HasFatalFailure());
     configure(0, 220, 0.5, 1);
     timeWindow->BitBtnStartClick();
@@ -276,7 +254,7 @@ TEST_F(TimeRelayScenario, ProgrammedOutputEdgesComeBackAsOutputStates)
 // level; the rows confirmed so far stay, with the waiting row.
 TEST_F(TimeRelayScenario, StopDuringTheStartPhaseKeepsTheRows)
 {
-    bootWith({contact(1, 0)});
+    bootWith({closingContact(1, 0)});
     ASSERT_FALSE(HasFatalFailure());
     configure(220, 220, 2, 2);
     timeWindow->BitBtnStartClick();

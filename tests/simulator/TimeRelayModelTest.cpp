@@ -2,6 +2,7 @@
 
 #include "common/IniFile.h"
 #include "common/OutputCodes.h"
+#include "support/TimeRelayFixtures.h"
 
 #include <ostream>
 #include <string>
@@ -15,28 +16,6 @@ namespace {
 Bytes acVolts(uint8_t code, double v)
 {
     return cat({{code}, acBlock(amplitudeCode(v, 300, 1, 1))});
-}
-
-TimeRelayContact contactOn(int input, double delayMs, int bounces = 0, double bounceMs = 0, double pulseMs = 0)
-{
-    TimeRelayContact c;
-    c.input = input;
-    c.delayMs = delayMs;
-    c.bounces = bounces;
-    c.bounceMs = bounceMs;
-    c.pulseMs = pulseMs;
-    return c;
-}
-
-TimeRelaySettings levelRelay(std::vector<TimeRelayContact> contacts)
-{
-    TimeRelaySettings t;
-    t.coil.kind = RelayKind::OverVoltage;
-    t.coil.input = 0;
-    t.coil.pickUp = 100;
-    t.coil.dropOut = 95;
-    t.contacts = std::move(contacts);
-    return t;
 }
 
 struct PlanCase {
@@ -62,18 +41,18 @@ TEST_P(ContactPlan, ChangesEndInTheTargetAtDelayPlusSpan)
 INSTANTIATE_TEST_SUITE_P(
     TimeRelay, ContactPlan,
     ::testing::Values(
-        PlanCase{"Plain", contactOn(2, 1500), {{1500, true}}},
+        PlanCase{"Plain", closingContact(2, 1500), {{1500, true}}},
         PlanCase{"ThreeBouncesInSixMs",
-                 contactOn(2, 1500, 3, 6),
+                 closingContact(2, 1500, 3, 6),
                  {{1500, true}, {1501, false}, {1502, true}, {1503, false}, {1504, true}, {1505, false}, {1506, true}}},
         PlanCase{"OpeningPulse",
                  [] {
-                     TimeRelayContact c = contactOn(1, 10, 0, 0, 30);
+                     TimeRelayContact c = closingContact(1, 10, 0, 0, 30);
                      c.closes = false;
                      return c;
                  }(),
                  {{10, false}, {40, true}}},
-        PlanCase{"NegativeTimesHeldAtZero", contactOn(1, -5, 1, -2), {{0, true}, {0, false}, {0, true}}}),
+        PlanCase{"NegativeTimesHeldAtZero", closingContact(1, -5, 1, -2), {{0, true}, {0, false}, {0, true}}}),
     [](const ::testing::TestParamInfo<PlanCase>& info) { return std::string(info.param.name); });
 
 TEST(TimeRelayContactText, ReadsTheFullAndTheShortForm)
@@ -138,7 +117,7 @@ TEST(SimulatorConfig, SampleFileTimeRelayIsRead)
 TEST_F(SimulatorTest, TimeRelayContactsFollowTheEnergisingLevel)
 {
     SimulatorConfig c;
-    c.timeRelays = {levelRelay({contactOn(1, 0), contactOn(2, 1500, 3, 6)})};
+    c.timeRelays = {timeRelayAbove100V({closingContact(1, 0), closingContact(2, 1500, 3, 6)})};
     boot(c);
     advanceMs(7);
     send(acVolts(cmdStartAc, 0));
@@ -175,7 +154,7 @@ TEST_F(SimulatorTest, TimeRelayContactsFollowTheEnergisingLevel)
 TEST_F(SimulatorTest, TimeRelayPulseAndEarlyRelease)
 {
     SimulatorConfig c;
-    c.timeRelays = {levelRelay({contactOn(1, 10, 0, 0, 30), contactOn(2, 500)})};
+    c.timeRelays = {timeRelayAbove100V({closingContact(1, 10, 0, 0, 30), closingContact(2, 500)})};
     boot(c);
     send(acVolts(cmdStartAc, 220));
     liveMs(300);
@@ -195,7 +174,7 @@ TEST_F(SimulatorTest, TimeRelayOnADiscreteOutput)
     SimulatorConfig c;
     TimeRelaySettings t;
     t.controlOutput = 1;
-    t.contacts = {contactOn(3, 100)};
+    t.contacts = {closingContact(3, 100)};
     c.timeRelays = {t};
     boot(c);
     TDOutProgram program;
