@@ -1292,6 +1292,25 @@ void RelayModuleTemplate::showSetupHeader(const SetupHeader& header)
             edit->setText(header.*HeaderMembers[i]);
 }
 
+bool RelayModuleTemplate::SaveSetupFileTo(const QString& path, SaveFailure* failure)
+{
+    IniFile ini;
+    if (!SetupFileFrame::openForSave(ini, path, failure))
+        return false;
+    writeSetup(ini);
+    if (!SetupFileFrame::save(ini, path, failure))
+        return false;
+    setSetupPath(path);
+    return true;
+}
+
+void RelayModuleTemplate::LoadSetupFile()
+{
+    IniFile ini;
+    if (SetupFileFrame::openForRead(ini, lastSetupPath()))
+        readSetup(ini);
+}
+
 void RelayModuleTemplate::LoadSetupFileFrom(const QString& path)
 {
     setupPath_ = path;

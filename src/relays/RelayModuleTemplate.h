@@ -125,7 +125,11 @@ public:
     // Writes the whole setup to path (keeping other sections) and remembers
     // the file; false when an existing file could not be read or the file
     // not written (failure says why).
-    virtual bool SaveSetupFileTo(const QString& path, SaveFailure* failure = nullptr) = 0;
+    bool SaveSetupFileTo(const QString& path, SaveFailure* failure = nullptr);
+    // The file named last (ButtonLoad, the default setups): a missing file
+    // reads as empty and loads every default; one that exists but cannot be
+    // read changes nothing.
+    void LoadSetupFile() override;
     // The nine header and relay-description fields as a setup file holds them.
     SetupHeader setupHeader() const;
     void showSetupHeader(const SetupHeader& header);
@@ -265,6 +269,10 @@ public:
     const std::vector<int>& protocolColumnWidths() const { return protocolColumnWidths_; }
 
 protected:
+    // The module's keys of its setup file, written into and read from the
+    // file's INI text (the frame's sections among them).
+    virtual void writeSetup(IniFile& ini) const = 0;
+    virtual void readSetup(const IniFile& ini) = 0;
     // What a module adds to the filling of the test page and to its grid.
     virtual QStringList gridHeader(const QString& letter, const QString& unit) const = 0;
     // Caption of LabeledEditUF for a frequency relay (true) or the others.

@@ -134,13 +134,8 @@ void TFormSimpleRelays::CreateProtocol()
 
 // ---- setup file.
 
-void TFormSimpleRelays::LoadSetupFile()
+void TFormSimpleRelays::readSetup(const IniFile& ini)
 {
-    IniFile ini;
-    // A missing file reads as empty and loads every default; one that
-    // exists but cannot be read changes nothing.
-    if (!SetupFileFrame::openForRead(ini, lastSetupPath()))
-        return;
     SimpleRelaySetup setup = readSimpleRelaySetup(ini, Settings, watchedInput(), currentDeviceLimits());
     showSetupHeader(setup.header);
     Settings = setup.settings;
@@ -154,11 +149,8 @@ void TFormSimpleRelays::LoadSetupFile()
     takeLoadedSelections(setup.stages, setup.repetitions, setup.watchedInput, setup.currentKind, setup.relayKind);
 }
 
-bool TFormSimpleRelays::SaveSetupFileTo(const QString& path, SaveFailure* failure)
+void TFormSimpleRelays::writeSetup(IniFile& ini) const
 {
-    IniFile ini;
-    if (!SetupFileFrame::openForSave(ini, path, failure))
-        return false;
     SimpleRelaySetup setup;
     setup.header = setupHeader();
     setup.settings = Settings;
@@ -175,10 +167,6 @@ bool TFormSimpleRelays::SaveSetupFileTo(const QString& path, SaveFailure* failur
     setup.relayKind = relayKind();
     setup.repetitions = repetitions();
     writeSimpleRelaySetup(ini, setup);
-    if (!SetupFileFrame::save(ini, path, failure))
-        return false;
-    setSetupPath(path);
-    return true;
 }
 
 // ---- window texts.

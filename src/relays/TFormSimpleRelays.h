@@ -71,13 +71,13 @@ public:
     double FreqLive = 0.0;
     std::unique_ptr<ModuleTimer> TimerAfterChannelOff;
 
-    // Protocol and setup file.
+    // Protocol.
     void CreateProtocol() override;
-    void LoadSetupFile() override;
-    bool SaveSetupFileTo(const QString& path, SaveFailure* failure = nullptr) override;
     void LoadLanguage(const IniFile& language) override;
 
 protected:
+    void readSetup(const IniFile& ini) override;
+    void writeSetup(IniFile& ini) const override;
     QStringList gridHeader(const QString& letter, const QString& unit) const override;
     QString ufCaption(bool frequencyRelay) const override;
 

@@ -139,24 +139,16 @@ QString TFormSlowRelays::ufCaption(bool frequencyRelay) const
 
 // ---- setup file.
 
-void TFormSlowRelays::LoadSetupFile()
+void TFormSlowRelays::readSetup(const IniFile& ini)
 {
-    IniFile ini;
-    // A missing file reads as empty and loads every default; one that
-    // exists but cannot be read changes nothing.
-    if (!SetupFileFrame::openForRead(ini, lastSetupPath()))
-        return;
     const SlowRelaySetup setup = readSlowRelaySetup(ini, Settings, watchedInput(), currentDeviceLimits());
     showSetupHeader(setup.header);
     Settings = setup.settings;
     takeLoadedSelections(setup.stages, setup.repetitions, setup.watchedInput, setup.currentKind, setup.relayKind);
 }
 
-bool TFormSlowRelays::SaveSetupFileTo(const QString& path, SaveFailure* failure)
+void TFormSlowRelays::writeSetup(IniFile& ini) const
 {
-    IniFile ini;
-    if (!SetupFileFrame::openForSave(ini, path, failure))
-        return false;
     SlowRelaySetup setup;
     setup.header = setupHeader();
     setup.settings = Settings;
@@ -167,10 +159,6 @@ bool TFormSlowRelays::SaveSetupFileTo(const QString& path, SaveFailure* failure)
     setup.relayKind = relayKind();
     setup.repetitions = repetitions();
     writeSlowRelaySetup(ini, setup);
-    if (!SetupFileFrame::save(ini, path, failure))
-        return false;
-    setSetupPath(path);
-    return true;
 }
 
 // ---- the run.

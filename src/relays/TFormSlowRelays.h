@@ -30,13 +30,6 @@ public:
     // The pause raised to the dwell of each ticked ramp stage that is longer.
     void CheckListBoxEtapClick() override;
 
-    // ---- setup file.
-    // The file named last (ButtonLoad, the default setups): every setting,
-    // held to its field's limits, then the pause rule of the loaded kinds,
-    // the test set's limits and the loaded kinds shown as if chosen.
-    void LoadSetupFile() override;
-    bool SaveSetupFileTo(const QString& path, SaveFailure* failure = nullptr) override;
-
     // ---- the run.
     // Start when no output runs, stop otherwise.
     void BitBtnStartClick() override;
@@ -74,6 +67,11 @@ public:
     const SlowRelayLevels& run() const { return run_; }
 
 protected:
+    // Every setting, held to its field's limits, then the pause rule of the
+    // loaded kinds, the test set's limits and the loaded kinds shown as if
+    // chosen.
+    void readSetup(const IniFile& ini) override;
+    void writeSetup(IniFile& ini) const override;
     QStringList gridHeader(const QString& letter, const QString& unit) const override;
     QString ufCaption(bool frequencyRelay) const override;
 

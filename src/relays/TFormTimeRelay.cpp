@@ -241,11 +241,8 @@ QString TFormTimeRelay::ufCaption(bool frequencyRelay) const
     return (frequencyRelay ? t.U : t.f) + t.nom;
 }
 
-bool TFormTimeRelay::SaveSetupFileTo(const QString& path, SaveFailure* failure)
+void TFormTimeRelay::writeSetup(IniFile& ini) const
 {
-    IniFile ini;
-    if (!SetupFileFrame::openForSave(ini, path, failure))
-        return false;
     TimeRelaySetup setup;
     setup.header = setupHeader();
     setup.settings = Settings;
@@ -260,10 +257,6 @@ bool TFormTimeRelay::SaveSetupFileTo(const QString& path, SaveFailure* failure)
     for (size_t i = 0; i < setup.outputStates.size(); ++i)
         setup.outputStates[i] = deviceState().DOutState[i];
     writeTimeRelaySetup(ini, setup);
-    if (!SetupFileFrame::save(ini, path, failure))
-        return false;
-    setSetupPath(path);
-    return true;
 }
 
 // ---- window rules, output program and icons, texts.
@@ -453,13 +446,8 @@ void TFormTimeRelay::LoadLanguage(const IniFile& language)
 
 // ---- setup file.
 
-void TFormTimeRelay::LoadSetupFile()
+void TFormTimeRelay::readSetup(const IniFile& ini)
 {
-    IniFile ini;
-    // A missing file reads as empty and loads every default; one that
-    // exists but cannot be read changes nothing.
-    if (!SetupFileFrame::openForRead(ini, lastSetupPath()))
-        return;
     const TimeRelaySetup setup = readTimeRelaySetup(ini, currentDeviceLimits());
     showSetupHeader(setup.header);
     Settings = setup.settings;

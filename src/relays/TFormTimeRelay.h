@@ -30,7 +30,6 @@ public:
     ~TFormTimeRelay() override;
 
     // ---- window.
-    bool SaveSetupFileTo(const QString& path, SaveFailure* failure = nullptr) override;
 
     // The module's own discrete-output program (cmdSetDOutProgram) from the
     // window's eight outputs; sent at every Start.
@@ -91,12 +90,6 @@ public:
     // The frame whose program closing gives back (null: manual control's).
     TDFrameProgram* SharedProgramFrame = nullptr;
 
-    // ---- setup file.
-    // Reads the file last chosen (lastSetupPath): header, settings, kinds,
-    // the tick boxes and names; then the test set's limits and both kind
-    // handlers. The outputs are never switched by a load.
-    void LoadSetupFile() override;
-
     // ---- protocol.
     // The protocol of the settings, the outputs' program and the grid as
     // they stand, with the timing diagram in place of its marker, into the
@@ -142,6 +135,11 @@ public:
     QColor DInOffColor = Qt::green;
 
 protected:
+    // Header, settings, kinds, the tick boxes and names; then the test set's
+    // limits and both kind handlers. The outputs are never switched by a
+    // load, though a save writes their states.
+    void readSetup(const IniFile& ini) override;
+    void writeSetup(IniFile& ini) const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     QStringList gridHeader(const QString& letter, const QString& unit) const override;
     QString ufCaption(bool frequencyRelay) const override;
