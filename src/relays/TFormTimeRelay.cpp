@@ -241,24 +241,6 @@ QString TFormTimeRelay::ufCaption(bool frequencyRelay) const
     return (frequencyRelay ? t.U : t.f) + t.nom;
 }
 
-void TFormTimeRelay::writeSetup(IniFile& ini) const
-{
-    TimeRelaySetup setup;
-    setup.header = setupHeader();
-    setup.settings = Settings;
-    setup.currentKind = currentKind();
-    setup.relayKind = relayKind();
-    for (size_t n = 0; n < 4; ++n) {
-        setup.inputTicked[n] = CheckBoxDIn[n]->isChecked();
-        setup.outputTicked[n] = CheckBoxDOut[n]->isChecked();
-        setup.inputNames[n] = NameDIn[n]->text();
-        setup.outputNames[n] = NameDOut[n]->text();
-    }
-    for (size_t i = 0; i < setup.outputStates.size(); ++i)
-        setup.outputStates[i] = deviceState().DOutState[i];
-    writeTimeRelaySetup(ini, setup);
-}
-
 // ---- window rules, output program and icons, texts.
 
 namespace {
@@ -445,6 +427,24 @@ void TFormTimeRelay::LoadLanguage(const IniFile& language)
 }
 
 // ---- setup file.
+
+void TFormTimeRelay::writeSetup(IniFile& ini) const
+{
+    TimeRelaySetup setup;
+    setup.header = setupHeader();
+    setup.settings = Settings;
+    setup.currentKind = currentKind();
+    setup.relayKind = relayKind();
+    for (size_t n = 0; n < 4; ++n) {
+        setup.inputTicked[n] = CheckBoxDIn[n]->isChecked();
+        setup.outputTicked[n] = CheckBoxDOut[n]->isChecked();
+        setup.inputNames[n] = NameDIn[n]->text();
+        setup.outputNames[n] = NameDOut[n]->text();
+    }
+    for (size_t i = 0; i < setup.outputStates.size(); ++i)
+        setup.outputStates[i] = deviceState().DOutState[i];
+    writeTimeRelaySetup(ini, setup);
+}
 
 void TFormTimeRelay::readSetup(const IniFile& ini)
 {
