@@ -1073,8 +1073,12 @@ void RelayModuleTemplate::ShowOutputState(uint8_t running)
     if (running)
         return; // the live value is the module's
     ProgressBarTest->setValue(0);
-    const int r = relayKind();
-    field(QStringLiteral("LabeledEditUreal"))->setText(r == 2 ? format(0.0, 6, 2) : format(0.0, 5, r + 2));
+    showLiveValue(relayKind(), 0.0);
+}
+
+void RelayModuleTemplate::showLiveValue(int r, double value)
+{
+    field(QStringLiteral("LabeledEditUreal"))->setText(r == 2 ? format(value, 6, 2) : format(value, 5, r + 2));
 }
 
 void RelayModuleTemplate::LoadLanguage(const IniFile& language)

@@ -161,6 +161,9 @@ public:
     // another kind or loading a setup file clears them.
     virtual void ClearResults();
     void ShowOutputState(uint8_t running) override;
+    // The live-value field: a frequency with 2 decimals, a voltage with 2
+    // and a current with 3 (r the kind of relay).
+    void showLiveValue(int r, double value);
     // A relay window's texts from a language file: the caption from the
     // window's own section, the start button, the configuration page, the
     // test page's shared texts, and last the test page filled again.

@@ -465,8 +465,7 @@ void TFormSimpleRelays::TimerTestTimer()
         DcLive[run_.r] = live;
     else
         AcLive[run_.r] = live;
-    const int r = run_.r;
-    field(QStringLiteral("LabeledEditUreal"))->setText(r == 2 ? format(live, 6, 2) : format(live, 5, r + 2));
+    showLiveValue(run_.r, live);
 }
 
 void TFormSimpleRelays::ShowOutputState(uint8_t running)
@@ -477,9 +476,7 @@ void TFormSimpleRelays::ShowOutputState(uint8_t running)
         RelayModuleTemplate::ShowOutputState(0);
         return;
     }
-    const double v = run_.valueInForce(RunUpdate->outputBlock(), RunUpdate->dcBlock());
-    const int r = run_.r;
-    field(QStringLiteral("LabeledEditUreal"))->setText(r == 2 ? format(v, 6, 2) : format(v, 5, r + 2));
+    showLiveValue(run_.r, run_.valueInForce(RunUpdate->outputBlock(), RunUpdate->dcBlock()));
 }
 
 void TFormSimpleRelays::OnOutputStarted(uint32_t deviceTick)

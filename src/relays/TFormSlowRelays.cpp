@@ -334,9 +334,7 @@ void TFormSlowRelays::ShowOutputState(uint8_t running)
         RelayModuleTemplate::ShowOutputState(0);
         return;
     }
-    const int r = run_.r;
-    const double v = run_.inForce();
-    field(QStringLiteral("LabeledEditUreal"))->setText(r == 2 ? format(v, 6, 2) : format(v, 5, r + 2));
+    showLiveValue(run_.r, run_.inForce());
 }
 
 void TFormSlowRelays::OnDInChanged(const TOutputSnapshot& snapshot)

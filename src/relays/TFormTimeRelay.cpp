@@ -613,9 +613,7 @@ void TFormTimeRelay::ShowOutputState(uint8_t running)
         RelayModuleTemplate::ShowOutputState(0);
         return;
     }
-    const int r = run_.r;
-    const double v = run_.inForce();
-    field(QStringLiteral("LabeledEditUreal"))->setText(r == 2 ? format(v, 6, 2) : format(v, 5, r + 2));
+    showLiveValue(run_.r, run_.inForce());
 }
 
 void TFormTimeRelay::OnDInChangedIndex(int input)
