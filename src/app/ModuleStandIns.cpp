@@ -21,8 +21,6 @@ constexpr StandInConfig kTBlockZashitForm{"TBlockZashitForm", 0, 0, "Блоки�
 constexpr StandInConfig kTFormPass{"TFormPass", 0, 0, "Kelvary", "", ""};
 constexpr StandInConfig kTFormPowerRelay{"TFormPowerRelay", 4, 4, "Реле мощности", "PowerRelay", "PowerRelayWin",
                                   "Использовать по умолчанию", "ByHandsMode"};
-constexpr StandInConfig kTFormHoldRelay{"TFormHoldRelay", 7, 7, "Реле с удержанием", "HoldingRelay", "HoldingRelayWin",
-                                 "По умолчанию", "SimpleRelays"};
 constexpr StandInConfig kTFormCurPro{"TFormCurPro", 8, 8, "Токовая защита", "CurPro", "CurProWin", "По умолчанию",
                               "SimpleRelays"};
 constexpr StandInConfig kTFormCurProDlg{"TFormCurProDlg", 0, 0, "Формула", "CurPro", "FormulaWin"};
@@ -138,19 +136,6 @@ TFormPowerRelay::~TFormPowerRelay()
 {
     if (FormPowerRelay == this)
         FormPowerRelay = nullptr;
-}
-
-TFormHoldRelay* FormHoldRelay = nullptr;
-
-TFormHoldRelay::TFormHoldRelay(QWidget* parent) : ModuleStandIn(kTFormHoldRelay, parent)
-{
-    FormHoldRelay = this;
-}
-
-TFormHoldRelay::~TFormHoldRelay()
-{
-    if (FormHoldRelay == this)
-        FormHoldRelay = nullptr;
 }
 
 TFormCurPro* FormCurPro = nullptr;

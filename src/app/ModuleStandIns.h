@@ -66,14 +66,6 @@ public:
 };
 extern TFormPowerRelay* FormPowerRelay;
 
-class TFormHoldRelay : public ModuleStandIn {
-    Q_OBJECT
-public:
-    explicit TFormHoldRelay(QWidget* parent = nullptr);
-    ~TFormHoldRelay() override;
-};
-extern TFormHoldRelay* FormHoldRelay;
-
 class TFormCurPro : public ModuleStandIn {
     Q_OBJECT
 public:

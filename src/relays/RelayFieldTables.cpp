@@ -111,6 +111,13 @@ void RelayModuleSettings::resetTime(const RelayDeviceLimits& device)
     resetCommon(*this, device);
 }
 
+void RelayModuleSettings::resetHold(const RelayDeviceLimits& device)
+{
+    resetCommon(*this, device);
+    for (int x = 0; x < 2; ++x)
+        StepTime[0][x][0] = StepTime[0][x][1] = 1.0;
+}
+
 void RelayModuleSettings::applyDeviceLimits(const RelayDeviceLimits& device)
 {
     for (int q = 0; q < 2; ++q) {
@@ -238,12 +245,57 @@ const std::vector<RelayFieldRow>& timeRelayTable()
     return rows;
 }
 
+const std::vector<RelayFieldRow>& holdRelayTable()
+{
+    static const std::vector<RelayFieldRow> rows = [] {
+        std::vector<RelayFieldRow> t;
+        t.push_back({"LabeledEditUmaxDC", 0, 6, S::DcMax, L::DcMax, 0.01, 0, 2, 5, A::DeviceLimits, 0, true, 0});
+        t.push_back({"LabeledEditImaxDC", 1, 6, S::DcMax, L::DcMax, 0.001, 0, 3, 5, A::DeviceLimits, 0, true, 1});
+        // The two columns of the test page: the work quantity on the left,
+        // the hold quantity on the right.
+        auto placed = [&t](RelayFieldRow row, bool hold = false, bool both = false) {
+            row.placedByModule = true;
+            row.holdQuantity = hold;
+            row.bothSlots = both;
+            t.push_back(row);
+        };
+        placed({"LabeledEditNom1", 0, 7, S::Nominal, L::Level, 0, 0, -1, 5});
+        placed({"LabeledEditNom2", 1, 7, S::Nominal, L::Level, 0, 0, -1, 5}, true);
+        placed({"LabeledEditNsr", 0, 7, S::Setting0, L::Level, 0, 0, -1, 5});
+        placed({"LabeledEditNvz", 1, 7, S::Setting1, L::Level, 0, 0, -1, 5});
+        placed({"LabeledEditNud", 0, 7, S::Setting0, L::Level, 0, 0, -1, 5}, true, true);
+        placed({"LabeledEditTsr", 2, 8, S::Time0, L::Fixed, 0, 600, 4, 7});
+        placed({"LabeledEditTvz", 3, 8, S::Time1, L::Fixed, 0, 600, 4, 7});
+        placed({"LabeledEditTud", 5, 8, S::Time0, L::Fixed, 0, 600, 4, 7}, true, true);
+        placed({"LabeledEditNstart1", 0, 7, S::Level0, L::Level, 0, 0, -1, 5});
+        placed({"LabeledEditNstop1", 1, 7, S::Level1, L::Level, 0, 0, -1, 5});
+        placed({"LabeledEditNshag1", 2, 7, S::Level2, L::Level, 0, 0, -1, 5});
+        placed({"LabeledEditNstart2", 0, 7, S::Level0, L::Level, 0, 0, -1, 5}, true);
+        placed({"LabeledEditNstop2", 1, 7, S::Level1, L::Level, 0, 0, -1, 5}, true);
+        placed({"LabeledEditNshag2", 2, 7, S::Level2, L::Level, 0, 0, -1, 5}, true);
+        placed({"LabeledEditTshag1", 0, 7, S::StepTime0, L::Fixed, 0.01, 600, 2, 5});
+        placed({"LabeledEditTshag2", 1, 7, S::StepTime1, L::Fixed, 0.01, 600, 2, 5});
+        placed({"LabeledEditTshag3", 6, 7, S::StepTime0, L::Fixed, 0.01, 600, 2, 5}, true, true);
+        t.push_back({"LabeledEditTramp", 7, 7, S::DropBackTime, L::Fixed, 0, 600, 2, 5, A::None, 0, true});
+        t.push_back({"LabeledEditPauza", 4, 6, S::Pause, L::Fixed, 1, 600, 2, 5, A::None, 0, true});
+        t.push_back({"LabeledEditCount", 0, 2, S::Count, L::Fixed, 1, 10, 0, 2});
+        return t;
+    }();
+    return rows;
+}
+
 const RelayFieldRow* find(const std::vector<RelayFieldRow>& table, const QString& name)
 {
     for (const RelayFieldRow& row : table)
         if (name == QLatin1String(row.name))
             return &row;
     return nullptr;
+}
+
+int quantityOf(const RelayFieldRow& row, int r)
+{
+    r = clampRelayKind(r);
+    return row.holdQuantity && r < 2 ? 1 - r : r;
 }
 
 int decimals(const RelayFieldRow& row, int r)
@@ -354,11 +406,30 @@ RelayFieldContext safeContext(const RelayFieldContext& context)
     return ctx;
 }
 
+// The context of one row: a hold-quantity row sees the other quantity.
+RelayFieldContext rowContext(const RelayFieldRow& row, const RelayFieldContext& context)
+{
+    RelayFieldContext ctx = safeContext(context);
+    ctx.r = quantityOf(row, ctx.r);
+    return ctx;
+}
+
+// The other slot of a hold setting's pair.
+RelaySlot partnerSlot(RelaySlot slot)
+{
+    switch (slot) {
+    case S::Setting0: return S::Setting1;
+    case S::Time0: return S::Time1;
+    case S::StepTime0: return S::StepTime1;
+    default: return slot;
+    }
+}
+
 } // namespace
 
 double value(const RelayModuleSettings& settings, const RelayFieldRow& row, const RelayFieldContext& context)
 {
-    const RelayFieldContext ctx = safeContext(context);
+    const RelayFieldContext ctx = rowContext(row, context);
     if (row.slot == S::AcMax)
         return settings.AcMax[row.channel];
     if (row.slot == S::DcMax)
@@ -387,8 +458,8 @@ RelayFieldResult evaluate(RelayModuleSettings& s, const RelayFieldRow& row, cons
 RelayFieldResult store(RelayModuleSettings& s, const RelayFieldRow& row, double typed,
                        const RelayFieldContext& context)
 {
-    const RelayFieldContext ctx = safeContext(context);
-    RelayFieldResult result{false, value(s, row, ctx)};
+    const RelayFieldContext ctx = rowContext(row, context);
+    RelayFieldResult result{false, value(s, row, context)};
     if (!std::isfinite(typed))
         return result;
     if (row.slot == S::Count) {
@@ -428,6 +499,11 @@ RelayFieldResult store(RelayModuleSettings& s, const RelayFieldRow& row, double 
         v = roundTo(v, decimals(row, ctx.r));
     double* target = slotOf(s, row, ctx.c, ctx.r);
     *target = v;
+    if (row.bothSlots) {
+        RelayFieldRow partner = row;
+        partner.slot = partnerSlot(row.slot);
+        *slotOf(s, partner, ctx.c, ctx.r) = v;
+    }
     if (row.after == A::PauseRule && ctx.stageTicked[row.afterIndex]
         && s.Pause < s.StepTime[ctx.c][ctx.r][row.afterIndex])
         s.Pause = s.StepTime[ctx.c][ctx.r][row.afterIndex];
@@ -443,7 +519,7 @@ std::optional<double> limitFromFile(const RelayModuleSettings& s, const RelayFie
 {
     if (!std::isfinite(value) || row.slot == S::Count)
         return std::nullopt;
-    const RelayFieldContext ctx = safeContext(context);
+    const RelayFieldContext ctx = rowContext(row, context);
     const Bounds b = boundsOf(s, row, ctx);
     double v = NumericRules::clamp(value, b.minimum, b.maximum);
     if (row.roundStored)

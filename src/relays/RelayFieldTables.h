@@ -66,6 +66,12 @@ struct RelayModuleSettings {
     void resetSimple(const RelayDeviceLimits& device);
     void resetDelayed(const RelayDeviceLimits& device);
     void resetTime(const RelayDeviceLimits& device);
+    // The hold relay keeps its settings per quantity x (0 U, 1 I) in the DC
+    // members: DcSetting[0][x] the pick-up (or hold) value, DcSetting[1][x]
+    // the release value, Nominal[0][x], TimeSetting[0][x][j], the dwells
+    // StepTime[0][x][j], the ramp DcLevel[k][x] (start, end, step), Pause
+    // and Tсбр in DropBackTime; every dwell 1 s.
+    void resetHold(const RelayDeviceLimits& device);
 
     // Maxima to what the test set gives, then every level, setting and
     // nominal value to its maximum; never raises, leaves steps, frequencies,
@@ -127,6 +133,12 @@ struct RelayFieldRow {
     // The module builds and lays out the field itself (not the template's
     // test-page groups).
     bool placedByModule = false;
+    // Hold relay: the field belongs to the hold quantity h = 1 - q (the
+    // window's relay kind is the work quantity q), and a hold setting fills
+    // both slots of its pair (pick-up and drop-out value, both times, both
+    // dwells), since the hold winding has only one of each.
+    bool holdQuantity = false;
+    bool bothSlots = false;
 };
 
 // The facts an evaluation needs besides the settings.
@@ -150,8 +162,12 @@ namespace RelayFields {
 const std::vector<RelayFieldRow>& simpleRelayTable();
 const std::vector<RelayFieldRow>& delayedRelayTable();
 const std::vector<RelayFieldRow>& timeRelayTable();
+const std::vector<RelayFieldRow>& holdRelayTable();
 const RelayFieldRow* find(const std::vector<RelayFieldRow>& table, const QString& name);
 
+// The kind of relay a row's value belongs to: r, or for a hold-quantity
+// row the other quantity.
+int quantityOf(const RelayFieldRow& row, int r);
 // The decimals a row shows for (c, r).
 int decimals(const RelayFieldRow& row, int r);
 // The significant digits a row shows for the kind of relay r.

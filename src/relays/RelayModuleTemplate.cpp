@@ -339,11 +339,11 @@ void RelayModuleTemplate::buildConfigPage()
     ComboBoxACDC->setObjectName(QStringLiteral("ComboBoxACDC"));
     ComboBoxACDC->addItems({QStringLiteral("Постоянный"), QStringLiteral("Переменный")});
     ComboBoxACDC->setCurrentIndex(1);
-    auto* type2 = new QLabel(QStringLiteral("Вид реле"), connection);
-    type2->setObjectName(QStringLiteral("LabelType2"));
+    auto* type2 = new QLabel(QString::fromUtf8(config_.kindLabel), connection);
+    type2->setObjectName(QString::fromLatin1(config_.kindLabelName));
     ComboBoxRelayType = new QComboBox(connection);
     ComboBoxRelayType->setObjectName(QStringLiteral("ComboBoxRelayType"));
-    ComboBoxRelayType->addItems({QStringLiteral("Напряжения"), QStringLiteral("Тока"), QStringLiteral("Частоты")});
+    ComboBoxRelayType->addItems(config_.relayKinds);
     ComboBoxRelayType->setCurrentIndex(0);
     cform->addWidget(LabelType1, 0, 0);
     cform->addWidget(ComboBoxACDC, 0, 1);
@@ -363,6 +363,13 @@ void RelayModuleTemplate::buildConfigPage()
         connect(ComboBoxDIn, qOverload<int>(&QComboBox::activated), this, [this] { ComboBoxDInSelect(); });
     }
     grid->addWidget(connection, 3, 1);
+    if (config_.dcOnly) {
+        for (QWidget* w : std::initializer_list<QWidget*>{LabelType1, ComboBoxACDC,
+                                                          TabSheetConfig->findChild<QGroupBox*>(QStringLiteral("GroupBoxPeremennijTok")),
+                                                          TabSheetConfig->findChild<QGroupBox*>(QStringLiteral("GroupBoxKoeffTrans"))})
+            w->hide();
+        ComboBoxACDC->setCurrentIndex(0);
+    }
     connect(ComboBoxACDC, qOverload<int>(&QComboBox::activated), this, [this] { ComboBoxACDCSelect(); });
     connect(ComboBoxRelayType, qOverload<int>(&QComboBox::activated), this, [this] { ComboBoxRelayTypeSelect(); });
 
@@ -499,16 +506,19 @@ void RelayModuleTemplate::buildTestPage()
     ProgressBarTest->setRange(0, 600000);
     ProgressBarTest->setValue(0);
     auto* status = new QGridLayout;
-    for (const char* name : {"LabeledEditEtap", "LabeledEditUreal"}) {
-        if (!config_.stageField && name[11] == 'E')
+    for (const char* name : {"LabeledEditEtap", "LabeledEditUreal", "LabeledEditIreal"}) {
+        if ((!config_.stageField && name[11] == 'E') || (!config_.currentLiveField && name[11] == 'I'))
             continue;
-        QLineEdit* edit = addField(PanelRight, name, name[11] == 'E' ? QStringLiteral("Этап") : sharedTexts().U_V, 0);
+        const QString caption = name[11] == 'E' ? QStringLiteral("Этап") : name[11] == 'U' ? sharedTexts().U_V
+                                                                                          : sharedTexts().I_A;
+        QLineEdit* edit = addField(PanelRight, name, caption, 0);
         edit->setReadOnly(true);
         const int row = status->rowCount();
         status->addWidget(fieldLabel(edit->objectName()), row, 0);
         status->addWidget(edit, row, 1);
     }
     right->addWidget(LabelCurType);
+    LabelCurType->setVisible(!config_.dcOnly);
     right->addWidget(StringGridTests);
     right->addLayout(status);
     right->addWidget(ProgressBarTest);
@@ -616,15 +626,15 @@ int RelayModuleTemplate::currentKind() const
 
 int RelayModuleTemplate::relayKind() const
 {
-    return RelayFields::clampRelayKind(ComboBoxRelayType->currentIndex());
+    return std::min(RelayFields::clampRelayKind(ComboBoxRelayType->currentIndex()), ComboBoxRelayType->count() - 1);
 }
 
 void RelayModuleTemplate::setKinds(int c, int r)
 {
     const QSignalBlocker a(ComboBoxACDC);
     const QSignalBlocker b(ComboBoxRelayType);
-    ComboBoxACDC->setCurrentIndex(RelayFields::clampCurrentKind(c));
-    ComboBoxRelayType->setCurrentIndex(RelayFields::clampRelayKind(r));
+    ComboBoxACDC->setCurrentIndex(config_.dcOnly ? 0 : RelayFields::clampCurrentKind(c));
+    ComboBoxRelayType->setCurrentIndex(std::min(RelayFields::clampRelayKind(r), ComboBoxRelayType->count() - 1));
 }
 
 void RelayModuleTemplate::setWatchedInput(int input)
@@ -860,13 +870,12 @@ void RelayModuleTemplate::showField(const QString& name, bool page)
         return;
     const RelayFieldContext context = fieldContext();
     const double v = RelayFields::value(Settings, *row, context);
+    const int r = RelayFields::quantityOf(*row, context.r);
     if (row->slot == RelaySlot::Count)
         edit->setText(QString::number(int(v)));
     else
-        edit->setText(format(v,
-                             page && row->pageSignificant > 0 ? row->pageSignificant
-                                                              : RelayFields::significant(*row, context.r),
-                             RelayFields::decimals(*row, context.r)));
+        edit->setText(format(v, page && row->pageSignificant > 0 ? row->pageSignificant : RelayFields::significant(*row, r),
+                             RelayFields::decimals(*row, r)));
 }
 
 void RelayModuleTemplate::showMaximaFields()
@@ -1188,11 +1197,12 @@ void RelayModuleTemplate::LoadConfigurationTexts(const IniFile& language)
     loadCaption(language, own, "Nominal", "LabeledEditNominal");
     loadGroup(*this, language, own, "RelayConnection", "GroupBoxConnection");
     LabelType1->setText(readText(language, own, "CurrentKind", LabelType1->text()));
-    loadLabel(*this, language, own, "RelayKind", "LabelType2");
+    const QString kinds = QString::fromLatin1(config_.kindSection);
+    loadLabel(*this, language, kinds, "RelayKind", config_.kindLabelName);
     loadLabel(*this, language, own, "DIn", "LabelDIn");
     renameInputItems();
     loadItems(ComboBoxACDC, language, own, QStringLiteral("CurrentKind"));
-    loadItems(ComboBoxRelayType, language, own, QStringLiteral("RelayKind"));
+    loadItems(ComboBoxRelayType, language, kinds, QStringLiteral("RelayKind"));
 }
 
 void RelayModuleTemplate::LoadTestPageTexts(const IniFile& language)
@@ -1209,7 +1219,7 @@ void RelayModuleTemplate::LoadTestPageTexts(const IniFile& language)
         tested->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
     // Pick-up and drop-out are the same stages in every relay window.
-    loadStageItems(language, own, 0, 1);
+    loadStageItems(language, QString::fromLatin1(config_.stageSection), 0, 1);
     loadCaption(language, own, "TestsNumber", "LabeledEditCount");
     const bool frequencyRelay = relayKind() == 2;
     setCaption(ufFieldName(), ufCaption(frequencyRelay));

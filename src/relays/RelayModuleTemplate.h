@@ -65,6 +65,20 @@ public:
         bool watchedInputBox = true;
         bool stageField = true;
         int gridColumns = 6;
+        // A DC-only module (the hold relay) has no choice of current kind,
+        // no AC maxima and no transformation ratios: those are hidden and
+        // the kind stays DC.
+        bool dcOnly = false;
+        // The relay-kind selector: its items and label, and the language
+        // section of both (label key RelayKind, items RelayKind<i>); the
+        // section of the pick-up and drop-out stage names (Characteristics0/1).
+        QStringList relayKinds{QStringLiteral("Напряжения"), QStringLiteral("Тока"), QStringLiteral("Частоты")};
+        const char* kindLabelName = "LabelType2";
+        const char* kindLabel = "Вид реле";
+        const char* kindSection = "SimpleRelays";
+        const char* stageSection = "SimpleRelays";
+        // A second live-value field for the current (LabeledEditIreal).
+        bool currentLiveField = false;
     };
 
     // Every timer of the window, and the update sender's, runs on clock: the
@@ -82,7 +96,8 @@ public:
     int currentKind() const;
     int relayKind() const;
     // Sets both selectors from outside (a setup file): out-of-range values
-    // are brought into range first; the select handlers are not run.
+    // are brought into range first (the kinds the window offers; a DC-only
+    // window stays DC); the select handlers are not run.
     void setKinds(int c, int r);
     // The watched discrete input (0..3), into ComboBoxDIn and WatchedDIn.
     void setWatchedInput(int input);
@@ -103,7 +118,7 @@ public:
 
     // ---- handlers.
     void FormCreate();
-    void FormShow();
+    virtual void FormShow();
     bool FormCloseQuery();
     // Gives the main window's module menus back; a module adds what its
     // closing undoes.

@@ -45,8 +45,6 @@ const std::vector<StandInCase>& standInCases()
         {"TFormPass", 0, "Kelvary", "", "", [] { return new TFormPass; }, [] { return FormPass; }},
         {"TFormPowerRelay", 4, "Реле мощности", "PowerRelay", "PowerRelayWin", [] { return new TFormPowerRelay; },
          [] { return FormPowerRelay; }},
-        {"TFormHoldRelay", 7, "Реле с удержанием", "HoldingRelay", "HoldingRelayWin",
-         [] { return new TFormHoldRelay; }, [] { return FormHoldRelay; }},
         {"TFormCurPro", 8, "Токовая защита", "CurPro", "CurProWin", [] { return new TFormCurPro; },
          [] { return FormCurPro; }},
         {"TFormCurProDlg", 0, "Формула", "CurPro", "FormulaWin", [] { return new TFormCurProDlg; },
@@ -117,7 +115,7 @@ TEST_F(ModuleStandInsTest, TheRegistryFindsEveryModuleByItsNumbers)
     // 11 is reserved for the main window's numbers before harmonics.
     const std::pair<int, const char*> numbers[] = {
         {2, "TFormCalibr"},    {4, "TFormPowerRelay"},
-        {7, "TFormHoldRelay"},   {8, "TFormCurPro"},
+        {8, "TFormCurPro"},
         {9, "TFormBiRelay"},    {10, "TFormHarmonic"}, {11, "TFormHarmonic"},    {12, "TFormComtrade"},
         {13, "TFormComtrade"},  {14, "TFormComplexMode"}, {15, "TFormComplexMode"}};
     for (const auto& [number, name] : numbers) {
@@ -165,10 +163,10 @@ TEST_F(ModuleStandInsTest, AModuleWindowStaysOpenWhileItsOwnRunGoesOn)
         bool refused;
     };
     const Case cases[] = {
-        {[] { return new TFormHoldRelay; }, genAc, 7, true},
-        {[] { return new TFormHoldRelay; }, genAcRamp, 7, true},
-        {[] { return new TFormHoldRelay; }, genIdle, 7, false},
-        {[] { return new TFormHoldRelay; }, genAc, 3, false},
+        {[] { return new TFormBiRelay; }, genAc, 9, true},
+        {[] { return new TFormBiRelay; }, genAcRamp, 9, true},
+        {[] { return new TFormBiRelay; }, genIdle, 9, false},
+        {[] { return new TFormBiRelay; }, genAc, 3, false},
         {[] { return new TFormCalibr; }, genAc, 2, true},
         {[] { return new TFormHarmonic; }, genWaveformHarmonic, 11, true},
         {[] { return new TFormComtrade; }, genWaveformDigigram, 13, true},
@@ -255,7 +253,6 @@ TEST_F(ModuleStandInsTest, ModulesWithSetupFilesHaveTheDefaultCheckBox)
     };
     const Case cases[] = {
         {"TFormPowerRelay", "Использовать по умолчанию", "ByHandsMode"},
-        {"TFormHoldRelay", "По умолчанию", "SimpleRelays"},
         {"TFormCurPro", "По умолчанию", "SimpleRelays"},
         {"TFormBiRelay", "По умолчанию", "SimpleRelays"},
         {"TFormHarmonic", "По умолчанию", "SimpleRelays"},
@@ -352,7 +349,7 @@ TEST_F(ModuleStandInsTest, TheServiceWindowTakesItsPasswordTextsFromAdminFunc)
 // an idle window ignores Esc.
 TEST_F(ModuleStandInsTest, EscClicksARunningStartButtonOnly)
 {
-    TFormHoldRelay window;
+    TFormBiRelay window;
     auto* start = window.findChild<QPushButton*>(QStringLiteral("BitBtnStart"));
     ASSERT_NE(start, nullptr);
     QSignalSpy clicks(start, &QPushButton::clicked);
