@@ -472,6 +472,10 @@ RelayFieldResult store(RelayModuleSettings& s, const RelayFieldRow& row, double 
 
     if (row.limit == L::AcMax || row.limit == L::DcMax) {
         float& stored = row.limit == L::AcMax ? s.AcMax[row.channel] : s.DcMax[row.channel];
+        // The floor applies to what was typed: 0.005 V must not round up
+        // to an accepted 0.01 V.
+        if (v < b.minimum)
+            return result;
         if (v > b.maximum)
             v = b.maximum;
         if (row.roundStored)

@@ -167,6 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"AcVoltageMaximumBelowItsFloorRefused", 1, 0, "LabeledEditUmaxAC", "0.005", AcMaxU, 300,
                   "300.00"},
         FieldCase{"AcVoltageMaximumAboveTheFullScale", 1, 0, "LabeledEditUmaxAC", "500", AcMaxU, 300, "300.00"},
+        FieldCase{"DcVoltageMaximumBelowItsFloorRefused", 1, 0, "LabeledEditUmaxDC", "0.005",
+                  [](const RelayModuleSettings& s) { return double(s.DcMax[0]); }, 300, "300.00"},
         FieldCase{"DcCurrentMaximumRounded", 1, 0, "LabeledEditImaxDC", "1.2346", DcMaxI, 1.235f, "1.235"},
         FieldCase{"AcCurrentMaximumStoredAsTyped", 1, 0, "LabeledEditImaxAC", "1.2346", AcMaxI, 1.2346f,
                   "1.235"},
