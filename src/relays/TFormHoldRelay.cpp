@@ -137,16 +137,112 @@ void TFormHoldRelay::ComboBoxDOutCountSelect()
     DOutCount = ComboBoxDOutCount->currentIndex() + 1;
 }
 
+namespace {
+
+QString letterOf(int x)
+{
+    return x == 0 ? sharedTexts().U : sharedTexts().I;
+}
+
+QString unitOf(int x)
+{
+    return x == 0 ? sharedTexts().V : sharedTexts().A;
+}
+
+} // namespace
+
 void TFormHoldRelay::TabSheetTestShow()
 {
     for (const RelayFieldRow& row : RelayFields::holdRelayTable())
         if (row.slot != RelaySlot::DcMax && row.slot != RelaySlot::Count)
             showField(QString::fromLatin1(row.name), true);
+
+    const SharedTexts& t = sharedTexts();
+    const int q = workQuantity();
+    const int h = holdQuantity();
+    const QString W = letterOf(q);
+    const QString H = letterOf(h);
+    const QString uW = unitOf(q);
+    const QString uH = unitOf(h);
+    for (const char* name : {"Label_VA1_1", "Label_VA1_2", "Label_VA1_3", "Label_VA1_4", "Label_VA1_5", "Label_VA1_6"})
+        label(QString::fromLatin1(name))->setText(uW);
+    for (const char* name : {"Label_VA2_1", "Label_VA2_2", "Label_VA2_3", "Label_VA2_4", "Label_VA2_5"})
+        label(QString::fromLatin1(name))->setText(uH);
+    for (const char* name : {"Label_s_Tsr", "Label_s_Tvz", "Label_s_Tud", "Label_s_dTsr", "Label_s_dTvz",
+                             "Label_s_dTud", "Label_s_Tramp"})
+        label(QString::fromLatin1(name))->setText(t.sec);
+
+    const QString& delta = t.DeltaSign;
+    const std::pair<const char*, QString> captions[] = {
+        {"LabeledEditNom1", W + t.nom},         {"LabeledEditNom2", H + t.nom},
+        {"LabeledEditNsr", W + t.sr},           {"LabeledEditNvz", W + ot},
+        {"LabeledEditNud", H + ud},             {"LabeledEditTsr", t.T + t.sr},
+        {"LabeledEditTvz", t.T + ot},           {"LabeledEditTud", t.T + ud},
+        {"LabeledEditNstart1", W + t.ini},      {"LabeledEditNstart2", H + t.ini},
+        {"LabeledEditNstop1", W + t.fin},       {"LabeledEditNstop2", H + t.fin},
+        {"LabeledEditNshag1", delta + W},       {"LabeledEditNshag2", delta + H},
+        {"LabeledEditTshag1", delta + t.T + t.sr}, {"LabeledEditTshag2", delta + t.T + ot},
+        {"LabeledEditTshag3", delta + t.T + ud},
+    };
+    for (const auto& [name, text] : captions)
+        setCaption(QString::fromLatin1(name), text);
+    setCaption(QStringLiteral("LabeledEditUreal"), t.U_V);
+    setCaption(QStringLiteral("LabeledEditIreal"), t.I_A);
+
+    // Columns 0..4; the hold-winding columns a run added keep their titles
+    // until the language retitles them.
+    const QStringList header = gridHeader(W, uW);
+    for (int col = 0; col < header.size() && col < StringGridTests->columnCount(); ++col)
+        StringGridTests->item(0, col)->setText(header[col]);
+    const QString percent = QStringLiteral(" (%)");
+    HoldValueTitle = H + ud + QStringLiteral(", ") + uH + percent;
+    HoldTimeTitle = caption(QStringLiteral("LabeledEditTud")) + QStringLiteral(", ") + t.sec + percent;
 }
 
-QStringList TFormHoldRelay::gridHeader(const QString&, const QString&) const
+QStringList TFormHoldRelay::gridHeader(const QString& letter, const QString& unit) const
 {
-    return {};
+    const SharedTexts& t = sharedTexts();
+    const QString percent = QStringLiteral(" (%)");
+    const QString comma = QStringLiteral(", ");
+    return {t.Sharp,
+            letter + t.sr + comma + unit + percent,
+            caption(QStringLiteral("LabeledEditTsr")) + comma + t.sec + percent,
+            letter + ot + comma + unit + percent,
+            caption(QStringLiteral("LabeledEditTvz")) + comma + t.sec + percent};
+}
+
+void TFormHoldRelay::LoadLanguage(const IniFile& language)
+{
+    const QString own = QStringLiteral("HoldingRelay");
+    const auto read = [&language](const QString& section, const char* key, const QString& current) {
+        return language.ReadString(section, QString::fromLatin1(key), current);
+    };
+    setWindowTitle(read(own, "HoldingRelayWin", windowTitle()));
+    showStartCaption();
+    LoadConfigurationTexts(language);
+    LabelDOutCount->setText(read(own, "WindingsNumber", LabelDOutCount->text()));
+    LoadTestPageTexts(language);
+    loadStageItems(language, own, 2, 2);
+    loadCaption(language, QStringLiteral("PowerRelay"), "Pause_s", "LabeledEditPauza");
+    loadCaption(language, QStringLiteral("SlowRelays"), "Tramp", "LabeledEditTramp");
+    ot = read(own, "ot", ot);
+    ud = read(own, "ud", ud);
+    HoldWinding = read(own, "HoldWinding", HoldWinding);
+    WorkWinding = read(own, "WorkWinding", WorkWinding);
+
+    // The live-value captions come with the page's filling.
+    TabSheetTestShow();
+    retitleHoldColumns();
+}
+
+void TFormHoldRelay::retitleHoldColumns()
+{
+    const int columns = StringGridTests->columnCount();
+    for (int col = 5; col < columns; ++col) {
+        if (!StringGridTests->item(0, col))
+            StringGridTests->setItem(0, col, new QTableWidgetItem);
+        SetTestGridCell(col, 0, (col - 5) % 2 == 0 ? HoldValueTitle : HoldTimeTitle);
+    }
 }
 
 QString TFormHoldRelay::ufCaption(bool) const

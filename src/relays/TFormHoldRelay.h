@@ -52,6 +52,9 @@ public:
     void TabSheetTestShow() override;
     void FormShow() override;
     void ComboBoxDOutCountSelect();
+    // The window's texts in the order of its language keys, then the page
+    // filled again and every hold-winding column pair retitled.
+    void LoadLanguage(const IniFile& language) override;
 
 protected:
     void readSetup(const IniFile& ini) override;
@@ -61,5 +64,7 @@ protected:
 
 private:
     void buildHoldPages();
+    // Columns 5, 7, ... get HoldValueTitle, the column after each HoldTimeTitle.
+    void retitleHoldColumns();
 };
 extern TFormHoldRelay* FormHoldRelay;
