@@ -182,7 +182,9 @@ TEST(ShippedLanguageFilesTest, EnglishHasEveryTextOfTheRussianFile)
 
 // English leaves no Russian word on the relay windows but the station
 // label and the time relay's inputs group, whose keys manual control reads
-// with other built-in texts (so the shipped files leave those keys out).
+// with other built-in texts (so the shipped files leave those keys out), and
+// the hold relay's live-current label, whose [Protocol] I_A the shipped
+// files leave out for the configuration pages' sake.
 TEST_F(ShippedLanguagesTest, EnglishSwitchesTheRelayWindowsWhole)
 {
     program.start();
@@ -195,11 +197,12 @@ TEST_F(ShippedLanguagesTest, EnglishSwitchesTheRelayWindowsWhole)
     int relayTexts = 0;
     for (const QString& line : visibleTexts()) {
         if (!line.startsWith(QLatin1String("TFormSlowRelays")) && !line.startsWith(QLatin1String("TFormSimpleRelays"))
-            && !line.startsWith(QLatin1String("TFormTimeRelay")))
+            && !line.startsWith(QLatin1String("TFormTimeRelay")) && !line.startsWith(QLatin1String("TFormHoldRelay")))
             continue;
         ++relayTexts;
         if (cyrillic(line) && !line.contains(QLatin1String(".LabeledEditStanciaLabel "))
-            && !line.startsWith(QLatin1String("TFormTimeRelay.GroupBoxDIn ")))
+            && !line.startsWith(QLatin1String("TFormTimeRelay.GroupBoxDIn "))
+            && !line.startsWith(QLatin1String("TFormHoldRelay.LabeledEditIrealLabel ")))
             russian << line;
     }
     EXPECT_GT(relayTexts, 100);
