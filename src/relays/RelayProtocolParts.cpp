@@ -88,10 +88,10 @@ void writeHead(RtfFrame& frame, const RelayProtocolCommon& in, const SharedTexts
     frame.raw(headerBlock(relay));
 }
 
-QByteArray headerBlock(const QList<RelayHeaderLine>& lines)
+QByteArray headerBlock(const QList<RelayHeaderLine>& lines, bool continued)
 {
     QByteArray rtf;
-    bool first = true;
+    bool first = !continued;
     for (const RelayHeaderLine& line : lines) {
         rtf += first ? "\\sa300\\par\\sa0\\b\n" : "\\line\\b\n";
         rtf += line.label + ":\\b0\\tab\n" + line.value;
@@ -136,6 +136,16 @@ QString unitOf(const SharedTexts& shared, int r)
 QString letterOf(const SharedTexts& shared, int r)
 {
     return r == 0 ? shared.U : r == 1 ? shared.I : shared.f;
+}
+
+QByteArray headingWithUnit(const QString& letter, const QString& unit)
+{
+    return "\\b\n" + rtfEscapeBytes(letter) + ",\\~" + rtfEscapeBytes(unit) + "\\b0";
+}
+
+QByteArray tableTitle(const QByteArray& title)
+{
+    return "\\sb300\\sa100\\li0\\qc\\b\n" + title + "\\b0\\par\\sb0\\sa0";
 }
 
 QList<int> tableEdges(const QList<int>& columns, const QList<int>& widths)
