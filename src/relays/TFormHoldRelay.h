@@ -53,6 +53,10 @@ public:
     void FormShow() override;
     void ComboBoxDOutCountSelect();
 
+    // ---- the protocol.
+    // The protocol of what the window shows now into the report editor.
+    void CreateProtocol() override;
+
 protected:
     void readSetup(const IniFile& ini) override;
     void writeSetup(IniFile& ini) const override;
