@@ -62,10 +62,16 @@ void readCommon(RelayProtocolCommon& in, const RelayModuleTemplate& window, cons
         }
         in.grid.append(cells);
     }
+    // Columns a run added (the hold relay's windings) are as wide as the
+    // last laid-out one; on screen they may have widened to their texts.
     const std::vector<int>& widths = window.protocolColumnWidths();
     in.columnWidths.clear();
-    for (int col = 0; col < grid->columnCount(); ++col)
-        in.columnWidths.append(col < int(widths.size()) ? widths[size_t(col)] : grid->columnWidth(col));
+    for (int col = 0; col < grid->columnCount(); ++col) {
+        if (col < int(widths.size()))
+            in.columnWidths.append(widths[size_t(col)]);
+        else
+            in.columnWidths.append(widths.empty() ? grid->columnWidth(col) : widths.back());
+    }
 }
 
 void writeHead(RtfFrame& frame, const RelayProtocolCommon& in, const SharedTexts& shared)

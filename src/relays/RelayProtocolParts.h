@@ -35,8 +35,8 @@ struct RelayProtocolCommon {
     int auxVoltage = 0;
     QString auxLabel;
 
-    // The result grid as shown: rows of six cells and the six column widths
-    // in pixels.
+    // The result grid as shown: its rows of cells and the column widths in
+    // pixels as laid out (a column added later as wide as the last one).
     QList<QStringList> grid;
     QList<int> columnWidths;
 

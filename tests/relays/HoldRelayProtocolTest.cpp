@@ -515,3 +515,18 @@ TEST_F(HoldRelayWindowProtocol, CreateProtocolWritesTheWindowIntoTheReport)
         EXPECT_EQ(resultTable(back, 1 + k).last(), QStringList({"Уст.", "48,00", "0,2000"})) << k;
     }
 }
+
+// Hold-winding columns a run added take the width of the grid's last
+// laid-out column in the protocol, however wide the screen shows them.
+TEST_F(HoldRelayWindowProtocol, AddedColumnsTakeTheLastLaidOutWidth)
+{
+    fillGrid();
+    window->StringGridTests->setColumnWidth(5, 300);
+    window->StringGridTests->setColumnWidth(8, 20);
+    const std::vector<int>& laidOut = window->protocolColumnWidths();
+    ASSERT_EQ(laidOut.size(), 5u);
+    const HoldRelayProtocolInput in = holdRelayProtocolInput(*window, When);
+    ASSERT_EQ(in.columnWidths.size(), 9);
+    for (int col = 0; col < 9; ++col)
+        EXPECT_EQ(in.columnWidths[col], laidOut[size_t(std::min(col, 4))]) << col;
+}
