@@ -1069,7 +1069,14 @@ void RelayModuleTemplate::SetTestGridCell(int column, int row, const QString& te
             for (int c = 0; c < StringGridTests->columnCount(); ++c)
                 StringGridTests->setItem(r, c, new QTableWidgetItem);
     }
-    StringGridTests->item(row, column)->setText(text);
+    // Columns added after the rows (the hold relay's windings) have no
+    // cells in them yet.
+    QTableWidgetItem* cell = StringGridTests->item(row, column);
+    if (!cell) {
+        cell = new QTableWidgetItem;
+        StringGridTests->setItem(row, column, cell);
+    }
+    cell->setText(text);
     // A column widens to its longest text ("Средн." in the number column, a
     // header in a larger font); the protocol keeps the grid's proportions.
     const int room = StringGridTests->fontMetrics().horizontalAdvance(text) + GridCellPadding;

@@ -62,10 +62,16 @@ void readCommon(RelayProtocolCommon& in, const RelayModuleTemplate& window, cons
         }
         in.grid.append(cells);
     }
+    // Columns a run added (the hold relay's windings) are as wide as the
+    // last laid-out one; on screen they may have widened to their texts.
     const std::vector<int>& widths = window.protocolColumnWidths();
     in.columnWidths.clear();
-    for (int col = 0; col < grid->columnCount(); ++col)
-        in.columnWidths.append(col < int(widths.size()) ? widths[size_t(col)] : grid->columnWidth(col));
+    for (int col = 0; col < grid->columnCount(); ++col) {
+        if (col < int(widths.size()))
+            in.columnWidths.append(widths[size_t(col)]);
+        else
+            in.columnWidths.append(widths.empty() ? grid->columnWidth(col) : widths.back());
+    }
 }
 
 void writeHead(RtfFrame& frame, const RelayProtocolCommon& in, const SharedTexts& shared)
@@ -88,10 +94,10 @@ void writeHead(RtfFrame& frame, const RelayProtocolCommon& in, const SharedTexts
     frame.raw(headerBlock(relay));
 }
 
-QByteArray headerBlock(const QList<RelayHeaderLine>& lines)
+QByteArray headerBlock(const QList<RelayHeaderLine>& lines, bool continued)
 {
     QByteArray rtf;
-    bool first = true;
+    bool first = !continued;
     for (const RelayHeaderLine& line : lines) {
         rtf += first ? "\\sa300\\par\\sa0\\b\n" : "\\line\\b\n";
         rtf += line.label + ":\\b0\\tab\n" + line.value;
@@ -136,6 +142,16 @@ QString unitOf(const SharedTexts& shared, int r)
 QString letterOf(const SharedTexts& shared, int r)
 {
     return r == 0 ? shared.U : r == 1 ? shared.I : shared.f;
+}
+
+QByteArray headingWithUnit(const QString& letter, const QString& unit)
+{
+    return "\\b\n" + rtfEscapeBytes(letter) + ",\\~" + rtfEscapeBytes(unit) + "\\b0";
+}
+
+QByteArray tableTitle(const QByteArray& title)
+{
+    return "\\sb300\\sa100\\li0\\qc\\b\n" + title + "\\b0\\par\\sb0\\sa0";
 }
 
 QList<int> tableEdges(const QList<int>& columns, const QList<int>& widths)

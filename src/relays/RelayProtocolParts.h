@@ -35,8 +35,8 @@ struct RelayProtocolCommon {
     int auxVoltage = 0;
     QString auxLabel;
 
-    // The result grid as shown: rows of six cells and the six column widths
-    // in pixels.
+    // The result grid as shown: its rows of cells and the column widths in
+    // pixels as laid out (a column added later as wide as the last one).
     QList<QStringList> grid;
     QList<int> columnWidths;
 
@@ -62,8 +62,9 @@ void readCommon(RelayProtocolCommon& in, const RelayModuleTemplate& window, cons
 void writeHead(RtfFrame& frame, const RelayProtocolCommon& in, const SharedTexts& shared);
 
 // A block of header lines after the first: the first line opens a new
-// paragraph, each further one a new line.
-QByteArray headerBlock(const QList<RelayHeaderLine>& lines);
+// paragraph, each further one a new line. continued: every line, the first
+// too, goes on a new line of the paragraph in force.
+QByteArray headerBlock(const QList<RelayHeaderLine>& lines, bool continued = false);
 // The connection selectors as the first two lines of the kind block.
 QList<RelayHeaderLine> kindLines(const RelayProtocolCommon& in);
 // The auxiliary-supply line, empty unless the supply is present and its
@@ -80,6 +81,14 @@ QByteArray nbsp();
 int levelDecimals(int r);
 QString unitOf(const SharedTexts& shared, int r);
 QString letterOf(const SharedTexts& shared, int r);
+
+// A table that stands indented under the header, left-aligned (RtfFrame::row's
+// definition).
+constexpr const char* IndentedRow = "\\trowd\\trgaph50\\trql\\trleft300";
+// "\b LF letter,~unit\b0": a bold heading cell with its unit.
+QByteArray headingWithUnit(const QString& letter, const QString& unit);
+// The centred bold title paragraph over a table; title is RTF already.
+QByteArray tableTitle(const QByteArray& title);
 
 // The right edges (twips) of the printed grid columns: the running sum of
 // the columns' widths, 25 twips per pixel for the number column and 20 for

@@ -4,6 +4,7 @@
 #include "common/IniFile.h"
 #include "device/DeviceState.h"
 #include "platform/Clock.h"
+#include "relays/HoldRelayProtocol.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -255,3 +256,13 @@ QString TFormHoldRelay::ufCaption(bool) const
 void TFormHoldRelay::readSetup(const IniFile&) {}
 
 void TFormHoldRelay::writeSetup(IniFile&) const {}
+
+// ---- the protocol.
+
+void TFormHoldRelay::CreateProtocol()
+{
+    // The time is taken once, when the writer starts.
+    HoldRelayProtocolInput input = holdRelayProtocolInput(*this, QDateTime::currentDateTime());
+    if (RelayProtocol::takeMainWindowFrame(input))
+        RelayProtocol::showInReport(buildHoldRelayProtocol(input, sharedTexts()));
+}

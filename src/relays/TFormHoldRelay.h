@@ -56,6 +56,10 @@ public:
     // filled again and every hold-winding column pair retitled.
     void LoadLanguage(const IniFile& language) override;
 
+    // ---- the protocol.
+    // The protocol of what the window shows now into the report editor.
+    void CreateProtocol() override;
+
 protected:
     void readSetup(const IniFile& ini) override;
     void writeSetup(IniFile& ini) const override;

@@ -16,8 +16,6 @@ namespace {
 
 using namespace RelayProtocol;
 
-// The phase table stands indented under the header, left-aligned.
-constexpr const char* PhaseRow = "\\trowd\\trgaph50\\trql\\trleft300";
 const QList<int> PhaseEdges{1500, 2750, 4000};
 const QList<int> OutputEdges{500, 1000, 3000, 4250, 5500};
 // Grid pixels to twips.
@@ -26,17 +24,6 @@ constexpr int TwipsPerPixel = 15;
 QByteArray stateMark(bool active)
 {
     return RtfFrame::cellText(active ? QStringLiteral("+") : QString(QChar(0x2014)));
-}
-
-// "\b LF letter,~unit\b0": a bold heading cell with its unit.
-QByteArray headingWithUnit(const QString& letter, const QString& unit)
-{
-    return "\\b\n" + rtfEscapeBytes(letter) + ",\\~" + rtfEscapeBytes(unit) + "\\b0";
-}
-
-QByteArray tableTitle(const QString& caption)
-{
-    return "\\sb300\\sa100\\li0\\qc\\b\n" + rtfEscapeBytes(caption) + "\\b0\\par\\sb0\\sa0";
 }
 
 // The nominal line: a frequency relay's fixed voltage, an AC relay's
@@ -60,12 +47,12 @@ void phaseTable(RtfFrame& frame, const TimeRelayProtocolInput& in, const SharedT
     frame.tableStart();
     frame.row(PhaseEdges, {QByteArray(), headingWithUnit(letterOf(shared, r), unitOf(shared, r)),
                            headingWithUnit(shared.T, shared.sec)},
-              false, PhaseRow);
+              false, IndentedRow);
     const QString names[2] = {shared.Initial, shared.Final};
     for (int p = 0; p < 2; ++p)
         frame.row(PhaseEdges, {RtfFrame::boldRun(names[p]), number(TimeRelayReport::level(in, p), 5, d),
                                number(in.settings.PhaseTime[p], 6, 2)},
-                  false, PhaseRow);
+                  false, IndentedRow);
     frame.tableEnd("}\\pard\n");
 }
 
@@ -73,7 +60,7 @@ void phaseTable(RtfFrame& frame, const TimeRelayProtocolInput& in, const SharedT
 void outputTable(RtfFrame& frame, const TimeRelayProtocolInput& in, const SharedTexts& shared)
 {
     const RelayModuleSettings& s = in.settings;
-    frame.raw(tableTitle(in.outputsCaption));
+    frame.raw(tableTitle(rtfEscapeBytes(in.outputsCaption)));
     frame.tableStart();
     frame.row(OutputEdges, {RtfFrame::cellText(shared.Sharp), QByteArray(), RtfFrame::cellText(in.nameCaption),
                             RtfFrame::cellText(in.tsrCaption), RtfFrame::cellText(in.tvzCaption)},
@@ -96,7 +83,7 @@ int columnWidth(const TimeRelayProtocolInput& in, int col)
 // the result grid in those columns.
 void inputTable(RtfFrame& frame, const TimeRelayProtocolInput& in)
 {
-    frame.raw(tableTitle(in.inputsCaption));
+    frame.raw(tableTitle(rtfEscapeBytes(in.inputsCaption)));
     frame.tableStart();
 
     QList<int> nameEdges;

@@ -457,6 +457,26 @@ TEST_F(RelayTemplateTest, GridColumnsHalfWidthNumberColumn)
         EXPECT_EQ(widths[size_t(col)], 79);
 }
 
+// Columns added to the grid after its rows (the hold relay's windings) get
+// their cells when written, in the existing rows and in new ones.
+TEST_F(RelayTemplateTest, CellsOfColumnsAddedLaterCanBeWritten)
+{
+    TFormSimpleRelays window;
+    QTableWidget* grid = window.StringGridTests;
+    const int columns = grid->columnCount();
+    window.SetTestGridCell(0, 2, QStringLiteral("2"));
+    grid->setColumnCount(columns + 2);
+    window.SetTestGridCell(columns, 0, QStringLiteral("head"));
+    window.SetTestGridCell(columns + 1, 2, QStringLiteral("0.5"));
+    window.SetTestGridCell(columns + 1, 3, QStringLiteral("0.6"));
+    ASSERT_NE(grid->item(0, columns), nullptr);
+    EXPECT_EQ(grid->item(0, columns)->text(), QStringLiteral("head"));
+    ASSERT_NE(grid->item(2, columns + 1), nullptr);
+    EXPECT_EQ(grid->item(2, columns + 1)->text(), QStringLiteral("0.5"));
+    ASSERT_NE(grid->item(3, columns + 1), nullptr);
+    EXPECT_EQ(grid->item(3, columns + 1)->text(), QStringLiteral("0.6"));
+}
+
 TEST_F(RelayTemplateTest, KeyFiltersOfBothWindows)
 {
     struct Case {
