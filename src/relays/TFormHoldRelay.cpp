@@ -259,7 +259,6 @@ void TFormHoldRelay::TimerEtapyTimer()
             SetProgressPosition(0);
             if (RunInputs)
                 RunInputs->clear();
-            TimerTestTag = a.a;
             TimerTest->setEnabled(true);
             // The first level goes out without waiting one dwell.
             TimerTestTimer();

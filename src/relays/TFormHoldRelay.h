@@ -56,10 +56,9 @@ public:
     void ComboBoxDOutCountSelect();
 
     // ---- the run.
-    // The stage sequencer and its ramps; TimerTest's Tag is the running
-    // ramp's tag (0 pick-up, 1 release, 2 hold).
+    // The stage sequencer and its ramps (the ramp in progress follows from
+    // Run.Stage: 1 pick-up, 2 release, 5 hold).
     HoldRelaySequence Sequence;
-    int TimerTestTag = 0;
     // The plan of the settings and selections now.
     HoldRelayPlan runPlan() const;
     void BitBtnStartClick() override;
