@@ -1,16 +1,31 @@
 #include "relays/TFormHoldRelay.h"
 
+#include "app/InputEvents.h"
 #include "app/SharedTexts.h"
 #include "common/IniFile.h"
+#include "common/OutputCodes.h"
+#include "device/CommandSender.h"
+#include "device/DInTiming.h"
 #include "device/DeviceState.h"
+#include "device/OutputUpdate.h"
+#include "device/Protocol.h"
+#include "device/ProtocolTexts.h"
 #include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/ModuleTimer.h"
+#include "platform/Sound.h"
+#include "relays/CurrentBreakProtection.h"
 #include "relays/HoldRelayProtocol.h"
+#include "relays/SlowRelaySequence.h"
 
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -52,6 +67,7 @@ TFormHoldRelay::TFormHoldRelay(Clock& clock, QWidget* parent)
     FormHoldRelay = this;
     Settings.resetHold(currentDeviceLimits());
     buildHoldPages();
+    connectRun();
     showMaximaFields();
     FormCreate();
     ShowOutputState(0);
@@ -265,4 +281,284 @@ void TFormHoldRelay::CreateProtocol()
     HoldRelayProtocolInput input = holdRelayProtocolInput(*this, QDateTime::currentDateTime());
     if (RelayProtocol::takeMainWindowFrame(input))
         RelayProtocol::showInReport(buildHoldRelayProtocol(input, sharedTexts()));
+}
+
+// ---- the run.
+
+void TFormHoldRelay::connectRun()
+{
+    TimerEtapy->onTimer = [this] { TimerEtapyTimer(); };
+    TimerTest->onTimer = [this] { TimerTestTimer(); };
+    onStartClicked = [this] { BitBtnStartClick(); };
+}
+
+HoldRelayPlan TFormHoldRelay::runPlan() const
+{
+    return holdRelayPlan(Settings, workQuantity(), {stageTicked(0), stageTicked(1), stageTicked(2)}, DOutCount,
+                         repetitions());
+}
+
+void TFormHoldRelay::BitBtnStartClick()
+{
+    TimerTest->setEnabled(false);
+    TimerEtapy->setEnabled(false);
+    if (!beginStart())
+        return;
+    SetProgressPosition(0);
+    Run = HoldRelayRunState{};
+    TimerEtapy->setInterval(SlowRelaySequence::intervalMs(Settings.Pause));
+    const bool canRun = Sequence.start(runPlan(), Run);
+    ZeroOutput();
+    if (!canRun) {
+        SetStartEnabled(true);
+        PanelLeft->setEnabled(true);
+        Beep(100, 100);
+        return;
+    }
+    ClearDOutRouting();
+    // The start command carries the zero output with it, in one write.
+    StartOutput(true);
+}
+
+void TFormHoldRelay::TimerEtapyTimer()
+{
+    TimerEtapy->setEnabled(false);
+    using Op = HoldRelaySequence::Op;
+    const bool channelOff = deviceState().ChannelSwitchState != 0;
+    for (const HoldRelaySequence::Action& a : Sequence.step(Run, channelOff)) {
+        switch (a.op) {
+        case Op::StageText:
+            SetStageText(a.a < 0 ? sharedTexts().Pause : CheckListBoxEtap->item(a.a)->text());
+            if (a.a < 0)
+                SetProgressPosition(0);
+            break;
+        case Op::ZeroOutput:
+            ZeroOutput();
+            break;
+        case Op::SetOutputLevel:
+            SetOutputLevel(a.a, a.b);
+            break;
+        case Op::SetNominalLevels:
+            SetNominalLevels();
+            break;
+        case Op::SendAmplitudeUpdate:
+            SendAmplitudeUpdate();
+            break;
+        case Op::ClearDOutRouting:
+            ClearDOutRouting();
+            break;
+        case Op::SetDOutRouting:
+            SetDOutRouting(a.a);
+            break;
+        case Op::CurrentBreakProtection:
+            SetCurrentBreakProtection(a.a != 0);
+            break;
+        case Op::SendChannelSwitch:
+            SendChannelSwitch(uint8_t(a.a));
+            break;
+        case Op::AddHoldColumns:
+            addHoldColumns(a.a);
+            break;
+        case Op::StartRamp:
+            TimerTest->setInterval(uint32_t(a.b));
+            if (const int levels = Sequence.levels(); levels > 0)
+                ProgressBarTest->setMaximum(levels);
+            SetProgressPosition(0);
+            if (RunInputs)
+                RunInputs->clear();
+            TimerTest->setEnabled(true);
+            // The first level goes out without waiting one dwell.
+            TimerTestTimer();
+            break;
+        case Op::NewRow:
+            SetTestGridCell(0, a.a, QString::number(a.a));
+            break;
+        case Op::FinishTests:
+            FinishTests();
+            break;
+        }
+    }
+}
+
+void TFormHoldRelay::TimerTestTimer()
+{
+    const HoldRelaySequence::RampTick tick = Sequence.rampTick(Run, TimerTest->enabled());
+    using K = HoldRelaySequence::RampTick;
+    switch (tick.kind) {
+    case K::Idle:
+        return;
+    case K::NotOperated:
+        deviceState().RelayNotOperated = true;
+        StopOutput();
+        TimerTest->setEnabled(false);
+        return;
+    case K::Done:
+        TimerTest->setEnabled(false);
+        return;
+    case K::Reset:
+    case K::Level:
+        break;
+    }
+    if (tick.intervalMs != 0)
+        TimerTest->setInterval(tick.intervalMs);
+    setLevel(tick.x, tick.level);
+    SendAmplitudeUpdate();
+    if (tick.kind == K::Level)
+        SetProgressPosition(Sequence.position());
+}
+
+void TFormHoldRelay::OnOutputStarted(uint32_t deviceTime)
+{
+    switch (Sequence.onOutputStarted(Run, deviceTime)) {
+    case HoldRelaySequence::Echo::None:
+        break;
+    case HoldRelaySequence::Echo::ArmPause:
+        TimerTest->setEnabled(false);
+        TimerEtapy->setEnabled(true);
+        break;
+    case HoldRelaySequence::Echo::StepStarted:
+        // Only the first change of the watched input at this level counts.
+        if (RunInputs)
+            RunInputs->clear();
+        break;
+    }
+}
+
+void TFormHoldRelay::ShowOutputState(uint8_t running)
+{
+    const double u = running ? Run.Level[0] : 0.0;
+    const double i = running ? Run.Level[1] : 0.0;
+    if (!running)
+        ProgressBarTest->setValue(0);
+    field(QStringLiteral("LabeledEditUreal"))->setText(format(u, 5, 2));
+    field(QStringLiteral("LabeledEditIreal"))->setText(format(i, 5, 3));
+}
+
+void TFormHoldRelay::SetCurrentBreakProtection(bool off)
+{
+    // Only a voltage work winding has its current circuit opened by the
+    // hold stage.
+    if (workQuantity() != 0)
+        return;
+    DeviceState& st = deviceState();
+    TProtectionCommand command = st.protectionCommand();
+    CurrentBreakProtection protection(CurrentBreakOffCount, CurrentBreakPreset);
+    const bool send = protection.apply(off, command);
+    st.setProtectionCommand(command);
+    if (!send || !st.linkReady() || !RunSender)
+        return;
+    const auto bytes = command.bytes();
+    if (RunSender->send(bytes.data(), bytes.size()) != FT_OK)
+        dialogs().showBox(this, Dialogs::Icon::None, QString(), writeErrorText(cmdSetProtections));
+}
+
+void TFormHoldRelay::SendAmplitudeUpdate()
+{
+    if (UpdateSender)
+        UpdateSender->sendUpdate();
+}
+
+void TFormHoldRelay::setLevel(int x, double value)
+{
+    Run.Level[0] = Run.Level[1] = 0.0;
+    Run.Level[x & 1] = value;
+    putLevels();
+}
+
+void TFormHoldRelay::putLevels()
+{
+    const DeviceState& st = deviceState();
+    TDcBlock block;
+    for (int x = 0; x < 2; ++x)
+        block.Word[x] = dcWord(Run.Level[x], st.PeakValue[x], st.AmplitudeCoef[x]);
+    if (RunUpdate)
+        RunUpdate->setDcBlock(block);
+}
+
+void TFormHoldRelay::SetOutputLevel(int x, int which)
+{
+    const HoldRelayPlan& plan = Sequence.plan;
+    setLevel(x, which == 0 ? plan.start[x & 1] : plan.end[x & 1]);
+}
+
+void TFormHoldRelay::SetNominalLevels()
+{
+    for (int x = 0; x < 2; ++x)
+        Run.Level[x] = Settings.Nominal[0][x];
+    putLevels();
+}
+
+void TFormHoldRelay::ZeroOutput()
+{
+    Run.Level[0] = Run.Level[1] = 0.0;
+    putLevels();
+}
+
+bool TFormHoldRelay::sendRunCommand(const std::vector<uint8_t>& bytes, const QString& failure)
+{
+    if (!deviceState().linkReady() || !RunSender)
+        return false;
+    if (RunSender->send(bytes.data(), bytes.size()) != FT_OK)
+        showError(failure);
+    return true;
+}
+
+bool TFormHoldRelay::SendChannelSwitch(uint8_t state)
+{
+    return sendRunCommand({cmdChannelSwitch, state}, writeErrorText(cmdChannelSwitch));
+}
+
+void TFormHoldRelay::SetDOutRouting(int winding)
+{
+    // Four hold windings on discrete outputs 1..4: another index has no
+    // output to route.
+    if (winding < 0 || winding >= HoldRelayResults::Windings)
+        return;
+    DiscreteRunState& shown = discreteRunState();
+    for (int i = 0; i < 8; ++i)
+        shown.DOutShownState[size_t(i)] = deviceState().DOutState[i];
+    sendRunCommand({cmdSetDOut, uint8_t(1u << winding)}, writingFailedText(cmdSetDOut));
+}
+
+void TFormHoldRelay::ClearDOutRouting()
+{
+    DiscreteRunState& shown = discreteRunState();
+    for (int i = 0; i < 8; ++i)
+        shown.DOutShownState[size_t(i)] = deviceState().DOutState[i];
+    sendRunCommand({cmdSetDOut, 0x00}, writingFailedText(cmdSetDOut));
+}
+
+void TFormHoldRelay::addHoldColumns(int winding)
+{
+    // Winding k owns columns 2k + 5 (value) and 2k + 6 (time).
+    const int value = 2 * winding + 5;
+    if (StringGridTests->columnCount() > value)
+        return;
+    const int width = StringGridTests->columnWidth(StringGridTests->columnCount() - 1);
+    const int count = value + 2;
+    StringGridTests->setColumnCount(count);
+    for (int c = value; c < count; ++c) {
+        StringGridTests->setColumnWidth(c, width);
+        for (int r = 0; r < StringGridTests->rowCount(); ++r)
+            if (!StringGridTests->item(r, c))
+                StringGridTests->setItem(r, c, new QTableWidgetItem);
+    }
+    SetTestGridCell(value, 0, HoldValueTitle);
+    SetTestGridCell(value + 1, 0, HoldTimeTitle);
+    StringGridTests->horizontalScrollBar()->setValue(
+        StringGridTests->horizontalScrollMode() == QAbstractItemView::ScrollPerItem
+            ? count - 4
+            : StringGridTests->columnViewportPosition(count - 4) + StringGridTests->horizontalScrollBar()->value());
+}
+
+void TFormHoldRelay::ClearResults()
+{
+    StringGridTests->setColumnCount(5);
+    RelayModuleTemplate::ClearResults();
+    Results.clear();
+}
+
+void TFormHoldRelay::FinishTests()
+{
+    StopOutput();
 }

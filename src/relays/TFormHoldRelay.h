@@ -1,9 +1,11 @@
 #pragma once
 
 #include "relays/HoldRelayResults.h"
+#include "relays/HoldRelaySequence.h"
 #include "relays/RelayModuleTemplate.h"
 
 #include <cstdint>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -60,6 +62,34 @@ public:
     // The protocol of what the window shows now into the report editor.
     void CreateProtocol() override;
 
+    // ---- the run.
+    // The stage sequencer and its ramps (the ramp in progress follows from
+    // Run.Stage: 1 pick-up, 2 release, 5 hold).
+    HoldRelaySequence Sequence;
+    // The plan of the settings and selections now.
+    HoldRelayPlan runPlan() const;
+    void BitBtnStartClick() override;
+    void TimerEtapyTimer();
+    void TimerTestTimer();
+    void OnOutputStarted(uint32_t deviceTime) override;
+    // The levels the module last commanded (off: zero and no progress).
+    void ShowOutputState(uint8_t running) override;
+    // The test set's current-circuit-open protection off (true) or back on.
+    void SetCurrentBreakProtection(bool off) override;
+    void SendAmplitudeUpdate();
+    // Quantity x at its start (which 0) or end level (1), the other at zero.
+    void SetOutputLevel(int x, int which);
+    void SetNominalLevels();
+    void ZeroOutput();
+    // cmdChannelSwitch; true when the link let it be written.
+    bool SendChannelSwitch(uint8_t state);
+    // Only discrete output winding + 1 on, or all off.
+    void SetDOutRouting(int winding);
+    void ClearDOutRouting();
+    // The grid back to its five columns and one empty row, the results to 0.
+    void ClearResults() override;
+    void FinishTests();
+
 protected:
     void readSetup(const IniFile& ini) override;
     void writeSetup(IniFile& ini) const override;
@@ -70,5 +100,12 @@ private:
     void buildHoldPages();
     // Columns 5, 7, ... get HoldValueTitle, the column after each HoldTimeTitle.
     void retitleHoldColumns();
+
+    // ---- the run.
+    void connectRun();
+    void setLevel(int x, double value);
+    void putLevels();
+    void addHoldColumns(int winding);
+    bool sendRunCommand(const std::vector<uint8_t>& bytes, const QString& failure);
 };
 extern TFormHoldRelay* FormHoldRelay;
