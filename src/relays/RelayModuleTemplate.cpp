@@ -1069,7 +1069,13 @@ void RelayModuleTemplate::SetTestGridCell(int column, int row, const QString& te
             for (int c = 0; c < StringGridTests->columnCount(); ++c)
                 StringGridTests->setItem(r, c, new QTableWidgetItem);
     }
-    StringGridTests->item(row, column)->setText(text);
+    // A column added after its rows (a hold winding's) has no cells yet.
+    QTableWidgetItem* item = StringGridTests->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        StringGridTests->setItem(row, column, item);
+    }
+    item->setText(text);
     // A column widens to its longest text ("Средн." in the number column, a
     // header in a larger font); the protocol keeps the grid's proportions.
     const int room = StringGridTests->fontMetrics().horizontalAdvance(text) + GridCellPadding;

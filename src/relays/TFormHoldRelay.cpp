@@ -3,6 +3,7 @@
 #include "app/SharedTexts.h"
 #include "common/IniFile.h"
 #include "device/DeviceState.h"
+#include "device/DInTiming.h"
 #include "platform/Clock.h"
 
 #include <QComboBox>
@@ -159,3 +160,47 @@ QString TFormHoldRelay::ufCaption(bool) const
 void TFormHoldRelay::readSetup(const IniFile&) {}
 
 void TFormHoldRelay::writeSetup(IniFile&) const {}
+
+// ---- measurement and results.
+
+HoldRelayMeasure::Ticked TFormHoldRelay::tickedStages() const
+{
+    return {stageTicked(0), stageTicked(1), stageTicked(2)};
+}
+
+void TFormHoldRelay::OnDInChanged(const TOutputSnapshot& snapshot)
+{
+    if (!RunInputs || !HoldRelayMeasure::measures(Run, tickedStages()))
+        return;
+    TimerTest->setEnabled(false);
+    SetProgressToMaximum();
+    const DeviceState& state = deviceState();
+    HoldRelayScales scales;
+    for (int x = 0; x < 2; ++x) {
+        scales.peak[x] = state.PeakValue[x];
+        scales.amplitudeCoef[x] = state.AmplitudeCoef[x];
+    }
+    scales.timeFactor = state.TimeFactor;
+    const uint32_t tick = RunInputs->DInTick[size_t(state.WatchedDIn & 7)];
+    for (const HoldRelayCell& cell :
+         HoldRelayMeasure::record(Results, Run, Settings, workQuantity(), tick, snapshot, scales))
+        SetTestGridCell(cell.column, cell.row, cell.text);
+    TimerEtapyTimer();
+}
+
+void TFormHoldRelay::FinishTests()
+{
+    const int n = Run.TestNumber;
+    if (n < repetitions())
+        return;
+    StopOutput();
+    if (repetitions() < 2)
+        return;
+    SetTestGridCell(0, n + 1, sharedTexts().AverageValue);
+    for (const HoldRelayCell& cell :
+         HoldRelayMeasure::averages(Results, n, Settings, workQuantity(), tickedStages(), DOutCount))
+        SetTestGridCell(cell.column, cell.row, cell.text);
+}
+
+// Joined with the run's sequencer when the branches meet.
+void TFormHoldRelay::TimerEtapyTimer() {}
