@@ -4,6 +4,7 @@
 #include "common/IniFile.h"
 #include "device/DeviceState.h"
 #include "device/DInTiming.h"
+#include "relays/HoldRelaySetupFile.h"
 #include "platform/Clock.h"
 
 #include <QComboBox>
@@ -157,9 +158,31 @@ QString TFormHoldRelay::ufCaption(bool) const
 
 // ---- setup file.
 
-void TFormHoldRelay::readSetup(const IniFile&) {}
+void TFormHoldRelay::readSetup(const IniFile& ini)
+{
+    const HoldRelaySetup setup = readHoldRelaySetup(ini, Settings, watchedInput(), currentDeviceLimits());
+    showSetupHeader(setup.header);
+    Settings = setup.settings;
+    // The windings before the selections: their handlers rebuild the test
+    // page, which shows the hold windings' columns.
+    ComboBoxDOutCount->setCurrentIndex(setup.dOutCount - 1);
+    DOutCount = setup.dOutCount;
+    takeLoadedSelections(setup.stages, setup.repetitions, setup.watchedInput, 0, setup.relayKind);
+}
 
-void TFormHoldRelay::writeSetup(IniFile&) const {}
+void TFormHoldRelay::writeSetup(IniFile& ini) const
+{
+    HoldRelaySetup setup;
+    setup.header = setupHeader();
+    setup.settings = Settings;
+    setup.watchedInput = watchedInput();
+    setup.dOutCount = DOutCount;
+    for (int stage = 0; stage < 3; ++stage)
+        setup.stages[stage] = stageTicked(stage);
+    setup.relayKind = relayKind();
+    setup.repetitions = repetitions();
+    writeHoldRelaySetup(ini, setup);
+}
 
 // ---- measurement and results.
 
