@@ -16,6 +16,7 @@
 #include "platform/Sound.h"
 #include "relays/CurrentBreakProtection.h"
 #include "relays/HoldRelayProtocol.h"
+#include "relays/HoldRelaySetupFile.h"
 #include "relays/SlowRelaySequence.h"
 
 #include <QComboBox>
@@ -269,9 +270,31 @@ QString TFormHoldRelay::ufCaption(bool) const
 
 // ---- setup file.
 
-void TFormHoldRelay::readSetup(const IniFile&) {}
+void TFormHoldRelay::readSetup(const IniFile& ini)
+{
+    const HoldRelaySetup setup = readHoldRelaySetup(ini, Settings, watchedInput(), currentDeviceLimits());
+    showSetupHeader(setup.header);
+    Settings = setup.settings;
+    // The windings before the selections: their handlers rebuild the test
+    // page, which shows the hold windings' columns.
+    ComboBoxDOutCount->setCurrentIndex(setup.dOutCount - 1);
+    DOutCount = setup.dOutCount;
+    takeLoadedSelections(setup.stages, setup.repetitions, setup.watchedInput, 0, setup.relayKind);
+}
 
-void TFormHoldRelay::writeSetup(IniFile&) const {}
+void TFormHoldRelay::writeSetup(IniFile& ini) const
+{
+    HoldRelaySetup setup;
+    setup.header = setupHeader();
+    setup.settings = Settings;
+    setup.watchedInput = watchedInput();
+    setup.dOutCount = DOutCount;
+    for (int stage = 0; stage < 3; ++stage)
+        setup.stages[stage] = stageTicked(stage);
+    setup.relayKind = relayKind();
+    setup.repetitions = repetitions();
+    writeHoldRelaySetup(ini, setup);
+}
 
 // ---- the protocol.
 
@@ -558,7 +581,44 @@ void TFormHoldRelay::ClearResults()
     Results.clear();
 }
 
+// ---- measurement and results.
+
+HoldRelayMeasure::Ticked TFormHoldRelay::tickedStages() const
+{
+    return {stageTicked(0), stageTicked(1), stageTicked(2)};
+}
+
+void TFormHoldRelay::OnDInChanged(const TOutputSnapshot& snapshot)
+{
+    if (!RunInputs || !HoldRelayMeasure::measures(Run, tickedStages()))
+        return;
+    TimerTest->setEnabled(false);
+    SetProgressToMaximum();
+    const DeviceState& state = deviceState();
+    HoldRelayScales scales;
+    for (int x = 0; x < 2; ++x) {
+        scales.peak[x] = state.PeakValue[x];
+        scales.amplitudeCoef[x] = state.AmplitudeCoef[x];
+    }
+    scales.timeFactor = state.TimeFactor;
+    const uint32_t tick = RunInputs->DInTick[size_t(state.WatchedDIn & 7)];
+    for (const HoldRelayCell& cell :
+         HoldRelayMeasure::record(Results, Run, Settings, workQuantity(), tick, snapshot, scales))
+        SetTestGridCell(cell.column, cell.row, cell.text);
+    TimerEtapyTimer();
+}
+
 void TFormHoldRelay::FinishTests()
 {
+    const int n = Run.TestNumber;
+    if (n < repetitions())
+        return;
     StopOutput();
+    if (repetitions() < 2)
+        return;
+    SetTestGridCell(0, n + 1, sharedTexts().AverageValue);
+    for (const HoldRelayCell& cell :
+         HoldRelayMeasure::averages(Results, n, Settings, workQuantity(), tickedStages(), DOutCount))
+        SetTestGridCell(cell.column, cell.row, cell.text);
 }
+

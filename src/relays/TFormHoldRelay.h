@@ -1,5 +1,6 @@
 #pragma once
 
+#include "relays/HoldRelayMeasure.h"
 #include "relays/HoldRelayResults.h"
 #include "relays/HoldRelaySequence.h"
 #include "relays/RelayModuleTemplate.h"
@@ -88,7 +89,16 @@ public:
     void ClearDOutRouting();
     // The grid back to its five columns and one empty row, the results to 0.
     void ClearResults() override;
+
+    // ---- measurement and results.
+    // The first change of the watched input: measured during a ticked ramp
+    // into Results and the grid, then the sequencer moves on at once.
+    void OnDInChanged(const TOutputSnapshot& snapshot) override;
+    // After the last test row: the output stopped and, with two tests or
+    // more, the averages row.
     void FinishTests();
+    // The stages ticked: pick-up, release, hold.
+    HoldRelayMeasure::Ticked tickedStages() const;
 
 protected:
     void readSetup(const IniFile& ini) override;

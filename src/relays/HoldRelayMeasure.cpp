@@ -1,0 +1,170 @@
+#include "relays/HoldRelayMeasure.h"
+
+#include "relays/SimpleRelayMeasure.h"
+#include "common/OutputCodes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The simple relay's columns whose formats the hold relay shares: a value
+// of the quantity with its decimals, and a time.
+constexpr int ValueColumn = 0;
+constexpr int TimeColumn = 3;
+
+// A deviation a damaged scale or setting turned into NaN or infinity is no
+// deviation anyone can read: it is kept as none.
+double finiteOrZero(double x)
+{
+    return std::isfinite(x) ? x : 0.0;
+}
+
+double valueDeviation(double value, double setting, int x)
+{
+    return finiteOrZero(SimpleRelayMeasure::shownDeviation(value, setting, ValueColumn, x));
+}
+
+double timeDeviation(double time, double setting)
+{
+    return finiteOrZero(SimpleRelayMeasure::shownDeviation(time, setting, TimeColumn, 0));
+}
+
+// The mean of a column over the rows; with its setting, so that a mean that
+// reads as the setting carries no bracket, however the rows' deviations
+// summed up.
+struct Mean {
+    double value = 0.0;
+    double deviation = 0.0;
+};
+
+template <int Columns>
+Mean mean(const double (&values)[HoldRelayResults::Rows][Columns],
+          const double (&deviations)[HoldRelayResults::Rows][Columns], int column, int rows)
+{
+    Mean m;
+    for (int i = 0; i < rows; ++i) {
+        m.value += values[i][column];
+        m.deviation += deviations[i][column];
+    }
+    m.value /= rows;
+    m.deviation /= rows;
+    return m;
+}
+
+} // namespace
+
+bool HoldRelayMeasure::measures(const HoldRelayRunState& run, const Ticked& ticked)
+{
+    if (run.SubStep != 1)
+        return false;
+    switch (run.Stage) {
+    case 1: return ticked[0];
+    case 2: return ticked[1];
+    case 5: return ticked[2];
+    default: return false;
+    }
+}
+
+double HoldRelayMeasure::workValueSetting(const RelayModuleSettings& s, int q, int stage)
+{
+    return s.DcSetting[stage == 1 ? 1 : 0][q];
+}
+
+double HoldRelayMeasure::workTimeSetting(const RelayModuleSettings& s, int q, int stage)
+{
+    return s.TimeSetting[0][q][stage == 1 ? 1 : 0];
+}
+
+double HoldRelayMeasure::holdValueSetting(const RelayModuleSettings& s, int q)
+{
+    return s.DcSetting[0][1 - q];
+}
+
+double HoldRelayMeasure::holdTimeSetting(const RelayModuleSettings& s, int q)
+{
+    return s.TimeSetting[0][1 - q][0];
+}
+
+QString HoldRelayMeasure::valueCell(double value, double deviation, int x)
+{
+    return SimpleRelayMeasure::cell(value, deviation, SimpleRelayMeasure::valueDecimals(x), 5);
+}
+
+QString HoldRelayMeasure::timeCell(double time, double deviation)
+{
+    return SimpleRelayMeasure::cell(time, deviation, 4, 6);
+}
+
+std::vector<HoldRelayCell> HoldRelayMeasure::record(HoldRelayResults& results, const HoldRelayRunState& run,
+                                                    const RelayModuleSettings& settings, int q, uint32_t inputTick,
+                                                    const TOutputSnapshot& snapshot, const HoldRelayScales& scales)
+{
+    const int row = run.TestNumber - 1;
+    const bool hold = run.Stage == 5;
+    const int s = run.Stage - 1;
+    const int k = run.HoldWindingIndex;
+    if (row < 0 || row >= HoldRelayResults::Rows || q < 0 || q > 1)
+        return {};
+    if (hold ? (k < 0 || k >= HoldRelayResults::Windings) : (s < 0 || s > 1))
+        return {};
+
+    const int x = hold ? 1 - q : q;
+    // Unsigned subtraction: a counter that wrapped between the level's echo
+    // and the switching still gives the short time.
+    const double time = SimpleRelayMeasure::ticksSeconds(inputTick - run.StepStartTick, scales.timeFactor);
+    const double outputValue = dcValue(snapshot.Dc.Word[x], scales.peak[x], scales.amplitudeCoef[x]);
+    const double level = run.Level[x];
+    const double timeSetting = hold ? holdTimeSetting(settings, q) : workTimeSetting(settings, q, s);
+    const double valueSetting = hold ? holdValueSetting(settings, q) : workValueSetting(settings, q, s);
+    const double timeDev = timeDeviation(time, timeSetting);
+    const double valueDev = valueDeviation(outputValue, valueSetting, x);
+
+    if (hold) {
+        results.HoldTime[row][k] = time;
+        results.HoldTimeDeviation[row][k] = timeDev;
+        results.HoldValue[row][k] = level;
+        results.HoldValueDeviation[row][k] = valueDev;
+    } else {
+        results.WorkTime[row][s] = time;
+        results.WorkTimeDeviation[row][s] = timeDev;
+        results.WorkValue[row][s] = level;
+        results.WorkValueDeviation[row][s] = valueDev;
+    }
+    const int valueColumn = hold ? 2 * k + 5 : 2 * s + 1;
+    return {{valueColumn + 1, run.TestNumber, timeCell(time, timeDev)},
+            {valueColumn, run.TestNumber, valueCell(level, valueDev, x)}};
+}
+
+std::vector<HoldRelayCell> HoldRelayMeasure::averages(const HoldRelayResults& results, int rows,
+                                                      const RelayModuleSettings& settings, int q,
+                                                      const Ticked& ticked, int dOutCount)
+{
+    std::vector<HoldRelayCell> out;
+    if (rows < 1 || rows > HoldRelayResults::Rows || q < 0 || q > 1)
+        return out;
+    const int averagesRow = rows + 1;
+    auto add = [&](int valueColumn, Mean value, Mean time, double valueSetting, double timeSetting, int x) {
+        if (SimpleRelayMeasure::readsAsSetting(value.value, valueSetting, ValueColumn, x))
+            value.deviation = 0.0;
+        if (SimpleRelayMeasure::readsAsSetting(time.value, timeSetting, TimeColumn, 0))
+            time.deviation = 0.0;
+        out.push_back({valueColumn, averagesRow, valueCell(value.value, finiteOrZero(value.deviation), x)});
+        out.push_back({valueColumn + 1, averagesRow, timeCell(time.value, finiteOrZero(time.deviation))});
+    };
+    for (int s = 0; s < 2; ++s) {
+        if (!ticked[size_t(s)])
+            continue;
+        add(2 * s + 1, mean(results.WorkValue, results.WorkValueDeviation, s, rows),
+            mean(results.WorkTime, results.WorkTimeDeviation, s, rows), workValueSetting(settings, q, s),
+            workTimeSetting(settings, q, s), q);
+    }
+    if (ticked[2]) {
+        const int windings = std::min(std::max(dOutCount, 0), int(HoldRelayResults::Windings));
+        for (int k = 0; k < windings; ++k)
+            add(2 * k + 5, mean(results.HoldValue, results.HoldValueDeviation, k, rows),
+                mean(results.HoldTime, results.HoldTimeDeviation, k, rows), holdValueSetting(settings, q),
+                holdTimeSetting(settings, q), 1 - q);
+    }
+    return out;
+}
