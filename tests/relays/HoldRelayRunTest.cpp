@@ -48,8 +48,6 @@ protected:
         s[2][1] = 0.05;
         window->Settings.Nominal[0][0] = 24;
         window->Settings.Nominal[0][1] = 0.2;
-        window->HoldValueTitle = QStringLiteral("Iуд");
-        window->HoldTimeTitle = QStringLiteral("Tуд");
     }
     ~HoldRelayRun() override
     {
@@ -182,8 +180,8 @@ TEST_F(HoldRelayRun, ThreeWindingsTwoRowsAddTheColumnsOnce)
                                   {cmdSetDOut, 1}, {cmdSetDOut, 2}, {cmdSetDOut, 4}}));
     EXPECT_EQ(window->StringGridTests->columnCount(), 11);
     for (int k = 0; k < 3; ++k) {
-        EXPECT_EQ(cell(2 * k + 5, 0), QStringLiteral("Iуд"));
-        EXPECT_EQ(cell(2 * k + 6, 0), QStringLiteral("Tуд"));
+        EXPECT_EQ(cell(2 * k + 5, 0), QStringLiteral("Iуд, А (%)"));
+        EXPECT_EQ(cell(2 * k + 6, 0), QStringLiteral("Tуд, с (%)"));
     }
     EXPECT_EQ(cell(0, 2), QStringLiteral("2"));
     const int last = window->StringGridTests->columnWidth(4);
