@@ -47,7 +47,7 @@ TEST(SimulatorConfig, ReadsTheSampleFile)
 
     ASSERT_EQ(c.holdRelays.size(), 1u);
     const HoldRelaySettings& h = c.holdRelays[0];
-    EXPECT_EQ(h.input, 5);
+    EXPECT_EQ(h.input, 3);
     EXPECT_EQ(h.workChannel, 0);
     EXPECT_DOUBLE_EQ(h.pickUp, 110.0);
     EXPECT_DOUBLE_EQ(h.release, 60.0);
