@@ -5,12 +5,15 @@
 #include "FuzzCheck.h"
 
 #include "common/IniFile.h"
+#include "device/Protocol.h"
 #include "platform/VirtualClock.h"
 #include "simulator/SimulatorConfig.h"
 #include "simulator/VirtualTestSet.h"
 
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -29,6 +32,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CHECK(std::isfinite(relay.pickUp) && std::isfinite(relay.dropOut));
         CHECK(std::isfinite(relay.operateMs) && std::isfinite(relay.resetMs));
     }
+    for (const HoldRelaySettings& relay : config.holdRelays) {
+        CHECK(relay.input >= 1 && relay.input <= 8);
+        CHECK(relay.workChannel == 0 || relay.workChannel == 1);
+        CHECK(std::isfinite(relay.pickUp) && relay.release >= 0 && relay.release <= relay.pickUp);
+        CHECK(relay.operateMs >= 0 && relay.operateMs <= MaxRelayDelayMs);
+        CHECK(relay.releaseMs >= 0 && relay.releaseMs <= MaxRelayDelayMs);
+        for (size_t k = 0; k < relay.hold.size(); ++k) {
+            CHECK(relay.hold[k] >= 0);
+            CHECK(relay.holdMs[k] >= 0 && relay.holdMs[k] <= MaxRelayDelayMs);
+        }
+    }
     CHECK(config.configurationReply().size() == 4);
     config.physics();
 
@@ -37,5 +51,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     VirtualClock clock;
     VirtualTestSet testSet(clock, config);
     clock.advanceMs(5000);
+
+    // Then a hold-relay test in short: a DC output on both channels, the
+    // hold windings connected, the voltage taken away and the current
+    // lowered, so every relay read picks up, holds and lets go (or trips).
+    testSet.open();
+    const auto command = [&testSet](std::initializer_list<uint8_t> bytes) {
+        const std::vector<uint8_t> b(bytes);
+        testSet.write(b.data(), b.size(), nullptr);
+    };
+    command({cmdSetProtections, 0x00, 0x00, 0x00});
+    command({cmdStartDc, 0x00, 0xC0, 0x00, 0x90}); // about +212 V, +7 A
+    command({cmdSetDOut, 0x0F});
+    clock.advanceMs(500);
+    command({cmdChannelSwitch, channelSwitchOff});
+    clock.advanceMs(500);
+    command({cmdUpdateDc, 0x00, 0x80, 0x10, 0x80}); // 0 V, a little current
+    clock.advanceMs(2000);
+    command({cmdStop});
+    clock.advanceMs(100);
     return 0;
 }

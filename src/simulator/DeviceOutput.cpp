@@ -378,6 +378,9 @@ uint8_t VirtualTestSet::contactInputs() const
     for (const RelaySlot& r : relays_)
         if (r.model.contactOn())
             bits |= r.model.inputBit();
+    for (const HoldRelaySlot& h : holdRelays_)
+        if (h.model.operated())
+            bits |= h.model.inputBit(); // a normally open contact
     for (const TimeRelaySlot& t : timeRelays_)
         for (size_t c = 0; c < t.contactOn.size(); ++c)
             if (t.contactOn[c] && t.settings.contacts[c].input >= 1)
@@ -397,6 +400,7 @@ void VirtualTestSet::planRelays(uint64_t tick)
 {
     for (size_t i = 0; i < relays_.size(); ++i)
         planRelay(i, tick);
+    planHoldRelays(tick);
 }
 
 void VirtualTestSet::planRelay(size_t index, uint64_t tick, bool justChanged)

@@ -54,6 +54,8 @@ void VirtualTestSet::outputsMoved(uint64_t tick)
         if (out >= 1 && out <= 8)
             coilMoved(i, (dOut_ >> (out - 1)) & 1, tick);
     }
+    // The outputs connect the hold relays' windings too.
+    planHoldRelays(tick);
 }
 
 void VirtualTestSet::coilMoved(size_t index, bool energised, uint64_t tick)

@@ -60,16 +60,12 @@ bool isOverRelay(RelayKind kind)
     }
 }
 
-namespace {
-
-double limitedDelay(double ms)
+double limitedRelayDelayMs(double ms)
 {
     if (!(ms > 0.0)) // NaN too
         return 0.0;
     return std::min(ms, MaxRelayDelayMs);
 }
-
-} // namespace
 
 RelaySettings sanitizedRelaySettings(RelaySettings settings)
 {
@@ -80,8 +76,8 @@ RelaySettings sanitizedRelaySettings(RelaySettings settings)
         settings.dropOut = settings.pickUp;
     if (!(settings.minVoltage > 0.0)) // NaN too
         settings.minVoltage = 0.0;
-    settings.operateMs = limitedDelay(settings.operateMs);
-    settings.resetMs = limitedDelay(settings.resetMs);
+    settings.operateMs = limitedRelayDelayMs(settings.operateMs);
+    settings.resetMs = limitedRelayDelayMs(settings.resetMs);
     return settings;
 }
 

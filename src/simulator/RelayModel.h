@@ -27,6 +27,8 @@ const char* relayKindName(RelayKind kind);
 // ones would only push a contact change past any run, and a delay near the
 // range of a double would overflow the tick arithmetic.
 constexpr double MaxRelayDelayMs = 3600000.0;
+// A delay held to 0..MaxRelayDelayMs (NaN to 0).
+double limitedRelayDelayMs(double ms);
 
 struct RelaySettings {
     RelayKind kind = RelayKind::OverVoltage;

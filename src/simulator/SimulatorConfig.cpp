@@ -11,6 +11,8 @@
 #include <cmath>
 #include <functional>
 #include <initializer_list>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -224,6 +226,81 @@ bool readTimeRelay(CheckedReader& in, const QString& section, TimeRelaySettings&
     return true;
 }
 
+// "a, b, c": up to HoldWindingCount numbers from 0 to max; nothing when the
+// text does not read so.
+std::optional<std::vector<double>> windingList(const QString& text, double max)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() > HoldWindingCount)
+        return std::nullopt;
+    std::vector<double> values;
+    for (const QString& part : parts) {
+        bool ok = false;
+        const double v = part.trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(v) || v < 0.0 || v > max)
+            return std::nullopt;
+        values.push_back(v);
+    }
+    return values;
+}
+
+bool readHoldRelay(CheckedReader& in, const QString& section, HoldRelaySettings& relay, QStringList& warnings)
+{
+    const IniFile& ini = in.ini();
+    const int input = ini.ReadInteger(section, "Input", 0);
+    if (input < 1 || input > 8) {
+        warnings << QStringLiteral("[%1] Input=%2: not an input from 1 to 8; the relay is left out")
+                        .arg(section, ini.ReadString(section, "Input", QString()).trimmed());
+        return false;
+    }
+    relay.input = input;
+    const QString channel = ini.ReadString(section, "WorkChannel", "U").trimmed().toUpper();
+    if (channel != "U" && channel != "I")
+        in.warn(section, "WorkChannel", QStringLiteral("not U or I"), QStringLiteral("U used"));
+    relay.workChannel = channel == "I" ? 1 : 0;
+    const double pickUp = ini.ReadFloat(section, "PickUp", std::nan(""));
+    if (!(std::isfinite(pickUp) && pickUp > 0.0)) {
+        in.warn(section, "PickUp", QStringLiteral("not a number above 0"), QStringLiteral("the relay is left out"));
+        return false;
+    }
+    relay.pickUp = pickUp;
+    relay.release = in.number(
+        section, "Release", pickUp, [pickUp](double v) { return v >= 0.0 && v <= pickUp; },
+        QStringLiteral("not a number from 0 to the pick-up"));
+    const auto delay = [&](const char* key) {
+        if (!in.has(section, key))
+            return 0.0;
+        const double ms = ini.ReadFloat(section, key, std::nan(""));
+        if (ms >= 0.0 && ms <= MaxRelayDelayMs)
+            return ms;
+        const double used = ms > MaxRelayDelayMs ? MaxRelayDelayMs : 0.0;
+        in.warn(section, key, QStringLiteral("not from 0 to %1 ms").arg(MaxRelayDelayMs, 0, 'f', 0),
+                QStringLiteral("%1 used").arg(used, 0, 'f', 0));
+        return used;
+    };
+    relay.operateMs = delay("OperateMs");
+    relay.releaseMs = delay("ReleaseMs");
+    relay.hold.fill(std::numeric_limits<double>::infinity());
+    relay.holdMs.fill(0.0);
+    if (in.has(section, "Hold")) {
+        if (const auto hold = windingList(ini.ReadString(section, "Hold", QString()), HUGE_VAL))
+            std::copy(hold->begin(), hold->end(), relay.hold.begin());
+        else
+            in.warn(section, "Hold", QStringLiteral("not up to 4 numbers at or above 0"),
+                    QStringLiteral("no winding holds"));
+    }
+    if (in.has(section, "HoldMs")) {
+        if (const auto ms = windingList(ini.ReadString(section, "HoldMs", QString()), MaxRelayDelayMs))
+            std::copy(ms->begin(), ms->end(), relay.holdMs.begin());
+        else
+            in.warn(section, "HoldMs",
+                    QStringLiteral("not up to 4 delays from 0 to %1 ms").arg(MaxRelayDelayMs, 0, 'f', 0),
+                    QStringLiteral("0 used"));
+    }
+    relay.contactCircuit = ini.ReadBool(section, "ContactCircuit", false);
+    return true;
+}
+
 } // namespace
 
 DevicePhysics SimulatorConfig::physics() const
@@ -306,6 +383,12 @@ SimulatorConfig simulatorConfigFromIni(const IniFile& ini)
         TimeRelaySettings relay;
         if (ini.SectionExists(section) && readTimeRelay(in, section, relay, c.warnings))
             c.timeRelays.push_back(relay);
+    }
+    for (int i = 1; i <= 32; ++i) {
+        const QString section = "HoldRelay" + QString::number(i);
+        HoldRelaySettings relay;
+        if (ini.SectionExists(section) && readHoldRelay(in, section, relay, c.warnings))
+            c.holdRelays.push_back(relay);
     }
     return c;
 }

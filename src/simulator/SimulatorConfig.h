@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/DeviceRecords.h"
+#include "simulator/HoldRelayModel.h"
 #include "simulator/OutputModel.h"
 #include "simulator/RelayModel.h"
 #include "simulator/TimeRelayModel.h"
@@ -61,6 +62,15 @@ struct SimulatorConfig {
     // energises it) and its contacts Contact1 ... Contact8, each
     // "Input, DelayMs, After, Target, Bounces, BounceMs, PulseMs".
     std::vector<TimeRelaySettings> timeRelays;
+
+    // [HoldRelay1], [HoldRelay2] ...: Input (1..8, its normally open
+    // contact), WorkChannel (U or I; the hold windings are on the other),
+    // PickUp and Release (work levels), OperateMs and ReleaseMs, Hold (the
+    // hold thresholds of windings 1..4, "0.20, 0.25"; a winding not listed
+    // never holds), HoldMs (their drop-out delays, likewise; 0 when not
+    // listed) and ContactCircuit (1: the hold circuit runs through the
+    // relay's own contact).
+    std::vector<HoldRelaySettings> holdRelays;
 
     // What the file held that no test set can have, one line per key
     // ("[Device] SampleState=9: not one of 4, 5; 4 used"): each such value

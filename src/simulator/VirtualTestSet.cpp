@@ -34,6 +34,12 @@ VirtualTestSet::VirtualTestSet(std::unique_ptr<DeviceScheduler> scheduler, Simul
         slot.settings = t;
         timeRelays_.push_back(std::move(slot));
     }
+    for (const HoldRelaySettings& h : config_.holdRelays) {
+        HoldRelaySlot slot{HoldRelayModel(h)};
+        if (const auto work = meter_.value(segment_, slot.model.workQuantity(), 0))
+            slot.model.settle(*work);
+        holdRelays_.push_back(std::move(slot));
+    }
     addTimeRelayCoils();
     settleRelays(0);
     inputs_ = contactInputs();

@@ -9,6 +9,7 @@
 #include "simulator/DeviceEventQueue.h"
 #include "simulator/DeviceScheduler.h"
 #include "simulator/DeviceTime.h"
+#include "simulator/HoldRelayModel.h"
 #include "simulator/OutputModel.h"
 #include "simulator/RelayModel.h"
 #include "simulator/SimulatorConfig.h"
@@ -87,6 +88,8 @@ public:
     bool relayOperated(size_t index) const;
     // Whether time relay index (in the configured order) is energised now.
     bool timeRelayEnergised(size_t index) const;
+    // Whether hold relay index (in the configured order) is operated now.
+    bool holdRelayOperated(size_t index) const;
     // The settings the relay works with (its configured ones, held to what a relay can have).
     RelaySettings relaySettings(size_t index) const;
     TCalibrationRecord storedCalibration() const;
@@ -173,6 +176,11 @@ private:
         std::vector<bool> contactOn;
         std::vector<std::vector<DeviceEventQueue::Id>> pending;
     };
+    struct HoldRelaySlot {
+        HoldRelayModel model;
+        DeviceEventQueue::Id pending = 0; // the pick-up or drop-out in progress
+        DeviceEventQueue::Id change = 0;  // the next tick a winding's condition changes
+    };
     struct Regime {
         uint8_t type = 0;
         uint32_t duration = 0;
@@ -256,10 +264,20 @@ private:
     void addTimeRelayCoils();
     // A relay changed state: if it is a time relay's coil, the contacts move.
     void coilOfRelayMoved(size_t relayIndex, uint64_t tick);
-    // The discrete outputs changed: time relays driven by them follow.
+    // The discrete outputs changed: time relays driven by them follow, and
+    // the hold relays see their windings connected or not.
     void outputsMoved(uint64_t tick);
     void coilMoved(size_t index, bool energised, uint64_t tick);
     void setContact(size_t index, size_t contact, bool on, uint64_t tick);
+
+    // Hold relays: planned as the relays are, from the work and hold levels
+    // and the discrete outputs that connect the hold windings.
+    void planHoldRelays(uint64_t tick);
+    void planHoldRelay(size_t index, uint64_t tick, bool justChanged = false);
+    void completeHoldRelay(size_t index, uint64_t tick);
+    bool currentFlows(uint64_t tick) const;
+    // The current circuit opened under current with its protection on.
+    void tripCurrentCircuit(uint64_t tick);
 
     // Waveforms.
     void loadSamples(const HostCommand& command);
@@ -339,6 +357,7 @@ private:
     // Relays and inputs.
     std::vector<RelaySlot> relays_;
     std::vector<TimeRelaySlot> timeRelays_;
+    std::vector<HoldRelaySlot> holdRelays_;
     uint8_t externalInputs_ = 0;
     uint8_t inputs_ = 0;
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 // The host's receive side (the parser and the main-thread steps this
@@ -178,6 +179,59 @@ TEST_F(ParserAgainstTestSet, MessagesSplitOnTheLineArriveWhole)
     const std::vector<HandlerId> expected{HandlerId::BroadcastSyncState, HandlerId::ShowSoundState,
                                           HandlerId::ApplyDeviceConfiguration, HandlerId::UpdateDeviceMenus};
     EXPECT_EQ(host.handed, expected);
+}
+
+// A hold relay whose hold circuit runs through its own contact lets go
+// under current with the protection on: the host learns of the open current
+// circuit from the trip itself, which runs its stop handler, and the test
+// set has ended the output.
+TEST(ParserAgainstHoldRelay, TripOfTheOpenCurrentCircuitReachesTheHostAsSuch)
+{
+    SimulatorConfig config = smallTestSet();
+    HoldRelaySettings relay;
+    relay.input = 1;
+    relay.pickUp = 110;
+    relay.release = 60;
+    relay.hold = {0.2, 0.25, 0.3, 0.35};
+    relay.contactCircuit = true;
+    config.holdRelays = {relay};
+    VirtualClock clock;
+    VirtualTestSet device{clock, config};
+    ASSERT_EQ(device.open(), FT_OK);
+    DeviceState state;
+    HostSide host{clock, device, state};
+    host.send({cmdPoll});
+    host.readFor(100);
+    state.IdentificationPending = true;
+    host.send({cmdIdentify});
+    host.send({cmdQueryConfiguration});
+    host.send({cmdCalibration, calibRead});
+    host.readFor(100);
+
+    const auto dc = [&state](uint8_t code, double volts, double amps) {
+        Bytes bytes{code};
+        TDcBlock block;
+        block.Word[ChU] = dcWord(volts, state.PeakValue[0], state.AmplitudeCoef[0]);
+        block.Word[ChI] = dcWord(amps, state.PeakValue[1], state.AmplitudeCoef[1]);
+        block.append(bytes);
+        return bytes;
+    };
+    host.send(dc(cmdStartDc, 120, 0.5));
+    host.send({cmdSetDOut, 0x01});
+    host.readFor(100);
+    ASSERT_TRUE(device.holdRelayOperated(0));
+    host.send(dc(cmdUpdateDc, 0, 0.5)); // held by hold winding 1
+    host.readFor(100);
+    ASSERT_TRUE(device.holdRelayOperated(0));
+    ASSERT_EQ(state.GenerationState, genDc);
+
+    host.handed.clear();
+    host.send(dc(cmdUpdateDc, 0, 0.1));
+    host.readFor(100);
+    EXPECT_FALSE(device.outputRunning());
+    EXPECT_EQ(std::count(host.handed.begin(), host.handed.end(), HandlerId::OnGenerationStopped), 1);
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes.front(), "Разрыв цепи канала тока.");
 }
 
 } // namespace

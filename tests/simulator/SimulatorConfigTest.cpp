@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <cmath>
 #include <functional>
 #include <ostream>
 
@@ -43,6 +44,46 @@ TEST(SimulatorConfig, ReadsTheSampleFile)
     EXPECT_FALSE(f.normallyOpen);
     EXPECT_EQ(f.frequencyChannel, 0);
     EXPECT_DOUBLE_EQ(f.minVoltage, 0.0);
+
+    ASSERT_EQ(c.holdRelays.size(), 1u);
+    const HoldRelaySettings& h = c.holdRelays[0];
+    EXPECT_EQ(h.input, 3);
+    EXPECT_EQ(h.workChannel, 0);
+    EXPECT_DOUBLE_EQ(h.pickUp, 110.0);
+    EXPECT_DOUBLE_EQ(h.release, 60.0);
+    EXPECT_EQ(h.hold, (std::array<double, 4>{0.20, 0.25, 0.30, 0.35}));
+    EXPECT_TRUE(h.contactCircuit);
+}
+
+TEST(SimulatorConfig, HoldRelayReadsEveryKey)
+{
+    IniFile ini;
+    ini.loadFromText("[HoldRelay1]\nInput=6\nWorkChannel=i\nPickUp=1.5\nRelease=0.8\nOperateMs=30\nReleaseMs=20\n"
+                     "Hold=100, 90.5\nHoldMs=15, 25\nContactCircuit=1\n"
+                     "[HoldRelay2]\nInput=7\nPickUp=110\n");
+    const SimulatorConfig c = simulatorConfigFromIni(ini);
+    EXPECT_TRUE(c.warnings.isEmpty()) << c.warnings.join("\n").toStdString();
+    ASSERT_EQ(c.holdRelays.size(), 2u);
+    const HoldRelaySettings& h = c.holdRelays[0];
+    EXPECT_EQ(h.input, 6);
+    EXPECT_EQ(h.workChannel, 1);
+    EXPECT_DOUBLE_EQ(h.pickUp, 1.5);
+    EXPECT_DOUBLE_EQ(h.release, 0.8);
+    EXPECT_DOUBLE_EQ(h.operateMs, 30);
+    EXPECT_DOUBLE_EQ(h.releaseMs, 20);
+    EXPECT_DOUBLE_EQ(h.hold[0], 100);
+    EXPECT_DOUBLE_EQ(h.hold[1], 90.5);
+    EXPECT_TRUE(std::isinf(h.hold[2]) && std::isinf(h.hold[3])); // not listed: never holds
+    EXPECT_DOUBLE_EQ(h.holdMs[0], 15);
+    EXPECT_DOUBLE_EQ(h.holdMs[1], 25);
+    EXPECT_DOUBLE_EQ(h.holdMs[2], 0);
+    EXPECT_TRUE(h.contactCircuit);
+    // Left out: the U channel, a release equal to the pick-up, no winding holds.
+    const HoldRelaySettings& d = c.holdRelays[1];
+    EXPECT_EQ(d.workChannel, 0);
+    EXPECT_DOUBLE_EQ(d.release, 110);
+    EXPECT_TRUE(std::isinf(d.hold[0]));
+    EXPECT_FALSE(d.contactCircuit);
 }
 
 TEST(SimulatorConfig, MissingFileIsRefusedAndDefaultsStand)
@@ -172,7 +213,37 @@ INSTANTIATE_TEST_SUITE_P(
         BadValueCase{"[Relay1]\nKind=Distance\nInput=1\n", "[Relay1] Kind=Distance:",
                      [](const SimulatorConfig& c) { return c.relays.empty(); }},
         BadValueCase{"[Relay1]\nKind=OverVoltage\nInput=9\n", "[Relay1] Input=9:",
-                     [](const SimulatorConfig& c) { return c.relays.empty(); }}),
+                     [](const SimulatorConfig& c) { return c.relays.empty(); }},
+        BadValueCase{"[HoldRelay1]\nInput=0\nPickUp=110\n", "[HoldRelay1] Input=0:",
+                     [](const SimulatorConfig& c) { return c.holdRelays.empty(); }},
+        BadValueCase{"[HoldRelay1]\nInput=5\nPickUp=abc\n", "[HoldRelay1] PickUp=abc:",
+                     [](const SimulatorConfig& c) { return c.holdRelays.empty(); }},
+        BadValueCase{"[HoldRelay1]\nInput=5\n", "[HoldRelay1] PickUp=:",
+                     [](const SimulatorConfig& c) { return c.holdRelays.empty(); }},
+        BadValueCase{"[HoldRelay1]\nInput=5\nWorkChannel=X\nPickUp=110\n", "[HoldRelay1] WorkChannel=X:",
+                     [](const SimulatorConfig& c) {
+                         return c.holdRelays.size() == 1 && c.holdRelays[0].workChannel == 0;
+                     }},
+        BadValueCase{"[HoldRelay1]\nInput=5\nPickUp=110\nRelease=120\n", "[HoldRelay1] Release=120:",
+                     [](const SimulatorConfig& c) {
+                         return c.holdRelays.size() == 1 && c.holdRelays[0].release == 110.0;
+                     }},
+        BadValueCase{"[HoldRelay1]\nInput=5\nPickUp=110\nReleaseMs=1e300\n", "[HoldRelay1] ReleaseMs=1e300:",
+                     [](const SimulatorConfig& c) {
+                         return c.holdRelays.size() == 1 && c.holdRelays[0].releaseMs == MaxRelayDelayMs;
+                     }},
+        BadValueCase{"[HoldRelay1]\nInput=5\nPickUp=110\nHold=0.2, -0.25\n", "[HoldRelay1] Hold=0.2, -0.25:",
+                     [](const SimulatorConfig& c) {
+                         return c.holdRelays.size() == 1 && std::isinf(c.holdRelays[0].hold[0]);
+                     }},
+        BadValueCase{"[HoldRelay1]\nInput=5\nPickUp=110\nHold=1, 2, 3, 4, 5\n", "[HoldRelay1] Hold=1, 2, 3, 4, 5:",
+                     [](const SimulatorConfig& c) {
+                         return c.holdRelays.size() == 1 && std::isinf(c.holdRelays[0].hold[0]);
+                     }},
+        BadValueCase{"[HoldRelay1]\nInput=5\nPickUp=110\nHoldMs=10, x\n", "[HoldRelay1] HoldMs=10, x:",
+                     [](const SimulatorConfig& c) {
+                         return c.holdRelays.size() == 1 && c.holdRelays[0].holdMs[0] == 0.0;
+                     }}),
                          [](const auto& info) { return paramName(info.param.ini); });
 
 // Every full scale and DC ratio the file may name reaches the host unchanged
