@@ -205,6 +205,10 @@ FtStatus VirtualTestSet::write(const uint8_t* data, size_t size, size_t* written
         failNextWrite_ = false;
         return FT_IO_ERROR;
     }
+    if (failCode_ >= 0 && size > 0 && data[0] == failCode_) {
+        failCode_ = -1;
+        return FT_IO_ERROR;
+    }
     FtStatus status = FT_OK;
     if (cutArmed_) {
         if (size > cutAfter_) {
@@ -599,6 +603,12 @@ void VirtualTestSet::switchOn()
     poweredOn_ = true;
     decoder_.reset();
     armIdleKeepAlive();
+}
+
+void VirtualTestSet::failNextWriteOf(uint8_t code)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    failCode_ = code;
 }
 
 void VirtualTestSet::failNextWrite()

@@ -140,6 +140,9 @@ public:
     void switchOn();
     // write() fails with FT_IO_ERROR once, or until cleared.
     void failNextWrite();
+    // Once: the next write that begins with this command code fails with
+    // FT_IO_ERROR and nothing of it arrives (other writes go through).
+    void failNextWriteOf(uint8_t code);
     void setWritesFail(bool fail);
     // Once: the write that would carry more than bytes further bytes goes
     // out only up to there, then fails with FT_IO_ERROR (a transfer broken
@@ -316,6 +319,7 @@ private:
     uint32_t splitDelayMs_ = 0;
     int splitType_ = -1;
     bool failNextWrite_ = false;
+    int failCode_ = -1;
     bool writesFail_ = false;
     bool cutArmed_ = false;
     size_t cutAfter_ = 0; // bytes still let through before the cut
