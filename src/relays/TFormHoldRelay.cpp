@@ -30,6 +30,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <vector>
+
 TFormHoldRelay* FormHoldRelay = nullptr;
 
 namespace {
@@ -139,9 +141,31 @@ void TFormHoldRelay::buildHoldPages()
         for (int column = 0; column < 2; ++column)
             if (rampCells[line][column].field)
                 place(GroupBoxParam, ramps, line, column, rampCells[line][column]);
+    // The template's rows move down one, below the ramps.
     auto* params = qobject_cast<QGridLayout*>(GroupBoxParam->layout());
-    params->addWidget(rampsBox, params->rowCount(), 0, 1, 3);
+    struct Placed {
+        QLayoutItem* item;
+        int row, column, rows, columns;
+    };
+    std::vector<Placed> placed;
+    while (params->count() > 0) {
+        Placed p{};
+        params->getItemPosition(0, &p.row, &p.column, &p.rows, &p.columns);
+        p.item = params->takeAt(0);
+        placed.push_back(p);
+    }
+    params->addWidget(rampsBox, 0, 0, 1, 3);
+    for (const Placed& p : placed)
+        params->addItem(p.item, p.row + 1, p.column, p.rows, p.columns);
     setCaption(QStringLiteral("LabeledEditPauza"), QStringLiteral("Пауза, с"));
+    // Hold-winding columns come and go with the runs.
+    StringGridTests->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    CheckListBoxEtap->setFixedHeight(CheckListBoxEtap->sizeHintForRow(0) * 3 + 2 * CheckListBoxEtap->frameWidth() + 2);
+    // The window keeps one size, large enough for both columns of fields at
+    // their natural height.
+    for (QWidget* w : std::initializer_list<QWidget*>{GroupBoxParam, PanelLeft, TabSheetTest, PageControlMain})
+        w->updateGeometry();
+    setFixedSize(QSize(794, 442).expandedTo(sizeHint()));
 }
 
 void TFormHoldRelay::FormShow()

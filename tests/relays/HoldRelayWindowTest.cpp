@@ -13,6 +13,7 @@
 #include "support/RecordingDialogs.h"
 #include "support/WidgetApp.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -401,6 +402,22 @@ TEST_F(HoldRelayWindow, ShowingTakesTheInputAndTheWindingCount)
     window->ComboBoxDIn->setCurrentIndex(1);
     window->ComboBoxDInSelect();
     EXPECT_EQ(deviceState().WatchedDIn.load(), 1);
+}
+
+// The window keeps one size: it must be large enough that both columns of
+// fields and the three stages show at their natural height, not squeezed.
+TEST_F(HoldRelayWindow, EveryTestPageFieldShowsAtItsNaturalHeight)
+{
+    window->show();
+    window->PageControlMain->setCurrentIndex(1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QApplication::processEvents();
+    for (QLineEdit* edit : window->TabSheetTest->findChildren<QLineEdit*>())
+        if (edit->objectName().startsWith(QLatin1String("LabeledEdit"))) {
+            EXPECT_GE(edit->height(), edit->sizeHint().height()) << edit->objectName().toStdString();
+        }
+    const QListWidget* stages = window->CheckListBoxEtap;
+    EXPECT_GE(stages->viewport()->height(), 3 * stages->sizeHintForRow(0));
 }
 
 TEST_F(HoldRelayWindow, LeavingTheGridRemovesItsSelection)
