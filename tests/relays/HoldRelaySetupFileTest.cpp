@@ -2,6 +2,7 @@
 // what it reads back through the window in either locale, the load
 // defaults, the limits a damaged file is held to, and the save-failure path.
 
+#include "RelaySetupFileFixture.h"
 #include "relays/HoldRelaySetupFile.h"
 
 #include "relays/TFormHoldRelay.h"
@@ -87,23 +88,9 @@ void expectHoldMembersEqual(const RelayModuleSettings& a, const RelayModuleSetti
     EXPECT_DOUBLE_EQ(a.DropBackTime, b.DropBackTime);
 }
 
-class HoldRelaySetupFileTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        widgetApplication();
-        resetDeviceState();
-    }
-    void TearDown() override { resetDeviceState(); }
-};
+class HoldRelaySetupFileTest : public RelaySetupFileFixture {};
 
-class HoldRelaySetupLocaleTest : public HoldRelaySetupFileTest,
-                                 public ::testing::WithParamInterface<QLocale::Language> {};
-
-std::string localeName(const ::testing::TestParamInfo<QLocale::Language>& info)
-{
-    return info.param == QLocale::C ? "PointLocale" : "CommaLocale";
-}
+class HoldRelaySetupLocaleTest : public RelaySetupLocaleFixture {};
 
 } // namespace
 
@@ -156,7 +143,7 @@ TEST_P(HoldRelaySetupLocaleTest, EverySetupRoundTripsThroughTheWindow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, HoldRelaySetupLocaleTest, ::testing::Values(QLocale::C, QLocale::Russian),
-                         localeName);
+                         setupLocaleName);
 
 // Every key in the order the Windows program wrote it, each keeping its
 // quantity under "I / U": [Parameters] DC0 is the start voltage.

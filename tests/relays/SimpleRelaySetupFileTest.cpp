@@ -1,3 +1,4 @@
+#include "RelaySetupFileFixture.h"
 #include "relays/SimpleRelaySetupFile.h"
 
 #include "relays/TFormSimpleRelays.h"
@@ -120,18 +121,7 @@ void expectSavedMembersEqual(const RelayModuleSettings& a, const RelayModuleSett
     EXPECT_DOUBLE_EQ(a.Pause, b.Pause);
 }
 
-class SimpleRelaySetupFileTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        widgetApplication();
-        resetDeviceState();
-    }
-    void TearDown() override
-    {
-        resetDeviceState();
-    }
-};
+class SimpleRelaySetupFileTest : public RelaySetupFileFixture {};
 
 } // namespace
 

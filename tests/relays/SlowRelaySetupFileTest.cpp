@@ -2,6 +2,7 @@
 // in either locale, the load defaults, the limits a damaged file is held to
 // and the window's load, save and save-failure paths.
 
+#include "RelaySetupFileFixture.h"
 #include "relays/SlowRelaySetupFile.h"
 
 #include "relays/TFormSlowRelays.h"
@@ -129,23 +130,9 @@ void expectDelayedMembersEqual(const RelayModuleSettings& a, const RelayModuleSe
     EXPECT_DOUBLE_EQ(a.DropBackTime, b.DropBackTime);
 }
 
-class SlowRelaySetupFileTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        widgetApplication();
-        resetDeviceState();
-    }
-    void TearDown() override { resetDeviceState(); }
-};
+class SlowRelaySetupFileTest : public RelaySetupFileFixture {};
 
-class SlowRelaySetupLocaleTest : public SlowRelaySetupFileTest,
-                                 public ::testing::WithParamInterface<QLocale::Language> {};
-
-std::string localeName(const ::testing::TestParamInfo<QLocale::Language>& info)
-{
-    return info.param == QLocale::C ? "PointLocale" : "CommaLocale";
-}
+class SlowRelaySetupLocaleTest : public RelaySetupLocaleFixture {};
 
 } // namespace
 
@@ -199,7 +186,7 @@ TEST_P(SlowRelaySetupLocaleTest, EveryKindRoundTripsThroughTheWindow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, SlowRelaySetupLocaleTest, ::testing::Values(QLocale::C, QLocale::Russian),
-                         localeName);
+                         setupLocaleName);
 
 // A file of another module loads its header and maxima, and every key it
 // lacks takes the load default (not what the window held).

@@ -3,6 +3,7 @@
 // the limits a damaged file is held to, and the window's load, save and
 // save-failure paths.
 
+#include "RelaySetupFileFixture.h"
 #include "relays/TimeRelaySetupFile.h"
 
 #include "relays/TFormTimeRelay.h"
@@ -111,23 +112,9 @@ void expectTimeMembersEqual(const RelayModuleSettings& a, const RelayModuleSetti
     }
 }
 
-class TimeRelaySetupFileTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        widgetApplication();
-        resetDeviceState();
-    }
-    void TearDown() override { resetDeviceState(); }
-};
+class TimeRelaySetupFileTest : public RelaySetupFileFixture {};
 
-class TimeRelaySetupLocaleTest : public TimeRelaySetupFileTest,
-                                 public ::testing::WithParamInterface<QLocale::Language> {};
-
-std::string localeName(const ::testing::TestParamInfo<QLocale::Language>& info)
-{
-    return info.param == QLocale::C ? "PointLocale" : "CommaLocale";
-}
+class TimeRelaySetupLocaleTest : public RelaySetupLocaleFixture {};
 
 } // namespace
 
@@ -317,7 +304,7 @@ TEST_P(TimeRelaySetupLocaleTest, EveryKindAndAllEightOutputsRoundTripThroughTheW
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, TimeRelaySetupLocaleTest, ::testing::Values(QLocale::C, QLocale::Russian),
-                         localeName);
+                         setupLocaleName);
 
 // A maximum above the test set's full scale comes down to it, and with it
 // the levels above the new limit; other channels' levels stay.
