@@ -245,6 +245,16 @@ const std::vector<RelayFieldRow>& timeRelayTable()
     return rows;
 }
 
+const std::vector<RelayFieldRow>& powerRelayTable()
+{
+    static const std::vector<RelayFieldRow> rows = [] {
+        std::vector<RelayFieldRow> t;
+        addConfigurationRows(t);
+        return t;
+    }();
+    return rows;
+}
+
 const std::vector<RelayFieldRow>& holdRelayTable()
 {
     static const std::vector<RelayFieldRow> rows = [] {

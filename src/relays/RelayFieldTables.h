@@ -163,6 +163,9 @@ const std::vector<RelayFieldRow>& simpleRelayTable();
 const std::vector<RelayFieldRow>& delayedRelayTable();
 const std::vector<RelayFieldRow>& timeRelayTable();
 const std::vector<RelayFieldRow>& holdRelayTable();
+// The power-direction window's: only its configuration page's maxima and
+// ratios (its other fields have rules of their own).
+const std::vector<RelayFieldRow>& powerRelayTable();
 const RelayFieldRow* find(const std::vector<RelayFieldRow>& table, const QString& name);
 
 // The kind of relay a row's value belongs to: r, or for a hold-quantity

@@ -130,10 +130,7 @@ RelayModuleTemplate::RelayModuleTemplate(const Config& config, Clock& clock, QWi
     layout->addWidget(PageControlMain);
 
     guardPageChanges(PageControlMain, [this] { return PageControlMainChanging(); },
-                     [this](int index) {
-                         if (index == 1)
-                             TabSheetTestShow();
-                     });
+                     [this](int index) { PageControlMainChange(index); });
     attachNumericFields();
     showStartButton(BitBtnStart, false);
     PageControlMain->setCurrentIndex(0);
@@ -363,6 +360,16 @@ void RelayModuleTemplate::buildConfigPage()
         connect(ComboBoxDIn, qOverload<int>(&QComboBox::activated), this, [this] { ComboBoxDInSelect(); });
     }
     grid->addWidget(connection, 3, 1);
+    if (config_.acOnly) {
+        for (QWidget* w : std::initializer_list<QWidget*>{LabelType1, ComboBoxACDC,
+                                                          TabSheetConfig->findChild<QGroupBox*>(QStringLiteral("GroupBoxPostojannijTok"))})
+            w->hide();
+        ComboBoxACDC->setCurrentIndex(1);
+    }
+    if (config_.relayKinds.isEmpty()) {
+        type2->hide();
+        ComboBoxRelayType->hide();
+    }
     if (config_.dcOnly) {
         for (QWidget* w : std::initializer_list<QWidget*>{LabelType1, ComboBoxACDC,
                                                           TabSheetConfig->findChild<QGroupBox*>(QStringLiteral("GroupBoxPeremennijTok")),
@@ -376,7 +383,7 @@ void RelayModuleTemplate::buildConfigPage()
     auto* params = new QGroupBox(QStringLiteral("Параметры"), TabSheetConfig);
     params->setObjectName(QStringLiteral("GroupBoxLoadSave"));
     auto* pform = new QHBoxLayout(params);
-    CheckBoxDef = new QCheckBox(QStringLiteral("По умолчанию"), params);
+    CheckBoxDef = new QCheckBox(QString::fromUtf8(config_.defaultText), params);
     CheckBoxDef->setObjectName(QStringLiteral("CheckBoxDef"));
     ButtonLoad = new QPushButton(QStringLiteral("Открыть файл"), params);
     ButtonLoad->setObjectName(QStringLiteral("ButtonLoad"));
@@ -518,7 +525,7 @@ void RelayModuleTemplate::buildTestPage()
         status->addWidget(edit, row, 1);
     }
     right->addWidget(LabelCurType);
-    LabelCurType->setVisible(!config_.dcOnly);
+    LabelCurType->setVisible(!config_.dcOnly && !config_.acOnly);
     right->addWidget(StringGridTests);
     right->addLayout(status);
     right->addWidget(ProgressBarTest);
@@ -552,6 +559,20 @@ QLineEdit* RelayModuleTemplate::addModuleField(QWidget* parent, const char* name
         caption->hide();
     if (row)
         attachNumericField(*row);
+    return edit;
+}
+
+QLineEdit* RelayModuleTemplate::addNumericField(QWidget* parent, const char* name, const QString& caption,
+                                                int maxLength, int decimals, int significant, bool signedField)
+{
+    QLineEdit* edit = addField(parent, name, caption, maxLength);
+    NumericField::Options options;
+    options.signedField = signedField;
+    options.controlChars = config_.controlChars;
+    options.decimals = decimals;
+    options.significant = significant;
+    const QString objectName = edit->objectName();
+    NumericField::attach(edit, options, [this, objectName](bool enter) { FieldAccepted(objectName, enter); });
     return edit;
 }
 
@@ -626,15 +647,18 @@ int RelayModuleTemplate::currentKind() const
 
 int RelayModuleTemplate::relayKind() const
 {
-    return std::min(RelayFields::clampRelayKind(ComboBoxRelayType->currentIndex()), ComboBoxRelayType->count() - 1);
+    // A window without relay kinds counts as a voltage relay.
+    return std::max(0, std::min(RelayFields::clampRelayKind(ComboBoxRelayType->currentIndex()),
+                                ComboBoxRelayType->count() - 1));
 }
 
 void RelayModuleTemplate::setKinds(int c, int r)
 {
     const QSignalBlocker a(ComboBoxACDC);
     const QSignalBlocker b(ComboBoxRelayType);
-    ComboBoxACDC->setCurrentIndex(config_.dcOnly ? 0 : RelayFields::clampCurrentKind(c));
-    ComboBoxRelayType->setCurrentIndex(std::min(RelayFields::clampRelayKind(r), ComboBoxRelayType->count() - 1));
+    ComboBoxACDC->setCurrentIndex(config_.dcOnly ? 0 : config_.acOnly ? 1 : RelayFields::clampCurrentKind(c));
+    ComboBoxRelayType->setCurrentIndex(
+        std::max(0, std::min(RelayFields::clampRelayKind(r), ComboBoxRelayType->count() - 1)));
 }
 
 void RelayModuleTemplate::setWatchedInput(int input)
@@ -764,6 +788,12 @@ bool RelayModuleTemplate::PageControlMainChanging()
         return false;
     }
     return true;
+}
+
+void RelayModuleTemplate::PageControlMainChange(int index)
+{
+    if (PageControlMain->widget(index) == TabSheetTest)
+        TabSheetTestShow();
 }
 
 void RelayModuleTemplate::ComboBoxDInSelect()
@@ -1193,7 +1223,7 @@ void RelayModuleTemplate::LoadConfigurationTexts(const IniFile& language)
     loadCaption(language, byHands, "Imax_A", "LabeledEditImaxDC");
     loadCaption(language, byHands, "Imax_A", "LabeledEditImaxAC");
     loadGroup(*this, language, byHands, "Parameters", "GroupBoxLoadSave");
-    CheckBoxDef->setText(readText(language, own, "Default", CheckBoxDef->text()));
+    CheckBoxDef->setText(readText(language, QString::fromLatin1(config_.defaultSection), "Default", CheckBoxDef->text()));
     ButtonLoad->setText(readText(language, byHands, "LoadFile", ButtonLoad->text()));
     ButtonSave->setText(readText(language, byHands, "SaveFile", ButtonSave->text()));
     loadRelayDialogTexts(language);
@@ -1216,7 +1246,8 @@ void RelayModuleTemplate::LoadTestPageTexts(const IniFile& language)
 {
     const QString& own = RelaySection;
     const SharedTexts& t = sharedTexts();
-    PageControlMain->setTabText(1, readText(language, own, "Test", PageControlMain->tabText(1)));
+    const int test = PageControlMain->indexOf(TabSheetTest);
+    PageControlMain->setTabText(test, readText(language, own, "Test", PageControlMain->tabText(test)));
     loadGroup(*this, language, own, "Ustavki", "GroupBoxUstav");
     loadGroup(*this, language, own, "TestParameters", "GroupBoxParam");
     if (auto* tested = named<QLabel>(*this, "LabelTested")) {

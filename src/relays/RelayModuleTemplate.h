@@ -79,6 +79,14 @@ public:
         const char* stageSection = "SimpleRelays";
         // A second live-value field for the current (LabeledEditIreal).
         bool currentLiveField = false;
+        // An AC-only module (power direction) has no choice of current kind
+        // and no DC maxima: those are hidden and the kind stays AC. Without
+        // relay kinds, the kind selector and its label are hidden too.
+        bool acOnly = false;
+        // The default mark's built-in caption and the language section of
+        // its key Default.
+        const char* defaultText = "По умолчанию";
+        const char* defaultSection = "SimpleRelays";
     };
 
     // Every timer of the window, and the update sender's, runs on clock: the
@@ -128,6 +136,9 @@ public:
     virtual void ComboBoxACDCSelect();
     void ComboBoxDInSelect();
     virtual void TabSheetTestShow();
+    // A page of PageControlMain was shown (its index); the test page is
+    // filled each time it is shown.
+    virtual void PageControlMainChange(int index);
     void ApplyDeviceLimits() override;
     void StringGridTestsExit();
     // OpenIniDialog (the language's title and filter, the last file
@@ -331,6 +342,11 @@ protected:
     // placedByModule): made like the template's own fields, with the row's
     // rules, but without a caption label of its own in the layout.
     QLineEdit* addModuleField(QWidget* parent, const char* name);
+    // A labelled numeric field outside the field table, with rules of the
+    // module's own: its text is accepted through FieldAccepted like the
+    // table's fields (the window's control-character rule applies).
+    QLineEdit* addNumericField(QWidget* parent, const char* name, const QString& caption, int maxLength,
+                               int decimals, int significant, bool signedField);
     QString ufFieldName() const { return QString::fromLatin1(config_.ufField); }
 
 private:
