@@ -19,8 +19,6 @@ constexpr StandInConfig kTFormCalibr{"TFormCalibr", 2, 2, "Калибровка"
 constexpr StandInConfig kTFormAUX{"TFormAUX", 0, 0, "AUX DC", "AUX_DC", "AUX_DC_win"};
 constexpr StandInConfig kTBlockZashitForm{"TBlockZashitForm", 0, 0, "Блокировка защит прибора", "ProtectionsLock", "ProtectionsLockWin"};
 constexpr StandInConfig kTFormPass{"TFormPass", 0, 0, "Kelvary", "", ""};
-constexpr StandInConfig kTFormPowerRelay{"TFormPowerRelay", 4, 4, "Реле мощности", "PowerRelay", "PowerRelayWin",
-                                  "Использовать по умолчанию", "ByHandsMode"};
 constexpr StandInConfig kTFormCurPro{"TFormCurPro", 8, 8, "Токовая защита", "CurPro", "CurProWin", "По умолчанию",
                               "SimpleRelays"};
 constexpr StandInConfig kTFormCurProDlg{"TFormCurProDlg", 0, 0, "Формула", "CurPro", "FormulaWin"};
@@ -123,19 +121,6 @@ TFormPass::~TFormPass()
 {
     if (FormPass == this)
         FormPass = nullptr;
-}
-
-TFormPowerRelay* FormPowerRelay = nullptr;
-
-TFormPowerRelay::TFormPowerRelay(QWidget* parent) : ModuleStandIn(kTFormPowerRelay, parent)
-{
-    FormPowerRelay = this;
-}
-
-TFormPowerRelay::~TFormPowerRelay()
-{
-    if (FormPowerRelay == this)
-        FormPowerRelay = nullptr;
 }
 
 TFormCurPro* FormCurPro = nullptr;

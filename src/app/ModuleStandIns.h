@@ -58,14 +58,6 @@ public:
 };
 extern TFormPass* FormPass;
 
-class TFormPowerRelay : public ModuleStandIn {
-    Q_OBJECT
-public:
-    explicit TFormPowerRelay(QWidget* parent = nullptr);
-    ~TFormPowerRelay() override;
-};
-extern TFormPowerRelay* FormPowerRelay;
-
 class TFormCurPro : public ModuleStandIn {
     Q_OBJECT
 public:

@@ -12,6 +12,7 @@
 #include "manual/TByHandsMod.h"
 #include "relays/TFormSimpleRelays.h"
 #include "relays/TFormHoldRelay.h"
+#include "relays/TFormPowerRelay.h"
 #include "relays/TFormSlowRelays.h"
 #include "relays/TFormTimeRelay.h"
 #include "app/TFormOptions.h"

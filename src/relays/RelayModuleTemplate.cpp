@@ -114,6 +114,10 @@ RelayModuleTemplate::RelayModuleTemplate(const Config& config, Clock& clock, QWi
     setObjectName(className().mid(1));
     setWindowTitle(QString::fromUtf8(config.caption));
     Settings.resetSimple(currentDeviceLimits());
+    if (config.saveDialogTitle) {
+        ownDialogTexts_ = std::make_unique<SetupDialogTexts>(SimpleRelayDialogTexts());
+        ownDialogTexts_->SaveIniDialog = QString::fromUtf8(config.saveDialogTitle);
+    }
 
     TimerTest = std::make_unique<ModuleTimer>(clock_);
     TimerEtapy = std::make_unique<ModuleTimer>(clock_);
@@ -513,12 +517,19 @@ void RelayModuleTemplate::buildTestPage()
     ProgressBarTest->setRange(0, 600000);
     ProgressBarTest->setValue(0);
     auto* status = new QGridLayout;
-    for (const char* name : {"LabeledEditEtap", "LabeledEditUreal", "LabeledEditIreal"}) {
-        if ((!config_.stageField && name[11] == 'E') || (!config_.currentLiveField && name[11] == 'I'))
+    struct LiveField {
+        const char* name;
+        bool shown;
+        QString caption;
+    };
+    const LiveField liveFields[] = {{"LabeledEditEtap", config_.stageField, QStringLiteral("Этап")},
+                                    {"LabeledEditUreal", true, sharedTexts().U_V},
+                                    {"LabeledEditIreal", config_.currentLiveField, sharedTexts().I_A},
+                                    {"LabeledEditFreal", config_.phaseLiveField, sharedTexts().Faz_gradus}};
+    for (const LiveField& live : liveFields) {
+        if (!live.shown)
             continue;
-        const QString caption = name[11] == 'E' ? QStringLiteral("Этап") : name[11] == 'U' ? sharedTexts().U_V
-                                                                                          : sharedTexts().I_A;
-        QLineEdit* edit = addField(PanelRight, name, caption, 0);
+        QLineEdit* edit = addField(PanelRight, live.name, live.caption, 0);
         edit->setReadOnly(true);
         const int row = status->rowCount();
         status->addWidget(fieldLabel(edit->objectName()), row, 0);
@@ -1227,6 +1238,8 @@ void RelayModuleTemplate::LoadConfigurationTexts(const IniFile& language)
     ButtonLoad->setText(readText(language, byHands, "LoadFile", ButtonLoad->text()));
     ButtonSave->setText(readText(language, byHands, "SaveFile", ButtonSave->text()));
     loadRelayDialogTexts(language);
+    if (ownDialogTexts_)
+        ownDialogTexts_->load(language);
     loadGroup(*this, language, own, "RelayCharacteristics", "GroupBoxCharacteristics");
     loadCaption(language, own, "RelayType", "LabeledEditRelayType");
     loadCaption(language, own, "OnScheme", "LabeledEdit_On_Scheme");
@@ -1280,9 +1293,14 @@ void RelayModuleTemplate::renameInputItems()
 void RelayModuleTemplate::ButtonLoadClick()
 {
     // The relay windows share the dialog's texts.
-    const QString path = dialogs().openFileName(this, simpleRelayOpenDialog(setupPath_));
+    const QString path = dialogs().openFileName(this, dialogTexts().openDialog(setupPath_));
     if (!path.isEmpty())
         LoadSetupFileFrom(path);
+}
+
+const SetupDialogTexts& RelayModuleTemplate::dialogTexts() const
+{
+    return ownDialogTexts_ ? *ownDialogTexts_ : simpleRelayDialogTexts();
 }
 
 void RelayModuleTemplate::takeLoadedSelections(std::span<const bool> stages, int repetitions, int input, int c,
@@ -1305,7 +1323,7 @@ void RelayModuleTemplate::takeLoadedSelections(std::span<const bool> stages, int
 
 void RelayModuleTemplate::ButtonSaveClick()
 {
-    const QString path = dialogs().saveFileName(this, simpleRelaySaveDialog(setupPath_));
+    const QString path = dialogs().saveFileName(this, dialogTexts().saveDialog(setupPath_));
     SaveFailure failure;
     if (path.isEmpty() || SaveSetupFileTo(path, &failure))
         return;

@@ -30,6 +30,7 @@ class QTableWidget;
 class QTabWidget;
 class Clock;
 struct SaveFailure;
+struct SetupDialogTexts;
 class CommandSender;
 class DInTiming;
 class ModuleTimer;
@@ -79,6 +80,8 @@ public:
         const char* stageSection = "SimpleRelays";
         // A second live-value field for the current (LabeledEditIreal).
         bool currentLiveField = false;
+        // A third for the angle between them (LabeledEditFreal).
+        bool phaseLiveField = false;
         // An AC-only module (power direction) has no choice of current kind
         // and no DC maxima: those are hidden and the kind stays AC. Without
         // relay kinds, the kind selector and its label are hidden too.
@@ -87,6 +90,9 @@ public:
         // its key Default.
         const char* defaultText = "По умолчанию";
         const char* defaultSection = "SimpleRelays";
+        // The save dialog's built-in title where the module has its own
+        // (null: the one the relay windows share).
+        const char* saveDialogTitle = nullptr;
     };
 
     // Every timer of the window, and the update sender's, runs on clock: the
@@ -367,4 +373,8 @@ private:
     std::pair<int, int> resultKinds_{-1, -1};
     void clearResultsOfOtherKinds();
     std::vector<int> protocolColumnWidths_;
+    // The setup-file dialogs' texts: the relay windows' shared ones, or the
+    // window's own where its save dialog has a title of its own.
+    std::unique_ptr<SetupDialogTexts> ownDialogTexts_;
+    const SetupDialogTexts& dialogTexts() const;
 };

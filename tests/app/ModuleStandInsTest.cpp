@@ -43,8 +43,6 @@ const std::vector<StandInCase>& standInCases()
         {"TBlockZashitForm", 0, "Блокировка защит прибора", "ProtectionsLock", "ProtectionsLockWin",
          [] { return new TBlockZashitForm; }, [] { return BlockZashitForm; }},
         {"TFormPass", 0, "Kelvary", "", "", [] { return new TFormPass; }, [] { return FormPass; }},
-        {"TFormPowerRelay", 4, "Реле мощности", "PowerRelay", "PowerRelayWin", [] { return new TFormPowerRelay; },
-         [] { return FormPowerRelay; }},
         {"TFormCurPro", 8, "Токовая защита", "CurPro", "CurProWin", [] { return new TFormCurPro; },
          [] { return FormCurPro; }},
         {"TFormCurProDlg", 0, "Формула", "CurPro", "FormulaWin", [] { return new TFormCurProDlg; },
@@ -114,7 +112,7 @@ TEST_F(ModuleStandInsTest, TheRegistryFindsEveryModuleByItsNumbers)
     }
     // 11 is reserved for the main window's numbers before harmonics.
     const std::pair<int, const char*> numbers[] = {
-        {2, "TFormCalibr"},    {4, "TFormPowerRelay"},
+        {2, "TFormCalibr"},
         {8, "TFormCurPro"},
         {9, "TFormBiRelay"},    {10, "TFormHarmonic"}, {11, "TFormHarmonic"},    {12, "TFormComtrade"},
         {13, "TFormComtrade"},  {14, "TFormComplexMode"}, {15, "TFormComplexMode"}};
@@ -252,7 +250,6 @@ TEST_F(ModuleStandInsTest, ModulesWithSetupFilesHaveTheDefaultCheckBox)
         const char* section;
     };
     const Case cases[] = {
-        {"TFormPowerRelay", "Использовать по умолчанию", "ByHandsMode"},
         {"TFormCurPro", "По умолчанию", "SimpleRelays"},
         {"TFormBiRelay", "По умолчанию", "SimpleRelays"},
         {"TFormHarmonic", "По умолчанию", "SimpleRelays"},
@@ -293,28 +290,28 @@ TEST_F(ModuleStandInsTest, ModulesWithSetupFilesHaveTheDefaultCheckBox)
 TEST_F(ModuleStandInsTest, StartAndLoadButtonsTakeTheSharedCaptionsAsTheRunStands)
 {
     TFormHarmonic harmonics;
-    TFormPowerRelay power;
+    TFormBiRelay bistable;
     auto button = [](QWidget& w, const char* name) { return w.findChild<QPushButton*>(QLatin1String(name)); };
     IniFile language;
     auto apply = [&](const char* text) {
         language.loadFromText(QString::fromUtf8(text));
         sharedTexts().loadLanguage(language);
         harmonics.LoadLanguage(language);
-        power.LoadLanguage(language);
+        bistable.LoadLanguage(language);
     };
 
     apply("[Strings]\nStart=Go\nStop=Halt\nUpLoad=Load\nCancel=Unload\n");
     EXPECT_EQ(button(harmonics, "BitBtnStart")->text(), "Go");
     EXPECT_EQ(button(harmonics, "BitBtnLoad")->text(), "Load");
-    EXPECT_EQ(button(power, "BitBtnStart")->text(), "Go");
-    EXPECT_EQ(button(power, "BitBtnLoad"), nullptr);
+    EXPECT_EQ(button(bistable, "BitBtnStart")->text(), "Go");
+    EXPECT_EQ(button(bistable, "BitBtnLoad"), nullptr);
 
     harmonics.SetLoadButton(true);
     harmonics.SetStartButton(QStringLiteral("BitBtnStart"), true);
     apply("[Strings]\nStop=Stopp\nCancel=Abbrechen\n");
     EXPECT_EQ(button(harmonics, "BitBtnStart")->text(), "Stopp");
     EXPECT_EQ(button(harmonics, "BitBtnLoad")->text(), "Abbrechen");
-    EXPECT_EQ(button(power, "BitBtnStart")->text(), "Go");
+    EXPECT_EQ(button(bistable, "BitBtnStart")->text(), "Go");
 
     // An empty Stop is an empty caption on a running start button.
     apply("[Strings]\nStop=\n");

@@ -80,9 +80,28 @@ QStringList sharedTextValues()
             p.FileWrittingError, p.FileClosingError};
 }
 
-// The lines of one list that the other lacks, each marked by its side.
-std::string changes(const QStringList& before, const QStringList& after)
+// One key gives the power-direction window a built-in text of its own and
+// the other relay windows theirs; the shipped files carry the others'
+// ("Уставки реле", "Umax, В:"), so under them the power window shows those.
+bool oneKeyTwoTexts(const QString& line)
 {
+    static const QStringList texts{"PageControlMain Уставки",        "PageControlMain Уставки реле",
+                                   "LabeledEditUmaxACLabel Umax:",   "LabeledEditUmaxACLabel Umax, В:",
+                                   "LabeledEditImaxACLabel Imax.:", "LabeledEditImaxACLabel Imax, А:"};
+    return (line.startsWith(QLatin1String("TFormPowerRelay.")) || line.startsWith(QLatin1String("TXQ2FormMain.")))
+        && texts.contains(line.section(u'.', 1));
+}
+
+// The lines of one list that the other lacks, each marked by its side. A
+// text's trailing blank is not seen (a language file cannot keep one).
+std::string changes(QStringList before, QStringList after)
+{
+    for (QStringList* lines : {&before, &after}) {
+        lines->removeIf(oneKeyTwoTexts);
+        for (QString& line : *lines)
+            while (line.endsWith(u' '))
+                line.chop(1);
+    }
     QStringList out;
     for (const QString& line : before)
         if (!after.contains(line))
@@ -183,8 +202,9 @@ TEST(ShippedLanguageFilesTest, EnglishHasEveryTextOfTheRussianFile)
 // English leaves no Russian word on the relay windows but the station
 // label and the time relay's inputs group, whose keys manual control reads
 // with other built-in texts (so the shipped files leave those keys out), and
-// the hold relay's live-current label, whose [Protocol] I_A the shipped
-// files leave out for the configuration pages' sake.
+// the hold and power-direction relays' live-current labels, whose
+// [Protocol] I_A the shipped files leave out for the configuration pages'
+// sake.
 TEST_F(ShippedLanguagesTest, EnglishSwitchesTheRelayWindowsWhole)
 {
     program.start();
@@ -197,12 +217,14 @@ TEST_F(ShippedLanguagesTest, EnglishSwitchesTheRelayWindowsWhole)
     int relayTexts = 0;
     for (const QString& line : visibleTexts()) {
         if (!line.startsWith(QLatin1String("TFormSlowRelays")) && !line.startsWith(QLatin1String("TFormSimpleRelays"))
-            && !line.startsWith(QLatin1String("TFormTimeRelay")) && !line.startsWith(QLatin1String("TFormHoldRelay")))
+            && !line.startsWith(QLatin1String("TFormTimeRelay")) && !line.startsWith(QLatin1String("TFormHoldRelay"))
+            && !line.startsWith(QLatin1String("TFormPowerRelay")))
             continue;
         ++relayTexts;
         if (cyrillic(line) && !line.contains(QLatin1String(".LabeledEditStanciaLabel "))
             && !line.startsWith(QLatin1String("TFormTimeRelay.GroupBoxDIn "))
-            && !line.startsWith(QLatin1String("TFormHoldRelay.LabeledEditIrealLabel ")))
+            && !line.startsWith(QLatin1String("TFormHoldRelay.LabeledEditIrealLabel "))
+            && !line.startsWith(QLatin1String("TFormPowerRelay.LabeledEditIrealLabel ")))
             russian << line;
     }
     EXPECT_GT(relayTexts, 100);

@@ -4,6 +4,7 @@
 #include "app/ModuleRegistry.h"
 #include "app/LanguageFiles.h"
 #include "app/ModuleStandIns.h"
+#include "relays/TFormPowerRelay.h"
 #include "app/SharedTexts.h"
 #include "app/AuxSupplyTexts.h"
 #include "common/IniFile.h"

@@ -1,0 +1,415 @@
+#include "relays/TFormPowerRelay.h"
+
+#include "app/SharedTexts.h"
+#include "common/IniFile.h"
+#include "common/Numbers.h"
+#include "common/OutputCodes.h"
+#include "device/DeviceState.h"
+#include "platform/Clock.h"
+#include "platform/ModuleTimer.h"
+#include "relays/PowerRelaySetupFile.h"
+#include "relays/PowerRelayTexts.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+TFormPowerRelay* FormPowerRelay = nullptr;
+
+namespace {
+
+RelayModuleTemplate::Config powerRelayConfig()
+{
+    RelayModuleTemplate::Config config;
+    config.className = "TFormPowerRelay";
+    config.moduleNumber = 4;
+    config.caption = "Реле мощности";
+    config.section = "PowerRelay";
+    config.captionKey = "PowerRelayWin";
+    config.table = &RelayFields::powerRelayTable();
+    config.stages = {QStringLiteral("Отсутствие самохода по U"),
+                     QStringLiteral("Отсутствие самохода по  I"),
+                     QStringLiteral("Ширина зоны срабатывания и угол м.ч."),
+                     QStringLiteral("Чувствительность по U при Iном"),
+                     QStringLiteral("Чувствительность по I при Uном"),
+                     QStringLiteral("Мощности: Sср, Sвз; Kвз"),
+                     QStringLiteral("Время срабатывания и время возврата "),
+                     QStringLiteral("Время переориентации"),
+                     QStringLiteral("Несрабатывание при сбросе Sобр")};
+    config.controlChars = true;
+    config.ufField = "";
+    config.stageField = false;
+    config.gridColumns = 2;
+    config.acOnly = true;
+    config.relayKinds = {};
+    config.stageSection = "PowerRelay";
+    config.currentLiveField = true;
+    config.phaseLiveField = true;
+    config.defaultText = "Использовать по умолчанию";
+    config.defaultSection = "ByHandsMode";
+    config.saveDialogTitle = "Сохранить файл конфигурации (Проверка реле мощности)";
+    return config;
+}
+
+// The fields of each settings group and of the test parameters, in the
+// order they are laid out, with their built-in captions.
+struct Placed {
+    const char* name;
+    const char* caption;
+};
+
+const Placed AngleFields[] = {{"LabeledEditPhi_mch", "ф мч, °"},
+                              {"LabeledEditPhi_mch_delta", "Допуск, °"},
+                              {"LabeledEditPhi_min", "ф min, °"},
+                              {"LabeledEditPhi_max", "ф max, °"}};
+const Placed PickUpFields[] = {{"LabeledEditUsr", "Uср, В"},
+                               {"LabeledEditIsr", "Iср, А"},
+                               {"LabeledEditSsr", "Sср, ВА"},
+                               {"LabeledEditKvz", "Kвз"}};
+const Placed NominalFields[] = {{"LabeledEditUnom", "Uном, В"},
+                                {"LabeledEditInom", "Iном, А"},
+                                {"LabeledEditFnom", "fном, Гц"}};
+const Placed TimeFields[] = {{"LabeledEditTsr", "Tср, с"},
+                             {"LabeledEditTvz", "Tвз, с"},
+                             {"LabeledEditTper", "Tпер, с"},
+                             {"LabeledEditkS", "S/Sср"}};
+// Two columns: voltage on the left, current on the right.
+const Placed TestFields[6][2] = {{{"LabeledEditU1", "Uнач, В"}, {"LabeledEditI1", "Iнач, А"}},
+                                 {{"LabeledEditU2", "Uкон, В"}, {"LabeledEditI2", "Iкон, А"}},
+                                 {{"LabeledEdit_dU", "dU/dt, В/с"}, {"LabeledEdit_dI", "dI/dt, А/с"}},
+                                 {{"LabeledEditUnom2", "Uном, В"}, {"LabeledEditInom2", "Iном, А"}},
+                                 {{"LabeledEditPhi_mch2", "ф мч, °"}, {"LabeledEdit_dFaz", "dф/dt"}},
+                                 {{"LabeledEditPauza", "Пауза, с"}, {nullptr, nullptr}}};
+
+} // namespace
+
+TFormPowerRelay::TFormPowerRelay(QWidget* parent) : TFormPowerRelay(systemClock(), parent) {}
+
+TFormPowerRelay::TFormPowerRelay(Clock& clock, QWidget* parent)
+    : RelayModuleTemplate(powerRelayConfig(), clock, parent)
+{
+    FormPowerRelay = this;
+    TimerSteps = std::make_unique<ModuleTimer>(clock, uint32_t(Power.PauseInterval));
+    TimerAfterChannelOff = std::make_unique<ModuleTimer>(clock, 1000);
+    TimerTest->setInterval(100);
+    setCaption(QStringLiteral("LabeledEditUmaxAC"), QStringLiteral("Umax:"));
+    setCaption(QStringLiteral("LabeledEditImaxAC"), QStringLiteral("Imax.:"));
+    buildSettingsPage();
+    buildTestFields();
+    showMaximaFields();
+    FormCreate();
+    TabSheetUstavShow();
+    showGridHeader();
+    ShowOutputState(0);
+    PageControlMain->setCurrentIndex(0);
+    for (QWidget* w : std::initializer_list<QWidget*>{GroupBoxParam, PanelLeft, TabSheetTest, PageControlMain})
+        w->updateGeometry();
+    setFixedSize(QSize(794, 427).expandedTo(sizeHint()));
+
+    // Two equal columns over the grid's width: each is the client width
+    // shared out, less a grid line. On screen they follow the grid as it is
+    // laid out.
+    StringGridTests->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    StringGridTests->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    const int lineWidth = StringGridTests->showGrid() ? 1 : 0;
+    const int client = StringGridTests->viewport()->width() > 100 ? StringGridTests->viewport()->width() : 440;
+    const int width = int(std::round(double(client) / 2 - lineWidth));
+    setGridColumnWidths({width, width});
+}
+
+TFormPowerRelay::~TFormPowerRelay()
+{
+    if (FormPowerRelay == this)
+        FormPowerRelay = nullptr;
+}
+
+// ---- window.
+
+QLineEdit* TFormPowerRelay::placeField(QWidget* parent, QGridLayout* grid, int row, int column, const char* name,
+                                       const QString& caption)
+{
+    const PowerFieldRow* spec = PowerRelayFields::find(QString::fromLatin1(name));
+    QLineEdit* edit = addNumericField(parent, name, caption, spec->maxLength, spec->decimals, spec->significant,
+                                      spec->angle);
+    grid->addWidget(fieldLabel(edit->objectName()), row, column * 2);
+    grid->addWidget(edit, row, column * 2 + 1);
+    return edit;
+}
+
+void TFormPowerRelay::buildSettingsPage()
+{
+    TabSheetUstav = new QWidget;
+    TabSheetUstav->setObjectName(QStringLiteral("TabSheetUstav"));
+    PageControlMain->insertTab(1, TabSheetUstav, QStringLiteral("Уставки"));
+    auto* page = new QGridLayout(TabSheetUstav);
+    auto group = [this](const char* name, const QString& title, std::span<const Placed> fields) {
+        auto* box = new QGroupBox(title, TabSheetUstav);
+        box->setObjectName(QString::fromLatin1(name));
+        auto* grid = new QGridLayout(box);
+        int row = 0;
+        for (const Placed& f : fields)
+            placeField(box, grid, row++, 0, f.name, QString::fromUtf8(f.caption));
+        grid->setRowStretch(row, 1);
+        return box;
+    };
+    GroupBoxPhi_mch = group("GroupBoxPhi_mch", QStringLiteral("Угол м.ч."), AngleFields);
+    GroupBoxSr = group("GroupBoxSr", QStringLiteral("Срабатывания"), PickUpFields);
+    GroupBoxNominal = group("GroupBoxNominal", QStringLiteral("Номинальные"), NominalFields);
+    GroupBoxTime = group("GroupBoxTime", QStringLiteral("Времена"), TimeFields);
+    page->addWidget(GroupBoxPhi_mch, 0, 0);
+    page->addWidget(GroupBoxSr, 0, 1);
+    page->addWidget(GroupBoxNominal, 1, 0);
+    page->addWidget(GroupBoxTime, 1, 1);
+}
+
+void TFormPowerRelay::buildTestFields()
+{
+    // The template's parameter group holds the stage list; the test
+    // parameters go beside it. Its settings group stays empty and hidden:
+    // the settings have a page of their own.
+    GroupBoxParam = PanelLeft->findChild<QGroupBox*>(QStringLiteral("GroupBoxParam"));
+    auto* params = qobject_cast<QGridLayout*>(GroupBoxParam->layout());
+    auto* fieldsBox = new QWidget(GroupBoxParam);
+    auto* fields = new QGridLayout(fieldsBox);
+    fields->setContentsMargins(0, 0, 0, 0);
+    for (int row = 0; row < 6; ++row)
+        for (int column = 0; column < 2; ++column)
+            if (const Placed& f = TestFields[row][column]; f.name)
+                placeField(fieldsBox, fields, row, column, f.name, QString::fromUtf8(f.caption));
+    params->addWidget(fieldsBox, params->rowCount(), 0, 1, 3);
+    CheckListBoxEtap->setFixedHeight(CheckListBoxEtap->sizeHintForRow(0) * 9 + 2 * CheckListBoxEtap->frameWidth()
+                                     + 2);
+}
+
+PowerRelayLimits TFormPowerRelay::fieldLimits() const
+{
+    return PowerRelayFields::limitsOf(Settings, currentDeviceLimits());
+}
+
+void TFormPowerRelay::showPowerField(const char* name)
+{
+    const PowerFieldRow* row = PowerRelayFields::find(QString::fromLatin1(name));
+    if (QLineEdit* edit = field(QString::fromLatin1(name)); edit && row)
+        edit->setText(PowerRelayFields::text(Power, *row));
+}
+
+void TFormPowerRelay::setPauseInterval(int ms)
+{
+    Power.PauseInterval = ms;
+    TimerSteps->setInterval(uint32_t(std::max(ms, 0)));
+    showPowerField("LabeledEditPauza");
+}
+
+void TFormPowerRelay::TabSheetUstavShow()
+{
+    for (const std::span<const Placed> group : {std::span<const Placed>(AngleFields), std::span<const Placed>(PickUpFields),
+                                                std::span<const Placed>(NominalFields), std::span<const Placed>(TimeFields)})
+        for (const Placed& f : group)
+            showPowerField(f.name);
+}
+
+void TFormPowerRelay::TabSheetTestShow()
+{
+    for (const char* name : {"LabeledEditPauza", "LabeledEditUnom2", "LabeledEditInom2", "LabeledEditPhi_mch2",
+                             "LabeledEdit_dFaz", "LabeledEditU1", "LabeledEditI1", "LabeledEditU2", "LabeledEditI2",
+                             "LabeledEdit_dU", "LabeledEdit_dI"})
+        showPowerField(name);
+}
+
+void TFormPowerRelay::PageControlMainChange(int index)
+{
+    if (PageControlMain->widget(index) == TabSheetUstav)
+        TabSheetUstavShow();
+    else
+        RelayModuleTemplate::PageControlMainChange(index);
+}
+
+void TFormPowerRelay::FieldAccepted(const QString& name, bool enter)
+{
+    const PowerFieldRow* row = PowerRelayFields::find(name);
+    if (!row) {
+        // The maxima and ratios: the template's rules, then this window's
+        // limits through ApplyDeviceLimits.
+        RelayModuleTemplate::FieldAccepted(name, enter);
+        return;
+    }
+    QLineEdit* edit = field(name);
+    if (!edit || edit->isReadOnly())
+        return;
+    if (PowerRelayFields::evaluate(Power, *row, edit->text(), fieldLimits()) && row->setting == PowerSetting::Pause)
+        setPauseInterval(Power.PauseInterval);
+    edit->setText(PowerRelayFields::text(Power, *row));
+}
+
+void TFormPowerRelay::ApplyDeviceLimits()
+{
+    PowerRelayFields::applyDeviceLimits(Power, Settings, currentDeviceLimits());
+    showMaximaFields();
+    TabSheetTestShow();
+    TabSheetUstavShow();
+}
+
+void TFormPowerRelay::OnMainsFrequency(uint32_t code, bool synchronised)
+{
+    if (code != 0) {
+        Power.fnom = frequencyValue(code, deviceState().TimeFactor);
+        showPowerField("LabeledEditFnom");
+    }
+    if (QLineEdit* fnom = field(QStringLiteral("LabeledEditFnom")))
+        fnom->setEnabled(!synchronised);
+}
+
+void TFormPowerRelay::ShowOutputState(uint8_t running)
+{
+    if (running)
+        return; // the run shows the levels it commands
+    ProgressBarTest->setValue(0);
+    field(QStringLiteral("LabeledEditUreal"))->setText(FormatFixed(0.0, 5, 2));
+    field(QStringLiteral("LabeledEditIreal"))->setText(FormatFixed(0.0, 5, 3));
+    field(QStringLiteral("LabeledEditFreal"))->setText(FormatFixed(0.0, 5, 2));
+}
+
+void TFormPowerRelay::SetPanelEnabled(const QString& panel, bool enabled)
+{
+    if (panel == QLatin1String("GroupBoxParam"))
+        GroupBoxParam->setEnabled(enabled);
+    else
+        RelayModuleTemplate::SetPanelEnabled(panel, enabled);
+}
+
+void TFormPowerRelay::SetTimerEnabled(const QString& timer, bool on)
+{
+    if (timer == QLatin1String("TimerSteps"))
+        TimerSteps->setEnabled(on);
+    else if (timer == QLatin1String("TimerAfterChannelOff"))
+        TimerAfterChannelOff->setEnabled(on);
+    else
+        RelayModuleTemplate::SetTimerEnabled(timer, on);
+}
+
+bool TFormPowerRelay::TimerEnabled(const QString& timer) const
+{
+    if (timer == QLatin1String("TimerSteps"))
+        return TimerSteps->enabled();
+    if (timer == QLatin1String("TimerAfterChannelOff"))
+        return TimerAfterChannelOff->enabled();
+    return RelayModuleTemplate::TimerEnabled(timer);
+}
+
+QStringList TFormPowerRelay::gridHeader(const QString&, const QString&) const
+{
+    return {powerRelayTexts().Etap, powerRelayTexts().Result};
+}
+
+QString TFormPowerRelay::ufCaption(bool) const
+{
+    return {};
+}
+
+void TFormPowerRelay::showGridHeader()
+{
+    const QStringList header = gridHeader({}, {});
+    for (int col = 0; col < header.size(); ++col)
+        SetTestGridCell(col, 0, header[col]);
+}
+
+// ---- texts.
+
+void TFormPowerRelay::LoadLanguage(const IniFile& language)
+{
+    const QString own = QStringLiteral("PowerRelay");
+    const QString relays = QStringLiteral("SimpleRelays");
+    const QString protocol = QStringLiteral("Protocol");
+    setWindowTitle(language.ReadString(own, QStringLiteral("PowerRelayWin"), windowTitle()));
+    showStartCaption();
+    LoadConfigurationTexts(language);
+
+    // The test page: the template's page, group and list texts (its stage
+    // items 0 and 1 come from this window's section), the pause, the
+    // other stages, then the test parameters.
+    LoadTestPageTexts(language);
+    loadCaption(language, own, "Pause_s", "LabeledEditPauza");
+    loadStageItems(language, own, 2, 8);
+    loadCaption(language, protocol, "Uini_V", "LabeledEditU1");
+    loadCaption(language, protocol, "Ufin_V", "LabeledEditU2");
+    loadCaption(language, protocol, "Iini_A", "LabeledEditI1");
+    loadCaption(language, protocol, "Ifin_A", "LabeledEditI2");
+    loadCaption(language, own, "dUdt_Vs", "LabeledEdit_dU");
+    loadCaption(language, own, "dIdt_As", "LabeledEdit_dI");
+    loadCaption(language, own, "dphi_dt", "LabeledEdit_dFaz");
+    loadCaption(language, protocol, "Unom_V", "LabeledEditUnom2");
+    loadCaption(language, protocol, "Inom_A", "LabeledEditInom2");
+    loadCaption(language, own, "Phi_mcz", "LabeledEditPhi_mch2");
+
+    // The settings page.
+    const int settings = PageControlMain->indexOf(TabSheetUstav);
+    PageControlMain->setTabText(settings,
+                                language.ReadString(relays, QStringLiteral("Ustavki"), PageControlMain->tabText(settings)));
+    const std::pair<const char*, QGroupBox*> groups[] = {{"Box_Nominals", GroupBoxNominal},
+                                                         {"Box_Phi_mcz", GroupBoxPhi_mch},
+                                                         {"Box_sr", GroupBoxSr},
+                                                         {"Box_Times", GroupBoxTime}};
+    for (const auto& [key, box] : groups)
+        box->setTitle(language.ReadString(own, QString::fromLatin1(key), box->title()));
+    loadCaption(language, own, "Phi_mcz", "LabeledEditPhi_mch");
+    loadCaption(language, own, "Phi_mcz_delta", "LabeledEditPhi_mch_delta");
+    loadCaption(language, own, "Phi_mcz_min", "LabeledEditPhi_min");
+    loadCaption(language, own, "Phi_mcz_max", "LabeledEditPhi_max");
+    loadCaption(language, relays, "Kvz", "LabeledEditKvz");
+    loadCaption(language, own, "kS", "LabeledEditkS");
+    loadCaption(language, protocol, "Unom_V", "LabeledEditUnom");
+    loadCaption(language, protocol, "Inom_A", "LabeledEditInom");
+    loadCaption(language, protocol, "fnom_Hz", "LabeledEditFnom");
+    loadCaption(language, protocol, "Usr_V", "LabeledEditUsr");
+    loadCaption(language, protocol, "Isr_A", "LabeledEditIsr");
+    loadCaption(language, protocol, "Ssr_VA", "LabeledEditSsr");
+    loadCaption(language, protocol, "Tsr_s", "LabeledEditTsr");
+    loadCaption(language, protocol, "Tvz_s", "LabeledEditTvz");
+    loadCaption(language, protocol, "Tper_s", "LabeledEditTper");
+
+    powerRelayTexts().load(language);
+    showGridHeader();
+
+    const SharedTexts& t = sharedTexts();
+    setCaption(QStringLiteral("LabeledEditUreal"), t.U_V);
+    setCaption(QStringLiteral("LabeledEditIreal"), t.I_A);
+    setCaption(QStringLiteral("LabeledEditFreal"), t.Faz_gradus);
+}
+
+// ---- setup file.
+
+void TFormPowerRelay::writeSetup(IniFile& ini) const
+{
+    PowerRelaySetup setup;
+    setup.header = setupHeader();
+    setup.maximums = Settings.maximums();
+    setup.settings = Power;
+    setup.watchedInput = watchedInput();
+    for (int stage = 0; stage < 9; ++stage)
+        setup.stages[stage] = stageTicked(stage);
+    writePowerRelaySetup(ini, setup);
+}
+
+void TFormPowerRelay::readSetup(const IniFile& ini)
+{
+    const PowerRelaySetup setup = readPowerRelaySetup(ini, watchedInput(), currentDeviceLimits());
+    showSetupHeader(setup.header);
+    Settings.takeMaximums(setup.maximums);
+    Power = setup.settings;
+    setPauseInterval(setup.settings.PauseInterval);
+    setWatchedInput(setup.watchedInput);
+    for (int stage = 0; stage < 9; ++stage)
+        setStageTicked(stage, setup.stages[stage]);
+    ApplyDeviceLimits();
+}
