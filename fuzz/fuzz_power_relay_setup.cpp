@@ -39,7 +39,7 @@ void checkRanges(const PowerRelaySetup& setup)
     CHECK(within(s.Tsr, 0, 5) && within(s.Tvz, 0, 5) && within(s.Tper, 0, 5));
     CHECK(within(s.Kvz, 0, 2) && within(s.kS, 0, 100));
     for (double angle : {s.Phi, s.Phi_delta, s.Phi_min, s.Phi_max})
-        CHECK(std::isfinite(angle));
+        CHECK(std::isfinite(angle) && std::fabs(angle) < 2 * std::numbers::pi);
     CHECK(within(s.Levels[0], 0, uMax) && within(s.Levels[2], 0, uMax));
     CHECK(within(s.Levels[1], 0, iMax) && within(s.Levels[3], 0, iMax));
     CHECK(within(s.Levels[4], 0, 0.2 * device.fullScale[0] * m.kU));

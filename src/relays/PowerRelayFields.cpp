@@ -126,11 +126,9 @@ int pauseInterval(double seconds)
 
 double normaliseAngle(double radians)
 {
-    while (radians >= TwoPi)
-        radians -= TwoPi;
-    while (radians <= -TwoPi)
-        radians += TwoPi;
-    return radians;
+    // fmod keeps the sign and is exact, where subtracting turns one by one
+    // would never end on a huge angle from a damaged file.
+    return std::isfinite(radians) ? std::fmod(radians, TwoPi) : 0.0;
 }
 
 std::optional<Range> range(PowerSetting setting, const PowerRelayLimits& l)
@@ -204,7 +202,15 @@ double fromFile(PowerSetting setting, double value, double fallback, const Power
 {
     if (!std::isfinite(value))
         return fallback;
-    return isAngle(setting) ? value : hold(setting, value, limits);
+    if (isAngle(setting)) {
+        // The file keeps 15 significant digits: an angle a hair inside a
+        // turn would be written as a whole turn and read back as almost 0,
+        // so it is that turn, 0, already.
+        const double angle = normaliseAngle(value);
+        double written = 0.0;
+        return ReadNumber(FormatGeneral(angle), &written) && std::fabs(written) >= TwoPi ? 0.0 : angle;
+    }
+    return hold(setting, value, limits);
 }
 
 PowerRelayLimits limitsOf(const RelayModuleSettings& maxima, const RelayDeviceLimits& device)

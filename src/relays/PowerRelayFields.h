@@ -106,10 +106,11 @@ QString text(const PowerRelaySettings& settings, const PowerFieldRow& row);
 bool evaluate(PowerRelaySettings& settings, const PowerFieldRow& row, const QString& text,
               const PowerRelayLimits& limits);
 
-// A value read from a setup file (stored units) held to its field's range:
+// A value read from a setup file (stored units) held to its field's rule:
 // levels, rates, times and ratios from a damaged file never reach the test
-// set or a timer out of range. Angles are kept as stored (they are angles
-// whatever their size). NaN and infinities give fallback.
+// set or a timer out of range, and an angle is brought within one turn as a
+// typed one is (a huge one would overflow the degrees shown and the phase
+// words). NaN and infinities give fallback.
 double fromFile(PowerSetting setting, double value, double fallback, const PowerRelayLimits& limits);
 
 // The test set's full scale caps the window's maxima (never raising them);

@@ -281,7 +281,7 @@ TEST_F(PowerRelaySetupFileTest, SavingKeepsAnotherModulesKeys)
 // ratios, levels, rates, settings, the pause and the input are held to
 // their fields' ranges (levels to the file's own maxima and ratios, rates to
 // the test set's full scale), NaN or text that is no number gives the
-// default, and angles stay as stored.
+// default, and an angle is brought within one turn, keeping its sign.
 TEST_F(PowerRelaySetupFileTest, DamagedValuesAreHeldToTheirLimits)
 {
     using S = const PowerRelaySetup&;
@@ -328,8 +328,12 @@ TEST_F(PowerRelaySetupFileTest, DamagedValuesAreHeldToTheirLimits)
         {"[Ustavki]\nfnom=0\n", [](S s) { return s.settings.fnom; }, 1.0},
         {"[Ustavki]\nfnom=5000\n", [](S s) { return s.settings.fnom; }, 1000.0},
         {"[Ustavki]\nfnom=fifty\n", [](S s) { return s.settings.fnom; }, 50.0},
-        {"[Ustavki]\nPhi=7\n", [](S s) { return s.settings.Phi; }, 7.0},
-        {"[Ustavki]\nPhi_min=-20\n", [](S s) { return s.settings.Phi_min; }, -20.0},
+        {"[Ustavki]\nPhi=7\n", [](S s) { return s.settings.Phi; }, 7.0 - 2 * Pi},
+        {"[Ustavki]\nPhi=-1\n", [](S s) { return s.settings.Phi; }, -1.0},
+        {"[Ustavki]\nPhi_min=-20\n", [](S s) { return s.settings.Phi_min; }, -20.0 + 6 * Pi},
+        {"[Ustavki]\nPhi_delta=1e300\n", [](S s) { return s.settings.Phi_delta; }, std::fmod(1e300, 2 * Pi)},
+        // Written with 15 digits, this would read back as a whole turn.
+        {"[Ustavki]\nPhi_max=-6.283185307179585\n", [](S s) { return s.settings.Phi_max; }, 0.0},
         {"[Ustavki]\nPhi_max=inf\n", [](S s) { return s.settings.Phi_max; }, 0.0},
         {"[Parameters]\nCurDIn=7\n", [](S s) { return s.watchedInput; }, 3},
         {"[Parameters]\nCurDIn=-2\n", [](S s) { return s.watchedInput; }, 0},

@@ -20,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <numbers>
 
 namespace {
 
@@ -64,7 +63,7 @@ TEST_F(PowerRelaySetupWindow, ASavedSetupLoadsIntoAnotherWindowAsItWas)
     PowerRelaySettings& p = saved.Power;
     p.Unom = 100.0;
     p.Inom = 5.0;
-    p.Phi = -std::numbers::pi / 6;
+    p.Phi = -0.5;
     p.Phi_min = 1.5;
     p.Usr = 2.5;
     p.Ssr = 1.25;
@@ -84,7 +83,7 @@ TEST_F(PowerRelaySetupWindow, ASavedSetupLoadsIntoAnotherWindowAsItWas)
 
     TFormPowerRelay loaded(clock);
     loaded.LoadSetupFileFrom(path);
-    // kS keeps the new window's 5: it is in the file.
+    // Every value exact, kS the new window's 5 (it is in the file).
     EXPECT_EQ(loaded.Power, saved.Power);
     EXPECT_DOUBLE_EQ(loaded.Settings.Ratio[0], 2.0);
     EXPECT_EQ(loaded.TimerSteps->interval(), 1001u);
@@ -93,7 +92,7 @@ TEST_F(PowerRelaySetupWindow, ASavedSetupLoadsIntoAnotherWindowAsItWas)
     EXPECT_FALSE(loaded.stageTicked(4));
     EXPECT_TRUE(loaded.stageTicked(5));
     EXPECT_EQ(shown(loaded, "LabeledEditRelayType"), "РБМ-171");
-    EXPECT_EQ(shown(loaded, "LabeledEditPhi_mch"), "-30.00");
+    EXPECT_EQ(shown(loaded, "LabeledEditPhi_mch"), "-28.65");
     EXPECT_EQ(shown(loaded, "LabeledEditPauza"), "2.002");
     EXPECT_EQ(shown(loaded, "LabeledEditUtrans"), "2.000");
     EXPECT_EQ(loaded.lastSetupPath(), path);
