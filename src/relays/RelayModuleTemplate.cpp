@@ -364,22 +364,22 @@ void RelayModuleTemplate::buildConfigPage()
         connect(ComboBoxDIn, qOverload<int>(&QComboBox::activated), this, [this] { ComboBoxDInSelect(); });
     }
     grid->addWidget(connection, 3, 1);
-    if (config_.acOnly) {
-        for (QWidget* w : std::initializer_list<QWidget*>{LabelType1, ComboBoxACDC,
-                                                          TabSheetConfig->findChild<QGroupBox*>(QStringLiteral("GroupBoxPostojannijTok"))})
+    // A module of one kind of current has no selector for it and no
+    // maxima of the other kind (a DC-only one no ratios either).
+    if (config_.acOnly || config_.dcOnly) {
+        const auto group = [this](const char* name) { return TabSheetConfig->findChild<QGroupBox*>(QString::fromLatin1(name)); };
+        std::vector<QWidget*> hidden{LabelType1, ComboBoxACDC};
+        if (config_.acOnly)
+            hidden.push_back(group("GroupBoxPostojannijTok"));
+        else
+            hidden.insert(hidden.end(), {group("GroupBoxPeremennijTok"), group("GroupBoxKoeffTrans")});
+        for (QWidget* w : hidden)
             w->hide();
-        ComboBoxACDC->setCurrentIndex(1);
+        ComboBoxACDC->setCurrentIndex(config_.acOnly ? 1 : 0);
     }
     if (config_.relayKinds.isEmpty()) {
         type2->hide();
         ComboBoxRelayType->hide();
-    }
-    if (config_.dcOnly) {
-        for (QWidget* w : std::initializer_list<QWidget*>{LabelType1, ComboBoxACDC,
-                                                          TabSheetConfig->findChild<QGroupBox*>(QStringLiteral("GroupBoxPeremennijTok")),
-                                                          TabSheetConfig->findChild<QGroupBox*>(QStringLiteral("GroupBoxKoeffTrans"))})
-            w->hide();
-        ComboBoxACDC->setCurrentIndex(0);
     }
     connect(ComboBoxACDC, qOverload<int>(&QComboBox::activated), this, [this] { ComboBoxACDCSelect(); });
     connect(ComboBoxRelayType, qOverload<int>(&QComboBox::activated), this, [this] { ComboBoxRelayTypeSelect(); });
@@ -577,14 +577,19 @@ QLineEdit* RelayModuleTemplate::addNumericField(QWidget* parent, const char* nam
                                                 int maxLength, int decimals, int significant, bool signedField)
 {
     QLineEdit* edit = addField(parent, name, caption, maxLength);
+    attachNumeric(edit, decimals, significant, signedField);
+    return edit;
+}
+
+void RelayModuleTemplate::attachNumeric(QLineEdit* edit, int decimals, int significant, bool signedField)
+{
     NumericField::Options options;
     options.signedField = signedField;
     options.controlChars = config_.controlChars;
     options.decimals = decimals;
     options.significant = significant;
-    const QString objectName = edit->objectName();
-    NumericField::attach(edit, options, [this, objectName](bool enter) { FieldAccepted(objectName, enter); });
-    return edit;
+    const QString name = edit->objectName();
+    NumericField::attach(edit, options, [this, name](bool enter) { FieldAccepted(name, enter); });
 }
 
 void RelayModuleTemplate::attachNumericFields()
@@ -598,12 +603,7 @@ void RelayModuleTemplate::attachNumericField(const RelayFieldRow& row)
     QLineEdit* edit = field(QString::fromLatin1(row.name));
     if (!edit)
         return;
-    NumericField::Options options;
-    options.controlChars = config_.controlChars;
-    options.decimals = row.decimals < 0 ? 2 : row.decimals;
-    options.significant = row.significant;
-    const QString name = edit->objectName();
-    NumericField::attach(edit, options, [this, name](bool enter) { FieldAccepted(name, enter); });
+    attachNumeric(edit, row.decimals < 0 ? 2 : row.decimals, row.significant, false);
     if (row.slot == RelaySlot::Count)
         edit->installEventFilter(new NoSeparatorFilter(edit));
 }

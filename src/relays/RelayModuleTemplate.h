@@ -361,6 +361,8 @@ private:
     QLineEdit* addField(QWidget* parent, const char* name, const QString& caption, int maxLength);
     void attachNumericFields();
     void attachNumericField(const RelayFieldRow& row);
+    // The numeric field rules on an edit; its text goes to FieldAccepted.
+    void attachNumeric(QLineEdit* edit, int decimals, int significant, bool signedField);
 
     Config config_;
     Clock& clock_;

@@ -9,6 +9,7 @@
 #include "platform/VirtualClock.h"
 #include "relays/TFormHoldRelay.h"
 
+#include "RelayCloseRules.h"
 #include "support/DeviceStateReset.h"
 #include "support/RecordingDialogs.h"
 #include "support/WidgetApp.h"
@@ -433,22 +434,7 @@ TEST_F(HoldRelayWindow, LeavingTheGridRemovesItsSelection)
 
 TEST_F(HoldRelayWindow, NoCloseDuringItsRunAndNoPageChangeDuringAnyRun)
 {
-    deviceState().GenerationState = 1;
-    deviceState().ActiveTestMode = 7;
-    EXPECT_FALSE(window->FormCloseQuery());
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].text, sharedTexts().CantClose);
-    {
-        SoundRecorder sound;
-        EXPECT_FALSE(window->PageControlMainChanging());
-        EXPECT_EQ(sound.beeps(), (std::vector<BeepRecord>{{600, 100}}));
-    }
-
-    deviceState().ActiveTestMode = 5;
-    EXPECT_TRUE(window->FormCloseQuery());
-    EXPECT_FALSE(window->PageControlMainChanging());
-    deviceState().GenerationState = 0;
-    EXPECT_TRUE(window->PageControlMainChanging());
+    expectNoCloseDuringItsRunAndNoPageChangeDuringAnyRun(*window, dialogs, 7, 5);
 }
 
 // ---- texts.

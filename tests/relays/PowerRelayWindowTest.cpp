@@ -12,6 +12,7 @@
 #include "relays/PowerRelayTexts.h"
 #include "relays/TFormPowerRelay.h"
 
+#include "RelayCloseRules.h"
 #include "support/DeviceStateReset.h"
 #include "support/LinkRig.h"
 #include "support/RecordingDialogs.h"
@@ -414,21 +415,7 @@ TEST_F(PowerRelayWindow, TheMainsFrequencyBecomesFnomWithoutALimit)
 
 TEST_F(PowerRelayWindow, NoCloseDuringItsRunAndNoPageChangeDuringAnyRun)
 {
-    deviceState().GenerationState = 1;
-    deviceState().ActiveTestMode = 4;
-    EXPECT_FALSE(window->FormCloseQuery());
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].text, sharedTexts().CantClose);
-    {
-        SoundRecorder sound;
-        EXPECT_FALSE(window->PageControlMainChanging());
-        EXPECT_EQ(sound.beeps(), (std::vector<BeepRecord>{{600, 100}}));
-    }
-    deviceState().ActiveTestMode = 7;
-    EXPECT_TRUE(window->FormCloseQuery());
-    EXPECT_FALSE(window->PageControlMainChanging());
-    deviceState().GenerationState = 0;
-    EXPECT_TRUE(window->PageControlMainChanging());
+    expectNoCloseDuringItsRunAndNoPageChangeDuringAnyRun(*window, dialogs, 4, 7);
 }
 
 // The run disables the parameter group and switches its own timers.

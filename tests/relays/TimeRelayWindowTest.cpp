@@ -15,6 +15,7 @@
 #include "relays/TFormTimeRelay.h"
 #include "relays/TimeRelayOutputs.h"
 
+#include "RelayCloseRules.h"
 #include "support/DeviceStateReset.h"
 #include "support/RecordingDialogs.h"
 #include "support/RecordingSender.h"
@@ -402,21 +403,9 @@ TEST_F(TimeRelayWindow, EnterInATimeFieldAppliesTheRule)
 
 // ---- close and page rules.
 
-TEST_F(TimeRelayWindow, NoCloseAndNoPageChangeDuringItsRun)
+TEST_F(TimeRelayWindow, NoCloseDuringItsRunAndNoPageChangeDuringAnyRun)
 {
-    deviceState().GenerationState = 1;
-    deviceState().ActiveTestMode = 5;
-    EXPECT_FALSE(window->FormCloseQuery());
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].text, sharedTexts().CantClose);
-    EXPECT_FALSE(window->PageControlMainChanging());
-
-    // Another module's run: the window closes, but the page stays.
-    deviceState().ActiveTestMode = 6;
-    EXPECT_TRUE(window->FormCloseQuery());
-    EXPECT_FALSE(window->PageControlMainChanging());
-    deviceState().GenerationState = 0;
-    EXPECT_TRUE(window->PageControlMainChanging());
+    expectNoCloseDuringItsRunAndNoPageChangeDuringAnyRun(*window, dialogs, 5, 6);
 }
 
 // Closing gives the test set manual control's program back (the frame's
