@@ -96,10 +96,7 @@ PowerRelaySetup readPowerRelaySetup(const IniFile& ini, int currentWatchedInput,
     // will hold, not to the doubles in the file.
     RelayModuleSettings maxima;
     maxima.takeMaximums(frame.readMaximums(ini));
-    setup.maximums.AC_Umax = maxima.AcMax[0];
-    setup.maximums.AC_Imax = maxima.AcMax[1];
-    setup.maximums.kU = maxima.Ratio[0];
-    setup.maximums.kI = maxima.Ratio[1];
+    setup.maximums = maxima.maximums();
     const PowerRelayLimits limits = PowerRelayFields::limitsOf(maxima, device);
 
     PowerRelaySettings& s = setup.settings;
@@ -114,7 +111,7 @@ PowerRelaySetup readPowerRelaySetup(const IniFile& ini, int currentWatchedInput,
     // Held to the field's 1..5 s first: below 0.002 s the interval would be
     // 0 ms, and a timer at 0 never fires, so the run would stand still.
     const double pause = ini.ReadFloat(Parameters, Pause, DefaultPause);
-    s.PauseInterval = PowerRelayFields::pauseInterval(PowerRelayFields::fromFile(P::Pause, pause, DefaultPause, limits));
+    s.set(P::Pause, PowerRelayFields::fromFile(P::Pause, pause, DefaultPause, limits));
 
     readKeys(ini, Parameters, TestKeys, std::size(TestKeys), s, limits);
     return setup;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+class QGridLayout;
 class QGroupBox;
 class QLineEdit;
 class ModuleTimer;
@@ -84,7 +85,7 @@ private:
     void buildSettingsPage();
     void buildTestFields();
     // A field of the module's table, labelled, placed in grid at (row, column).
-    QLineEdit* placeField(QWidget* parent, class QGridLayout* grid, int row, int column, const char* name,
+    QLineEdit* placeField(QWidget* parent, QGridLayout* grid, int row, int column, const char* name,
                           const QString& caption);
     void showPowerField(const char* name);
 };
