@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/DeviceRecords.h"
+#include "common/RampTables.h"
 
 #include <atomic>
 #include <cstdint>
@@ -91,3 +92,7 @@ private:
 
 // The one state of the running program.
 DeviceState& deviceState();
+
+// The test set's scales and calibration as the output words need them now,
+// with the module's transformation ratios (U, I).
+RampScales rampScalesOf(const DeviceState& state, double ratioU, double ratioI);

@@ -584,17 +584,7 @@ CommandSender* TByHandsMod::rampSender() const
 
 RampScales TByHandsMod::rampScales() const
 {
-    const DeviceState& state = deviceState();
-    RampScales s;
-    for (int ch = 0; ch < 2; ++ch) {
-        s.fullScale[ch] = state.FullScale[ch];
-        s.peak[ch] = state.PeakValue[ch];
-        s.amplitudeCoef[ch] = state.AmplitudeCoef[ch];
-        s.phaseCorrection[ch] = state.PhaseCorrectionCode[ch];
-        s.ratio[ch] = Limits.ratio[ch];
-    }
-    s.timeFactor = state.TimeFactor;
-    return s;
+    return rampScalesOf(deviceState(), Limits.ratio[0], Limits.ratio[1]);
 }
 
 bool TByHandsMod::rampDcChosen() const

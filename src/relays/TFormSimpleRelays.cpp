@@ -205,13 +205,7 @@ SimpleRelayLevels TFormSimpleRelays::runLevels() const
     run.settings = Settings;
     run.r = relayKind();
     run.c = run.r == 2 ? 1 : currentKind();
-    for (int q = 0; q < 2; ++q) {
-        run.scales.fullScale[q] = st.FullScale[q];
-        run.scales.peak[q] = st.PeakValue[q];
-        run.scales.amplitudeCoef[q] = st.AmplitudeCoef[q];
-        run.scales.ratio[q] = Settings.Ratio[q];
-    }
-    run.scales.timeFactor = st.TimeFactor;
+    run.scales = rampScalesOf(st, Settings.Ratio[0], Settings.Ratio[1]);
     run.maxFrequency = st.MaxFrequency;
     return run;
 }
