@@ -74,7 +74,8 @@ void readCommon(RelayProtocolCommon& in, const RelayModuleTemplate& window, cons
     }
 }
 
-void writeHead(RtfFrame& frame, const RelayProtocolCommon& in, const SharedTexts& shared)
+void writeHead(RtfFrame& frame, const RelayProtocolCommon& in, const SharedTexts& shared,
+               const char* relayParagraph)
 {
     frame.documentStart();
     frame.infoBlock(shared.ProtocolTitle + QLatin1Char(' ') + in.appTitle, in.caption, in.objectValues[4],
@@ -91,15 +92,15 @@ void writeHead(RtfFrame& frame, const RelayProtocolCommon& in, const SharedTexts
     QList<RelayHeaderLine> relay;
     for (int i = 0; i < 4; ++i)
         relay.append({rtfEscapeBytes(in.relayLabels[i]), rtfEscapeBytes(in.relayValues[i])});
-    frame.raw(headerBlock(relay));
+    frame.raw(headerBlock(relay, false, relayParagraph));
 }
 
-QByteArray headerBlock(const QList<RelayHeaderLine>& lines, bool continued)
+QByteArray headerBlock(const QList<RelayHeaderLine>& lines, bool continued, const char* paragraph)
 {
     QByteArray rtf;
     bool first = !continued;
     for (const RelayHeaderLine& line : lines) {
-        rtf += first ? "\\sa300\\par\\sa0\\b\n" : "\\line\\b\n";
+        rtf += first ? paragraph : "\\line\\b\n";
         rtf += line.label + ":\\b0\\tab\n" + line.value;
         first = false;
     }
@@ -154,13 +155,13 @@ QByteArray tableTitle(const QByteArray& title)
     return "\\sb300\\sa100\\li0\\qc\\b\n" + title + "\\b0\\par\\sb0\\sa0";
 }
 
-QList<int> tableEdges(const QList<int>& columns, const QList<int>& widths)
+QList<int> tableEdges(const QList<int>& columns, const QList<int>& widths, int numberColumnTwips)
 {
     QList<int> edges;
     int edge = 0;
     for (const int col : columns) {
         const int width = col >= 0 && col < widths.size() ? widths[col] : 0;
-        edge += width * (col == 0 ? 25 : 20);
+        edge += width * (col == 0 ? numberColumnTwips : 20);
         edges.append(edge);
     }
     return edges;

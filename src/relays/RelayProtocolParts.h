@@ -57,14 +57,22 @@ namespace RelayProtocol {
 // are (they belong to the main window).
 void readCommon(RelayProtocolCommon& in, const RelayModuleTemplate& window, const QDateTime& when);
 
+// The paragraph a block of header lines opens: most relay protocols keep the
+// alignment in force, the power relay's sets it left again.
+constexpr const char* BlockParagraph = "\\sa300\\par\\sa0\\b\n";
+constexpr const char* LeftBlockParagraph = "\\sa300\\par\\sa0\\ql\\b\n";
+
 // The frame up to the relay description: document start, info block, page,
-// title, the five object lines and the four relay lines.
-void writeHead(RtfFrame& frame, const RelayProtocolCommon& in, const SharedTexts& shared);
+// title, the five object lines and the four relay lines, these opened by
+// relayParagraph.
+void writeHead(RtfFrame& frame, const RelayProtocolCommon& in, const SharedTexts& shared,
+               const char* relayParagraph = BlockParagraph);
 
 // A block of header lines after the first: the first line opens a new
-// paragraph, each further one a new line. continued: every line, the first
-// too, goes on a new line of the paragraph in force.
-QByteArray headerBlock(const QList<RelayHeaderLine>& lines, bool continued = false);
+// paragraph (paragraph), each further one a new line. continued: every
+// line, the first too, goes on a new line of the paragraph in force.
+QByteArray headerBlock(const QList<RelayHeaderLine>& lines, bool continued = false,
+                       const char* paragraph = BlockParagraph);
 // The connection selectors as the first two lines of the kind block.
 QList<RelayHeaderLine> kindLines(const RelayProtocolCommon& in);
 // The auxiliary-supply line, empty unless the supply is present and its
@@ -91,9 +99,9 @@ QByteArray headingWithUnit(const QString& letter, const QString& unit);
 QByteArray tableTitle(const QByteArray& title);
 
 // The right edges (twips) of the printed grid columns: the running sum of
-// the columns' widths, 25 twips per pixel for the number column and 20 for
-// the others.
-QList<int> tableEdges(const QList<int>& columns, const QList<int>& widths);
+// the columns' widths, 20 twips per pixel, the number column (grid column 0)
+// numberColumnTwips per pixel: the tables of numbered test rows give it 25.
+QList<int> tableEdges(const QList<int>& columns, const QList<int>& widths, int numberColumnTwips = 25);
 // The grid's rows in the printed columns, the title row bold.
 void gridRows(RtfFrame& frame, const RelayProtocolCommon& in, const QList<int>& columns, const QList<int>& edges);
 
