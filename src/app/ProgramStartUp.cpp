@@ -79,7 +79,19 @@ ModuleWindow* ProgramWindows::createWindow(const QString& className)
              };
              return window;
          }},
-        {"TFormPowerRelay", [] { return new TFormPowerRelay; }},
+        {"TFormPowerRelay",
+         [] {
+             auto* window = new TFormPowerRelay;
+             window->StartGenerationTimer = [] {
+                 if (XQ2FormMain)
+                     XQ2FormMain->startGenerationTimer();
+             };
+             window->StopGenerationTimer = [] {
+                 if (XQ2FormMain)
+                     XQ2FormMain->suspendGenerationClock();
+             };
+             return window;
+         }},
         {"TFormSlowRelays", [] { return new TFormSlowRelays; }},
         {"TFormHoldRelay", [] { return new TFormHoldRelay; }},
         {"TFormTimeRelay", [] { return new TFormTimeRelay; }},

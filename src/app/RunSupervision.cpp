@@ -200,6 +200,7 @@ void RunSupervision::OnGenerationStopped()
 {
     update_.clearFlags();
     timerGen_.setEnabled(false);
+    clockSuspended_ = false;
     stopConfirmation_.setEnabled(false);
     noOperationFired_ = false;
 
@@ -252,7 +253,7 @@ void RunSupervision::OnGenerationStarted()
     const uint8_t generation = state_.GenerationState;
     // A waveform only starts its clock when it starts playing.
     if (generation != genWaveformDigigram && generation != genWaveformCompound)
-        timerGen_.setEnabled(true);
+        runGenerationClock();
     host_.setLinkActionEnabled(generation == genIdle);
 
     const int module = state_.ActiveTestMode;
@@ -346,7 +347,7 @@ void RunSupervision::OnPlaybackStarted()
         host_.beep(100, 100);
         return;
     }
-    timerGen_.setEnabled(true);
+    runGenerationClock();
     host_.setLinkActionEnabled(false);
     if (!window) {
         host_.beep(100, 100);
@@ -362,7 +363,20 @@ void RunSupervision::StartGenerationTimer()
 {
     // The 7 s rule watches the run again.
     stopConfirmation_.setEnabled(false);
+    runGenerationClock();
+}
+
+void RunSupervision::runGenerationClock()
+{
+    clockSuspended_ = false;
     timerGen_.setEnabled(true);
+}
+
+void RunSupervision::suspendGenerationClock()
+{
+    // Outside a run there is nothing to watch.
+    clockSuspended_ = true;
+    timerGen_.setEnabled(state_.GenerationState != genIdle);
 }
 
 void RunSupervision::stopGenerationTimer()
@@ -471,6 +485,8 @@ void RunSupervision::TimerGenTimer()
     const uint32_t now = clock_.tickCount();
     if (uint32_t(now - state_.LifeSignTick) > LifeSignLimitMs)
         endUnansweredRun();
+    if (clockSuspended_)
+        return;
 
     OutputTime = state_.secondsSinceOutputStart(now);
     GenerationTime = double(uint32_t(now - state_.GenerationStartTick)) * 0.001;

@@ -71,6 +71,15 @@ public:
     void stopGenerationTimer();
     // Every 50 ms while TimerGen runs.
     void TimerGenTimer();
+    // The power-direction procedure rests the run clocks between its steps
+    // (TimerGen "off"): OutputTime, GenerationTime, the status-bar time and
+    // the 10 s rule stand still until a report or the module switches the
+    // timer on again. The watch for the test set's life signs goes on
+    // meanwhile, so a test set that falls silent while the module waits
+    // for an echo still ends the run.
+    void suspendGenerationClock();
+    // TimerGen runs with its clocks (not only watching the life signs).
+    bool generationClockRunning() const { return timerGen_.enabled() && !clockSuspended_; }
 
     ModuleTimer& TimerGen() { return timerGen_; }
     // Waits for the confirmation of a stop the test set made on its own.
@@ -97,6 +106,9 @@ private:
     Clock& clock_;
     RunHost& host_;
     ModuleTimer timerGen_;
+    bool clockSuspended_ = false;
+    // TimerGen on with its clocks.
+    void runGenerationClock();
     ModuleTimer stopConfirmation_;
     // The output change (its OutputStartTick) the 10 s rule last ended.
     bool noOperationFired_ = false;

@@ -1034,6 +1034,11 @@ void TXQ2FormMain::startGenerationTimer()
     run_->StartGenerationTimer();
 }
 
+void TXQ2FormMain::suspendGenerationClock()
+{
+    run_->suspendGenerationClock();
+}
+
 void TXQ2FormMain::beginUpload()
 {
     setStatusText(2, sharedTexts().PointsLoading);

@@ -84,6 +84,9 @@ public:
     // Switches the generation timer on again (a relay module's timed step
     // after the test set's time protection stopped it).
     void startGenerationTimer();
+    // The run clocks rest between the power-direction steps; the life-sign
+    // watch goes on.
+    void suspendGenerationClock();
     RunSupervision& runSupervision() { return *run_; }
     // The main window's part of a waveform or program upload: while the
     // upload thread runs, the status bar says so, the window takes no input

@@ -114,7 +114,10 @@ QString ratio(double value, double pickUp, int decimals, double setting = 0.0)
 
 QString timeCell(double seconds, double setting)
 {
-    const double dev = deviation(seconds, setting);
+    // 600 ticks of 0.0001 s are not the double 0.06: a time that reads as
+    // its setting at the cell's resolution has no deviation.
+    const bool readsAsSetting = FormatFixed(seconds, 6, 4) == FormatFixed(setting, 6, 4);
+    const double dev = readsAsSetting ? 0.0 : deviation(seconds, setting);
     if (dev == 0.0)
         return FormatFixed(seconds, 5, 3) + QStringLiteral(" c");
     return FormatFixed(seconds, 6, 4) + QStringLiteral(" c (") + FormatFixed(dev, 5, 2) + QStringLiteral("%)");

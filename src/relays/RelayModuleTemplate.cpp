@@ -167,7 +167,7 @@ void RelayModuleTemplate::showError(const QString& text)
     dialogs().showError(this, QString(), text);
 }
 
-void RelayModuleTemplate::StartOutput(bool dc)
+bool RelayModuleTemplate::StartOutput(bool dc, const QString& failureText)
 {
     DeviceState& st = deviceState();
     st.ActiveTestMode = Tag;
@@ -186,11 +186,12 @@ void RelayModuleTemplate::StartOutput(bool dc)
         command.insert(command.end(), block.begin(), block.end());
     }
     if (RunSender->send(command.data(), command.size()) != FT_OK) {
-        // One text for either start command, as the program has always shown it.
-        showError(QStringLiteral("Error: FT_Write 0x01/0x02"));
+        showError(failureText);
         SetStartEnabled(true);
         PanelLeft->setEnabled(true);
+        return false;
     }
+    return true;
 }
 
 bool RelayModuleTemplate::StopOutput()
@@ -200,6 +201,18 @@ bool RelayModuleTemplate::StopOutput()
     const uint8_t stop = cmdStop;
     if (RunSender->send(&stop, 1) != FT_OK) {
         showError(writeErrorText(cmdStop));
+        return false;
+    }
+    return true;
+}
+
+bool RelayModuleTemplate::SendChannelSwitchCode(uint8_t code)
+{
+    if (!deviceState().linkReady() || !RunSender)
+        return false;
+    const uint8_t bytes[2] = {cmdChannelSwitch, code};
+    if (RunSender->send(bytes, 2) != FT_OK) {
+        showError(writeErrorText(cmdChannelSwitch));
         return false;
     }
     return true;

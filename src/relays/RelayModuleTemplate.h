@@ -234,6 +234,9 @@ public:
     // a level the relay does not answer after 10 s; set by whoever runs the
     // link's supervision (empty: nothing to switch).
     std::function<void()> StartGenerationTimer;
+    // Switches it "off" between the power-direction steps: the run clocks
+    // and the 10 s rule rest, the watch for the test set's life signs goes on.
+    std::function<void()> StopGenerationTimer;
     // Seconds since the test set last confirmed a change of the output
     // (OutputTime), on the window's clock.
     double outputTime() const;
@@ -242,10 +245,14 @@ public:
     // The run's start command with the block in force (cmdStartDc with the
     // DC block, else cmdStartAc with the AC block), after the run's
     // bookkeeping: this module runs, its watched input, the inputs' times
-    // forgotten. A failed write shows its box and gives the window back.
-    void StartOutput(bool dc);
+    // forgotten. A failed write shows its box (failureText) and gives the
+    // window back: false.
+    bool StartOutput(bool dc, const QString& failureText = QStringLiteral("Error: FT_Write 0x01/0x02"));
     // cmdStop; false without a link, or after its box when the write failed.
     bool StopOutput();
+    // cmdChannelSwitch (0x10 voltage channel off, 0x00 on) in one write when
+    // the link is ready: true when written; a failed write shows its box.
+    bool SendChannelSwitchCode(uint8_t code);
     // The start button's first steps, alike in every relay window: while an
     // output runs the click stops it (the rest of the stop comes with the
     // test set's report); without a link it does nothing. Otherwise the

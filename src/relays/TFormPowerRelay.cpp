@@ -4,9 +4,16 @@
 #include "common/IniFile.h"
 #include "common/Numbers.h"
 #include "common/OutputCodes.h"
+#include "device/CommandSender.h"
+#include "device/DInTiming.h"
 #include "device/DeviceState.h"
+#include "device/OutputUpdate.h"
+#include "device/Protocol.h"
+#include "device/ProtocolTexts.h"
 #include "platform/Clock.h"
 #include "platform/ModuleTimer.h"
+#include "platform/Sound.h"
+#include "relays/PowerRelayProtocol.h"
 #include "relays/PowerRelaySetupFile.h"
 #include "relays/PowerRelayTexts.h"
 
@@ -103,6 +110,10 @@ TFormPowerRelay::TFormPowerRelay(Clock& clock, QWidget* parent)
     TimerSteps = std::make_unique<ModuleTimer>(clock, uint32_t(Power.PauseInterval));
     TimerAfterChannelOff = std::make_unique<ModuleTimer>(clock, 1000);
     TimerTest->setInterval(100);
+    TimerSteps->onTimer = [this] { TimerStepsTimer(); };
+    TimerAfterChannelOff->onTimer = [this] { TimerAfterChannelOffTimer(); };
+    TimerTest->onTimer = [this] { TimerTestTimer(); };
+    onStartClicked = [this] { BitBtnStartClick(); };
     setCaption(QStringLiteral("LabeledEditUmaxAC"), QStringLiteral("Umax:"));
     setCaption(QStringLiteral("LabeledEditImaxAC"), QStringLiteral("Imax.:"));
     buildSettingsPage();
@@ -272,12 +283,30 @@ void TFormPowerRelay::OnMainsFrequency(uint32_t code, bool synchronised)
 
 void TFormPowerRelay::ShowOutputState(uint8_t running)
 {
-    if (running)
-        return; // the run shows the levels it commands
-    ProgressBarTest->setValue(0);
-    field(QStringLiteral("LabeledEditUreal"))->setText(FormatFixed(0.0, 5, 2));
-    field(QStringLiteral("LabeledEditIreal"))->setText(FormatFixed(0.0, 5, 3));
-    field(QStringLiteral("LabeledEditFreal"))->setText(FormatFixed(0.0, 5, 2));
+    if (!running) {
+        ProgressBarTest->setValue(0);
+        showLive({0.0, 0.0, 0.0});
+        return;
+    }
+    const TOutputBlock block = RunUpdate ? RunUpdate->outputBlock() : TOutputBlock{};
+    const RampScales s = stepInput().scales;
+    PhaseU = PowerRelaySteps::reduced(PhaseU);
+    PhaseI = PowerRelaySteps::reduced(PhaseI);
+    field(QStringLiteral("LabeledEditUreal"))
+        ->setText(FormatFixed(amplitudeValue(block.Amplitude[0], s.fullScale[0], s.ratio[0], s.amplitudeCoef[0]), 5, 2));
+    field(QStringLiteral("LabeledEditIreal"))
+        ->setText(FormatFixed(amplitudeValue(block.Amplitude[1], s.fullScale[1], s.ratio[1], s.amplitudeCoef[1]), 5, 3));
+    field(QStringLiteral("LabeledEditFreal"))->setText(FormatFixed((PhaseU - PhaseI) * 180.0 / 3.14159265358979323846, 5, 2));
+}
+
+void TFormPowerRelay::showLive(const PowerLive& live)
+{
+    if (live.U)
+        field(QStringLiteral("LabeledEditUreal"))->setText(FormatFixed(*live.U, 5, 2));
+    if (live.I)
+        field(QStringLiteral("LabeledEditIreal"))->setText(FormatFixed(*live.I, 5, 3));
+    if (live.angle)
+        field(QStringLiteral("LabeledEditFreal"))->setText(FormatFixed(*live.angle * 180.0 / 3.14159265358979323846, 5, 2));
 }
 
 void TFormPowerRelay::SetPanelEnabled(const QString& panel, bool enabled)
@@ -412,4 +441,309 @@ void TFormPowerRelay::readSetup(const IniFile& ini)
     for (int stage = 0; stage < 9; ++stage)
         setStageTicked(stage, setup.stages[stage]);
     ApplyDeviceLimits();
+}
+
+// ---- the run.
+
+PowerStepInput TFormPowerRelay::stepInput() const
+{
+    PowerStepInput in;
+    in.settings = Power;
+    in.acMax[0] = Settings.AcMax[0];
+    in.acMax[1] = Settings.AcMax[1];
+    in.scales = rampScalesOf(deviceState(), Settings.Ratio[0], Settings.Ratio[1]);
+    in.PhiMch = Results.PhiMch;
+    in.UsrMeas = Results.UsrMeas;
+    in.IsrMeas = Results.IsrMeas;
+    in.USsrMeas = Results.USsrMeas;
+    in.ISsrMeas = Results.ISsrMeas;
+    return in;
+}
+
+void TFormPowerRelay::putLevel(const PowerLevel& level)
+{
+    if (RunUpdate)
+        RunUpdate->setOutputBlock(level.block);
+    PhaseU = level.PhaseU;
+    PhaseI = level.PhaseI;
+}
+
+int TFormPowerRelay::lastRow() const
+{
+    return StringGridTests->rowCount() - 1;
+}
+
+void TFormPowerRelay::addGridRow()
+{
+    const int row = StringGridTests->rowCount();
+    SetTestGridCell(0, row, QString());
+    SetTestGridCell(1, row, QString());
+}
+
+bool TFormPowerRelay::anyStageTicked() const
+{
+    for (int stage = 0; stage < 9; ++stage)
+        if (stageTicked(stage))
+            return true;
+    return false;
+}
+
+void TFormPowerRelay::restGenerationClock()
+{
+    if (StopGenerationTimer)
+        StopGenerationTimer();
+}
+
+void TFormPowerRelay::ClearResults()
+{
+    RelayModuleTemplate::ClearResults();
+    Results = PowerRunResults{};
+    Results.PhiMch = Power.Phi;
+    PhaseU = 0.0;
+    PhaseI = 0.0;
+}
+
+void TFormPowerRelay::BitBtnStartClick()
+{
+    TimerSteps->setEnabled(false);
+    TimerTest->setEnabled(false);
+    DeviceState& st = deviceState();
+    if (st.GenerationState != genIdle) {
+        // The test set's stop report ends the run.
+        SetStartEnabled(false);
+        if (!StopOutput())
+            SetStartEnabled(true);
+        return;
+    }
+    if (!st.linkReady() || !RunSender)
+        return;
+    ClearResults();
+    const bool ticked = anyStageTicked();
+    SetStartEnabled(false);
+    GroupBoxParam->setEnabled(false);
+    RunUpdate->clearFlags();
+    TimedActionPending = false;
+    TimedStepStart = 0;
+    putLevel(PowerRelaySteps::zeroOutput(stepInput()));
+    StepIndex = 0;
+    SubStep = 0;
+    if (!ticked) {
+        SetStartEnabled(true);
+        GroupBoxParam->setEnabled(true);
+        Beep(100, 100);
+        return;
+    }
+    // Zero amplitudes and phases at fnom; the running-state report switches
+    // the sequencer on.
+    if (!StartOutput(false, writeErrorText(cmdStartAc)))
+        GroupBoxParam->setEnabled(true);
+}
+
+void TFormPowerRelay::TimerStepsTimer()
+{
+    TimerSteps->setEnabled(false);
+    ProgressBarTest->setValue(0);
+    if (++SubStep > 2) {
+        ++StepIndex;
+        SubStep = 0;
+    }
+    const DeviceState& st = deviceState();
+    if (st.GenerationState == genIdle)
+        return;
+    switch (SubStep) {
+    case 0:
+        if (StepIndex < uint32_t(PowerRelaySteps::StepCount)) {
+            putLevel(PowerRelaySteps::zeroOutput(stepInput()));
+            SendAmplitudeSet();
+            break;
+        }
+        [[fallthrough]];
+    case 1:
+        PrepareStep();
+        break;
+    default: {
+        // The next change of the watched input is this step's result.
+        if (RunInputs)
+            RunInputs->clear();
+        if (StepIndex >= uint32_t(PowerRelaySteps::StepCount)) {
+            StopOutput();
+            break;
+        }
+        const int step = int(StepIndex);
+        SetTestGridCell(0, lastRow(), powerRelayTexts().stepName(step));
+        if (PowerRelaySteps::isRamp(step)) {
+            Ramp = PowerRelaySteps::ramp(step, stepInput());
+            if (Ramp.progressMaximum)
+                ProgressBarTest->setMaximum(std::max(*Ramp.progressMaximum, 1));
+            SendRamp();
+            break;
+        }
+        TimedActionPending = true;
+        putLevel(PowerRelaySteps::timedAction(step, stepInput()));
+        if (PowerRelaySteps::actsByUpdate(step))
+            SendAmplitudeUpdate();
+        else if (!PowerRelaySteps::switchesVoltageOff(step) || !SendChannelSwitch(0x10))
+            SendAmplitudeSet();
+        break;
+    }
+    }
+}
+
+void TFormPowerRelay::PrepareStep()
+{
+    TimedStepStart = 0;
+    std::array<bool, 9> stages{};
+    for (int stage = 0; stage < 9; ++stage)
+        stages[size_t(stage)] = stageTicked(stage);
+    const int from = int(std::min<uint32_t>(StepIndex, uint32_t(PowerRelaySteps::StepCount)));
+    const int step = PowerRelaySteps::firstTicked(from, stages);
+    if (step >= PowerRelaySteps::StepCount) {
+        TimerSteps->setEnabled(false);
+        if (deviceState().GenerationState != genIdle)
+            StopOutput();
+        return;
+    }
+    if (StepIndex != 0)
+        addGridRow();
+    StepIndex = uint32_t(step);
+    putLevel(PowerRelaySteps::preState(step, stepInput()));
+    // Step 1 tests the current alone: the voltage channel goes off first, and
+    // the test set's answer sends the block.
+    if (!PowerRelaySteps::switchesVoltageOff(step) || !SendChannelSwitch(0x10))
+        SendAmplitudeSet();
+}
+
+void TFormPowerRelay::SendRamp()
+{
+    const DeviceState& st = deviceState();
+    if (st.linkReady() && RunSender && Ramp.mask != 0) {
+        deviceState().ActiveTestMode = Tag;
+        const std::vector<uint8_t> command = Ramp.command();
+        if (RunSender->send(command.data(), command.size()) != FT_OK)
+            showError(writeErrorText(cmdRampAc));
+        return;
+    }
+    // Nothing to ramp (or nobody to ramp it): the step is skipped.
+    Beep(100, 100);
+    SetTestGridCell(1, lastRow(), QStringLiteral("—"));
+    TimerStepsTimer();
+}
+
+void TFormPowerRelay::SendAmplitudeSet()
+{
+    if (UpdateSender)
+        UpdateSender->sendSet();
+}
+
+void TFormPowerRelay::SendAmplitudeUpdate()
+{
+    if (UpdateSender)
+        UpdateSender->sendUpdate();
+}
+
+bool TFormPowerRelay::SendChannelSwitch(uint8_t value)
+{
+    return SendChannelSwitchCode(value);
+}
+
+void TFormPowerRelay::TimerAfterChannelOffTimer()
+{
+    TimerAfterChannelOff->setEnabled(false);
+    const DeviceState& st = deviceState();
+    if (st.GenerationState == genIdle)
+        return;
+    if (st.ChannelSwitchState != 0) {
+        // The voltage channel on again; its answer starts this timer once more.
+        SendChannelSwitch(0x00);
+        return;
+    }
+    TimerStepsTimer();
+    if (UpdateSender)
+        UpdateSender->startTimer();
+}
+
+void TFormPowerRelay::moveOn()
+{
+    if (deviceState().ChannelSwitchState != 0) {
+        TimerAfterChannelOff->setEnabled(true);
+        return;
+    }
+    TimerStepsTimer();
+    // The zero output just sent is repeated until the test set confirms it.
+    if (UpdateSender)
+        UpdateSender->startTimer();
+}
+
+void TFormPowerRelay::TimerTestTimer()
+{
+    // The ramp's running-state report restarted the output time.
+    const double t = outputTime();
+    SetProgressPosition(int(truncToward(t * 1000.0)));
+    showLive(PowerRelaySteps::liveEstimate(int(StepIndex), t, stepInput(), Ramp));
+}
+
+void TFormPowerRelay::OnOutputStarted(uint32_t deviceTime)
+{
+    if (TimedActionPending) {
+        // The timed step's action is in force: its time counts from here,
+        // and so does the 10 s rule.
+        TimedActionPending = false;
+        TimedStepStart = deviceTime;
+        if (StartGenerationTimer)
+            StartGenerationTimer();
+        return;
+    }
+    if (SubStep == 2)
+        return; // an action, a repeat or a late echo
+    TimerSteps->setEnabled(true);
+}
+
+void TFormPowerRelay::OnDInChanged(const TOutputSnapshot& snapshot)
+{
+    const PowerStepInput in = stepInput();
+    const PowerReading reading = readPowerSnapshot(snapshot.Ac, in.scales);
+    PhaseU = reading.PhaseU;
+    PhaseI = reading.PhaseI;
+    if (SubStep != 2)
+        return;
+    restGenerationClock();
+    TimerTest->setEnabled(false);
+    SetProgressToMaximum();
+    const DeviceState& st = deviceState();
+    const uint32_t tick = RunInputs ? RunInputs->DInTick[size_t(st.WatchedDIn & 7)] : 0;
+    const PowerStepOutcome outcome = evaluatePowerStep(int(StepIndex), reading, Power, Results, TimedStepStart, tick,
+                                                       in.scales.timeFactor,
+                                                       caption(QStringLiteral("LabeledEditKvz")));
+    if (outcome.writeCell)
+        SetTestGridCell(1, lastRow(), outcome.cell);
+    for (const PowerGridRow& row : outcome.rows) {
+        addGridRow();
+        SetTestGridCell(0, lastRow(), row.name);
+        SetTestGridCell(1, lastRow(), row.value);
+    }
+    moveOn();
+}
+
+void TFormPowerRelay::OnNoOperation()
+{
+    restGenerationClock();
+    TimerTest->setEnabled(false);
+    DeviceState& st = deviceState();
+    const uint32_t tick = RunInputs ? RunInputs->DInTick[size_t(st.WatchedDIn & 7)] : 0;
+    if (st.RelayNotOperated && tick == 0) {
+        // A pick-up that did not operate is not followed by its reset.
+        const PowerNoOperation outcome = powerNoOperation(int(StepIndex));
+        StepIndex = uint32_t(outcome.stepIndex);
+        SetTestGridCell(1, lastRow(), outcome.text);
+        moveOn();
+    }
+    st.RelayNotOperated = false;
+}
+
+void TFormPowerRelay::CreateProtocol()
+{
+    // The time is taken once, when the writer starts.
+    PowerRelayProtocolInput input = powerRelayProtocolInput(*this, QDateTime::currentDateTime());
+    if (RelayProtocol::takeMainWindowFrame(input))
+        RelayProtocol::showInReport(buildPowerRelayProtocol(input, sharedTexts()));
 }

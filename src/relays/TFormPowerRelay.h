@@ -1,6 +1,8 @@
 #pragma once
 
+#include "relays/PowerRelayEvaluation.h"
 #include "relays/PowerRelayFields.h"
+#include "relays/PowerRelaySteps.h"
 #include "relays/RelayModuleTemplate.h"
 
 #include <cstdint>
@@ -61,11 +63,57 @@ public:
     // The mains frequency becomes fnom (code 0: none given); while the test
     // set follows the mains, fnom cannot be edited.
     void OnMainsFrequency(uint32_t code, bool synchronised) override;
-    // Idle: no progress and zero live values.
+    // Running: the level in force and the angle between U and I; idle: no
+    // progress and zero live values.
     void ShowOutputState(uint8_t running) override;
     void SetPanelEnabled(const QString& panel, bool enabled) override;
     void SetTimerEnabled(const QString& timer, bool on) override;
     bool TimerEnabled(const QString& timer) const override;
+
+    // ---- the run: up to fourteen steps on one AC output, each a zero
+    // output, a pre-state and an action, each confirmed by the test set
+    // before the next begins.
+    // Start, or Stop while the output runs.
+    void BitBtnStartClick() override;
+    // The sequencer: the next sub-step (zero output, pre-state, action).
+    void TimerStepsTimer();
+    // The next ticked step from StepIndex on, and its pre-state sent; the
+    // output stopped when none is left.
+    void PrepareStep();
+    // The step's hardware ramp, or the step skipped with "—".
+    void SendRamp();
+    // cmdSetAc with the block in force (also when the test set reports the
+    // voltage channel off) and cmdUpdateAc; no update header.
+    void SendAmplitudeSet() override;
+    void SendAmplitudeUpdate();
+    // cmdChannelSwitch: 0x10 the voltage channel off, 0x00 on; true when written.
+    bool SendChannelSwitch(uint8_t value);
+    void TimerAfterChannelOffTimer();
+    // The live estimate while a ramp runs.
+    void TimerTestTimer();
+    // The test set's confirmation of a change (its device time).
+    void OnOutputStarted(uint32_t deviceTime) override;
+    // The first change of the watched input since the step's action began.
+    void OnDInChanged(const TOutputSnapshot& snapshot) override;
+    // A ramp ran out, or a timed step waited 10 s, without a change.
+    void OnNoOperation() override;
+    void ClearResults() override;
+    void CreateProtocol() override;
+
+    uint32_t StepIndex = 0; // 14 and beyond: finished
+    int SubStep = 0;        // 0 zero output, 1 pre-state, 2 action
+    // Device tick of the confirmed action of a timed step; 0 while none.
+    uint32_t TimedStepStart = 0;
+    // TimerSteps' Tag: a timed step's action waits for its first confirmation.
+    bool TimedActionPending = false;
+    PowerRunResults Results;
+    // The phases in force without correction (rad).
+    double PhaseU = 0.0;
+    double PhaseI = 0.0;
+    // The step's ramp (RampHeader and RampTable).
+    PowerRamp Ramp;
+    // What the step builders read now.
+    PowerStepInput stepInput() const;
 
     // ---- texts.
     // The window's texts in the order of its language keys, the module's
@@ -88,6 +136,17 @@ private:
     QLineEdit* placeField(QWidget* parent, QGridLayout* grid, int row, int column, const char* name,
                           const QString& caption);
     void showPowerField(const char* name);
+    // The level into the block the senders send, with the phases it stands for.
+    void putLevel(const PowerLevel& level);
+    int lastRow() const;
+    void addGridRow();
+    // The common end of a result: the next step, after the voltage channel
+    // is back where it was switched off.
+    void moveOn();
+    // The 10 s clock of the main window's generation timer.
+    void restGenerationClock();
+    bool anyStageTicked() const;
+    void showLive(const PowerLive& live);
 };
 
 extern TFormPowerRelay* FormPowerRelay;

@@ -424,9 +424,8 @@ bool TFormSimpleRelays::SendChannelSwitch(uint8_t code)
         return false;
     if (Settings.StepFactor[run_.c][0][stage - 2] != 0.0)
         return false;
-    const uint8_t bytes[2] = {cmdChannelSwitch, code};
-    if (RunSender->send(bytes, 2) != FT_OK)
-        showError(writeErrorText(cmdChannelSwitch));
+    // A failed write has shown its box; the level waits for the switch all the same.
+    SendChannelSwitchCode(code);
     return true;
 }
 

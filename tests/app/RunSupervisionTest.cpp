@@ -10,6 +10,7 @@
 #include "platform/VirtualClock.h"
 #include "support/WidgetApp.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -764,6 +765,50 @@ TEST_F(RunSupervisionTest, TheTenSecondRuleEndsEachLevelOnce)
         EXPECT_TRUE(state.RelayNotOperated);
         supervision.stopGenerationTimer();
     }
+}
+
+// Between the power-direction steps the run clocks rest: no time moves and
+// no level is ended as not operated; a report or the module's own switch
+// sets them going again. The life-sign watch never rests, so a test set
+// that falls silent meanwhile still ends the run.
+TEST_F(RunSupervisionTest, RestingClocksKeepWatchingForLifeSigns)
+{
+    QLocale::setDefault(QLocale::c());
+    run(genAc, 4);
+    supervision.StartGenerationTimer();
+    runWithLifeSigns(1000, 500);
+    supervision.suspendGenerationClock();
+    EXPECT_FALSE(supervision.generationClockRunning());
+    const QString shown = host.panels[3];
+    runWithLifeSigns(20000, 1000);
+    EXPECT_TRUE(log.empty());
+    EXPECT_FALSE(state.RelayNotOperated);
+    EXPECT_EQ(host.panels[3], shown);
+    EXPECT_EQ(state.GenerationState, genAc);
+
+    // The timed step's confirmation: its 10 s count from the level.
+    supervision.OnOutputApplied(fields);
+    log.clear();
+    supervision.StartGenerationTimer();
+    EXPECT_TRUE(supervision.generationClockRunning());
+    runWithLifeSigns(10100, 50);
+    EXPECT_EQ(log, (Log{"4:OnNoOperation"}));
+
+    // Silent while resting: the run ends at 7 s without a life sign.
+    supervision.suspendGenerationClock();
+    supervision.OnOutputApplied(fields);
+    log.clear();
+    clock.advanceMs(6950);
+    EXPECT_EQ(state.GenerationState, genAc);
+    clock.advanceMs(100);
+    EXPECT_EQ(state.GenerationState, 0);
+    EXPECT_EQ(host.panels[2], "Генерация остановлена: защита по времени.");
+    EXPECT_FALSE(supervision.TimerGen().enabled());
+    EXPECT_EQ(std::count(log.begin(), log.end(), QStringLiteral("4:OnNoOperation")), 0);
+
+    // Outside a run resting switches nothing on.
+    supervision.suspendGenerationClock();
+    EXPECT_FALSE(supervision.TimerGen().enabled());
 }
 
 TEST_F(RunSupervisionTest, TheSurgeWindowIsCheckedOnEveryTickOfAStaticOutput)

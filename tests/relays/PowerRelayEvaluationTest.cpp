@@ -358,6 +358,12 @@ TEST_P(PowerRelayEvaluationTest, TimedStepsWriteTheirTimes)
         EXPECT_EQ(str(out.cell), str(dec(k.cell)));
         EXPECT_TRUE(out.rows.empty());
     }
+
+    // 600 ticks are not the double 0.06, yet read as their setting.
+    PowerRelaySettings sixty;
+    sixty.Tvz = 0.06;
+    PowerRunResults results;
+    EXPECT_EQ(str(evaluatePowerStep(11, {}, sixty, results, 1000, 1600, 1.0, Kvz).cell), str(dec("0.060 c")));
 }
 
 // The last step reports an operation; an index outside the steps is a fault.
