@@ -236,9 +236,14 @@ bool isRamp(int step)
     return step >= 0 && step < 10;
 }
 
-bool switchesVoltageOff(int step)
+bool preStateSwitchesVoltageOff(int step)
 {
-    return step == 1 || step == 11 || step == 13;
+    return step == 1;
+}
+
+bool actionSwitchesVoltageOff(int step)
+{
+    return step == 11 || step == 13;
 }
 
 bool actsByUpdate(int step)

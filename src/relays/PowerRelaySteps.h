@@ -75,8 +75,10 @@ int firstTicked(int from, std::span<const bool, 9> stages);
 bool isTimed(int step);
 // Steps 0 to 9 act with a hardware ramp.
 bool isRamp(int step);
-// Steps whose action (11, 13) or pre-state (1) switches the voltage channel off first.
-bool switchesVoltageOff(int step);
+// Step 1 tests the current alone: its pre-state switches the voltage channel off first.
+bool preStateSwitchesVoltageOff(int step);
+// Steps 11 and 13 drop the voltage by switching its channel off.
+bool actionSwitchesVoltageOff(int step);
 // Step 12 turns the running voltage phase with an update (0xF7) instead of a set.
 bool actsByUpdate(int step);
 

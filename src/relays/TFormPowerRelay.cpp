@@ -582,7 +582,7 @@ void TFormPowerRelay::TimerStepsTimer()
         putLevel(PowerRelaySteps::timedAction(step, stepInput()));
         if (PowerRelaySteps::actsByUpdate(step))
             SendAmplitudeUpdate();
-        else if (!PowerRelaySteps::switchesVoltageOff(step) || !SendChannelSwitch(0x10))
+        else if (!PowerRelaySteps::actionSwitchesVoltageOff(step) || !SendChannelSwitch(0x10))
             SendAmplitudeSet();
         break;
     }
@@ -609,7 +609,7 @@ void TFormPowerRelay::PrepareStep()
     putLevel(PowerRelaySteps::preState(step, stepInput()));
     // Step 1 tests the current alone: the voltage channel goes off first, and
     // the test set's answer sends the block.
-    if (!PowerRelaySteps::switchesVoltageOff(step) || !SendChannelSwitch(0x10))
+    if (!PowerRelaySteps::preStateSwitchesVoltageOff(step) || !SendChannelSwitch(0x10))
         SendAmplitudeSet();
 }
 

@@ -200,7 +200,10 @@ TEST(PowerRelaySteps, TimedActionsAndTheirPreStates)
     EXPECT_EQ(zero.block.Phase[1], 0u);
     EXPECT_EQ(zero.block.Frequency[0], fWord(in));
     EXPECT_EQ(zero.block.Frequency[1], fWord(in));
-    EXPECT_TRUE(PowerRelaySteps::switchesVoltageOff(11));
+    for (int step = 0; step < PowerRelaySteps::StepCount; ++step) {
+        EXPECT_EQ(PowerRelaySteps::preStateSwitchesVoltageOff(step), step == 1) << step;
+        EXPECT_EQ(PowerRelaySteps::actionSwitchesVoltageOff(step), step == 11 || step == 13) << step;
+    }
     EXPECT_TRUE(PowerRelaySteps::actsByUpdate(12));
 }
 
