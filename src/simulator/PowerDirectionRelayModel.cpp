@@ -39,9 +39,8 @@ PowerDirectionRelaySettings sanitizedPowerDirectionRelaySettings(PowerDirectionR
 PowerDirectionRelayModel::PowerDirectionRelayModel(PowerDirectionRelaySettings settings)
     : settings_(sanitizedPowerDirectionRelaySettings(settings))
 {
-    const double phi = std::remainder(settings_.maxSensitivityDeg, 360.0) * Pi / 180.0;
-    cosMax_ = std::cos(phi);
-    sinMax_ = std::sin(phi);
+    phiMax_ = std::remainder(settings_.maxSensitivityDeg, 360.0) * Pi / 180.0;
+    edges_.fill({std::numeric_limits<double>::quiet_NaN(), 0.0}); // matches no c
 }
 
 uint8_t PowerDirectionRelayModel::inputBit() const
@@ -49,10 +48,41 @@ uint8_t PowerDirectionRelayModel::inputBit() const
     return settings_.input >= 1 && settings_.input <= 8 ? uint8_t(1u << (settings_.input - 1)) : 0;
 }
 
-double PowerDirectionRelayModel::power(const AcReading& r) const
+double PowerDirectionRelayModel::offAxis(const AcReading& r) const
 {
-    // cos(phi - phiMax) with phiMax's sine and cosine taken once.
-    return r.voltage * r.current * (std::cos(r.angle) * cosMax_ + std::sin(r.angle) * sinMax_);
+    double d = r.angle - phiMax_;
+    if (d > Pi)
+        d -= 2.0 * Pi;
+    else if (d < -Pi)
+        d += 2.0 * Pi;
+    return d;
+}
+
+double PowerDirectionRelayModel::zoneEdge(double c) const
+{
+    // The test set asks this again and again with the amplitudes unchanged
+    // while a phase turns; the few latest answers are kept.
+    for (const auto& [key, edge] : edges_)
+        if (key == c)
+            return edge;
+    const double edge = std::acos(c);
+    edges_[nextEdge_] = {c, edge};
+    nextEdge_ = (nextEdge_ + 1) % edges_.size();
+    return edge;
+}
+
+bool PowerDirectionRelayModel::powerAtLeast(const AcReading& r, double level) const
+{
+    // U I cos(d) >= level, as |d| against the zone's edge; and above 0: without
+    // voltage or current there is no direction, whatever a zero pick-up says.
+    const double ui = r.voltage * r.current;
+    if (!(ui > 0.0))
+        return false;
+    const double c = level / ui;
+    if (c > 1.0)
+        return false;
+    const double d = std::fabs(offAxis(r));
+    return d < Pi / 2 && (c <= -1.0 || d <= zoneEdge(c));
 }
 
 bool PowerDirectionRelayModel::selfOperates(const AcReading& r, double ratio) const
@@ -65,10 +95,7 @@ bool PowerDirectionRelayModel::selfOperates(const AcReading& r, double ratio) co
 bool PowerDirectionRelayModel::operatesAt(const AcReading& r) const
 {
     const PowerDirectionRelaySettings& s = settings_;
-    const double S = power(r);
-    // S > 0 too: without voltage or current there is no direction, whatever
-    // a zero pick-up says.
-    return (r.voltage >= s.minVoltage && r.current >= s.minCurrent && S >= s.pickUpPower && S > 0.0)
+    return (r.voltage >= s.minVoltage && r.current >= s.minCurrent && powerAtLeast(r, s.pickUpPower))
         || selfOperates(r, 1.0);
 }
 
@@ -76,15 +103,16 @@ bool PowerDirectionRelayModel::holdsAt(const AcReading& r) const
 {
     const PowerDirectionRelaySettings& s = settings_;
     const double k = s.returnRatio;
-    const double S = power(r);
-    return (r.voltage >= k * s.minVoltage && r.current >= k * s.minCurrent && S >= k * s.pickUpPower && S > 0.0)
+    return (r.voltage >= k * s.minVoltage && r.current >= k * s.minCurrent && powerAtLeast(r, k * s.pickUpPower))
         || selfOperates(r, k);
 }
 
 bool PowerDirectionRelayModel::reverse(const AcReading& r) const
 {
-    const double S = power(r);
-    return S <= -settings_.returnRatio * settings_.pickUpPower && S < 0.0;
+    // S <= -k S0 and below 0: the zone of the opposite direction.
+    AcReading opposite = r;
+    opposite.angle = r.angle > 0.0 ? r.angle - Pi : r.angle + Pi;
+    return powerAtLeast(opposite, settings_.returnRatio * settings_.pickUpPower);
 }
 
 double PowerDirectionRelayModel::changeDelayMs(const AcReading& r) const

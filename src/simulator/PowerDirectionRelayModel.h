@@ -2,7 +2,10 @@
 
 #include "simulator/OutputModel.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 // A power-direction relay on both AC channels: it operates when the power
 // in its direction, S = U x I x cos(phi - phiMax), reaches its pick-up with
@@ -42,8 +45,6 @@ public:
     bool operated() const { return operated_; }
     uint8_t inputBit() const;
 
-    // S: the power in the relay's direction, VA.
-    double power(const AcReading& r) const;
     // Reset: the levels that operate it. Operated: the levels that hold it.
     bool operatesAt(const AcReading& r) const;
     bool holdsAt(const AcReading& r) const;
@@ -67,9 +68,16 @@ public:
 private:
     bool voltagePresent(const AcReading& r) const;
     bool selfOperates(const AcReading& r, double ratio) const;
+    // The angle off the maximum sensitivity angle, in [-pi, pi].
+    double offAxis(const AcReading& r) const;
+    // S >= level > 0 where it holds, else false.
+    bool powerAtLeast(const AcReading& r, double level) const;
+    // acos(c), remembered for the few latest c.
+    double zoneEdge(double c) const;
 
     PowerDirectionRelaySettings settings_;
-    double cosMax_ = 0.0;
-    double sinMax_ = 0.0;
+    double phiMax_ = 0.0; // radians
+    mutable std::array<std::pair<double, double>, 4> edges_{};
+    mutable size_t nextEdge_ = 0;
     bool operated_ = false;
 };
