@@ -63,7 +63,8 @@ double DevicePhysics::angle(uint32_t voltagePhaseWord, uint32_t currentPhaseWord
     const uint32_t i = currentPhaseWord - uint32_t(phaseOffset[1]);
     const uint32_t d = u - i;
     // 0x80000000 is half a turn; it reads as +pi, not -pi.
-    return d == 0x80000000u ? 3.141592653589793 : double(int32_t(d)) * 3.141592653589793 / TwoPow31;
+    constexpr double radiansPerCode = 3.141592653589793 / TwoPow31; // exact: a power of two
+    return d == 0x80000000u ? 3.141592653589793 : double(int32_t(d)) * radiansPerCode;
 }
 
 OutputSegment OutputSegment::off(uint64_t tick)

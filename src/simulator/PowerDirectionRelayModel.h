@@ -5,7 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <utility>
+#include <limits>
 
 // A power-direction relay on both AC channels: it operates when the power
 // in its direction, S = U x I x cos(phi - phiMax), reaches its pick-up with
@@ -45,6 +45,8 @@ public:
     bool operated() const { return operated_; }
     uint8_t inputBit() const;
 
+    // S: the power in the relay's direction, VA.
+    double power(const AcReading& r) const;
     // Reset: the levels that operate it. Operated: the levels that hold it.
     bool operatesAt(const AcReading& r) const;
     bool holdsAt(const AcReading& r) const;
@@ -68,16 +70,24 @@ public:
 private:
     bool voltagePresent(const AcReading& r) const;
     bool selfOperates(const AcReading& r, double ratio) const;
+    // The operating condition with each threshold at ratio of its setting.
+    bool callsAt(const AcReading& r, double ratio) const;
     // The angle off the maximum sensitivity angle, in [-pi, pi].
     double offAxis(const AcReading& r) const;
-    // S >= level > 0 where it holds, else false.
+    // S >= level and S > 0.
     bool powerAtLeast(const AcReading& r, double level) const;
-    // acos(c), remembered for the few latest c.
-    double zoneEdge(double c) const;
+    // cos(offAxis) >= c, remembering the last cosine and the latest zone edges.
+    bool cosAtLeast(const AcReading& r, double c) const;
 
     PowerDirectionRelaySettings settings_;
     double phiMax_ = 0.0; // radians
-    mutable std::array<std::pair<double, double>, 4> edges_{};
+    struct Edge {
+        double c;
+        double edge;
+    };
+    mutable double cosAngle_ = std::numeric_limits<double>::quiet_NaN();
+    mutable double cosValue_ = 0.0;
+    mutable std::array<Edge, 4> edges_{};
     mutable size_t nextEdge_ = 0;
     bool operated_ = false;
 };

@@ -192,6 +192,14 @@ TEST_P(PowerRelayRotation, EntersTheZoneWhereItsBoundaryLies)
     const double boundary = (c.increasing ? 45 - edge + 360 : 45 + edge) - c.corrIDeg;
     EXPECT_NEAR(asked, boundary, 0.05);
     EXPECT_TRUE(device->powerRelayOperated(0)); // ends at the maximum sensitivity angle
+    // Half a turn in 20 s, reported over with no channel left running; the
+    // output holds the end of the table, the current phase where the table put it.
+    const auto progress = messages(msgRampProgress);
+    ASSERT_EQ(progress.size(), 1u);
+    EXPECT_EQ(progress[0].bytes, (Bytes{msgRampProgress, 0x04, 0x00}));
+    EXPECT_EQ(progress[0].tick, t0 + 200000u);
+    EXPECT_EQ(device->outputNow().Ac.Phase[0], to);
+    EXPECT_EQ(device->outputNow().Ac.Phase[1], 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(PowerRelay, PowerRelayRotation,
