@@ -48,11 +48,6 @@ uint8_t PowerDirectionRelayModel::inputBit() const
     return settings_.input >= 1 && settings_.input <= 8 ? uint8_t(1u << (settings_.input - 1)) : 0;
 }
 
-double PowerDirectionRelayModel::power(const AcReading& r) const
-{
-    return r.voltage * r.current * std::cos(offAxis(r));
-}
-
 double PowerDirectionRelayModel::offAxis(const AcReading& r) const
 {
     double d = r.angle - phiMax_;

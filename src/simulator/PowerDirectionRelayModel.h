@@ -36,7 +36,8 @@ struct PowerDirectionRelaySettings {
 PowerDirectionRelaySettings sanitizedPowerDirectionRelaySettings(PowerDirectionRelaySettings settings);
 
 // One power-direction relay's state and the rules that move it. Timing is
-// the test set's to schedule.
+// the test set's to schedule. It remembers its latest answers for speed, so
+// one thread at a time may ask it (the test set asks under its lock).
 class PowerDirectionRelayModel {
 public:
     explicit PowerDirectionRelayModel(PowerDirectionRelaySettings settings);
@@ -45,8 +46,6 @@ public:
     bool operated() const { return operated_; }
     uint8_t inputBit() const;
 
-    // S: the power in the relay's direction, VA.
-    double power(const AcReading& r) const;
     // Reset: the levels that operate it. Operated: the levels that hold it.
     bool operatesAt(const AcReading& r) const;
     bool holdsAt(const AcReading& r) const;
