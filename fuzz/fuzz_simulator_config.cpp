@@ -43,6 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             CHECK(relay.holdMs[k] >= 0 && relay.holdMs[k] <= MaxRelayDelayMs);
         }
     }
+    for (const PowerDirectionRelaySettings& relay : config.powerRelays) {
+        CHECK(relay.input >= 1 && relay.input <= 8);
+        CHECK(std::isfinite(relay.maxSensitivityDeg) && relay.pickUpPower > 0);
+        CHECK(relay.minVoltage >= 0 && relay.minCurrent >= 0);
+        CHECK(relay.returnRatio > 0 && relay.returnRatio <= 1);
+        CHECK(relay.selfOperationVoltage >= 0 && relay.selfOperationCurrent >= 0);
+        for (double ms : {relay.operateMs, relay.releaseMs, relay.reorientMs, relay.reverseDropPulseMs})
+            CHECK(ms >= 0 && ms <= MaxRelayDelayMs);
+    }
     CHECK(config.configurationReply().size() == 4);
     config.physics();
 
@@ -68,6 +77,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     clock.advanceMs(500);
     command({cmdUpdateDc, 0x00, 0x80, 0x10, 0x80}); // 0 V, a little current
     clock.advanceMs(2000);
+    command({cmdStop});
+    clock.advanceMs(100);
+    command({cmdChannelSwitch, 0x00});
+
+    // And a power-direction test in short: AC at about 100 V and 5 A at 45
+    // degrees, a quarter turn of the voltage phase by a hardware ramp, the
+    // voltage phase turned by half a turn, the voltage channel switched off.
+    const std::vector<uint8_t> working{0x55, 0x55, 0x55, 0x55, 0x00, 0x00, 0x00, 0x20,
+                                       0x00, 0x00, 0x00, 0x20, 0x00, 0x00, 0x00, 0x00,
+                                       0x14, 0xAE, 0x47, 0x01, 0x14, 0xAE, 0x47, 0x01};
+    std::vector<uint8_t> start{cmdStartAc};
+    start.insert(start.end(), working.begin(), working.end());
+    testSet.write(start.data(), start.size(), nullptr);
+    clock.advanceMs(500);
+    std::vector<uint8_t> ramp{cmdRampAc, 0x04};
+    ramp.insert(ramp.end(), working.begin(), working.end());
+    ramp.insert(ramp.end(), working.begin(), working.end());
+    ramp[2 + 24 + 11] = 0x60; // the end block's voltage phase: 135 degrees
+    const std::vector<uint8_t> rates{0, 0, 0, 0, 0, 0, 0, 0, 0x33, 0x33, 0x33, 0x33, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    ramp.insert(ramp.end(), rates.begin(), rates.end());
+    testSet.write(ramp.data(), ramp.size(), nullptr);
+    clock.advanceMs(1000);
+    std::vector<uint8_t> turn{cmdUpdateAc};
+    turn.insert(turn.end(), working.begin(), working.end());
+    turn[1 + 11] = 0x80; // the voltage phase turned by half a turn
+    testSet.write(turn.data(), turn.size(), nullptr);
+    clock.advanceMs(500);
+    command({cmdChannelSwitch, channelSwitchOff});
+    clock.advanceMs(500);
     command({cmdStop});
     clock.advanceMs(100);
     return 0;

@@ -381,6 +381,9 @@ uint8_t VirtualTestSet::contactInputs() const
     for (const HoldRelaySlot& h : holdRelays_)
         if (h.model.operated())
             bits |= h.model.inputBit(); // a normally open contact
+    for (const PowerRelaySlot& p : powerRelays_)
+        if (p.model.operated() || p.pulseClosed)
+            bits |= p.model.inputBit(); // a normally open contact
     for (const TimeRelaySlot& t : timeRelays_)
         for (size_t c = 0; c < t.contactOn.size(); ++c)
             if (t.contactOn[c] && t.settings.contacts[c].input >= 1)
@@ -401,6 +404,7 @@ void VirtualTestSet::planRelays(uint64_t tick)
     for (size_t i = 0; i < relays_.size(); ++i)
         planRelay(i, tick);
     planHoldRelays(tick);
+    planPowerRelays(tick);
 }
 
 void VirtualTestSet::planRelay(size_t index, uint64_t tick, bool justChanged)

@@ -56,6 +56,17 @@ double DevicePhysics::sampleLevel(int ch, double deviation) const
     return peak(ch) * deviation / (safeCoef(coef[ch]) * 32768.0);
 }
 
+double DevicePhysics::angle(uint32_t voltagePhaseWord, uint32_t currentPhaseWord) const
+{
+    // In words first, so the difference keeps the word's whole resolution.
+    const uint32_t u = voltagePhaseWord - uint32_t(phaseOffset[0]);
+    const uint32_t i = currentPhaseWord - uint32_t(phaseOffset[1]);
+    const uint32_t d = u - i;
+    // 0x80000000 is half a turn; it reads as +pi, not -pi.
+    constexpr double radiansPerCode = 3.141592653589793 / TwoPow31; // exact: a power of two
+    return d == 0x80000000u ? 3.141592653589793 : double(int32_t(d)) * radiansPerCode;
+}
+
 OutputSegment OutputSegment::off(uint64_t tick)
 {
     OutputSegment s;
@@ -221,4 +232,44 @@ std::optional<uint64_t> OutputMeter::firstChange(const OutputSegment& s, Quantit
             hi = mid;
     }
     return hi;
+}
+
+std::optional<AcReading> OutputMeter::acReading(const OutputSegment& s, uint64_t tick) const
+{
+    if (s.samples)
+        return std::nullopt;
+    AcReading r;
+    if (!s.acOn)
+        return r;
+    r.voltage = s.voltageOff ? 0.0 : physics_.acRms(0, s.wordAt(0, tick));
+    r.current = physics_.acRms(1, s.wordAt(1, tick));
+    r.angle = physics_.angle(s.wordAt(2, tick), s.wordAt(3, tick));
+    return r;
+}
+
+std::optional<uint64_t> firstKeyChange(uint64_t from, uint64_t until, const std::function<unsigned(uint64_t)>& key)
+{
+    if (until <= from)
+        return std::nullopt;
+    const unsigned first = key(from);
+    const uint64_t step = std::max<uint64_t>(1, (until - from) / 20000);
+    uint64_t lo = from;
+    for (;;) {
+        const uint64_t hi = until - lo > step ? lo + step : until;
+        if (key(hi) != first) {
+            uint64_t a = lo;
+            uint64_t b = hi;
+            while (b - a > 1) {
+                const uint64_t mid = a + (b - a) / 2;
+                if (key(mid) == first)
+                    a = mid;
+                else
+                    b = mid;
+            }
+            return b;
+        }
+        if (hi == until)
+            return std::nullopt;
+        lo = hi;
+    }
 }

@@ -19,6 +19,10 @@ struct DevicePhysics {
     double fullScale[2] = {300.0, 40.0}; // rms of amplitude code 2^32 - 1
     double coef[2] = {1.0, 1.0};         // true amplitude coefficients
     double timeFactor = 1.0;             // true length of a tick / 100 us
+    // True phase offset of each channel: the phase a word gives is
+    // (word - offset) x pi / 2^31, so a host that adds the correction code it
+    // read to its words gets the angle it asked for.
+    int32_t phaseOffset[2] = {0, 0};
 
     double peak(int ch) const;
     double acRms(int ch, uint32_t word) const;
@@ -26,6 +30,15 @@ struct DevicePhysics {
     double dcLevel(int ch, uint32_t word) const;
     // An instantaneous sample, as a deviation from the zero code 32768.
     double sampleLevel(int ch, double deviation) const;
+    // The true angle of the voltage ahead of the current, in (-pi, pi].
+    double angle(uint32_t voltagePhaseWord, uint32_t currentPhaseWord) const;
+};
+
+// The AC output as a relay on both channels sees it.
+struct AcReading {
+    double voltage = 0.0; // rms; 0 with the voltage channel switched off or AC off
+    double current = 0.0; // rms; 0 with AC off
+    double angle = 0.0;   // radians the voltage leads the current by, (-pi, pi]
 };
 
 // Index of the two DC words after the six TOutputBlock words.
@@ -60,6 +73,13 @@ struct OutputSegment {
     uint8_t movingMask(uint64_t tick) const;
 };
 
+// The first tick in (from, until] whose key differs from the key at from.
+// The key may change more than once (several words moving at once), so the
+// span is scanned in steps of max(1, span / 20000) ticks and the first step
+// whose key differs is bisected: exact where the key changes once within
+// that step, as it does whenever it changes only one way.
+std::optional<uint64_t> firstKeyChange(uint64_t from, uint64_t until, const std::function<unsigned(uint64_t)>& key);
+
 // Reads the relay quantities off a segment.
 class OutputMeter {
 public:
@@ -76,6 +96,8 @@ public:
     // test than the value at from; nothing when it keeps its answer there.
     std::optional<uint64_t> firstChange(const OutputSegment& s, Quantity q, uint64_t from, uint64_t until,
                                         const std::function<bool(double)>& test) const;
+    // Both channels at once; nothing for sampled output, which has no phase.
+    std::optional<AcReading> acReading(const OutputSegment& s, uint64_t tick) const;
 
 private:
     std::optional<double> sampledValue(const OutputSegment& s, Quantity q, uint64_t tick) const;

@@ -1,5 +1,7 @@
 #include "simulator/RampEngine.h"
 
+#include <algorithm>
+
 WordMotion WordMotion::hold(uint32_t word)
 {
     WordMotion m;
@@ -54,6 +56,12 @@ uint32_t WordMotion::wordAfter(uint64_t ticks) const
 {
     if (!moving)
         return start;
-    const uint64_t steps = ticks >= ticksToEnd() ? distance() : speed() * ticks / divisor;
+    // floor(speed x ticks / divisor) stops at the distance exactly where
+    // ticksToEnd() says; a product past 64 bits is long past the end. One
+    // division: relays read words tens of thousands of times a plan.
+    uint64_t product = 0;
+    const uint64_t steps = __builtin_mul_overflow(speed(), ticks, &product)
+                               ? distance()
+                               : std::min<uint64_t>(distance(), product / divisor);
     return upward() ? uint32_t(start + steps) : uint32_t(start - steps);
 }

@@ -244,6 +244,20 @@ std::optional<std::vector<double>> windingList(const QString& text, double max)
     return values;
 }
 
+// A relay's delay in ms: 0 when not there; one out of range is limited.
+double relayDelay(CheckedReader& in, const QString& section, const char* key)
+{
+    if (!in.has(section, key))
+        return 0.0;
+    const double ms = in.ini().ReadFloat(section, key, std::nan(""));
+    if (ms >= 0.0 && ms <= MaxRelayDelayMs)
+        return ms;
+    const double used = ms > MaxRelayDelayMs ? MaxRelayDelayMs : 0.0;
+    in.warn(section, key, QStringLiteral("not from 0 to %1 ms").arg(MaxRelayDelayMs, 0, 'f', 0),
+            QStringLiteral("%1 used").arg(used, 0, 'f', 0));
+    return used;
+}
+
 bool readHoldRelay(CheckedReader& in, const QString& section, HoldRelaySettings& relay, QStringList& warnings)
 {
     const IniFile& ini = in.ini();
@@ -267,19 +281,8 @@ bool readHoldRelay(CheckedReader& in, const QString& section, HoldRelaySettings&
     relay.release = in.number(
         section, "Release", pickUp, [pickUp](double v) { return v >= 0.0 && v <= pickUp; },
         QStringLiteral("not a number from 0 to the pick-up"));
-    const auto delay = [&](const char* key) {
-        if (!in.has(section, key))
-            return 0.0;
-        const double ms = ini.ReadFloat(section, key, std::nan(""));
-        if (ms >= 0.0 && ms <= MaxRelayDelayMs)
-            return ms;
-        const double used = ms > MaxRelayDelayMs ? MaxRelayDelayMs : 0.0;
-        in.warn(section, key, QStringLiteral("not from 0 to %1 ms").arg(MaxRelayDelayMs, 0, 'f', 0),
-                QStringLiteral("%1 used").arg(used, 0, 'f', 0));
-        return used;
-    };
-    relay.operateMs = delay("OperateMs");
-    relay.releaseMs = delay("ReleaseMs");
+    relay.operateMs = relayDelay(in, section, "OperateMs");
+    relay.releaseMs = relayDelay(in, section, "ReleaseMs");
     relay.hold.fill(std::numeric_limits<double>::infinity());
     relay.holdMs.fill(0.0);
     if (in.has(section, "Hold")) {
@@ -301,6 +304,38 @@ bool readHoldRelay(CheckedReader& in, const QString& section, HoldRelaySettings&
     return true;
 }
 
+bool readPowerRelay(CheckedReader& in, const QString& section, PowerDirectionRelaySettings& relay,
+                    QStringList& warnings)
+{
+    const IniFile& ini = in.ini();
+    const int input = ini.ReadInteger(section, "Input", 0);
+    if (input < 1 || input > 8) {
+        warnings << QStringLiteral("[%1] Input=%2: not an input from 1 to 8; the relay is left out")
+                        .arg(section, ini.ReadString(section, "Input", QString()).trimmed());
+        return false;
+    }
+    relay.input = input;
+    const auto atLeastZero = [](double v) { return v >= 0.0; };
+    const QString notBelowZero = QStringLiteral("not a number at or above 0");
+    relay.maxSensitivityDeg = in.number(
+        section, "MaxSensitivity", relay.maxSensitivityDeg, [](double v) { return std::fabs(v) <= 360.0; },
+        QStringLiteral("not from -360 to 360 degrees"));
+    relay.pickUpPower = in.number(section, "PickUpPower", relay.pickUpPower, positiveFinite,
+                                  QStringLiteral("not a number above 0"));
+    relay.minVoltage = in.number(section, "MinVoltage", relay.minVoltage, atLeastZero, notBelowZero);
+    relay.minCurrent = in.number(section, "MinCurrent", relay.minCurrent, atLeastZero, notBelowZero);
+    relay.returnRatio = in.number(
+        section, "ReturnRatio", relay.returnRatio, [](double v) { return v > 0.0 && v <= 1.0; },
+        QStringLiteral("not above 0 and up to 1"));
+    relay.operateMs = relayDelay(in, section, "OperateMs");
+    relay.releaseMs = relayDelay(in, section, "ReleaseMs");
+    relay.reorientMs = relayDelay(in, section, "ReorientMs");
+    relay.selfOperationVoltage = in.number(section, "SelfOperationU", 0.0, atLeastZero, notBelowZero);
+    relay.selfOperationCurrent = in.number(section, "SelfOperationI", 0.0, atLeastZero, notBelowZero);
+    relay.reverseDropPulseMs = relayDelay(in, section, "ReverseDropPulseMs");
+    return true;
+}
+
 } // namespace
 
 DevicePhysics SimulatorConfig::physics() const
@@ -311,6 +346,8 @@ DevicePhysics SimulatorConfig::physics() const
     p.coef[0] = calibration.AmplitudeCoef[0];
     p.coef[1] = calibration.AmplitudeCoef[1];
     p.timeFactor = calibration.TimeFactor;
+    p.phaseOffset[0] = calibration.PhaseCorrectionCode[0];
+    p.phaseOffset[1] = calibration.PhaseCorrectionCode[1];
     return p;
 }
 
@@ -389,6 +426,12 @@ SimulatorConfig simulatorConfigFromIni(const IniFile& ini)
         HoldRelaySettings relay;
         if (ini.SectionExists(section) && readHoldRelay(in, section, relay, c.warnings))
             c.holdRelays.push_back(relay);
+    }
+    for (int i = 1; i <= 32; ++i) {
+        const QString section = "PowerRelay" + QString::number(i);
+        PowerDirectionRelaySettings relay;
+        if (ini.SectionExists(section) && readPowerRelay(in, section, relay, c.warnings))
+            c.powerRelays.push_back(relay);
     }
     return c;
 }

@@ -3,6 +3,7 @@
 #include "common/DeviceRecords.h"
 #include "simulator/HoldRelayModel.h"
 #include "simulator/OutputModel.h"
+#include "simulator/PowerDirectionRelayModel.h"
 #include "simulator/RelayModel.h"
 #include "simulator/TimeRelayModel.h"
 
@@ -44,7 +45,8 @@ struct SimulatorConfig {
     double rmsWindowMs = 20.0;       // RmsWindowMs: what a relay on sampled output averages over
 
     // [Calibration]: the record the test set holds and, at the same time,
-    // its true response (amplitude coefficients and time factor), so a host
+    // its true response (amplitude coefficients, time factor and phase
+    // offsets PhaseCorrectionU/I in degrees), so a host
     // that applies the record it reads gets exact outputs. Writing a record
     // later changes what is stored, not how the hardware behaves.
     TCalibrationRecord calibration;
@@ -71,6 +73,18 @@ struct SimulatorConfig {
     // listed) and ContactCircuit (1: the hold circuit runs through the
     // relay's own contact).
     std::vector<HoldRelaySettings> holdRelays;
+
+    // [PowerRelay1], [PowerRelay2] ...: power-direction relays on both AC
+    // channels. Input (1..8, its normally open contact), MaxSensitivity
+    // (degrees the voltage leads the current by at the highest
+    // sensitivity, default 45), PickUpPower (VA, default 20), MinVoltage
+    // and MinCurrent (V, A; default 0), ReturnRatio (above 0, up to 1;
+    // default 0.9), OperateMs, ReleaseMs and ReorientMs (the release delay
+    // when the power turned reverse); faults: SelfOperationU and
+    // SelfOperationI (operates on that level alone; 0, the default, never)
+    // and ReverseDropPulseMs (closes its contact this long when the voltage
+    // is dropped under reverse power; 0, the default, never).
+    std::vector<PowerDirectionRelaySettings> powerRelays;
 
     // What the file held that no test set can have, one line per key
     // ("[Device] SampleState=9: not one of 4, 5; 4 used"): each such value

@@ -40,6 +40,8 @@ VirtualTestSet::VirtualTestSet(std::unique_ptr<DeviceScheduler> scheduler, Simul
             slot.model.settle(*work);
         holdRelays_.push_back(std::move(slot));
     }
+    for (const PowerDirectionRelaySettings& p : config_.powerRelays)
+        powerRelays_.push_back(PowerRelaySlot{PowerDirectionRelayModel(p), 0, 0, std::nullopt, 0, false});
     addTimeRelayCoils();
     settleRelays(0);
     inputs_ = contactInputs();

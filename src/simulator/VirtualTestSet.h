@@ -11,6 +11,7 @@
 #include "simulator/DeviceTime.h"
 #include "simulator/HoldRelayModel.h"
 #include "simulator/OutputModel.h"
+#include "simulator/PowerDirectionRelayModel.h"
 #include "simulator/RelayModel.h"
 #include "simulator/SimulatorConfig.h"
 
@@ -19,6 +20,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,9 @@ public:
     bool timeRelayEnergised(size_t index) const;
     // Whether hold relay index (in the configured order) is operated now.
     bool holdRelayOperated(size_t index) const;
+    // Whether power-direction relay index (in the configured order) has its
+    // contact closed now: operated, or in the brief operation of its fault.
+    bool powerRelayOperated(size_t index) const;
     // The settings the relay works with (its configured ones, held to what a relay can have).
     RelaySettings relaySettings(size_t index) const;
     TCalibrationRecord storedCalibration() const;
@@ -183,6 +188,16 @@ private:
         HoldRelayModel model;
         DeviceEventQueue::Id pending = 0; // the pick-up or drop-out in progress
         DeviceEventQueue::Id change = 0;  // the next tick a winding's condition changes
+    };
+    struct PowerRelaySlot {
+        PowerDirectionRelayModel model;
+        DeviceEventQueue::Id pending = 0; // the operation or release in progress
+        DeviceEventQueue::Id change = 0;  // the next tick what it watches changes
+        // What it saw when last planned: the levels just before a change of
+        // the output, for the brief-operation fault.
+        std::optional<AcReading> last;
+        DeviceEventQueue::Id pulse = 0; // the fault's brief operation, from its start to its end
+        bool pulseClosed = false;
     };
     struct Regime {
         uint8_t type = 0;
@@ -279,6 +294,14 @@ private:
     void planHoldRelay(size_t index, uint64_t tick, bool justChanged = false);
     void completeHoldRelay(size_t index, uint64_t tick);
     bool currentFlows(uint64_t tick) const;
+
+    // Power-direction relays: planned as the relays are, from both AC
+    // channels with their phases.
+    void planPowerRelays(uint64_t tick);
+    void planPowerRelay(size_t index, uint64_t tick, bool justChanged = false);
+    void completePowerRelay(size_t index, uint64_t tick);
+    void startDropPulse(size_t index, uint64_t tick);
+    void setPulseContact(size_t index, bool closed, uint64_t tick);
     // The current circuit opened under current with its protection on.
     void tripCurrentCircuit(uint64_t tick);
 
@@ -362,6 +385,7 @@ private:
     std::vector<RelaySlot> relays_;
     std::vector<TimeRelaySlot> timeRelays_;
     std::vector<HoldRelaySlot> holdRelays_;
+    std::vector<PowerRelaySlot> powerRelays_;
     uint8_t externalInputs_ = 0;
     uint8_t inputs_ = 0;
 

@@ -53,6 +53,14 @@ TEST(SimulatorConfig, ReadsTheSampleFile)
     EXPECT_DOUBLE_EQ(h.release, 60.0);
     EXPECT_EQ(h.hold, (std::array<double, 4>{0.20, 0.25, 0.30, 0.35}));
     EXPECT_TRUE(h.contactCircuit);
+
+    ASSERT_EQ(c.powerRelays.size(), 1u);
+    const PowerDirectionRelaySettings& p = c.powerRelays[0];
+    EXPECT_EQ(p.input, 4);
+    EXPECT_DOUBLE_EQ(p.maxSensitivityDeg, 45.0);
+    EXPECT_NEAR(std::acos(p.pickUpPower / 500.0) * 360.0 / 3.141592653589793, 176.0, 0.01); // zone at 100 V, 5 A
+    EXPECT_DOUBLE_EQ(p.selfOperationVoltage, 0.0);
+    EXPECT_DOUBLE_EQ(p.reverseDropPulseMs, 0.0);
 }
 
 TEST(SimulatorConfig, HoldRelayReadsEveryKey)
@@ -84,6 +92,40 @@ TEST(SimulatorConfig, HoldRelayReadsEveryKey)
     EXPECT_DOUBLE_EQ(d.release, 110);
     EXPECT_TRUE(std::isinf(d.hold[0]));
     EXPECT_FALSE(d.contactCircuit);
+}
+
+TEST(SimulatorConfig, PowerRelayReadsEveryKey)
+{
+    IniFile ini;
+    ini.loadFromText("[PowerRelay1]\nInput=7\nMaxSensitivity=-30\nPickUpPower=12.5\nMinVoltage=2\nMinCurrent=0.1\n"
+                     "ReturnRatio=0.8\nOperateMs=25\nReleaseMs=35\nReorientMs=45\nSelfOperationU=80\n"
+                     "SelfOperationI=3\nReverseDropPulseMs=15\n"
+                     "[PowerRelay2]\nInput=1\n");
+    const SimulatorConfig c = simulatorConfigFromIni(ini);
+    EXPECT_TRUE(c.warnings.isEmpty()) << c.warnings.join("\n").toStdString();
+    ASSERT_EQ(c.powerRelays.size(), 2u);
+    const PowerDirectionRelaySettings& p = c.powerRelays[0];
+    EXPECT_EQ(p.input, 7);
+    EXPECT_DOUBLE_EQ(p.maxSensitivityDeg, -30);
+    EXPECT_DOUBLE_EQ(p.pickUpPower, 12.5);
+    EXPECT_DOUBLE_EQ(p.minVoltage, 2);
+    EXPECT_DOUBLE_EQ(p.minCurrent, 0.1);
+    EXPECT_DOUBLE_EQ(p.returnRatio, 0.8);
+    EXPECT_DOUBLE_EQ(p.operateMs, 25);
+    EXPECT_DOUBLE_EQ(p.releaseMs, 35);
+    EXPECT_DOUBLE_EQ(p.reorientMs, 45);
+    EXPECT_DOUBLE_EQ(p.selfOperationVoltage, 80);
+    EXPECT_DOUBLE_EQ(p.selfOperationCurrent, 3);
+    EXPECT_DOUBLE_EQ(p.reverseDropPulseMs, 15);
+    // Left out: the defaults, a healthy relay.
+    const PowerDirectionRelaySettings& d = c.powerRelays[1];
+    EXPECT_DOUBLE_EQ(d.maxSensitivityDeg, 45);
+    EXPECT_DOUBLE_EQ(d.pickUpPower, 20);
+    EXPECT_DOUBLE_EQ(d.returnRatio, 0.9);
+    EXPECT_DOUBLE_EQ(d.minVoltage, 0);
+    EXPECT_DOUBLE_EQ(d.reorientMs, 0);
+    EXPECT_DOUBLE_EQ(d.selfOperationCurrent, 0);
+    EXPECT_DOUBLE_EQ(d.reverseDropPulseMs, 0);
 }
 
 TEST(SimulatorConfig, MissingFileIsRefusedAndDefaultsStand)
@@ -143,6 +185,55 @@ TEST(SimulatorConfig, SampleFileMakesAWorkingTestSet)
     ASSERT_EQ(events.size(), 1u);
     // 100 ms of ticks that last 1.02 x 100 us.
     EXPECT_EQ(TDInEvent::decode(events[0].bytes.data()).Tick, 980u);
+}
+
+// The power-direction relay of the sample file, driven as the
+// power-direction test drives it at 100 V and 5 A with levels up to 200 V
+// and 10 A: input 4 moves with it alone, operating at the working angle and
+// letting go when the voltage phase is turned by half a turn.
+TEST(SimulatorConfig, SampleFilePowerRelayIsAloneOnItsInput)
+{
+    SimulatorConfig c;
+    ASSERT_TRUE(loadSimulatorConfig(QString(KELVARY_SOURCE_DIR) + "/packaging/virtual-test-set.ini", c));
+    const TCalibrationRecord& k = c.calibration;
+    const auto block = [&](double u, double i, uint32_t uPhase, uint32_t iPhase) {
+        TOutputBlock b;
+        b.Amplitude[0] = amplitudeCode(u, 300.0, 1.0, k.AmplitudeCoef[0]);
+        b.Amplitude[1] = amplitudeCode(i, 40.0, 1.0, k.AmplitudeCoef[1]);
+        b.Phase[0] = uPhase;
+        b.Phase[1] = iPhase;
+        b.Frequency[0] = b.Frequency[1] = frequencyCode(50.0, k.TimeFactor);
+        return toBytes(b.bytes());
+    };
+    const uint32_t working = addPhase(phaseCodeRounded(3.141592653589793 / 4), k.PhaseCorrectionCode[0]);
+    const uint32_t currentPhase = uint32_t(k.PhaseCorrectionCode[1]);
+    VirtualClock clock;
+    VirtualTestSet device(clock, c);
+    ASSERT_EQ(device.open(), FT_OK);
+    const auto write = [&](const Bytes& bytes) { device.write(bytes.data(), bytes.size(), nullptr); };
+    const auto input4Changes = [&] {
+        int n = 0;
+        for (const auto& m : device.trace().messagesOfType(msgDInEvent)) {
+            const TDInEvent e = TDInEvent::decode(m.bytes.data());
+            n += ((e.Before ^ e.After) & 0x08) != 0;
+        }
+        return n;
+    };
+    write(cat({{cmdStartAc}, block(100, 5, working, currentPhase)}));
+    clock.advanceMs(200);
+    EXPECT_EQ(input4Changes(), 1);
+    EXPECT_TRUE(device.powerRelayOperated(0));
+    for (const auto& [u, i] : {std::pair{200.0, 5.0}, std::pair{100.0, 10.0}, std::pair{200.0, 10.0}}) {
+        write(cat({{cmdSetAc}, block(u, i, working, currentPhase)}));
+        clock.advanceMs(1000); // past the time relay's delayed contact, were it energised
+    }
+    EXPECT_EQ(input4Changes(), 1);
+    EXPECT_FALSE(device.timeRelayEnergised(0));
+    const uint32_t halfTurn = addPhase(0x80000000u, k.PhaseCorrectionCode[0]);
+    write(cat({{cmdUpdateAc}, block(100, 5, halfTurn, 0)}));
+    clock.advanceMs(200);
+    EXPECT_EQ(input4Changes(), 2);
+    EXPECT_FALSE(device.powerRelayOperated(0));
 }
 
 // A value no test set can have is not used: the key keeps its default (a
@@ -243,7 +334,33 @@ INSTANTIATE_TEST_SUITE_P(
         BadValueCase{"[HoldRelay1]\nInput=5\nPickUp=110\nHoldMs=10, x\n", "[HoldRelay1] HoldMs=10, x:",
                      [](const SimulatorConfig& c) {
                          return c.holdRelays.size() == 1 && c.holdRelays[0].holdMs[0] == 0.0;
-                     }}),
+                     }},
+        BadValueCase{"[PowerRelay1]\nInput=9\n", "[PowerRelay1] Input=9:",
+                     [](const SimulatorConfig& c) { return c.powerRelays.empty(); }},
+        BadValueCase{"[PowerRelay1]\nPickUpPower=20\n", "[PowerRelay1] Input=:",
+                     [](const SimulatorConfig& c) { return c.powerRelays.empty(); }},
+        BadValueCase{"[PowerRelay1]\nInput=4\nMaxSensitivity=400\n", "[PowerRelay1] MaxSensitivity=400:",
+                     [](const SimulatorConfig& c) { return c.powerRelays.at(0).maxSensitivityDeg == 45.0; }},
+        BadValueCase{"[PowerRelay1]\nInput=4\nPickUpPower=0\n", "[PowerRelay1] PickUpPower=0:",
+                     [](const SimulatorConfig& c) { return c.powerRelays.at(0).pickUpPower == 20.0; }},
+        BadValueCase{"[PowerRelay1]\nInput=4\nMinVoltage=-1\n", "[PowerRelay1] MinVoltage=-1:",
+                     [](const SimulatorConfig& c) { return c.powerRelays.at(0).minVoltage == 0.0; }},
+        BadValueCase{"[PowerRelay1]\nInput=4\nMinCurrent=x\n", "[PowerRelay1] MinCurrent=x:",
+                     [](const SimulatorConfig& c) { return c.powerRelays.at(0).minCurrent == 0.0; }},
+        BadValueCase{"[PowerRelay1]\nInput=4\nReturnRatio=1.2\n", "[PowerRelay1] ReturnRatio=1.2:",
+                     [](const SimulatorConfig& c) { return c.powerRelays.at(0).returnRatio == 0.9; }},
+        BadValueCase{"[PowerRelay1]\nInput=4\nReturnRatio=0\n", "[PowerRelay1] ReturnRatio=0:",
+                     [](const SimulatorConfig& c) { return c.powerRelays.at(0).returnRatio == 0.9; }},
+        BadValueCase{"[PowerRelay1]\nInput=4\nReorientMs=1e300\n", "[PowerRelay1] ReorientMs=1e300:",
+                     [](const SimulatorConfig& c) { return c.powerRelays.at(0).reorientMs == MaxRelayDelayMs; }},
+        BadValueCase{"[PowerRelay1]\nInput=4\nOperateMs=-2\n", "[PowerRelay1] OperateMs=-2:",
+                     [](const SimulatorConfig& c) { return c.powerRelays.at(0).operateMs == 0.0; }},
+        BadValueCase{"[PowerRelay1]\nInput=4\nSelfOperationU=-50\n", "[PowerRelay1] SelfOperationU=-50:",
+                     [](const SimulatorConfig& c) { return c.powerRelays.at(0).selfOperationVoltage == 0.0; }},
+        BadValueCase{"[PowerRelay1]\nInput=4\nSelfOperationI=nan\n", "[PowerRelay1] SelfOperationI=nan:",
+                     [](const SimulatorConfig& c) { return c.powerRelays.at(0).selfOperationCurrent == 0.0; }},
+        BadValueCase{"[PowerRelay1]\nInput=4\nReverseDropPulseMs=-1\n", "[PowerRelay1] ReverseDropPulseMs=-1:",
+                     [](const SimulatorConfig& c) { return c.powerRelays.at(0).reverseDropPulseMs == 0.0; }}),
                          [](const auto& info) { return paramName(info.param.ini); });
 
 // Every full scale and DC ratio the file may name reaches the host unchanged
