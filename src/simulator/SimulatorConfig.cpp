@@ -154,6 +154,18 @@ TCalibrationRecord readCalibration(CheckedReader& in, const QString& section, co
 
 // wired: the relay's contact is on an input (Input=1..8); a time relay's
 // coil is on none.
+// The discrete input 1..8 a relay's contact is wired to; none, with a
+// warning, when the section names no such input (the relay is left out).
+std::optional<int> wiredInput(const IniFile& ini, const QString& section, QStringList& warnings)
+{
+    const int input = ini.ReadInteger(section, "Input", 0);
+    if (input >= 1 && input <= 8)
+        return input;
+    warnings << QStringLiteral("[%1] Input=%2: not an input from 1 to 8; the relay is left out")
+                    .arg(section, ini.ReadString(section, "Input", QString()).trimmed());
+    return std::nullopt;
+}
+
 bool readRelay(CheckedReader& in, const QString& section, RelaySettings& relay, QStringList& warnings,
                bool wired = true)
 {
@@ -164,14 +176,11 @@ bool readRelay(CheckedReader& in, const QString& section, RelaySettings& relay, 
                         .arg(section, ini.ReadString(section, "Kind", QString()).trimmed());
         return false;
     }
-    const int input = wired ? ini.ReadInteger(section, "Input", 0) : 0;
-    if (wired && (input < 1 || input > 8)) {
-        warnings << QStringLiteral("[%1] Input=%2: not an input from 1 to 8; the relay is left out")
-                        .arg(section, ini.ReadString(section, "Input", QString()).trimmed());
+    const std::optional<int> input = wired ? wiredInput(ini, section, warnings) : std::optional<int>(0);
+    if (!input)
         return false;
-    }
     relay.kind = *kind;
-    relay.input = input;
+    relay.input = *input;
     if (in.has(section, "PickUp") && !std::isfinite(ini.ReadFloat(section, "PickUp", std::nan("")))) {
         in.warn(section, "PickUp", QStringLiteral("not a number"), QStringLiteral("the relay is left out"));
         return false;
@@ -261,13 +270,10 @@ double relayDelay(CheckedReader& in, const QString& section, const char* key)
 bool readHoldRelay(CheckedReader& in, const QString& section, HoldRelaySettings& relay, QStringList& warnings)
 {
     const IniFile& ini = in.ini();
-    const int input = ini.ReadInteger(section, "Input", 0);
-    if (input < 1 || input > 8) {
-        warnings << QStringLiteral("[%1] Input=%2: not an input from 1 to 8; the relay is left out")
-                        .arg(section, ini.ReadString(section, "Input", QString()).trimmed());
+    const std::optional<int> input = wiredInput(ini, section, warnings);
+    if (!input)
         return false;
-    }
-    relay.input = input;
+    relay.input = *input;
     const QString channel = ini.ReadString(section, "WorkChannel", "U").trimmed().toUpper();
     if (channel != "U" && channel != "I")
         in.warn(section, "WorkChannel", QStringLiteral("not U or I"), QStringLiteral("U used"));
@@ -308,13 +314,10 @@ bool readPowerRelay(CheckedReader& in, const QString& section, PowerDirectionRel
                     QStringList& warnings)
 {
     const IniFile& ini = in.ini();
-    const int input = ini.ReadInteger(section, "Input", 0);
-    if (input < 1 || input > 8) {
-        warnings << QStringLiteral("[%1] Input=%2: not an input from 1 to 8; the relay is left out")
-                        .arg(section, ini.ReadString(section, "Input", QString()).trimmed());
+    const std::optional<int> input = wiredInput(ini, section, warnings);
+    if (!input)
         return false;
-    }
-    relay.input = input;
+    relay.input = *input;
     const auto atLeastZero = [](double v) { return v >= 0.0; };
     const QString notBelowZero = QStringLiteral("not a number at or above 0");
     relay.maxSensitivityDeg = in.number(

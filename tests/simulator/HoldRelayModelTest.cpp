@@ -181,14 +181,6 @@ protected:
         send(dc(cmdUpdateDc, volts, amps));
         return tick;
     }
-
-    std::vector<TDInEvent> inputEvents() const
-    {
-        std::vector<TDInEvent> out;
-        for (const auto& m : messages(msgDInEvent))
-            out.push_back(TDInEvent::decode(m.bytes.data()));
-        return out;
-    }
 };
 
 TEST_F(HoldRelayOnTestSet, PicksUpAfterItsOperateDelayAndReleasesAfterItsReleaseDelay)

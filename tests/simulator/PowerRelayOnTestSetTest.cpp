@@ -109,14 +109,6 @@ protected:
         send(bytes);
         return tick;
     }
-
-    std::vector<TDInEvent> inputEvents() const
-    {
-        std::vector<TDInEvent> out;
-        for (const auto& m : messages(msgDInEvent))
-            out.push_back(TDInEvent::decode(m.bytes.data()));
-        return out;
-    }
 };
 
 TEST_F(PowerRelayOnTestSet, OperatesAfterItsOperateDelayOnTheExactTick)

@@ -99,6 +99,14 @@ protected:
     void advanceToTick(uint32_t tick) { clock.advanceTo(device->hostUsOfTick(tick)); }
 
     std::vector<ByteTrace::Message> messages(uint8_t type) const { return device->trace().messagesOfType(type); }
+    // The input events the test set sent, in order.
+    std::vector<TDInEvent> inputEvents() const
+    {
+        std::vector<TDInEvent> out;
+        for (const auto& m : messages(msgDInEvent))
+            out.push_back(TDInEvent::decode(m.bytes.data()));
+        return out;
+    }
 
     // Lets time pass with a host that answers every keep-alive, as the
     // reader thread does, so the test set's watchdog stays quiet.
