@@ -118,6 +118,37 @@ void RelayModuleSettings::resetHold(const RelayDeviceLimits& device)
         StepTime[0][x][0] = StepTime[0][x][1] = 1.0;
 }
 
+void RelayModuleSettings::resetBistable(const RelayDeviceLimits& device)
+{
+    resetCommon(*this, device);
+    for (int c = 0; c < 2; ++c)
+        StepTime[c][0][0] = StepTime[c][0][1] = 1.0;
+}
+
+void RelayModuleSettings::applyBistableLimits(const RelayDeviceLimits& device, int c)
+{
+    c = RelayFields::clampCurrentKind(c);
+    for (int q = 0; q < 2; ++q) {
+        AcMax[q] = std::min(AcMax[q], float(safeFullScale(device, q)));
+        DcMax[q] = std::min(DcMax[q], float(safeFullScale(device, q) * safeDcRatio(device, q)));
+        for (int k = 0; k < 2; ++k) {
+            DcLevel[k][q] = std::min(DcLevel[k][q], double(DcMax[q]));
+            AcLevel[k][q] = std::min(AcLevel[k][q], Ratio[q] * AcMax[q]);
+        }
+    }
+    // Both coils are fed by the voltage channel.
+    const double dcLimit = DcMax[0];
+    const double acLimit = Ratio[0] * AcMax[0];
+    for (int k = 0; k < 2; ++k) {
+        if (c == 0)
+            DcSetting[k][0] = std::min(DcSetting[k][0], dcLimit);
+        else
+            AcSetting[k][0] = std::min(AcSetting[k][0], acLimit);
+    }
+    Nominal[0][0] = std::min(Nominal[0][0], dcLimit);
+    Nominal[1][0] = std::min(Nominal[1][0], acLimit);
+}
+
 void RelayModuleSettings::applyDeviceLimits(const RelayDeviceLimits& device)
 {
     for (int q = 0; q < 2; ++q) {
@@ -288,6 +319,34 @@ const std::vector<RelayFieldRow>& holdRelayTable()
         placed({"LabeledEditTshag3", 6, 7, S::StepTime0, L::Fixed, 0.01, 600, 2, 5}, true, true);
         t.push_back({"LabeledEditTramp", 7, 7, S::DropBackTime, L::Fixed, 0, 600, 2, 5, A::None, 0, true});
         t.push_back({"LabeledEditPauza", 4, 6, S::Pause, L::Fixed, 1, 600, 2, 5, A::None, 0, true});
+        t.push_back({"LabeledEditCount", 0, 2, S::Count, L::Fixed, 1, 10, 0, 2});
+        return t;
+    }();
+    return rows;
+}
+
+const std::vector<RelayFieldRow>& biRelayTable()
+{
+    static const std::vector<RelayFieldRow> rows = [] {
+        std::vector<RelayFieldRow> t;
+        t.push_back({"LabeledEditUmaxAC", 0, 6, S::AcMax, L::AcMax, 0.01, 0, 2, 5, A::DeviceLimits, 0, false, 0});
+        t.push_back({"LabeledEditUmaxDC", 0, 6, S::DcMax, L::DcMax, 0.01, 0, 2, 5, A::DeviceLimits, 0, true, 0});
+        t.push_back({"LabeledEditUtrans", 0, 6, S::Ratio, L::Ratio, double(0.1f), 10, 3, 5, A::DeviceLimits, 0, false, 0});
+        t.push_back({"LabeledEditUsr", 0, 7, S::Setting0, L::Level, 0, 0, 2, 5});
+        t.push_back({"LabeledEditUvz", 1, 7, S::Setting1, L::Level, 0, 0, 2, 5});
+        // The times show 4 decimals on the page too: written there with 2,
+        // a 0.015 s setting would come back as 0.02 on leaving the field.
+        t.push_back({"LabeledEditTsr", 2, 8, S::Time0, L::Fixed, kLowest, 600, 4, 7});
+        t.push_back({"LabeledEditTvz", 3, 8, S::Time1, L::Fixed, kLowest, 600, 4, 7});
+        t.push_back({"LabeledEditUnom", 0, 7, S::Nominal, L::Level, 0, 0, 2, 5});
+        t.push_back({"LabeledEditFnom", 0, 7, S::UF, L::UF, 0, 0, 2, 6});
+        t.back().pageSignificant = 5;
+        t.push_back({"LabeledEditUstart", 0, 7, S::Level0, L::Level, 0, 0, 2, 5});
+        t.push_back({"LabeledEditUstop", 1, 7, S::Level1, L::Level, 0, 0, 2, 5});
+        t.push_back({"LabeledEditUshag", 2, 7, S::Level2, L::Level, 0, 0, 2, 5});
+        t.push_back({"LabeledEditTshag1", 0, 7, S::StepTime0, L::Fixed, 0.01, 600, 2, 5});
+        t.push_back({"LabeledEditTshag2", 1, 7, S::StepTime1, L::Fixed, 0.01, 600, 2, 5});
+        t.push_back({"LabeledEditPauza", 4, 6, S::Pause, L::Fixed, 1, 600, 2, 5});
         t.push_back({"LabeledEditCount", 0, 2, S::Count, L::Fixed, 1, 10, 0, 2});
         return t;
     }();

@@ -72,11 +72,22 @@ struct RelayModuleSettings {
     // StepTime[0][x][j], the ramp DcLevel[k][x] (start, end, step), Pause
     // and Tсбр in DropBackTime; every dwell 1 s.
     void resetHold(const RelayDeviceLimits& device);
+    // The bistable relay keeps one voltage relay per kind of current c:
+    // DcLevel/AcLevel[k][0] its ramp (k 0 start, 1 end, 2 step; [k][1] the
+    // current channel's entries its file carries), DcSetting/AcSetting[k][0]
+    // the closing (k 0) and opening (k 1) voltages, Nominal[c][0],
+    // TimeSetting[c][0][j] and the dwells StepTime[c][0][j] of coil j,
+    // Freq[0] the output frequency; every dwell 1 s.
+    void resetBistable(const RelayDeviceLimits& device);
 
     // Maxima to what the test set gives, then every level, setting and
     // nominal value to its maximum; never raises, leaves steps, frequencies,
     // times, multipliers and return ratios alone.
     void applyDeviceLimits(const RelayDeviceLimits& device);
+    // The bistable relay's: the maxima, every ramp level of both channels
+    // and kinds, and the two coil voltages and both nominal voltages against
+    // the voltage maxima; the coil voltages only of the kind c selected.
+    void applyBistableLimits(const RelayDeviceLimits& device, int c);
 
     // Keeps drop-out = pick-up x return ratio for (c, r) after field
     // `edited` (0 pick-up, 1 drop-out, 2 return ratio) was stored.
@@ -163,6 +174,9 @@ const std::vector<RelayFieldRow>& simpleRelayTable();
 const std::vector<RelayFieldRow>& delayedRelayTable();
 const std::vector<RelayFieldRow>& timeRelayTable();
 const std::vector<RelayFieldRow>& holdRelayTable();
+// The bistable-relay window's: the voltage maxima and ratio, then its
+// settings and test parameters.
+const std::vector<RelayFieldRow>& biRelayTable();
 // The power-direction window's: only its configuration page's maxima and
 // ratios (its other fields have rules of their own).
 const std::vector<RelayFieldRow>& powerRelayTable();

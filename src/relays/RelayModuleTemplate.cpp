@@ -68,6 +68,11 @@ const std::map<QString, QString>& builtInCaptions()
         {"LabeledEditTramp", "Tсбр"},      {"LabeledEditTime", "Время"},
         {"LabeledEditPauza", "Пауза"},     {"LabeledEditUF", "f"},
         {"LabeledEditCount", "Проверок"},
+        // The bistable relay's coil voltages and its fixed voltage kind.
+        {"LabeledEditUsr", "Uср"},         {"LabeledEditUvz", "Uвз"},
+        {"LabeledEditUnom", "Uном"},       {"LabeledEditFnom", "fном"},
+        {"LabeledEditUstart", "Uнач"},     {"LabeledEditUstop", "Uкон"},
+        {"LabeledEditUshag", "∆U"},
     };
     return captions;
 }
@@ -78,7 +83,8 @@ bool isSettingField(const QString& name)
 {
     static const QStringList names{"LabeledEditNsr",   "LabeledEditNvz",    "LabeledEditKvz",    "LabeledEditTsr",
                                    "LabeledEditTvz",   "LabeledEditK_Tsr",  "LabeledEditK_Tvz",  "LabeledEditK_Tsr0",
-                                   "LabeledEditK_Tvz0", "LabeledEditNom"};
+                                   "LabeledEditK_Tvz0", "LabeledEditNom",   "LabeledEditUsr",    "LabeledEditUvz",
+                                   "LabeledEditUnom",  "LabeledEditFnom"};
     return names.contains(name);
 }
 
@@ -333,6 +339,12 @@ void RelayModuleTemplate::buildConfigPage()
             QLineEdit* edit = addField(group, f, builtInCaptions().at(QString::fromLatin1(f)), r ? r->maxLength : 6);
             form->addWidget(fieldLabel(edit->objectName()), row, 0);
             form->addWidget(edit, row++, 1);
+            // A module whose table leaves a channel's maximum out has no
+            // field for it (the bistable relay: the voltage's only).
+            if (!r) {
+                edit->hide();
+                fieldLabel(edit->objectName())->hide();
+            }
         }
         return group;
     };
