@@ -1066,26 +1066,27 @@ void Parser::handleWord(const QByteArray& word, bool hasParam, int param)
         // Text only: a \uN character, its fallback skipped.
         if (word == "uc") {
             g_.uc = std::clamp(param, 0, 10);
+        } else if (ucSkip_ > 0) {
+            --ucSkip_;
         } else if (word == "u") {
             flushTitle();
             if (titleText_.size() < kMaxTitle)
                 titleText_ += QChar(unicodeUnit(param));
             ucSkip_ = g_.uc;
-        } else if (ucSkip_ > 0) {
-            --ucSkip_;
         }
         return;
     }
 
-    // Text and destinations met in the body.
+    // Text and destinations met in the body. A control word in the place
+    // of a fallback is the fallback, a \uN too: "\u8710\u0" is one sign.
+    if (ucSkip_ > 0) {
+        --ucSkip_;
+        return;
+    }
     if (word == "u") {
         if (g_.dest == Dest::Text)
             appendChar(QChar(unicodeUnit(param)));
         ucSkip_ = g_.uc;
-        return;
-    }
-    if (ucSkip_ > 0) {
-        --ucSkip_;   // a control word standing for the fallback character
         return;
     }
     struct Special {

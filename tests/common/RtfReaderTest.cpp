@@ -391,6 +391,9 @@ TEST(RtfReader, UnicodeEscapesSkipTheirFallback)
         {"{\\rtf1\\ansi\\ansicpg1251\\uc1 \\u1055\\'cf\\u1088\\'f0 \\u8470\\'b95}", u"Пр №5"},
         {"{\\rtf1\\ansi\\uc1 \\u1055\\'cf\\u1088 \\'f0x}", u"Прx"},
         {"{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0 \\'b95}", u"Пр №5"},
+        // A control word is a fallback too, \uN included (the bistable
+        // relay's increment sign), and a line feed ends it unseen.
+        {"{\\rtf1\\uc1 \\u8710\\u0\nU\\u1078\\par x}", u"\u2206Uжx"},
         // A group's end ends the skipping of a fallback.
         {"{\\rtf1 {\\u1078}x{\\uc2\\u1078?}y}", u"жxжy"},
     };
