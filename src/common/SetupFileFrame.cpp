@@ -119,14 +119,20 @@ void SetupFileFrame::write(IniFile& ini, const SetupHeader& header, const SetupM
         ini.WriteString(Head, QStringLiteral("Place"), header.Place);
         ini.WriteString(Head, QStringLiteral("Nominal"), header.Nominal);
     }
-    if (layout_.acMaxima) {
+    const auto writeAc = [&] {
         ini.WriteFloat(Maximums, QStringLiteral("AC_Umax"), m.AC_Umax);
         ini.WriteFloat(Maximums, QStringLiteral("AC_Imax"), m.AC_Imax);
-    }
-    if (layout_.dcMaxima) {
+    };
+    const auto writeDc = [&] {
         ini.WriteFloat(Maximums, QStringLiteral("DC_Umax"), m.DC_Umax);
         ini.WriteFloat(Maximums, QStringLiteral("DC_Imax"), m.DC_Imax);
-    }
+    };
+    if (layout_.dcMaxima && layout_.dcMaximaFirst)
+        writeDc();
+    if (layout_.acMaxima)
+        writeAc();
+    if (layout_.dcMaxima && !layout_.dcMaximaFirst)
+        writeDc();
     if (layout_.ratios) {
         ini.WriteFloat(Maximums, QStringLiteral("kU"), m.kU);
         ini.WriteFloat(Maximums, QStringLiteral("kI"), m.kI);

@@ -106,6 +106,8 @@ struct SetupFrameLayout {
     bool acMaxima = true;     // AC_Umax, AC_Imax
     bool dcMaxima = true;     // DC_Umax, DC_Imax
     bool ratios = true;       // kU, kI
+    // The bistable-relay module writes DC_Umax, DC_Imax before the AC pair.
+    bool dcMaximaFirst = false;
 };
 
 // The layout of a module by its Unit name; an unknown name gives the
