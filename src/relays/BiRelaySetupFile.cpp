@@ -108,7 +108,8 @@ BiRelaySetup readBiRelaySetup(const IniFile& ini, const RelayModuleSettings& cur
     setup.watchedInput = RelayFields::clampWatchedInput(readInt(
         ini, Parameters, QStringLiteral("CurDIn"), RelayFields::clampWatchedInput(currentWatchedInput), -1000, 1000));
     s.Pause = field.readAsItStands(Parameters, QStringLiteral("Pause"), 1.0, "LabeledEditPauza", 0, 0);
-    setup.currentKind = RelayFields::clampCurrentKind(readInt(ini, Parameters, QStringLiteral("Type1"), 1, -1000, 1000));
+    setup.currentKind =
+        RelayFields::clampCurrentKind(readInt(ini, Parameters, QStringLiteral("Type1"), 1, -1000, 1000));
     setup.repetitions =
         RelayFields::clampRepetitions(readInt(ini, Parameters, QStringLiteral("TestCount"), 1, -1000, 1000));
     setup.polarized = readBool(ini, Parameters, QStringLiteral("Polarized"), false);
