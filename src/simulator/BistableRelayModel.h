@@ -57,7 +57,10 @@ public:
     // True when the voltage calls for the contact to leave its position: the
     // larger of the AC rms and the DC magnitude reaches the coil's rating,
     // or, polarized, the DC level with its sign.
-    bool wantsChange(double rms, double dc, uint8_t outputs) const { return acPulls(rms, outputs) || dcPulls(dc, outputs); }
+    bool wantsChange(double rms, double dc, uint8_t outputs) const
+    {
+        return acPulls(rms, outputs) || dcPulls(dc, outputs);
+    }
     // The delay of that move: the closing or the opening coil's.
     double changeDelayMs() const { return closed_ ? settings_.openMs : settings_.closeMs; }
     void toggle() { closed_ = !closed_; }

@@ -37,8 +37,8 @@ void VirtualTestSet::planBistableRelay(size_t index, uint64_t tick, bool justCha
     }
     // The condition can only change where its AC or its DC part does; a
     // change of the outputs plans the relay anew.
-    std::optional<uint64_t> change = meter_.firstChange(
-        segment_, Quantity::VoltageAc, tick, segmentEnd_, [&model, outputs](double v) { return model.acPulls(v, outputs); });
+    std::optional<uint64_t> change = meter_.firstChange(segment_, Quantity::VoltageAc, tick, segmentEnd_,
+                                                        [&model, outputs](double v) { return model.acPulls(v, outputs); });
     const auto dcChange = meter_.firstChange(segment_, Quantity::VoltageDc, tick, segmentEnd_,
                                              [&model, outputs](double v) { return model.dcPulls(v, outputs); });
     if (dcChange && (!change || *dcChange < *change))
