@@ -52,6 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (double ms : {relay.operateMs, relay.releaseMs, relay.reorientMs, relay.reverseDropPulseMs})
             CHECK(ms >= 0 && ms <= MaxRelayDelayMs);
     }
+    for (const BistableRelaySettings& relay : config.bistableRelays) {
+        CHECK(relay.input >= 1 && relay.input <= 8);
+        CHECK(std::isfinite(relay.closeVoltage) && relay.closeVoltage > 0);
+        CHECK(std::isfinite(relay.openVoltage) && relay.openVoltage > 0);
+        CHECK(relay.closeMs >= 0 && relay.closeMs <= MaxRelayDelayMs);
+        CHECK(relay.openMs >= 0 && relay.openMs <= MaxRelayDelayMs);
+    }
     CHECK(config.configurationReply().size() == 4);
     config.physics();
 

@@ -384,6 +384,9 @@ uint8_t VirtualTestSet::contactInputs() const
     for (const PowerRelaySlot& p : powerRelays_)
         if (p.model.operated() || p.pulseClosed)
             bits |= p.model.inputBit(); // a normally open contact
+    for (const BistableRelaySlot& b : bistableRelays_)
+        if (b.model.closed())
+            bits |= b.model.inputBit();
     for (const TimeRelaySlot& t : timeRelays_)
         for (size_t c = 0; c < t.contactOn.size(); ++c)
             if (t.contactOn[c] && t.settings.contacts[c].input >= 1)
@@ -405,6 +408,7 @@ void VirtualTestSet::planRelays(uint64_t tick)
         planRelay(i, tick);
     planHoldRelays(tick);
     planPowerRelays(tick);
+    planBistableRelays(tick);
 }
 
 void VirtualTestSet::planRelay(size_t index, uint64_t tick, bool justChanged)

@@ -54,8 +54,10 @@ void VirtualTestSet::outputsMoved(uint64_t tick)
         if (out >= 1 && out <= 8)
             coilMoved(i, (dOut_ >> (out - 1)) & 1, tick);
     }
-    // The outputs connect the hold relays' windings too.
+    // The outputs connect the hold relays' windings too, and route the
+    // voltage to a bistable relay's coils.
     planHoldRelays(tick);
+    planBistableRelays(tick);
 }
 
 void VirtualTestSet::coilMoved(size_t index, bool energised, uint64_t tick)

@@ -339,6 +339,23 @@ bool readPowerRelay(CheckedReader& in, const QString& section, PowerDirectionRel
     return true;
 }
 
+bool readBistableRelay(CheckedReader& in, const QString& section, BistableRelaySettings& relay,
+                       QStringList& warnings)
+{
+    const std::optional<int> input = wiredInput(in.ini(), section, warnings);
+    if (!input)
+        return false;
+    relay.input = *input;
+    relay.initiallyClosed = in.whole(section, "InitiallyClosed", 0, 0, 1) == 1;
+    const QString positive = QStringLiteral("not a number above 0");
+    relay.closeVoltage = in.number(section, "CloseVoltage", relay.closeVoltage, positiveFinite, positive);
+    relay.closeMs = relayDelay(in, section, "CloseMs");
+    relay.openVoltage = in.number(section, "OpenVoltage", relay.openVoltage, positiveFinite, positive);
+    relay.openMs = relayDelay(in, section, "OpenMs");
+    relay.polarized = in.whole(section, "Polarized", 0, 0, 1) == 1;
+    return true;
+}
+
 } // namespace
 
 DevicePhysics SimulatorConfig::physics() const
@@ -435,6 +452,12 @@ SimulatorConfig simulatorConfigFromIni(const IniFile& ini)
         PowerDirectionRelaySettings relay;
         if (ini.SectionExists(section) && readPowerRelay(in, section, relay, c.warnings))
             c.powerRelays.push_back(relay);
+    }
+    for (int i = 1; i <= 32; ++i) {
+        const QString section = "BistableRelay" + QString::number(i);
+        BistableRelaySettings relay;
+        if (ini.SectionExists(section) && readBistableRelay(in, section, relay, c.warnings))
+            c.bistableRelays.push_back(relay);
     }
     return c;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/DeviceRecords.h"
+#include "simulator/BistableRelayModel.h"
 #include "simulator/HoldRelayModel.h"
 #include "simulator/OutputModel.h"
 #include "simulator/PowerDirectionRelayModel.h"
@@ -85,6 +86,17 @@ struct SimulatorConfig {
     // and ReverseDropPulseMs (closes its contact this long when the voltage
     // is dropped under reverse power; 0, the default, never).
     std::vector<PowerDirectionRelaySettings> powerRelays;
+
+    // [BistableRelay1], [BistableRelay2] ...: latching relays with a closing
+    // and an opening coil on the voltage channel, the closing coil live
+    // while discrete outputs 1 and 3 are on, the opening coil while outputs
+    // 2 and 4 are on. Input (1..8, on while its contact is closed),
+    // InitiallyClosed (0 or 1: its position at power-on; default 0),
+    // CloseVoltage and CloseMs (the closing coil's rating, V, default 24,
+    // and delay), OpenVoltage and OpenMs (the opening coil's, default 18 V)
+    // and Polarized (0 or 1: only DC moves it, the opening coil with a
+    // negative voltage; default 0).
+    std::vector<BistableRelaySettings> bistableRelays;
 
     // What the file held that no test set can have, one line per key
     // ("[Device] SampleState=9: not one of 4, 5; 4 used"): each such value

@@ -42,6 +42,8 @@ VirtualTestSet::VirtualTestSet(std::unique_ptr<DeviceScheduler> scheduler, Simul
     }
     for (const PowerDirectionRelaySettings& p : config_.powerRelays)
         powerRelays_.push_back(PowerRelaySlot{PowerDirectionRelayModel(p), 0, 0, std::nullopt, 0, false});
+    for (const BistableRelaySettings& b : config_.bistableRelays)
+        bistableRelays_.push_back(BistableRelaySlot{BistableRelayModel(b)});
     addTimeRelayCoils();
     settleRelays(0);
     inputs_ = contactInputs();

@@ -4,6 +4,7 @@
 #include "common/OutputRecords.h"
 #include "platform/FtdiPort.h"
 #include "platform/WaitEvent.h"
+#include "simulator/BistableRelayModel.h"
 #include "simulator/ByteTrace.h"
 #include "simulator/CommandDecoder.h"
 #include "simulator/DeviceEventQueue.h"
@@ -95,6 +96,9 @@ public:
     // Whether power-direction relay index (in the configured order) has its
     // contact closed now: operated, or in the brief operation of its fault.
     bool powerRelayOperated(size_t index) const;
+    // Whether bistable relay index (in the configured order) has its contact
+    // closed now.
+    bool bistableRelayClosed(size_t index) const;
     // The settings the relay works with (its configured ones, held to what a relay can have).
     RelaySettings relaySettings(size_t index) const;
     TCalibrationRecord storedCalibration() const;
@@ -199,6 +203,11 @@ private:
         DeviceEventQueue::Id pulse = 0; // the fault's brief operation, from its start to its end
         bool pulseClosed = false;
     };
+    struct BistableRelaySlot {
+        BistableRelayModel model;
+        DeviceEventQueue::Id pending = 0; // the move in progress
+        DeviceEventQueue::Id change = 0;  // the next tick a coil's pull changes
+    };
     struct Regime {
         uint8_t type = 0;
         uint32_t duration = 0;
@@ -302,6 +311,11 @@ private:
     void completePowerRelay(size_t index, uint64_t tick);
     void startDropPulse(size_t index, uint64_t tick);
     void setPulseContact(size_t index, bool closed, uint64_t tick);
+    // Bistable relays: planned as the relays are, from the voltage channel
+    // and the discrete outputs that route it to a coil.
+    void planBistableRelays(uint64_t tick);
+    void planBistableRelay(size_t index, uint64_t tick, bool justChanged = false);
+    void completeBistableRelay(size_t index, uint64_t tick);
     // The current circuit opened under current with its protection on.
     void tripCurrentCircuit(uint64_t tick);
 
@@ -386,6 +400,7 @@ private:
     std::vector<TimeRelaySlot> timeRelays_;
     std::vector<HoldRelaySlot> holdRelays_;
     std::vector<PowerRelaySlot> powerRelays_;
+    std::vector<BistableRelaySlot> bistableRelays_;
     uint8_t externalInputs_ = 0;
     uint8_t inputs_ = 0;
 

@@ -61,6 +61,16 @@ TEST(SimulatorConfig, ReadsTheSampleFile)
     EXPECT_NEAR(std::acos(p.pickUpPower / 500.0) * 360.0 / 3.141592653589793, 176.0, 0.01); // zone at 100 V, 5 A
     EXPECT_DOUBLE_EQ(p.selfOperationVoltage, 0.0);
     EXPECT_DOUBLE_EQ(p.reverseDropPulseMs, 0.0);
+
+    ASSERT_EQ(c.bistableRelays.size(), 1u);
+    const BistableRelaySettings& b = c.bistableRelays[0];
+    EXPECT_EQ(b.input, 3);
+    EXPECT_FALSE(b.initiallyClosed);
+    EXPECT_DOUBLE_EQ(b.closeVoltage, 24.0);
+    EXPECT_DOUBLE_EQ(b.closeMs, 20.0);
+    EXPECT_DOUBLE_EQ(b.openVoltage, 18.0);
+    EXPECT_DOUBLE_EQ(b.openMs, 15.0);
+    EXPECT_FALSE(b.polarized);
 }
 
 TEST(SimulatorConfig, HoldRelayReadsEveryKey)
@@ -126,6 +136,34 @@ TEST(SimulatorConfig, PowerRelayReadsEveryKey)
     EXPECT_DOUBLE_EQ(d.reorientMs, 0);
     EXPECT_DOUBLE_EQ(d.selfOperationCurrent, 0);
     EXPECT_DOUBLE_EQ(d.reverseDropPulseMs, 0);
+}
+
+TEST(SimulatorConfig, BistableRelayReadsEveryKey)
+{
+    IniFile ini;
+    ini.loadFromText("[BistableRelay1]\nInput=8\nInitiallyClosed=1\nCloseVoltage=110\nCloseMs=25\n"
+                     "OpenVoltage=88.5\nOpenMs=12\nPolarized=1\n"
+                     "[BistableRelay2]\nInput=2\n");
+    const SimulatorConfig c = simulatorConfigFromIni(ini);
+    EXPECT_TRUE(c.warnings.isEmpty()) << c.warnings.join("\n").toStdString();
+    ASSERT_EQ(c.bistableRelays.size(), 2u);
+    const BistableRelaySettings& b = c.bistableRelays[0];
+    EXPECT_EQ(b.input, 8);
+    EXPECT_TRUE(b.initiallyClosed);
+    EXPECT_DOUBLE_EQ(b.closeVoltage, 110);
+    EXPECT_DOUBLE_EQ(b.closeMs, 25);
+    EXPECT_DOUBLE_EQ(b.openVoltage, 88.5);
+    EXPECT_DOUBLE_EQ(b.openMs, 12);
+    EXPECT_TRUE(b.polarized);
+    // Left out: open, 24 V and 18 V without delay, not polarized.
+    const BistableRelaySettings& d = c.bistableRelays[1];
+    EXPECT_EQ(d.input, 2);
+    EXPECT_FALSE(d.initiallyClosed);
+    EXPECT_DOUBLE_EQ(d.closeVoltage, 24);
+    EXPECT_DOUBLE_EQ(d.closeMs, 0);
+    EXPECT_DOUBLE_EQ(d.openVoltage, 18);
+    EXPECT_DOUBLE_EQ(d.openMs, 0);
+    EXPECT_FALSE(d.polarized);
 }
 
 TEST(SimulatorConfig, MissingFileIsRefusedAndDefaultsStand)
@@ -234,6 +272,57 @@ TEST(SimulatorConfig, SampleFilePowerRelayIsAloneOnItsInput)
     clock.advanceMs(200);
     EXPECT_EQ(input4Changes(), 2);
     EXPECT_FALSE(device.powerRelayOperated(0));
+}
+
+// The bistable relay of the sample file, driven with the codes a host
+// computes from the file's calibration: its closing coil closes it at 24 V
+// DC and its opening coil opens it at 18 V AC, exactly at the levels sent,
+// and only input 3 moves.
+TEST(SimulatorConfig, SampleFileBistableRelaySwitchesAtTheLevelsSent)
+{
+    SimulatorConfig c;
+    ASSERT_TRUE(loadSimulatorConfig(QString(KELVARY_SOURCE_DIR) + "/packaging/virtual-test-set.ini", c));
+    const TCalibrationRecord& k = c.calibration;
+    const auto dcLevel = [&](uint8_t code, double u) {
+        return cat({{code}, u16le(dcWord(u, std::sqrt(2.0) * 300.0, k.AmplitudeCoef[0])), u16le(0x8000)});
+    };
+    const uint32_t f50 = frequencyCode(50.0, k.TimeFactor);
+    const auto acLevel = [&](uint8_t code, double u) {
+        return cat({{code}, acBlock(amplitudeCode(u, 300.0, 1.0, k.AmplitudeCoef[0]), 0, f50, f50)});
+    };
+    VirtualClock clock;
+    VirtualTestSet device(clock, c);
+    ASSERT_EQ(device.open(), FT_OK);
+    const auto write = [&](const Bytes& bytes) { device.write(bytes.data(), bytes.size(), nullptr); };
+    const auto eventCount = [&] { return device.trace().messagesOfType(msgDInEvent).size(); };
+    const size_t atRest = eventCount();
+
+    write({cmdSetDOut, 0x05});
+    write(dcLevel(cmdStartDc, 0));
+    for (const double u : {20.0, 22.0, 24.0}) {
+        write(dcLevel(cmdUpdateDc, u));
+        clock.advanceMs(50);
+        EXPECT_EQ(device.bistableRelayClosed(0), u == 24.0) << u << " V DC";
+    }
+    write({cmdStop});
+    EXPECT_EQ(device.inputs() & 0x04, 0x04);
+
+    write({cmdSetDOut, 0x0A});
+    write(acLevel(cmdStartAc, 0));
+    for (const double u : {14.0, 16.0, 18.0}) {
+        write(acLevel(cmdUpdateAc, u));
+        clock.advanceMs(50);
+        EXPECT_EQ(device.bistableRelayClosed(0), u != 18.0) << u << " V AC";
+    }
+    write({cmdStop});
+    const auto events = device.trace().messagesOfType(msgDInEvent);
+    ASSERT_EQ(events.size(), atRest + 2);
+    for (size_t n = atRest; n < events.size(); ++n) {
+        const TDInEvent e = TDInEvent::decode(events[n].bytes.data());
+        EXPECT_EQ(e.Before ^ e.After, 0x04);
+    }
+    EXPECT_FALSE(device.holdRelayOperated(0));
+    EXPECT_FALSE(device.timeRelayEnergised(0));
 }
 
 // A value no test set can have is not used: the key keeps its default (a
@@ -360,7 +449,23 @@ INSTANTIATE_TEST_SUITE_P(
         BadValueCase{"[PowerRelay1]\nInput=4\nSelfOperationI=nan\n", "[PowerRelay1] SelfOperationI=nan:",
                      [](const SimulatorConfig& c) { return c.powerRelays.at(0).selfOperationCurrent == 0.0; }},
         BadValueCase{"[PowerRelay1]\nInput=4\nReverseDropPulseMs=-1\n", "[PowerRelay1] ReverseDropPulseMs=-1:",
-                     [](const SimulatorConfig& c) { return c.powerRelays.at(0).reverseDropPulseMs == 0.0; }}),
+                     [](const SimulatorConfig& c) { return c.powerRelays.at(0).reverseDropPulseMs == 0.0; }},
+        BadValueCase{"[BistableRelay1]\nInput=9\n", "[BistableRelay1] Input=9:",
+                     [](const SimulatorConfig& c) { return c.bistableRelays.empty(); }},
+        BadValueCase{"[BistableRelay1]\nCloseVoltage=24\n", "[BistableRelay1] Input=:",
+                     [](const SimulatorConfig& c) { return c.bistableRelays.empty(); }},
+        BadValueCase{"[BistableRelay1]\nInput=3\nInitiallyClosed=2\n", "[BistableRelay1] InitiallyClosed=2:",
+                     [](const SimulatorConfig& c) { return !c.bistableRelays.at(0).initiallyClosed; }},
+        BadValueCase{"[BistableRelay1]\nInput=3\nCloseVoltage=0\n", "[BistableRelay1] CloseVoltage=0:",
+                     [](const SimulatorConfig& c) { return c.bistableRelays.at(0).closeVoltage == 24.0; }},
+        BadValueCase{"[BistableRelay1]\nInput=3\nCloseMs=-5\n", "[BistableRelay1] CloseMs=-5:",
+                     [](const SimulatorConfig& c) { return c.bistableRelays.at(0).closeMs == 0.0; }},
+        BadValueCase{"[BistableRelay1]\nInput=3\nOpenVoltage=-18\n", "[BistableRelay1] OpenVoltage=-18:",
+                     [](const SimulatorConfig& c) { return c.bistableRelays.at(0).openVoltage == 18.0; }},
+        BadValueCase{"[BistableRelay1]\nInput=3\nOpenMs=1e300\n", "[BistableRelay1] OpenMs=1e300:",
+                     [](const SimulatorConfig& c) { return c.bistableRelays.at(0).openMs == MaxRelayDelayMs; }},
+        BadValueCase{"[BistableRelay1]\nInput=3\nPolarized=yes\n", "[BistableRelay1] Polarized=yes:",
+                     [](const SimulatorConfig& c) { return !c.bistableRelays.at(0).polarized; }}),
                          [](const auto& info) { return paramName(info.param.ini); });
 
 // Every full scale and DC ratio the file may name reaches the host unchanged
