@@ -23,8 +23,6 @@ constexpr StandInConfig kTFormCurPro{"TFormCurPro", 8, 8, "Токовая защ
                               "SimpleRelays"};
 constexpr StandInConfig kTFormCurProDlg{"TFormCurProDlg", 0, 0, "Формула", "CurPro", "FormulaWin"};
 constexpr StandInConfig kTCurProPointsDlg{"TCurProPointsDlg", 0, 0, "Точки", "CurPro", "Points"};
-constexpr StandInConfig kTFormBiRelay{"TFormBiRelay", 9, 9, "Двухпозиционные реле", "BistableRelay", "BistableRelayWin",
-                               "По умолчанию", "SimpleRelays"};
 constexpr StandInConfig kTFormHarmonic{"TFormHarmonic", 10, 11, "Гармоники", "Harmonics", "HarmonicsWin", "По умолчанию",
                                 "SimpleRelays"};
 constexpr StandInConfig kTFormComtrade{"TFormComtrade", 12, 13, "Цифрограммы", "Digigrams", "DigigramsWin", "По умолчанию",
@@ -160,19 +158,6 @@ TCurProPointsDlg::~TCurProPointsDlg()
 {
     if (CurProPointsDlg == this)
         CurProPointsDlg = nullptr;
-}
-
-TFormBiRelay* FormBiRelay = nullptr;
-
-TFormBiRelay::TFormBiRelay(QWidget* parent) : ModuleStandIn(kTFormBiRelay, parent)
-{
-    FormBiRelay = this;
-}
-
-TFormBiRelay::~TFormBiRelay()
-{
-    if (FormBiRelay == this)
-        FormBiRelay = nullptr;
 }
 
 TFormHarmonic* FormHarmonic = nullptr;

@@ -82,14 +82,6 @@ public:
 };
 extern TCurProPointsDlg* CurProPointsDlg;
 
-class TFormBiRelay : public ModuleStandIn {
-    Q_OBJECT
-public:
-    explicit TFormBiRelay(QWidget* parent = nullptr);
-    ~TFormBiRelay() override;
-};
-extern TFormBiRelay* FormBiRelay;
-
 class TFormHarmonic : public ModuleStandIn {
     Q_OBJECT
 public:

@@ -11,6 +11,7 @@
 #include "manual/ManualProtocol.h"
 #include "manual/TByHandsMod.h"
 #include "relays/TFormSimpleRelays.h"
+#include "relays/TFormBiRelay.h"
 #include "relays/TFormHoldRelay.h"
 #include "relays/TFormPowerRelay.h"
 #include "relays/TFormSlowRelays.h"

@@ -3,6 +3,7 @@
 #include "app/SharedTexts.h"
 #include "common/RtfEscape.h"
 #include "common/RtfFrame.h"
+#include "relays/TFormBiRelay.h"
 
 #include <algorithm>
 
@@ -87,4 +88,15 @@ QByteArray buildBiRelayProtocol(const BiRelayProtocolInput& in, const SharedText
 
     frame.dateLine(shared.TestTime, in.when);
     return frame.bytes();
+}
+
+BiRelayProtocolInput biRelayProtocolInput(const TFormBiRelay& window, const QDateTime& when)
+{
+    BiRelayProtocolInput in;
+    RelayProtocol::readCommon(in, window, when);
+    in.c = window.currentKind();
+    in.settings = window.Settings;
+    in.fnomCaption = window.caption(QStringLiteral("LabeledEditFnom"));
+    in.unomCaption = window.caption(QStringLiteral("LabeledEditUnom"));
+    return in;
 }

@@ -4,9 +4,11 @@
 #include "relays/RelayProtocolParts.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 class SharedTexts;
+class TFormBiRelay;
 
 // Everything the bistable relay's protocol shows, taken from the window when
 // it is written. The window has no relay kind selector: relayKindLabel and
@@ -23,3 +25,6 @@ struct BiRelayProtocolInput : RelayProtocolCommon {
 // table holds every row and column of the grid as shown, closed by the
 // settings row of the selected kind under the columns of the coils.
 QByteArray buildBiRelayProtocol(const BiRelayProtocolInput& input, const SharedTexts& shared);
+
+// The window's state as the protocol shows it.
+BiRelayProtocolInput biRelayProtocolInput(const TFormBiRelay& window, const QDateTime& when);

@@ -2,6 +2,7 @@
 
 #include "simulator/RelayModel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -54,4 +55,14 @@ bool BistableRelayModel::dcPulls(double dc, uint8_t outputs) const
         return std::fabs(dc) >= pull;
     // The opening coil of a polarized relay needs the voltage reversed.
     return closed_ ? -dc >= pull : dc >= pull;
+}
+
+bool BistableRelayModel::restingCoilPulls(double rms, double dc, uint8_t outputs) const
+{
+    if (!(closed_ ? closingCoilLive(outputs) : openingCoilLive(outputs)))
+        return false;
+    const double pull = (closed_ ? settings_.closeVoltage : settings_.openVoltage) - CoilPullMarginV;
+    if (!settings_.polarized)
+        return std::max(rms, std::fabs(dc)) >= pull;
+    return closed_ ? dc >= pull : -dc >= pull;
 }

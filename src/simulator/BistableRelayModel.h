@@ -57,9 +57,11 @@ public:
     // True when the voltage calls for the contact to leave its position: the
     // larger of the AC rms and the DC magnitude reaches the coil's rating,
     // or, polarized, the DC level with its sign.
+    // With both coils live and both pulled, their forces cancel and the
+    // contact stays: it does not flip to and fro once per delay.
     bool wantsChange(double rms, double dc, uint8_t outputs) const
     {
-        return acPulls(rms, outputs) || dcPulls(dc, outputs);
+        return (acPulls(rms, outputs) || dcPulls(dc, outputs)) && !restingCoilPulls(rms, dc, outputs);
     }
     // The delay of that move: the closing or the opening coil's.
     double changeDelayMs() const { return closed_ ? settings_.openMs : settings_.closeMs; }
@@ -67,6 +69,8 @@ public:
 
 private:
     bool movingCoilLive(uint8_t outputs) const;
+    // The coil that put the contact where it is, live and pulled too.
+    bool restingCoilPulls(double rms, double dc, uint8_t outputs) const;
     double movingRating() const { return closed_ ? settings_.openVoltage : settings_.closeVoltage; }
 
     BistableRelaySettings settings_;

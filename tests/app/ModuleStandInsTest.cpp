@@ -49,8 +49,6 @@ const std::vector<StandInCase>& standInCases()
          [] { return FormCurProDlg; }},
         {"TCurProPointsDlg", 0, "Точки", "CurPro", "Points", [] { return new TCurProPointsDlg; },
          [] { return CurProPointsDlg; }},
-        {"TFormBiRelay", 9, "Двухпозиционные реле", "BistableRelay", "BistableRelayWin",
-         [] { return new TFormBiRelay; }, [] { return FormBiRelay; }},
         {"TFormHarmonic", 10, "Гармоники", "Harmonics", "HarmonicsWin", [] { return new TFormHarmonic; },
          [] { return FormHarmonic; }},
         {"TFormComtrade", 12, "Цифрограммы", "Digigrams", "DigigramsWin", [] { return new TFormComtrade; },
@@ -114,7 +112,7 @@ TEST_F(ModuleStandInsTest, TheRegistryFindsEveryModuleByItsNumbers)
     const std::pair<int, const char*> numbers[] = {
         {2, "TFormCalibr"},
         {8, "TFormCurPro"},
-        {9, "TFormBiRelay"},    {10, "TFormHarmonic"}, {11, "TFormHarmonic"},    {12, "TFormComtrade"},
+        {10, "TFormHarmonic"}, {11, "TFormHarmonic"},    {12, "TFormComtrade"},
         {13, "TFormComtrade"},  {14, "TFormComplexMode"}, {15, "TFormComplexMode"}};
     for (const auto& [number, name] : numbers) {
         ModuleWindow* window = registry.byNumber(number);
@@ -161,10 +159,10 @@ TEST_F(ModuleStandInsTest, AModuleWindowStaysOpenWhileItsOwnRunGoesOn)
         bool refused;
     };
     const Case cases[] = {
-        {[] { return new TFormBiRelay; }, genAc, 9, true},
-        {[] { return new TFormBiRelay; }, genAcRamp, 9, true},
-        {[] { return new TFormBiRelay; }, genIdle, 9, false},
-        {[] { return new TFormBiRelay; }, genAc, 3, false},
+        {[] { return new TFormCurPro; }, genAc, 8, true},
+        {[] { return new TFormCurPro; }, genAcRamp, 8, true},
+        {[] { return new TFormCurPro; }, genIdle, 8, false},
+        {[] { return new TFormCurPro; }, genAc, 3, false},
         {[] { return new TFormCalibr; }, genAc, 2, true},
         {[] { return new TFormHarmonic; }, genWaveformHarmonic, 11, true},
         {[] { return new TFormComtrade; }, genWaveformDigigram, 13, true},
@@ -251,7 +249,6 @@ TEST_F(ModuleStandInsTest, ModulesWithSetupFilesHaveTheDefaultCheckBox)
     };
     const Case cases[] = {
         {"TFormCurPro", "По умолчанию", "SimpleRelays"},
-        {"TFormBiRelay", "По умолчанию", "SimpleRelays"},
         {"TFormHarmonic", "По умолчанию", "SimpleRelays"},
         {"TFormComtrade", "По умолчанию", "SimpleRelays"},
         {"TFormComplexMode", "По умолчанию", "SimpleRelays"},
@@ -290,28 +287,28 @@ TEST_F(ModuleStandInsTest, ModulesWithSetupFilesHaveTheDefaultCheckBox)
 TEST_F(ModuleStandInsTest, StartAndLoadButtonsTakeTheSharedCaptionsAsTheRunStands)
 {
     TFormHarmonic harmonics;
-    TFormBiRelay bistable;
+    TFormCurPro protection;
     auto button = [](QWidget& w, const char* name) { return w.findChild<QPushButton*>(QLatin1String(name)); };
     IniFile language;
     auto apply = [&](const char* text) {
         language.loadFromText(QString::fromUtf8(text));
         sharedTexts().loadLanguage(language);
         harmonics.LoadLanguage(language);
-        bistable.LoadLanguage(language);
+        protection.LoadLanguage(language);
     };
 
     apply("[Strings]\nStart=Go\nStop=Halt\nUpLoad=Load\nCancel=Unload\n");
     EXPECT_EQ(button(harmonics, "BitBtnStart")->text(), "Go");
     EXPECT_EQ(button(harmonics, "BitBtnLoad")->text(), "Load");
-    EXPECT_EQ(button(bistable, "BitBtnStart")->text(), "Go");
-    EXPECT_EQ(button(bistable, "BitBtnLoad"), nullptr);
+    EXPECT_EQ(button(protection, "BitBtnStart")->text(), "Go");
+    EXPECT_EQ(button(protection, "BitBtnLoad"), nullptr);
 
     harmonics.SetLoadButton(true);
     harmonics.SetStartButton(QStringLiteral("BitBtnStart"), true);
     apply("[Strings]\nStop=Stopp\nCancel=Abbrechen\n");
     EXPECT_EQ(button(harmonics, "BitBtnStart")->text(), "Stopp");
     EXPECT_EQ(button(harmonics, "BitBtnLoad")->text(), "Abbrechen");
-    EXPECT_EQ(button(bistable, "BitBtnStart")->text(), "Go");
+    EXPECT_EQ(button(protection, "BitBtnStart")->text(), "Go");
 
     // An empty Stop is an empty caption on a running start button.
     apply("[Strings]\nStop=\n");
@@ -346,7 +343,7 @@ TEST_F(ModuleStandInsTest, TheServiceWindowTakesItsPasswordTextsFromAdminFunc)
 // an idle window ignores Esc.
 TEST_F(ModuleStandInsTest, EscClicksARunningStartButtonOnly)
 {
-    TFormBiRelay window;
+    TFormCurPro window;
     auto* start = window.findChild<QPushButton*>(QStringLiteral("BitBtnStart"));
     ASSERT_NE(start, nullptr);
     QSignalSpy clicks(start, &QPushButton::clicked);

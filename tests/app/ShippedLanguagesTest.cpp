@@ -218,7 +218,7 @@ TEST_F(ShippedLanguagesTest, EnglishSwitchesTheRelayWindowsWhole)
     for (const QString& line : visibleTexts()) {
         if (!line.startsWith(QLatin1String("TFormSlowRelays")) && !line.startsWith(QLatin1String("TFormSimpleRelays"))
             && !line.startsWith(QLatin1String("TFormTimeRelay")) && !line.startsWith(QLatin1String("TFormHoldRelay"))
-            && !line.startsWith(QLatin1String("TFormPowerRelay")))
+            && !line.startsWith(QLatin1String("TFormPowerRelay")) && !line.startsWith(QLatin1String("TFormBiRelay")))
             continue;
         ++relayTexts;
         if (cyrillic(line) && !line.contains(QLatin1String(".LabeledEditStanciaLabel "))

@@ -1,0 +1,182 @@
+#include "relays/BiRelaySequence.h"
+
+#include "common/OutputCodes.h"
+#include "device/DeviceState.h"
+#include "relays/SlowRelaySequence.h"
+
+// ---- levels and codes.
+
+BiRelayLevels biRelayLevels(const RelayModuleSettings& settings, int c, bool polarized, const DeviceState& state)
+{
+    BiRelayLevels run;
+    run.settings = settings;
+    run.c = RelayFields::clampCurrentKind(c);
+    run.polarized = polarized;
+    for (int q = 0; q < 2; ++q) {
+        run.fullScale[q] = state.FullScale[q];
+        run.peak[q] = state.PeakValue[q];
+        run.amplitudeCoef[q] = state.AmplitudeCoef[q];
+    }
+    run.timeFactor = state.TimeFactor;
+    return run;
+}
+
+double BiRelayLevels::start() const
+{
+    return dc() ? settings.DcLevel[0][0] : settings.AcLevel[0][0];
+}
+
+double BiRelayLevels::end() const
+{
+    return dc() ? settings.DcLevel[1][0] : settings.AcLevel[1][0];
+}
+
+double BiRelayLevels::step() const
+{
+    return dc() ? settings.DcLevel[2][0] : settings.AcLevel[2][0];
+}
+
+double BiRelayLevels::dwell(int p) const
+{
+    return settings.StepTime[c][0][p == 1 ? 1 : 0];
+}
+
+double BiRelayLevels::voltageSetting(int p) const
+{
+    const int k = p == 1 ? 1 : 0;
+    return dc() ? settings.DcSetting[k][0] : settings.AcSetting[k][0];
+}
+
+double BiRelayLevels::timeSetting(int p) const
+{
+    return settings.TimeSetting[c][0][p == 1 ? 1 : 0];
+}
+
+void BiRelayLevels::zero(TOutputBlock& ac, TDcBlock& dc)
+{
+    if (this->dc()) {
+        dc = TDcBlock();
+        DcLevel = 0.0;
+        return;
+    }
+    ac = TOutputBlock();
+    AcLevel = 0.0;
+    ac.Frequency[0] = ac.Frequency[1] = frequencyCode(settings.Freq[0], timeFactor);
+}
+
+void BiRelayLevels::setLevel(double u, int p, TOutputBlock& ac, TDcBlock& dc)
+{
+    if (this->dc()) {
+        dc = TDcBlock();
+        DcLevel = polarized && p == 1 ? -u : u;
+        dc.Word[0] = dcWord(DcLevel, peak[0], amplitudeCoef[0]);
+        return;
+    }
+    zero(ac, dc);
+    AcLevel = u;
+    ac.Amplitude[0] = amplitudeCode(u, fullScale[0], settings.Ratio[0], amplitudeCoef[0]);
+}
+
+double BiRelayLevels::readBack(const TOutputSnapshot& snapshot) const
+{
+    if (dc())
+        return dcValue(snapshot.Dc.Word[0], peak[0], amplitudeCoef[0]);
+    return amplitudeValue(snapshot.Ac.Amplitude[0], fullScale[0], settings.Ratio[0], amplitudeCoef[0]);
+}
+
+uint8_t coilMask(int coilPhase)
+{
+    const int p = coilPhase == 1 ? 1 : 0;
+    return uint8_t((1u << p) | (1u << (p + 2)));
+}
+
+// ---- sequencer.
+
+void BiRelaySequence::start(int tests)
+{
+    tests_ = RelayFields::clampRepetitions(tests);
+    TestRow = 1;
+    CoilPhase = 0;
+    StageStep = 1;
+    StepStartTick = 0;
+}
+
+std::vector<BiRelaySequence::Action> BiRelaySequence::step(double dwell0, double dwell1)
+{
+    std::vector<Action> out;
+    // A new row goes on at once with its first step, hence the loop.
+    for (;;) {
+        ++StageStep;
+        if (StageStep > 2) {
+            ++CoilPhase;
+            StageStep = 0;
+        }
+        if (CoilPhase < 2)
+            break;
+        if (TestRow >= tests_) {
+            out.push_back({Op::FinishTests});
+            return out;
+        }
+        ++TestRow;
+        out.push_back({Op::NewRow, TestRow});
+        CoilPhase = 0;
+        StageStep = -1;
+    }
+    switch (StageStep) {
+    case 0:
+        out.push_back({Op::StageText, -1});
+        out.push_back({Op::Progress, 0});
+        out.push_back({Op::ZeroOutput});
+        out.push_back({Op::SendAmplitudeSet});
+        out.push_back({Op::SetDOutRouting, CoilPhase});
+        break;
+    case 1:
+        out.push_back({Op::StageText, -1});
+        out.push_back({Op::Progress, 0});
+        out.push_back({Op::SetOutputLevel});
+        out.push_back({Op::SendAmplitudeSet});
+        break;
+    case 2:
+        out.push_back({Op::StageText, CoilPhase});
+        out.push_back({Op::Progress, 0});
+        out.push_back({Op::ClearDInTimes});
+        out.push_back({Op::StartRamp, int(SlowRelaySequence::intervalMs(CoilPhase == 0 ? dwell0 : dwell1))});
+        break;
+    default:
+        out.push_back({Op::StopOutput});
+        break;
+    }
+    return out;
+}
+
+BiRelaySequence::RampTick BiRelaySequence::rampTick(int p, int m, bool timerRunning, double start, double end,
+                                                    double step) const
+{
+    RampTick tick;
+    if (StageStep != 2)
+        return tick;
+    tick.position = p;
+    if (p >= m) {
+        tick.kind = timerRunning ? RampTick::NotOperated : RampTick::Done;
+        return tick;
+    }
+    tick.kind = RampTick::Level;
+    // The closing ramp's rule of the delayed relay: from the start by the
+    // step towards the end, held there once reached.
+    tick.level = SlowRelaySequence::rampLevel(0, p, start, end, step);
+    tick.position = p + 1;
+    return tick;
+}
+
+BiRelaySequence::Confirmation BiRelaySequence::onOutputStarted(uint32_t deviceTick)
+{
+    if (StageStep == 0 || StageStep == 1)
+        return Confirmation::ArmPause;
+    if (StageStep == 2 && (CoilPhase == 0 || CoilPhase == 1)) {
+        StepStartTick = deviceTick;
+        return Confirmation::StepStarted;
+    }
+    if (StageStep == 2)
+        return Confirmation::ArmPause;
+    return Confirmation::Beep;
+}

@@ -1,0 +1,440 @@
+#include "relays/TFormBiRelay.h"
+
+#include "app/InputEvents.h"
+#include "app/SharedTexts.h"
+#include "common/IniFile.h"
+#include "device/CommandSender.h"
+#include "device/DInTiming.h"
+#include "device/DeviceState.h"
+#include "device/OutputUpdate.h"
+#include "device/Protocol.h"
+#include "device/ProtocolTexts.h"
+#include "platform/Clock.h"
+#include "platform/ModuleTimer.h"
+#include "platform/Sound.h"
+#include "relays/BiRelayProtocol.h"
+#include "relays/BiRelaySetupFile.h"
+#include "relays/SlowRelaySequence.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTableWidget>
+
+TFormBiRelay* FormBiRelay = nullptr;
+
+namespace {
+
+RelayModuleTemplate::Config biRelayConfig()
+{
+    RelayModuleTemplate::Config config;
+    config.className = "TFormBiRelay";
+    config.moduleNumber = 9;
+    config.caption = "Двухпозиционные реле";
+    config.section = "BistableRelay";
+    config.captionKey = "BistableRelayWin";
+    config.table = &RelayFields::biRelayTable();
+    config.controlChars = true;
+    config.unitLabels = {{"LabeledEditUsr", "Label_VAHz1"},   {"LabeledEditUvz", "Label_VAHz2"},
+                         {"LabeledEditUnom", "Label_VAHz3"},  {"LabeledEditUstart", "Label_VAHz4"},
+                         {"LabeledEditUstop", "Label_VAHz5"}, {"LabeledEditUshag", "Label_VAHz6"}};
+    config.secondLabels = {{"LabeledEditTsr", "Label_s_Tsr"},
+                           {"LabeledEditTvz", "Label_s_Tvz"},
+                           {"LabeledEditTshag1", "Label_s_dTsr"},
+                           {"LabeledEditTshag2", "Label_s_dTvz"}};
+    config.ufField = "LabeledEditFnom";
+    config.gridColumns = 5;
+    config.relayKinds = {};
+    return config;
+}
+
+} // namespace
+
+TFormBiRelay::TFormBiRelay(QWidget* parent) : TFormBiRelay(systemClock(), parent) {}
+
+TFormBiRelay::TFormBiRelay(Clock& clock, QWidget* parent) : RelayModuleTemplate(biRelayConfig(), clock, parent)
+{
+    FormBiRelay = this;
+    Settings.resetBistable(currentDeviceLimits());
+    buildBistablePage();
+    setCaption(QStringLiteral("LabeledEditPauza"), QStringLiteral("Пауза, с"));
+    showMaximaFields();
+    TimerEtapy->onTimer = [this] { TimerEtapyTimer(); };
+    TimerTest->onTimer = [this] { TimerTestTimer(); };
+    onStartClicked = [this] { BitBtnStartClick(); };
+    FormCreate();
+    ComboBoxACDCSelect();
+    ShowOutputState(0);
+}
+
+TFormBiRelay::~TFormBiRelay()
+{
+    if (FormBiRelay == this)
+        FormBiRelay = nullptr;
+}
+
+// ---- window.
+
+void TFormBiRelay::buildBistablePage()
+{
+    auto* connection = TabSheetConfig->findChild<QGroupBox*>(QStringLiteral("GroupBoxConnection"));
+    auto* cform = qobject_cast<QGridLayout*>(connection->layout());
+    CheckBoxPolar = new QCheckBox(QStringLiteral("Поляризованное"), connection);
+    CheckBoxPolar->setObjectName(QStringLiteral("CheckBoxPolar"));
+    CheckBoxPolar->setEnabled(false);
+    cform->addWidget(CheckBoxPolar, cform->rowCount(), 1);
+}
+
+bool TFormBiRelay::polarized() const
+{
+    return CheckBoxPolar->isChecked();
+}
+
+void TFormBiRelay::setPolarized(bool on)
+{
+    CheckBoxPolar->setChecked(on);
+}
+
+QString TFormBiRelay::ufCaption(bool) const
+{
+    const SharedTexts& t = sharedTexts();
+    return t.f + t.nom;
+}
+
+QStringList TFormBiRelay::gridHeader(const QString&, const QString&) const
+{
+    const SharedTexts& t = sharedTexts();
+    const QString percent = QStringLiteral(" (%)");
+    const QString comma = QStringLiteral(", ");
+    return {t.Sharp, t.U + t.sr + comma + t.V + percent, t.T + t.sr + comma + t.sec + percent,
+            t.U + t.vz + comma + t.V + percent, t.T + t.vz + comma + t.sec + percent};
+}
+
+void TFormBiRelay::TabSheetTestShow()
+{
+    RelayModuleTemplate::TabSheetTestShow();
+    const SharedTexts& t = sharedTexts();
+    setCaption(QStringLiteral("LabeledEditUsr"), t.U + t.sr);
+    setCaption(QStringLiteral("LabeledEditUvz"), t.U + t.vz);
+    setCaption(QStringLiteral("LabeledEditUnom"), t.U + t.nom);
+    setCaption(QStringLiteral("LabeledEditFnom"), t.f + t.nom);
+    setCaption(QStringLiteral("LabeledEditUstart"), t.U + t.ini);
+    setCaption(QStringLiteral("LabeledEditUstop"), t.U + t.fin);
+    // The delta sign is fixed; no language file changes it.
+    setCaption(QStringLiteral("LabeledEditUshag"), t.DeltaSign + t.U);
+}
+
+void TFormBiRelay::ComboBoxACDCSelect()
+{
+    // The polarity is a DC relay's: in AC the mark stays as it is and has
+    // no effect.
+    CheckBoxPolar->setEnabled(currentKind() == 0);
+    RelayModuleTemplate::ComboBoxACDCSelect();
+}
+
+void TFormBiRelay::ApplyDeviceLimits()
+{
+    Settings.applyBistableLimits(currentDeviceLimits(), currentKind());
+    showMaximaFields();
+    TabSheetTestShow();
+}
+
+void TFormBiRelay::OnMainsFrequency(uint32_t code, bool synchronised)
+{
+    // A run in progress follows the mains too: its next levels carry the
+    // new frequency.
+    if (const double hz = followMainsFrequency(code, synchronised); hz != 0.0)
+        run_.settings.Freq[0] = hz;
+}
+
+void TFormBiRelay::LoadLanguage(const IniFile& language)
+{
+    const QString own = QStringLiteral("BistableRelay");
+    setWindowTitle(language.ReadString(own, QStringLiteral("BistableRelayWin"), windowTitle()));
+    showStartCaption();
+    LoadConfigurationTexts(language);
+    CheckBoxPolar->setText(language.ReadString(own, QStringLiteral("Polarized"), CheckBoxPolar->text()));
+    Closure = language.ReadString(own, QStringLiteral("Closure"), Closure);
+    Release = language.ReadString(own, QStringLiteral("Release"), Release);
+    LoadTestPageTexts(language);
+    loadCaption(language, QStringLiteral("PowerRelay"), "Pause_s", "LabeledEditPauza");
+    TabSheetTestShow();
+}
+
+// ---- setup file.
+
+void TFormBiRelay::readSetup(const IniFile& ini)
+{
+    const BiRelaySetup setup = readBiRelaySetup(ini, Settings, watchedInput(), currentDeviceLimits());
+    showSetupHeader(setup.header);
+    Settings = setup.settings;
+    setPolarized(setup.polarized);
+    takeLoadedSelections({}, setup.repetitions, setup.watchedInput, setup.currentKind, 0);
+}
+
+void TFormBiRelay::writeSetup(IniFile& ini) const
+{
+    BiRelaySetup setup;
+    setup.header = setupHeader();
+    setup.settings = Settings;
+    setup.currentKind = currentKind();
+    setup.watchedInput = watchedInput();
+    setup.repetitions = repetitions();
+    setup.polarized = polarized();
+    writeBiRelaySetup(ini, setup);
+}
+
+// ---- the protocol.
+
+void TFormBiRelay::CreateProtocol()
+{
+    // The time is taken once, when the writer starts.
+    BiRelayProtocolInput input = biRelayProtocolInput(*this, QDateTime::currentDateTime());
+    if (RelayProtocol::takeMainWindowFrame(input))
+        RelayProtocol::showInReport(buildBiRelayProtocol(input, sharedTexts()));
+}
+
+// ---- the run.
+
+BiRelayLevels TFormBiRelay::runLevels() const
+{
+    return biRelayLevels(Settings, currentKind(), polarized(), deviceState());
+}
+
+void TFormBiRelay::BitBtnStartClick()
+{
+    TimerTest->setEnabled(false);
+    TimerEtapy->setEnabled(false);
+    if (!beginStart())
+        return;
+    SetProgressPosition(0);
+    run_ = runLevels();
+    Sequence.start(repetitions());
+    TimerEtapy->setInterval(SlowRelaySequence::intervalMs(Settings.Pause));
+    const bool valid = SlowRelaySequence::levelCount(run_.start(), run_.end(), run_.step()) > 0;
+    ZeroOutput();
+    if (!valid) {
+        SetStartEnabled(true);
+        PanelLeft->setEnabled(true);
+        Beep(100, 100);
+        return;
+    }
+    SetDOutRouting(0);
+    SelectWatchedDIn(watchedInput());
+    // The start command carries the zero output with it, in one write.
+    StartOutput(run_.dc());
+}
+
+void TFormBiRelay::TimerEtapyTimer()
+{
+    TimerEtapy->setEnabled(false);
+    using Op = BiRelaySequence::Op;
+    for (const BiRelaySequence::Action& a : Sequence.step(run_.dwell(0), run_.dwell(1))) {
+        switch (a.op) {
+        case Op::ZeroOutput:
+            ZeroOutput();
+            break;
+        case Op::SetOutputLevel:
+            SetOutputLevel(0);
+            break;
+        case Op::SendAmplitudeSet:
+            SendAmplitudeSet();
+            break;
+        case Op::SetDOutRouting:
+            SetDOutRouting(a.arg);
+            break;
+        case Op::StageText:
+            SetStageText(a.arg < 0 ? sharedTexts().Pause : a.arg == 0 ? Closure : Release);
+            break;
+        case Op::Progress:
+            SetProgressPosition(a.arg);
+            break;
+        case Op::ClearDInTimes:
+            if (RunInputs)
+                RunInputs->clear();
+            break;
+        case Op::StartRamp:
+            TimerTest->setInterval(uint32_t(a.arg));
+            if (const int levels = SlowRelaySequence::levelCount(run_.start(), run_.end(), run_.step()); levels > 0)
+                ProgressBarTest->setMaximum(levels);
+            TimerTest->setEnabled(true);
+            // The first level goes out without waiting one dwell.
+            TimerTestTimer();
+            break;
+        case Op::NewRow:
+            SetTestGridCell(0, a.arg, QString::number(a.arg));
+            break;
+        case Op::FinishTests:
+            FinishTests();
+            break;
+        case Op::StopOutput:
+            StopOutput();
+            break;
+        }
+    }
+}
+
+void TFormBiRelay::TimerTestTimer()
+{
+    const BiRelaySequence::RampTick tick = Sequence.rampTick(ProgressBarTest->value(), ProgressBarTest->maximum(),
+                                                             TimerTest->enabled(), run_.start(), run_.end(),
+                                                             run_.step());
+    using K = BiRelaySequence::RampTick;
+    switch (tick.kind) {
+    case K::Idle:
+        return;
+    case K::NotOperated:
+        deviceState().RelayNotOperated = true;
+        StopOutput();
+        TimerTest->setEnabled(false);
+        return;
+    case K::Done:
+        TimerTest->setEnabled(false);
+        return;
+    case K::Level:
+        break;
+    }
+    TOutputBlock ac;
+    TDcBlock dc;
+    run_.setLevel(tick.level, Sequence.CoilPhase, ac, dc);
+    putBlocks(ac, dc);
+    SendAmplitudeUpdate();
+    SetProgressPosition(tick.position);
+}
+
+void TFormBiRelay::putBlocks(const TOutputBlock& ac, const TDcBlock& dc)
+{
+    if (!RunUpdate)
+        return;
+    if (run_.dc())
+        RunUpdate->setDcBlock(dc);
+    else
+        RunUpdate->setOutputBlock(ac);
+}
+
+void TFormBiRelay::ZeroOutput()
+{
+    TOutputBlock ac;
+    TDcBlock dc;
+    run_.zero(ac, dc);
+    putBlocks(ac, dc);
+}
+
+void TFormBiRelay::SetOutputLevel(int index)
+{
+    // Only the start level is ever put out as a stage level.
+    if (index != 0)
+        return;
+    TOutputBlock ac;
+    TDcBlock dc;
+    run_.setLevel(run_.start(), Sequence.CoilPhase, ac, dc);
+    putBlocks(ac, dc);
+}
+
+void TFormBiRelay::SendAmplitudeUpdate()
+{
+    if (UpdateSender)
+        UpdateSender->sendUpdate();
+}
+
+void TFormBiRelay::SendAmplitudeSet()
+{
+    if (UpdateSender)
+        UpdateSender->sendSet();
+}
+
+bool TFormBiRelay::sendRunCommand(uint8_t code, uint8_t value)
+{
+    if (!deviceState().linkReady() || !RunSender)
+        return false;
+    const uint8_t bytes[2] = {code, value};
+    if (RunSender->send(bytes, 2) != FT_OK)
+        showError(writingFailedText(code));
+    return true;
+}
+
+void TFormBiRelay::SetDOutRouting(int coilPhase)
+{
+    DiscreteRunState& shown = discreteRunState();
+    for (int i = 0; i < 8; ++i)
+        shown.DOutShownState[size_t(i)] = deviceState().DOutState[i];
+    sendRunCommand(cmdSetDOut, coilMask(coilPhase));
+}
+
+void TFormBiRelay::SelectWatchedDIn(int input)
+{
+    sendRunCommand(cmdSelectWatchedDIn, uint8_t(1u << RelayFields::clampWatchedInput(input)));
+}
+
+void TFormBiRelay::OnOutputStarted(uint32_t deviceTime)
+{
+    using C = BiRelaySequence::Confirmation;
+    switch (Sequence.onOutputStarted(deviceTime)) {
+    case C::ArmPause:
+        TimerTest->setEnabled(false);
+        TimerEtapy->setEnabled(true);
+        break;
+    case C::StepStarted:
+        // Only a contact change after this step counts.
+        if (RunInputs)
+            RunInputs->clear();
+        break;
+    case C::Beep:
+        Beep(100, 100);
+        break;
+    }
+}
+
+void TFormBiRelay::OnDInChanged(const TOutputSnapshot& snapshot)
+{
+    if (Sequence.StageStep != 2)
+        return;
+    if (Sequence.measuring()) {
+        TimerTest->setEnabled(false);
+        SetProgressToMaximum();
+        const int p = Sequence.CoilPhase;
+        const int row = Sequence.TestRow;
+        const DeviceState& st = deviceState();
+        const uint32_t tick = RunInputs ? RunInputs->DInTick[size_t(st.WatchedDIn & 7)] : 0;
+        const bool outputRuns = st.GenerationState == genAc || st.GenerationState == genDc;
+        Measure.record(row, p, tick, Sequence.StepStartTick, run_, snapshot, outputRuns);
+        SetTestGridCell(2 * p + 2, row, Measure.timeCell(row, p));
+        SetTestGridCell(2 * p + 1, row, Measure.voltageCell(row, p));
+    }
+    TimerEtapyTimer();
+}
+
+void TFormBiRelay::ShowOutputState(uint8_t running)
+{
+    if (!running) {
+        RelayModuleTemplate::ShowOutputState(0);
+        return;
+    }
+    showLiveValue(0, run_.inForce());
+}
+
+void TFormBiRelay::FinishTests()
+{
+    const int rows = Sequence.TestRow;
+    if (rows < Sequence.tests())
+        return;
+    StopOutput();
+    if (Sequence.tests() < 2)
+        return;
+    const int row = rows + 1;
+    SetTestGridCell(0, row, sharedTexts().AverageValue);
+    const BiRelayMeasure::Averages a = Measure.averages(rows, run_);
+    for (int p = 0; p < 2; ++p) {
+        SetTestGridCell(2 * p + 1, row, a.voltage[p]);
+        SetTestGridCell(2 * p + 2, row, a.time[p]);
+    }
+}
+
+void TFormBiRelay::ClearResults()
+{
+    RelayModuleTemplate::ClearResults();
+    Measure.clear();
+}
