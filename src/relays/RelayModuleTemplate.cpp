@@ -224,6 +224,23 @@ bool RelayModuleTemplate::SendChannelSwitchCode(uint8_t code)
     return true;
 }
 
+bool RelayModuleTemplate::sendRunCommand(const std::vector<uint8_t>& bytes, const QString& failure)
+{
+    if (!deviceState().linkReady() || !RunSender)
+        return false;
+    if (RunSender->send(bytes.data(), bytes.size()) != FT_OK)
+        showError(failure);
+    return true;
+}
+
+void RelayModuleTemplate::SendDOutMask(uint8_t mask)
+{
+    DiscreteRunState& shown = discreteRunState();
+    for (int i = 0; i < 8; ++i)
+        shown.DOutShownState[size_t(i)] = deviceState().DOutState[i];
+    sendRunCommand({cmdSetDOut, mask}, writingFailedText(cmdSetDOut));
+}
+
 bool RelayModuleTemplate::beginStart()
 {
     const DeviceState& st = deviceState();

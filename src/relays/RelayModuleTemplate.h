@@ -253,6 +253,14 @@ public:
     // cmdChannelSwitch (0x10 voltage channel off, 0x00 on) in one write when
     // the link is ready: true when written; a failed write shows its box.
     bool SendChannelSwitchCode(uint8_t code);
+    // A command of the run in one write when the link is ready: false
+    // without it; a write that fails shows its box (failure) and still
+    // counts as gone out.
+    bool sendRunCommand(const std::vector<uint8_t>& bytes, const QString& failure);
+    // Only the discrete outputs of mask on (cmdSetDOut, "Writing (0x03) -
+    // failed!"); the outputs' states as last reported become the shown ones
+    // first.
+    void SendDOutMask(uint8_t mask);
     // The start button's first steps, alike in every relay window: while an
     // output runs the click stops it (the rest of the stop comes with the
     // test set's report); without a link it does nothing. Otherwise the

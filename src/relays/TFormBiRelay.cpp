@@ -1,6 +1,5 @@
 #include "relays/TFormBiRelay.h"
 
-#include "app/InputEvents.h"
 #include "app/SharedTexts.h"
 #include "common/IniFile.h"
 #include "device/CommandSender.h"
@@ -346,27 +345,15 @@ void TFormBiRelay::SendAmplitudeSet()
         UpdateSender->sendSet();
 }
 
-bool TFormBiRelay::sendRunCommand(uint8_t code, uint8_t value)
-{
-    if (!deviceState().linkReady() || !RunSender)
-        return false;
-    const uint8_t bytes[2] = {code, value};
-    if (RunSender->send(bytes, 2) != FT_OK)
-        showError(writingFailedText(code));
-    return true;
-}
-
 void TFormBiRelay::SetDOutRouting(int coilPhase)
 {
-    DiscreteRunState& shown = discreteRunState();
-    for (int i = 0; i < 8; ++i)
-        shown.DOutShownState[size_t(i)] = deviceState().DOutState[i];
-    sendRunCommand(cmdSetDOut, coilMask(coilPhase));
+    SendDOutMask(coilMask(coilPhase));
 }
 
 void TFormBiRelay::SelectWatchedDIn(int input)
 {
-    sendRunCommand(cmdSelectWatchedDIn, uint8_t(1u << RelayFields::clampWatchedInput(input)));
+    sendRunCommand({cmdSelectWatchedDIn, uint8_t(1u << RelayFields::clampWatchedInput(input))},
+                   writingFailedText(cmdSelectWatchedDIn));
 }
 
 void TFormBiRelay::OnOutputStarted(uint32_t deviceTime)

@@ -76,7 +76,6 @@ protected:
 private:
     void buildBistablePage();
     void putBlocks(const TOutputBlock& ac, const TDcBlock& dc);
-    bool sendRunCommand(uint8_t code, uint8_t value);
     BiRelayLevels run_;
 };
 extern TFormBiRelay* FormBiRelay;

@@ -1,6 +1,5 @@
 #include "relays/TFormHoldRelay.h"
 
-#include "app/InputEvents.h"
 #include "app/SharedTexts.h"
 #include "common/IniFile.h"
 #include "common/OutputCodes.h"
@@ -541,15 +540,6 @@ void TFormHoldRelay::ZeroOutput()
     putLevels();
 }
 
-bool TFormHoldRelay::sendRunCommand(const std::vector<uint8_t>& bytes, const QString& failure)
-{
-    if (!deviceState().linkReady() || !RunSender)
-        return false;
-    if (RunSender->send(bytes.data(), bytes.size()) != FT_OK)
-        showError(failure);
-    return true;
-}
-
 bool TFormHoldRelay::SendChannelSwitch(uint8_t state)
 {
     return sendRunCommand({cmdChannelSwitch, state}, writeErrorText(cmdChannelSwitch));
@@ -561,18 +551,12 @@ void TFormHoldRelay::SetDOutRouting(int winding)
     // output to route.
     if (winding < 0 || winding >= HoldRelayResults::Windings)
         return;
-    DiscreteRunState& shown = discreteRunState();
-    for (int i = 0; i < 8; ++i)
-        shown.DOutShownState[size_t(i)] = deviceState().DOutState[i];
-    sendRunCommand({cmdSetDOut, uint8_t(1u << winding)}, writingFailedText(cmdSetDOut));
+    SendDOutMask(uint8_t(1u << winding));
 }
 
 void TFormHoldRelay::ClearDOutRouting()
 {
-    DiscreteRunState& shown = discreteRunState();
-    for (int i = 0; i < 8; ++i)
-        shown.DOutShownState[size_t(i)] = deviceState().DOutState[i];
-    sendRunCommand({cmdSetDOut, 0x00}, writingFailedText(cmdSetDOut));
+    SendDOutMask(0x00);
 }
 
 void TFormHoldRelay::addHoldColumns(int winding)

@@ -116,6 +116,5 @@ private:
     void setLevel(int x, double value);
     void putLevels();
     void addHoldColumns(int winding);
-    bool sendRunCommand(const std::vector<uint8_t>& bytes, const QString& failure);
 };
 extern TFormHoldRelay* FormHoldRelay;
