@@ -57,6 +57,8 @@ public:
     // True when the voltage calls for the contact to leave its position: the
     // larger of the AC rms and the DC magnitude reaches the coil's rating,
     // or, polarized, the DC level with its sign.
+    // The coil that put the contact where it is, live and pulled too.
+    bool restingCoilPulls(double rms, double dc, uint8_t outputs) const;
     // With both coils live and both pulled, their forces cancel and the
     // contact stays: it does not flip to and fro once per delay.
     bool wantsChange(double rms, double dc, uint8_t outputs) const
@@ -69,8 +71,6 @@ public:
 
 private:
     bool movingCoilLive(uint8_t outputs) const;
-    // The coil that put the contact where it is, live and pulled too.
-    bool restingCoilPulls(double rms, double dc, uint8_t outputs) const;
     double movingRating() const { return closed_ ? settings_.openVoltage : settings_.closeVoltage; }
 
     BistableRelaySettings settings_;

@@ -43,6 +43,14 @@ void VirtualTestSet::planBistableRelay(size_t index, uint64_t tick, bool justCha
                                              [&model, outputs](double v) { return model.dcPulls(v, outputs); });
     if (dcChange && (!change || *dcChange < *change))
         change = dcChange;
+    // With both coils live, where the resting coil starts or stops pulling too.
+    for (const auto& resting :
+         {meter_.firstChange(segment_, Quantity::VoltageAc, tick, segmentEnd_,
+                             [&model, outputs](double v) { return model.restingCoilPulls(v, 0.0, outputs); }),
+          meter_.firstChange(segment_, Quantity::VoltageDc, tick, segmentEnd_,
+                             [&model, outputs](double v) { return model.restingCoilPulls(0.0, v, outputs); })})
+        if (resting && (!change || *resting < *change))
+            change = resting;
     if (change)
         r.change = atTick(*change, [this, index, t = *change] {
             bistableRelays_[index].change = 0;

@@ -289,3 +289,24 @@ TEST_F(BistableRelayOnTestSet, TheLatchedPositionOutlastsTheRunAndThePower)
     EXPECT_EQ(inputEvents().size(), 1u);
     EXPECT_EQ(ask({cmdQueryDIn}), (Bytes{msgDInState, Input2}));
 }
+
+// Both coils live (outputs 1 to 4 on): where both pull, their forces cancel
+// and the contact stays, with no flood of input events; where only the coil
+// that moves it pulls, it moves.
+TEST_F(BistableRelayOnTestSet, BothCoilsPulledHoldTheContact)
+{
+    bootWith(bistable(false, true));
+    send({cmdSelectWatchedDIn, 0x02});
+    send({cmdSetDOut, ClosingCoilOutputs | OpeningCoilOutputs});
+    send(dc(cmdStartDc, 30));
+    liveMs(1000);
+    EXPECT_TRUE(inputEvents().empty());
+    EXPECT_TRUE(device->bistableRelayClosed(0));
+    const uint32_t lowered = device->deviceTick();
+    send(dc(cmdUpdateDc, 20));
+    liveMs(StepMs);
+    const auto events = inputEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_NEAR(double(events[0].Tick), double(lowered + 150u), 1.0);
+    EXPECT_FALSE(device->bistableRelayClosed(0));
+}
