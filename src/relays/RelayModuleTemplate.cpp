@@ -224,6 +224,18 @@ bool RelayModuleTemplate::SendChannelSwitchCode(uint8_t code)
     return true;
 }
 
+void RelayModuleTemplate::SendAmplitudeUpdate()
+{
+    if (UpdateSender)
+        UpdateSender->sendUpdate();
+}
+
+void RelayModuleTemplate::SendAmplitudeSet()
+{
+    if (UpdateSender)
+        UpdateSender->sendSet();
+}
+
 bool RelayModuleTemplate::sendRunCommand(const std::vector<uint8_t>& bytes, const QString& failure)
 {
     if (!deviceState().linkReady() || !RunSender)

@@ -253,6 +253,12 @@ public:
     // cmdChannelSwitch (0x10 voltage channel off, 0x00 on) in one write when
     // the link is ready: true when written; a failed write shows its box.
     bool SendChannelSwitchCode(uint8_t code);
+    // The level in the module's output block as an update (0xF7, or 0xF6
+    // on DC) or an absolute set (0xFC, or 0xF6) through the module's level
+    // sender, which keeps one in flight and puts the module's update header
+    // before it (the power-direction relay has none).
+    void SendAmplitudeUpdate();
+    void SendAmplitudeSet() override;
     // A command of the run in one write when the link is ready: false
     // without it; a write that fails shows its box (failure) and still
     // counts as gone out.

@@ -333,18 +333,6 @@ void TFormBiRelay::SetOutputLevel(int index)
     putBlocks(ac, dc);
 }
 
-void TFormBiRelay::SendAmplitudeUpdate()
-{
-    if (UpdateSender)
-        UpdateSender->sendUpdate();
-}
-
-void TFormBiRelay::SendAmplitudeSet()
-{
-    if (UpdateSender)
-        UpdateSender->sendSet();
-}
-
 void TFormBiRelay::SetDOutRouting(int coilPhase)
 {
     SendDOutMask(coilMask(coilPhase));

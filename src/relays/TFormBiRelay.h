@@ -55,8 +55,6 @@ public:
     void FinishTests();
     void SetDOutRouting(int coilPhase);
     void SelectWatchedDIn(int input);
-    void SendAmplitudeUpdate();
-    void SendAmplitudeSet() override;
     void ClearResults() override;
 
     // The levels of the settings and the kind now, on the test set's scales.

@@ -498,12 +498,6 @@ void TFormHoldRelay::SetCurrentBreakProtection(bool off)
         dialogs().showBox(this, Dialogs::Icon::None, QString(), writeErrorText(cmdSetProtections));
 }
 
-void TFormHoldRelay::SendAmplitudeUpdate()
-{
-    if (UpdateSender)
-        UpdateSender->sendUpdate();
-}
-
 void TFormHoldRelay::setLevel(int x, double value)
 {
     Run.Level[0] = Run.Level[1] = 0.0;

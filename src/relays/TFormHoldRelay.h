@@ -77,7 +77,6 @@ public:
     void ShowOutputState(uint8_t running) override;
     // The test set's current-circuit-open protection off (true) or back on.
     void SetCurrentBreakProtection(bool off) override;
-    void SendAmplitudeUpdate();
     // Quantity x at its start (which 0) or end level (1), the other at zero.
     void SetOutputLevel(int x, int which);
     void SetNominalLevels();

@@ -629,18 +629,6 @@ void TFormPowerRelay::SendRamp()
     TimerStepsTimer();
 }
 
-void TFormPowerRelay::SendAmplitudeSet()
-{
-    if (UpdateSender)
-        UpdateSender->sendSet();
-}
-
-void TFormPowerRelay::SendAmplitudeUpdate()
-{
-    if (UpdateSender)
-        UpdateSender->sendUpdate();
-}
-
 bool TFormPowerRelay::SendChannelSwitch(uint8_t value)
 {
     return SendChannelSwitchCode(value);

@@ -82,10 +82,6 @@ public:
     void PrepareStep();
     // The step's hardware ramp, or the step skipped with "—".
     void SendRamp();
-    // cmdSetAc with the block in force (also when the test set reports the
-    // voltage channel off) and cmdUpdateAc; no update header.
-    void SendAmplitudeSet() override;
-    void SendAmplitudeUpdate();
     // cmdChannelSwitch: 0x10 the voltage channel off, 0x00 on; true when written.
     bool SendChannelSwitch(uint8_t value);
     void TimerAfterChannelOffTimer();

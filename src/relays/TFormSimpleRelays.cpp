@@ -408,14 +408,6 @@ void TFormSimpleRelays::StartTimeStage(int t)
         SendAmplitudeSet();
 }
 
-void TFormSimpleRelays::SendAmplitudeSet()
-{
-    // The code follows the run (cmdUpdateDc on DC, cmdSetAc on AC); the
-    // sender puts the update header before it and keeps one in flight.
-    if (UpdateSender)
-        UpdateSender->sendSet();
-}
-
 bool TFormSimpleRelays::SendChannelSwitch(uint8_t code)
 {
     const DeviceState& st = deviceState();

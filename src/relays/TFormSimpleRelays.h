@@ -39,7 +39,6 @@ public:
     void BuildRampTable(bool dropout);
     void SendRamp();
     void StartTimeStage(int t);
-    void SendAmplitudeSet() override;
     bool SendChannelSwitch(uint8_t code);
     void TimerAfterChannelOffTimer();
     void TimerTestTimer();

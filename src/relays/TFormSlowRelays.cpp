@@ -298,18 +298,6 @@ void TFormSlowRelays::SetOutputLevel(int a)
     putLevelBlock(ac, dc);
 }
 
-void TFormSlowRelays::SendAmplitudeUpdate()
-{
-    if (UpdateSender)
-        UpdateSender->sendUpdate();
-}
-
-void TFormSlowRelays::SendAmplitudeSet()
-{
-    if (UpdateSender)
-        UpdateSender->sendSet();
-}
-
 void TFormSlowRelays::OnOutputStarted(uint32_t deviceTick)
 {
     using C = SlowRelaySequence::Confirmation;

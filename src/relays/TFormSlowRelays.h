@@ -39,8 +39,6 @@ public:
     void TimerTestTimer();
     // The stage's start level (0) or end level (1) into the output block.
     void SetOutputLevel(int a);
-    void SendAmplitudeUpdate();
-    void SendAmplitudeSet() override;
     void OnOutputStarted(uint32_t deviceTick) override;
     void ShowOutputState(uint8_t running) override;
     void OnDInChanged(const TOutputSnapshot& snapshot) override;

@@ -560,12 +560,6 @@ void TFormTimeRelay::SetOutputLevel(int phase)
         RunUpdate->setOutputBlock(ac);
 }
 
-void TFormTimeRelay::SendAmplitudeUpdate()
-{
-    if (UpdateSender)
-        UpdateSender->sendUpdate();
-}
-
 void TFormTimeRelay::TimerT1Timer()
 {
     TimerT1->setEnabled(false);

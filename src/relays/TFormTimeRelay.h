@@ -101,7 +101,6 @@ public:
     void BitBtnStartClick() override;
     // The start (0) or end (1) phase's level into the block of the run's kind.
     void SetOutputLevel(int phase);
-    void SendAmplitudeUpdate();
     // The start phase is over: the end level goes out.
     void TimerT1Timer();
     // The end phase is over: the output stops.
