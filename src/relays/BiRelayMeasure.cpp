@@ -29,7 +29,7 @@ void BiRelayMeasure::record(int row, int p, uint32_t inputTick, uint32_t stepSta
     if (!valid(row, p))
         return;
     const int i = row - 1;
-    const double time = SimpleRelayMeasure::ticksSeconds(inputTick - stepStartTick, run.timeFactor);
+    const double time = SimpleRelayMeasure::ticksSeconds(inputTick - stepStartTick, run.scales.timeFactor);
     ResultTime[i][p] = time;
     ResultTimeDeviation[i][p] = SimpleRelayMeasure::shownDeviation(time, run.timeSetting(p), TimeColumn, Voltage);
     if (!outputRuns)

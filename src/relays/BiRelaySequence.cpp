@@ -12,12 +12,7 @@ BiRelayLevels biRelayLevels(const RelayModuleSettings& settings, int c, bool pol
     run.settings = settings;
     run.c = RelayFields::clampCurrentKind(c);
     run.polarized = polarized;
-    for (int q = 0; q < 2; ++q) {
-        run.fullScale[q] = state.FullScale[q];
-        run.peak[q] = state.PeakValue[q];
-        run.amplitudeCoef[q] = state.AmplitudeCoef[q];
-    }
-    run.timeFactor = state.TimeFactor;
+    run.scales = rampScalesOf(state, settings.Ratio[0], settings.Ratio[1]);
     return run;
 }
 
@@ -61,7 +56,7 @@ void BiRelayLevels::zero(TOutputBlock& ac, TDcBlock& dc)
     }
     ac = TOutputBlock();
     AcLevel = 0.0;
-    ac.Frequency[0] = ac.Frequency[1] = frequencyCode(settings.Freq[0], timeFactor);
+    ac.Frequency[0] = ac.Frequency[1] = frequencyCode(settings.Freq[0], scales.timeFactor);
 }
 
 void BiRelayLevels::setLevel(double u, int p, TOutputBlock& ac, TDcBlock& dc)
@@ -69,19 +64,20 @@ void BiRelayLevels::setLevel(double u, int p, TOutputBlock& ac, TDcBlock& dc)
     if (this->dc()) {
         dc = TDcBlock();
         DcLevel = polarized && p == 1 ? -u : u;
-        dc.Word[0] = dcWord(DcLevel, peak[0], amplitudeCoef[0]);
+        dc.Word[0] = dcWord(DcLevel, scales.peak[0], scales.amplitudeCoef[0]);
         return;
     }
     zero(ac, dc);
     AcLevel = u;
-    ac.Amplitude[0] = amplitudeCode(u, fullScale[0], settings.Ratio[0], amplitudeCoef[0]);
+    ac.Amplitude[0] = amplitudeCode(u, scales.fullScale[0], settings.Ratio[0], scales.amplitudeCoef[0]);
 }
 
 double BiRelayLevels::readBack(const TOutputSnapshot& snapshot) const
 {
     if (dc())
-        return dcValue(snapshot.Dc.Word[0], peak[0], amplitudeCoef[0]);
-    return amplitudeValue(snapshot.Ac.Amplitude[0], fullScale[0], settings.Ratio[0], amplitudeCoef[0]);
+        return dcValue(snapshot.Dc.Word[0], scales.peak[0], scales.amplitudeCoef[0]);
+    return amplitudeValue(snapshot.Ac.Amplitude[0], scales.fullScale[0], settings.Ratio[0],
+                          scales.amplitudeCoef[0]);
 }
 
 uint8_t coilMask(int coilPhase)

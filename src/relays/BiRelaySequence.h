@@ -2,6 +2,7 @@
 
 #include "relays/RelayFieldTables.h"
 #include "common/OutputRecords.h"
+#include "common/RampTables.h"
 
 #include <cstdint>
 #include <vector>
@@ -16,10 +17,7 @@ struct BiRelayLevels {
     RelayModuleSettings settings;
     int c = 1; // 0 DC, 1 AC
     bool polarized = false;
-    double fullScale[2] = {300.0, 40.0};
-    double peak[2] = {300.0, 40.0};
-    double amplitudeCoef[2] = {1.0, 1.0};
-    double timeFactor = 1.0;
+    RampScales scales;
 
     // The voltage last put into the DC or the AC block.
     double DcLevel = 0.0;

@@ -131,7 +131,7 @@ TEST(BiRelayLevels, CoilsAreRoutedAndAPolarizedOpeningCoilGetsANegativeVoltage)
     BiRelayLevels polar = levels(0, true);
     polar.setLevel(18.0, 1, ac, dc);
     EXPECT_DOUBLE_EQ(polar.inForce(), -18.0);
-    EXPECT_EQ(dc.Word[0], dcWord(-18.0, 300.0, 1.0));
+    EXPECT_EQ(dc.Word[0], dcWord(-18.0, polar.scales.peak[0], 1.0));
     EXPECT_GT(dc.Word[0], 0x8000); // below zero in the test set's encoding
     EXPECT_EQ(dc.Word[1], 0x8000);
     polar.setLevel(24.0, 0, ac, dc);
