@@ -26,7 +26,7 @@ std::optional<double> limitedValue(int column, int gridRow, double value, const 
             return params.Tmax;
         return value < 0 ? 0 : value;
     }
-    if (gridRow < pickUpTexts.size()) {
+    if (gridRow >= 1 && gridRow < pickUpTexts.size()) {
         const auto next = NumericRules::parse(pickUpTexts[gridRow]);
         if (!next)
             return std::nullopt;

@@ -1,12 +1,14 @@
 #include "curpro/CharRow.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
 // The formulas are evaluated step by step, and a step without a finite
 // value ends the evaluation: an overflow that a later division would turn
-// into a harmless-looking 0 still means "no trip time".
+// into a harmless-looking 0 still means "no trip time". A division by zero
+// is such a step as well; it is never carried out.
 class Steps {
 public:
     double operator()(double value)
@@ -14,6 +16,14 @@ public:
         if (!std::isfinite(value))
             failed_ = true;
         return value;
+    }
+    double divide(double numerator, double denominator)
+    {
+        if (denominator == 0) {
+            failed_ = true;
+            return std::numeric_limits<double>::quiet_NaN();
+        }
+        return (*this)(numerator / denominator);
     }
     bool failed() const { return failed_; }
 
@@ -29,7 +39,8 @@ double tableTime(const TCharRow& row, double current, Steps& step)
     if (points.size() == 1)
         return points.front().Y;
     // The last qualifying segment in list order gives the time; a current
-    // beyond every segment gives 0 s.
+    // beyond every segment gives 0 s. A qualifying segment of zero width
+    // has no time at all.
     double t = 0;
     for (size_t i = 0; i + 1 < points.size(); ++i) {
         const TCharPoint& a = points[i];
@@ -37,12 +48,7 @@ double tableTime(const TCharRow& row, double current, Steps& step)
         if (!(a.X <= current && current <= b.X))
             continue;
         const double rise = step((current - a.X) * (b.Y - a.Y));
-        const double width = b.X - a.X;
-        if (width == 0) {
-            step(rise / width); // a zero-width segment has no time
-            return 0;
-        }
-        t = step(a.Y + step(rise / width));
+        t = step(a.Y + step.divide(rise, b.X - a.X));
     }
     return t;
 }
@@ -50,34 +56,34 @@ double tableTime(const TCharRow& row, double current, Steps& step)
 double formulaTime(const TCharRow& row, double current, Steps& step)
 {
     const double T = row.T;
-    const double m = step(current / row.I);
+    const double m = step.divide(current, row.I);
     const double c = m - 1;
     const double A = row.k[0], B = row.k[1], P = row.k[2], Q = row.k[3], K1 = row.k[4], K2 = row.k[5];
     switch (row.Type) {
     case 0:
-        return step(T * 0.14 / step(step(std::pow(m, 0.02)) - 1));
+        return step.divide(T * 0.14, step(step(std::pow(m, 0.02)) - 1));
     case 1:
     case 8:
-        return step(T * 13.5 / c);
+        return step.divide(T * 13.5, c);
     case 2:
-        return step(T * 80 / step(step(m * m) - 1));
+        return step.divide(T * 80, step(step(m * m) - 1));
     case 3:
-        return step(T + step(1 / step(30 * step(c * c * c))));
+        return step(T + step.divide(1, step(30 * step(c * c * c))));
     case 4:
-        return step(T + step(1 / step(20 * step(std::pow(c / 6, 1.8)))));
+        return step(T + step.divide(1, step(20 * step(std::pow(c / 6, 1.8)))));
     case 6:
-        return step(T + step(3 * (T + 0.5) / step(step(m * m) - 0.5)));
+        return step(T + step.divide(3 * (T + 0.5), step(step(m * m) - 0.5)));
     case 7:
-        return step(step(T * 0.14 / c) * 50);
+        return step(step.divide(T * 0.14, c) * 50);
     case CharType::MrzsIII:
         return step(T - step(A * c));
     case CharType::Inverse:
-        return step(step((A * T + K1) / step(step(std::pow(m, P)) - Q)) + B * T + K2);
+        return step(step.divide(A * T + K1, step(step(std::pow(m, P)) - Q)) + B * T + K2);
     case CharType::I2T: {
         const double mp = step(std::pow(m, P));
-        const double ratio = step(mp / step(mp - Q));
+        const double ratio = step.divide(mp, step(mp - Q));
         if (!(ratio > 0))
-            return step(NAN);
+            return step(std::numeric_limits<double>::quiet_NaN());
         return step(A * T * step(std::log(ratio)));
     }
     default:
@@ -104,6 +110,11 @@ double tripTime(const TCharRow& row, double current, double tmax)
 {
     if (current < row.I)
         return tmax;
+    // A type the program does not know has no formula and trips at once;
+    // its pick-up current is not divided into anything, so a 0 there is no
+    // failure.
+    if (row.Type < 0 || row.Type >= CharType::Count)
+        return 0;
     Steps step;
     double t;
     if (row.Type == 5)

@@ -37,7 +37,7 @@ bool envelopeWalkable(const TCharList& list, const CurProParams& params)
 }
 
 EnvelopeWalk walkEnvelope(const TCharList& list, const CurProParams& params, double step, size_t maxPoints,
-                          const std::function<void(double, double)>& emit)
+                          const std::function<void(double, double)>& takePoint)
 {
     EnvelopeWalk walk;
     if (!(step > 0)) {
@@ -86,7 +86,7 @@ EnvelopeWalk walkEnvelope(const TCharList& list, const CurProParams& params, dou
             }
             if (emitted == maxPoints)
                 return {EnvelopeWalk::End::PointCap};
-            emit(I.value(), t);
+            takePoint(I.value(), t);
             ++emitted;
             if (!I.advance())
                 return {EnvelopeWalk::End::StepBudget};
@@ -128,8 +128,12 @@ double minAllowedTime(const TCharList& list, const CurProParams& p, double curre
 CurProTestPoints makeTestPoints(const TCharList& list, const CurProParams& params)
 {
     CurProTestPoints result;
-    if (!envelopeWalkable(list, params))
+    if (!envelopeWalkable(list, params)) {
+        // A negative step passes a plain "= 0" test; say that it is refused.
+        if (!(params.Idelta > 0))
+            result.walk.end = EnvelopeWalk::End::NoStep;
         return result;
+    }
     result.walk = walkEnvelope(list, params, params.Idelta, EnvelopeLimits::TestPoints, [&](double I, double t) {
         result.points.push_back({I, t, maxAllowedTime(list, params, I), minAllowedTime(list, params, I)});
     });

@@ -39,11 +39,13 @@ inline constexpr size_t SearchSteps = 1000000;
 inline constexpr size_t Steps = 20000000;
 } // namespace EnvelopeLimits
 
-// Walks with step s, calling emit(I, t) for each point in ascending current.
+// Walks with step s, calling takePoint(I, t) for each point in ascending
+// current. (Not "emit": Qt defines that word away, which would silently
+// drop the call.)
 // The currents are accumulated by repeated addition of s, as the points have
 // always been placed. At most maxPoints points are emitted.
 EnvelopeWalk walkEnvelope(const TCharList& list, const CurProParams& params, double step, size_t maxPoints,
-                          const std::function<void(double current, double time)>& emit);
+                          const std::function<void(double current, double time)>& takePoint);
 
 // The tolerance band at a current: the times the protection may take, with
 // the current and time tolerances applied to every characteristic.
@@ -66,7 +68,8 @@ struct CurProTestPoints {
 // Imin and at least one characteristic.
 bool envelopeWalkable(const TCharList& list, const CurProParams& params);
 
-// The test points with step Idelta; nothing when the walk is not walkable.
+// The test points with step Idelta; nothing when the walk is not walkable,
+// and End::NoStep when that is for a step of 0 or less.
 CurProTestPoints makeTestPoints(const TCharList& list, const CurProParams& params);
 
 // The chart's curves, sampled every 0.001 A: the envelope and the two band lines.

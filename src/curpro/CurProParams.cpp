@@ -78,7 +78,8 @@ double reduceAngle(double degrees)
         radians -= turn;
     if (radians <= -turn)
         radians += turn;
-    return radians;
+    // -360 leaves a negative zero, which would be shown as "-0.00".
+    return radians + 0.0;
 }
 
 double curProFieldValue(const CurProField& field, const CurProParams& params)
@@ -96,6 +97,10 @@ double curProFieldValue(const CurProField& field, const CurProParams& params)
 CurProFieldResult acceptCurProField(const CurProField& field, double value, bool enter, CurProParams& params,
                                     const CurProDeviceLimits& device)
 {
+    // No limit below holds a NaN back (every comparison with it is false),
+    // and an infinite angle never reduces: such a value is refused.
+    if (!std::isfinite(value))
+        return {};
     const QString name = QLatin1String(field.name);
     if (name == QLatin1String("LabeledEditUmaxAC") || name == QLatin1String("LabeledEditImaxAC")) {
         const bool voltage = name == QLatin1String("LabeledEditUmaxAC");
