@@ -19,10 +19,6 @@ constexpr StandInConfig kTFormCalibr{"TFormCalibr", 2, 2, "Калибровка"
 constexpr StandInConfig kTFormAUX{"TFormAUX", 0, 0, "AUX DC", "AUX_DC", "AUX_DC_win"};
 constexpr StandInConfig kTBlockZashitForm{"TBlockZashitForm", 0, 0, "Блокировка защит прибора", "ProtectionsLock", "ProtectionsLockWin"};
 constexpr StandInConfig kTFormPass{"TFormPass", 0, 0, "Kelvary", "", ""};
-constexpr StandInConfig kTFormCurPro{"TFormCurPro", 8, 8, "Токовая защита", "CurPro", "CurProWin", "По умолчанию",
-                              "SimpleRelays"};
-constexpr StandInConfig kTFormCurProDlg{"TFormCurProDlg", 0, 0, "Формула", "CurPro", "FormulaWin"};
-constexpr StandInConfig kTCurProPointsDlg{"TCurProPointsDlg", 0, 0, "Точки", "CurPro", "Points"};
 constexpr StandInConfig kTFormHarmonic{"TFormHarmonic", 10, 11, "Гармоники", "Harmonics", "HarmonicsWin", "По умолчанию",
                                 "SimpleRelays"};
 constexpr StandInConfig kTFormComtrade{"TFormComtrade", 12, 13, "Цифрограммы", "Digigrams", "DigigramsWin", "По умолчанию",
@@ -119,45 +115,6 @@ TFormPass::~TFormPass()
 {
     if (FormPass == this)
         FormPass = nullptr;
-}
-
-TFormCurPro* FormCurPro = nullptr;
-
-TFormCurPro::TFormCurPro(QWidget* parent) : ModuleStandIn(kTFormCurPro, parent)
-{
-    FormCurPro = this;
-}
-
-TFormCurPro::~TFormCurPro()
-{
-    if (FormCurPro == this)
-        FormCurPro = nullptr;
-}
-
-TFormCurProDlg* FormCurProDlg = nullptr;
-
-TFormCurProDlg::TFormCurProDlg(QWidget* parent) : ModuleStandIn(kTFormCurProDlg, parent)
-{
-    FormCurProDlg = this;
-}
-
-TFormCurProDlg::~TFormCurProDlg()
-{
-    if (FormCurProDlg == this)
-        FormCurProDlg = nullptr;
-}
-
-TCurProPointsDlg* CurProPointsDlg = nullptr;
-
-TCurProPointsDlg::TCurProPointsDlg(QWidget* parent) : ModuleStandIn(kTCurProPointsDlg, parent)
-{
-    CurProPointsDlg = this;
-}
-
-TCurProPointsDlg::~TCurProPointsDlg()
-{
-    if (CurProPointsDlg == this)
-        CurProPointsDlg = nullptr;
 }
 
 TFormHarmonic* FormHarmonic = nullptr;

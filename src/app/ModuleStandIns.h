@@ -58,30 +58,6 @@ public:
 };
 extern TFormPass* FormPass;
 
-class TFormCurPro : public ModuleStandIn {
-    Q_OBJECT
-public:
-    explicit TFormCurPro(QWidget* parent = nullptr);
-    ~TFormCurPro() override;
-};
-extern TFormCurPro* FormCurPro;
-
-class TFormCurProDlg : public ModuleStandIn {
-    Q_OBJECT
-public:
-    explicit TFormCurProDlg(QWidget* parent = nullptr);
-    ~TFormCurProDlg() override;
-};
-extern TFormCurProDlg* FormCurProDlg;
-
-class TCurProPointsDlg : public ModuleStandIn {
-    Q_OBJECT
-public:
-    explicit TCurProPointsDlg(QWidget* parent = nullptr);
-    ~TCurProPointsDlg() override;
-};
-extern TCurProPointsDlg* CurProPointsDlg;
-
 class TFormHarmonic : public ModuleStandIn {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #include "relays/RelayModuleTemplate.h"
 
+#include "manual/GridColumns.h"
+
 #include "app/InputEvents.h"
 #include "platform/Clock.h"
 #include "device/OutputUpdate.h"
@@ -664,15 +666,7 @@ void RelayModuleTemplate::attachNumericField(const RelayFieldRow& row)
 
 std::vector<int> RelayModuleTemplate::gridColumnWidths(int clientWidth, int columns, int lineWidth)
 {
-    std::vector<int> widths;
-    if (columns <= 0)
-        return widths;
-    const double parts = 2.0 * columns - 1.0;
-    for (int col = 0; col < columns; ++col) {
-        const double share = (col == 0 ? 1.0 : 2.0) * clientWidth / parts - lineWidth;
-        widths.push_back(int(std::round(share)));
-    }
-    return widths;
+    return ::gridColumnWidths(clientWidth, columns, lineWidth);
 }
 
 QLineEdit* RelayModuleTemplate::field(const QString& name) const

@@ -43,12 +43,6 @@ const std::vector<StandInCase>& standInCases()
         {"TBlockZashitForm", 0, "Блокировка защит прибора", "ProtectionsLock", "ProtectionsLockWin",
          [] { return new TBlockZashitForm; }, [] { return BlockZashitForm; }},
         {"TFormPass", 0, "Kelvary", "", "", [] { return new TFormPass; }, [] { return FormPass; }},
-        {"TFormCurPro", 8, "Токовая защита", "CurPro", "CurProWin", [] { return new TFormCurPro; },
-         [] { return FormCurPro; }},
-        {"TFormCurProDlg", 0, "Формула", "CurPro", "FormulaWin", [] { return new TFormCurProDlg; },
-         [] { return FormCurProDlg; }},
-        {"TCurProPointsDlg", 0, "Точки", "CurPro", "Points", [] { return new TCurProPointsDlg; },
-         [] { return CurProPointsDlg; }},
         {"TFormHarmonic", 10, "Гармоники", "Harmonics", "HarmonicsWin", [] { return new TFormHarmonic; },
          [] { return FormHarmonic; }},
         {"TFormComtrade", 12, "Цифрограммы", "Digigrams", "DigigramsWin", [] { return new TFormComtrade; },
@@ -111,7 +105,6 @@ TEST_F(ModuleStandInsTest, TheRegistryFindsEveryModuleByItsNumbers)
     // 11 is reserved for the main window's numbers before harmonics.
     const std::pair<int, const char*> numbers[] = {
         {2, "TFormCalibr"},
-        {8, "TFormCurPro"},
         {10, "TFormHarmonic"}, {11, "TFormHarmonic"},    {12, "TFormComtrade"},
         {13, "TFormComtrade"},  {14, "TFormComplexMode"}, {15, "TFormComplexMode"}};
     for (const auto& [number, name] : numbers) {
@@ -159,16 +152,15 @@ TEST_F(ModuleStandInsTest, AModuleWindowStaysOpenWhileItsOwnRunGoesOn)
         bool refused;
     };
     const Case cases[] = {
-        {[] { return new TFormCurPro; }, genAc, 8, true},
-        {[] { return new TFormCurPro; }, genAcRamp, 8, true},
-        {[] { return new TFormCurPro; }, genIdle, 8, false},
-        {[] { return new TFormCurPro; }, genAc, 3, false},
         {[] { return new TFormCalibr; }, genAc, 2, true},
+        {[] { return new TFormCalibr; }, genAcRamp, 2, true},
+        {[] { return new TFormCalibr; }, genIdle, 2, false},
+        {[] { return new TFormCalibr; }, genAc, 3, false},
         {[] { return new TFormHarmonic; }, genWaveformHarmonic, 11, true},
         {[] { return new TFormComtrade; }, genWaveformDigigram, 13, true},
         {[] { return new TFormComplexMode; }, genWaveformCompound, 15, true},
         {[] { return new TFormComplexMode; }, genWaveformDigigram, 13, false},
-        {[] { return new TFormCurProDlg; }, genAc, 8, false},
+        {[] { return new TSubModeDlg; }, genAc, 14, false},
     };
     for (const Case& c : cases) {
         std::unique_ptr<ModuleStandIn> window(c.make());
@@ -248,13 +240,11 @@ TEST_F(ModuleStandInsTest, ModulesWithSetupFilesHaveTheDefaultCheckBox)
         const char* section;
     };
     const Case cases[] = {
-        {"TFormCurPro", "По умолчанию", "SimpleRelays"},
         {"TFormHarmonic", "По умолчанию", "SimpleRelays"},
         {"TFormComtrade", "По умолчанию", "SimpleRelays"},
         {"TFormComplexMode", "По умолчанию", "SimpleRelays"},
         {"TFormCalibr", nullptr, nullptr},
         {"TFormAUX", nullptr, nullptr},
-        {"TFormCurProDlg", nullptr, nullptr},
         {"TSubModeDlg", nullptr, nullptr},
     };
     for (const Case& c : cases) {
@@ -287,7 +277,7 @@ TEST_F(ModuleStandInsTest, ModulesWithSetupFilesHaveTheDefaultCheckBox)
 TEST_F(ModuleStandInsTest, StartAndLoadButtonsTakeTheSharedCaptionsAsTheRunStands)
 {
     TFormHarmonic harmonics;
-    TFormCurPro protection;
+    TFormCalibr protection;
     auto button = [](QWidget& w, const char* name) { return w.findChild<QPushButton*>(QLatin1String(name)); };
     IniFile language;
     auto apply = [&](const char* text) {
@@ -343,7 +333,7 @@ TEST_F(ModuleStandInsTest, TheServiceWindowTakesItsPasswordTextsFromAdminFunc)
 // an idle window ignores Esc.
 TEST_F(ModuleStandInsTest, EscClicksARunningStartButtonOnly)
 {
-    TFormCurPro window;
+    TFormCalibr window;
     auto* start = window.findChild<QPushButton*>(QStringLiteral("BitBtnStart"));
     ASSERT_NE(start, nullptr);
     QSignalSpy clicks(start, &QPushButton::clicked);

@@ -83,13 +83,20 @@ QStringList sharedTextValues()
 // One key gives the power-direction window a built-in text of its own and
 // the other relay windows theirs; the shipped files carry the others'
 // ("Уставки реле", "Umax, В:"), so under them the power window shows those.
+// So with the current-protection window's angle label (the shared "ф, °")
+// and its ratio group (manual control's "Коэф. трансформации").
 bool oneKeyTwoTexts(const QString& line)
 {
-    static const QStringList texts{"PageControlMain Уставки",        "PageControlMain Уставки реле",
+    static const QStringList power{"PageControlMain Уставки",        "PageControlMain Уставки реле",
                                    "LabeledEditUmaxACLabel Umax:",   "LabeledEditUmaxACLabel Umax, В:",
                                    "LabeledEditImaxACLabel Imax.:", "LabeledEditImaxACLabel Imax, А:"};
-    return (line.startsWith(QLatin1String("TFormPowerRelay.")) || line.startsWith(QLatin1String("TXQ2FormMain.")))
-        && texts.contains(line.section(u'.', 1));
+    static const QStringList curPro{"LabeledEditPhiLabel фU, °", "LabeledEditPhiLabel ф, °",
+                                    "GroupBoxKoeffTrans Коэф. транс.", "GroupBoxKoeffTrans Коэф. трансформации"};
+    // Module windows are the main window's children, so their controls are seen under it too.
+    const bool main = line.startsWith(QLatin1String("TXQ2FormMain."));
+    const QString control = line.section(u'.', 1);
+    return ((main || line.startsWith(QLatin1String("TFormPowerRelay."))) && power.contains(control))
+        || ((main || line.startsWith(QLatin1String("TFormCurPro."))) && curPro.contains(control));
 }
 
 // The lines of one list that the other lacks, each marked by its side. A

@@ -1,0 +1,191 @@
+#pragma once
+
+#include "app/ModuleWindow.h"
+#include "common/GridEditCommit.h"
+#include "curpro/CharRow.h"
+#include "curpro/CurProEnvelope.h"
+#include "curpro/CurProParams.h"
+#include "manual/LabeledEdits.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class CurProChart;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTableWidget;
+class QTabWidget;
+
+// The current-protection window, module number 8: a time-overcurrent
+// protection described by its time-current characteristics, the test points
+// with their tolerance band derived from them, and the chart of both.
+// Created once at start-up and reached through FormCurPro.
+class TFormCurPro : public QWidget, public ModuleWindow {
+    Q_OBJECT
+public:
+    explicit TFormCurPro(QWidget* parent = nullptr);
+    ~TFormCurPro() override;
+
+    QString className() const override { return QStringLiteral("TFormCurPro"); }
+    int moduleNumber() const override { return Tag; }
+    QWidget* widget() override { return this; }
+
+    // ---- parameters and characteristics.
+    CurProParams Params;
+    TCharList CharList;
+    // The test points as the last accept (or setup load) made them, in run
+    // order: the series SeriesPointsChar, SeriesChyba1_Points and
+    // SeriesChyba2_Points of the chart.
+    std::vector<CurProTestPoint> TestPoints;
+
+    // The one way to a characteristic's trip time, with the window's Tmax.
+    double TripTime(const TCharRow& row, double current) const;
+    double MaxAllowedTime(double current) const;
+    double MinAllowedTime(double current) const;
+
+    // ---- handlers.
+    void FormShow();
+    bool FormCloseQuery();
+    void FormClose();
+    bool PageControlMainChanging();
+    void ComboBoxDInSelect();
+    void ApplyDeviceLimits() override;
+    void ApplyChartColors(const ChartColors& colors) override;
+    void OnMainsFrequency(uint32_t code, bool synchronised) override;
+    void ShowOutputState(uint8_t running) override;
+    void LoadLanguage(const IniFile& language) override;
+    void CheckBoxChybaClick();
+    void ButtonChangeClick();
+    void ButtonAddCharClick();
+    void ButtonDeleteClick();
+    void StringGridCharTypeSetEditText(int column, int row, const QString& text);
+    void ButtonAcceptClick();
+    void DrawCharacteristic();
+    void RadioGroupAxisClick();
+    void TabSheetPointsShow();
+    void TabSheetParamShow();
+    // A numeric field's text accepted by Enter (enter) or by leaving it.
+    void FieldAccepted(const QString& name, bool enter);
+
+    // The default setups: the file last loaded or saved.
+    QString lastSetupPath() const override { return setupPath_; }
+    void LoadSetupFileFrom(const QString& path) override { setupPath_ = path; }
+
+    // The run as the link reports it: the start button's look and whether
+    // it may be pressed, the point parameters, the progress.
+    void SetStartButton(const QString& button, bool running) override;
+    void SetStartEnabled(bool enabled) override;
+    void SetPanelEnabled(const QString& panel, bool enabled) override;
+    void SetProgressPosition(int position) override;
+    void SetProgressToMaximum() override;
+
+    // GenerationState is not 0 and ActiveTestMode is this module.
+    bool ownRunActive() const;
+    // Item of RadioGroupAxis: 0 logarithmic, 1 linear.
+    int axisItem() const;
+    void setAxisItem(int item);
+    // A field shows its parameter with its decimals.
+    void showField(const QString& name);
+    QLineEdit* field(const QString& name) const { return edits_.field(name); }
+    QLabel* fieldLabel(const QString& name) const { return edits_.label(name); }
+    // Grid rows (1-based, as the characteristics and points are numbered):
+    // the text of a cell of StringGridCharType or StringGridPoints.
+    QString charCell(int column, int row) const;
+    QString pointCell(int column, int row) const;
+
+    // ---- components (objectName as named).
+    int Tag = 8;
+    QTabWidget* PageControlMain = nullptr;
+    QWidget* TabSheetConfig = nullptr;
+    QWidget* TabSheetTest = nullptr;
+    QTabWidget* PageControlLeft = nullptr;
+    QWidget* TabSheetParam = nullptr;
+    QWidget* TabSheetChars = nullptr;
+    QWidget* TabSheetPoints = nullptr;
+    QGroupBox* GroupBoxUstrojstvo = nullptr;
+    QGroupBox* GroupBoxLoadSave = nullptr;
+    QGroupBox* GroupBoxPeremennijTok = nullptr;
+    QGroupBox* GroupBoxKoeffTrans = nullptr;
+    QGroupBox* GroupBoxConnection = nullptr;
+    QGroupBox* GroupBoxDirection = nullptr;
+    QGroupBox* GroupBoxStartPos = nullptr;
+    QGroupBox* GroupBoxChyba = nullptr;
+    QGroupBox* RadioGroupAxis = nullptr;
+    QRadioButton* RadioAxisLog = nullptr;
+    QRadioButton* RadioAxisLinear = nullptr;
+    QLabel* LabelDIn = nullptr;
+    QComboBox* ComboBoxDIn = nullptr;
+    QCheckBox* CheckBoxDef = nullptr;
+    QCheckBox* CheckBoxChyba = nullptr;
+    QPushButton* ButtonLoad = nullptr;
+    QPushButton* ButtonSave = nullptr;
+    QPushButton* BitBtnStart = nullptr;
+    QProgressBar* ProgressBarTest = nullptr;
+    QTableWidget* StringGridCharType = nullptr;
+    QTableWidget* StringGridPoints = nullptr;
+    QPushButton* ButtonAddChar = nullptr;
+    QPushButton* ButtonDelete = nullptr;
+    QPushButton* ButtonChange = nullptr;
+    QPushButton* ButtonAccept = nullptr;
+    QListWidget* ListBoxCharType = nullptr;
+    QWidget* PanelLeft = nullptr;
+    CurProChart* ChartChar = nullptr;
+
+    // The texts of the setup-file dialogs ([Strings]), kept for the dialogs.
+    QString OpenIniDialogTitle = QStringLiteral("Открыть файл конфигурации");
+    QString SaveIniDialogTitle = QStringLiteral("Сохранить файл конфигурации (Проверка простых реле)");
+    QString IniDialogFilter = QStringLiteral("Параметры конфигурации|*.ini|Все файлы|*.*");
+    // Why the last accept cut its points short ([CurPro] keys of their own).
+    QString PointsCapped = QStringLiteral("Точек больше, чем %1: список ограничен первыми %1.");
+    QString SearchBounded = QStringLiteral(
+        "Время первой характеристики не опускается до Tmax: точки построены до тока, где поиск остановлен.");
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildConfigPage();
+    void buildTestPage();
+    QWidget* buildParamPage();
+    QWidget* buildCharsPage();
+    QWidget* buildPointsPage();
+    QLineEdit* addEdit(QWidget* parent, const char* name, const QString& caption);
+    void attachNumeric(const char* name);
+    void fillCharGridRow(int row);
+    void writeGridHeaders();
+    void setGridWidths();
+    void showTestPoints();
+    // The characteristic of the grid's current row, if there is one.
+    TCharRow* currentCharacteristic();
+    // Opens the dialog of a coefficient or table characteristic; false for
+    // the other types.
+    bool editInDialog(TCharRow& row);
+    void applyChartRanges();
+    CurProDeviceLimits deviceLimits() const;
+    QString minWord_ = QStringLiteral("min");
+    // Headers of the characteristics grid's columns 1 to 3.
+    QString charHeaders_[3] = {QStringLiteral("Характеристика"), QStringLiteral("Iуст, А"), QStringLiteral("Tуст, с")};
+
+    LabeledEdits edits_;
+    GridEditCommit charGridCommit_;
+    QString setupPath_;
+    // The axis minima in force: the scale switch sets them, the redraw
+    // keeps them unless the characteristics give new ones.
+    double timeMinimum_ = 1;
+    double currentMinimum_ = 1;
+};
+
+extern TFormCurPro* FormCurPro;
