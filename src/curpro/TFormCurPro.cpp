@@ -34,6 +34,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -121,7 +122,7 @@ TFormCurPro::TFormCurPro(QWidget* parent) : QWidget(parent)
     });
     PageControlMain->setCurrentIndex(0);
     PageControlLeft->setCurrentIndex(0);
-    resize(QSize(980, 600).expandedTo(minimumSizeHint()));
+    resize(QSize(1100, 640).expandedTo(minimumSizeHint()));
 }
 
 TFormCurPro::~TFormCurPro()
@@ -815,6 +816,13 @@ void TFormCurPro::writeGridHeaders()
 
 void TFormCurPro::setGridWidths()
 {
+    // Wide enough for the shared-out columns beside a vertical scroll bar,
+    // so no column is cut and the protocol's tables match the screen.
+    for (QTableWidget* grid : {StringGridCharType, StringGridPoints}) {
+        grid->setMinimumWidth(GridClientWidth + 2 * grid->frameWidth()
+                              + grid->verticalScrollBar()->sizeHint().width());
+        grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    }
     const std::vector<int> points = gridColumnWidths(GridClientWidth, 6, GridLineWidth);
     for (int column = 0; column < 6; ++column)
         StringGridPoints->setColumnWidth(column, points[size_t(column)]);
