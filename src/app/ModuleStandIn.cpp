@@ -1,5 +1,7 @@
 #include "app/ModuleStandIn.h"
 
+#include "app/ModuleClose.h"
+
 #include "app/SharedTexts.h"
 #include "app/StartButton.h"
 #include "common/IniFile.h"
@@ -144,10 +146,7 @@ QString ModuleStandIn::runStateText() const
 
 bool ModuleStandIn::ownRunActive() const
 {
-    if (config_.runNumber == 0 || deviceState().GenerationState == 0)
-        return false;
-    const int mode = deviceState().ActiveTestMode;
-    return mode == config_.runNumber || mode == config_.moduleNumber;
+    return moduleRunActive(config_.runNumber, config_.moduleNumber);
 }
 
 void ModuleStandIn::setModuleMenusEnabler(std::function<void()> enabler)
@@ -157,11 +156,8 @@ void ModuleStandIn::setModuleMenusEnabler(std::function<void()> enabler)
 
 void ModuleStandIn::closeEvent(QCloseEvent* event)
 {
-    if (ownRunActive()) {
+    if (!mayCloseDuringRun(this, ownRunActive())) {
         event->ignore();
-        // Shown without a modal loop of its own, so closing is refused at
-        // once and the run's events go on being handled.
-        dialogs().showWarning(this, QCoreApplication::applicationName(), sharedTexts().CantClose);
         return;
     }
     event->accept();

@@ -1,5 +1,6 @@
 #include "curpro/TFormCurPro.h"
 
+#include "app/ModuleClose.h"
 #include "app/PageGuard.h"
 #include "app/SharedTexts.h"
 #include "app/StartButton.h"
@@ -538,18 +539,12 @@ void TFormCurPro::ComboBoxDInSelect()
 
 bool TFormCurPro::ownRunActive() const
 {
-    const DeviceState& st = deviceState();
-    return st.GenerationState != 0 && st.ActiveTestMode == Tag;
+    return moduleRunActive(Tag);
 }
 
 bool TFormCurPro::FormCloseQuery()
 {
-    if (!ownRunActive())
-        return true;
-    // Without a modal loop of its own, so the run's events go on.
-    dialogs().showWarning(this, QCoreApplication::applicationName(), sharedTexts().CantClose,
-                          QStringLiteral("CantCloseBox"));
-    return false;
+    return mayCloseDuringRun(this, ownRunActive());
 }
 
 void TFormCurPro::FormClose()

@@ -1,5 +1,6 @@
 #include "relays/RelayModuleTemplate.h"
 
+#include "app/ModuleClose.h"
 #include "manual/GridColumns.h"
 
 #include "app/InputEvents.h"
@@ -811,17 +812,12 @@ void RelayModuleTemplate::showEvent(QShowEvent* event)
 
 bool RelayModuleTemplate::ownRunActive() const
 {
-    return deviceState().GenerationState != 0 && deviceState().ActiveTestMode == Tag;
+    return moduleRunActive(Tag);
 }
 
 bool RelayModuleTemplate::FormCloseQuery()
 {
-    if (!ownRunActive())
-        return true;
-    // Without a modal loop of its own, so the run's events go on.
-    dialogs().showWarning(this, QCoreApplication::applicationName(), sharedTexts().CantClose,
-            QStringLiteral("CantCloseBox"));
-    return false;
+    return mayCloseDuringRun(this, ownRunActive());
 }
 
 void RelayModuleTemplate::FormClose()
