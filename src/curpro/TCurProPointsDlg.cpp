@@ -184,12 +184,7 @@ void TCurProPointsDlg::StringGridPointsSetEditText(int col, int row, const QStri
 
 std::optional<QChar> TCurProPointsDlg::StringGridPointsKeyPress(QChar key)
 {
-    if (key == u'.' || key == u',')
-        return NumericRules::separator();
-    if ((key >= u'0' && key <= u'9') || key.unicode() < 0x20)
-        return key;
-    Beep(600, 100);
-    return std::nullopt;
+    return unsignedNumberKey(key);
 }
 
 void TCurProPointsDlg::OKBtnClick()

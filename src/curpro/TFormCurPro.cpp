@@ -331,14 +331,7 @@ QWidget* TFormCurPro::buildCharsPage()
     handlers.setEditText = [this](int column, int row, const QString& text) {
         StringGridCharTypeSetEditText(column, row + 1, text);
     };
-    handlers.keyPress = [](QChar c) -> std::optional<QChar> {
-        if (c == QLatin1Char('.') || c == QLatin1Char(','))
-            return NumericRules::separator();
-        if (c.isDigit())
-            return c;
-        Beep(600, 100);
-        return std::nullopt;
-    };
+    handlers.keyPress = unsignedNumberKey;
     handlers.editable = [](int column, int) { return column == 2 || column == 3; };
     attachEditableGrid(StringGridCharType, handlers);
     layout->addWidget(StringGridCharType, 1);

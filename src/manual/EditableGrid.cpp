@@ -1,6 +1,7 @@
 #include "manual/EditableGrid.h"
 
 #include "manual/NumericField.h"
+#include "platform/Sound.h"
 
 #include <QAbstractItemModel>
 #include <QEvent>
@@ -97,4 +98,14 @@ void attachEditableGrid(QTableWidget* grid, EditableGridHandlers handlers)
     grid->setItemDelegate(new EditableGridDelegate(grid, std::move(handlers)));
     grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                           | QAbstractItemView::AnyKeyPressed);
+}
+
+std::optional<QChar> unsignedNumberKey(QChar key)
+{
+    if (key == u'.' || key == u',')
+        return NumericRules::separator();
+    if ((key >= u'0' && key <= u'9') || key.unicode() < 0x20)
+        return key;
+    Beep(600, 100);
+    return std::nullopt;
 }

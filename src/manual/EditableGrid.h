@@ -32,3 +32,8 @@ struct EditableGridHandlers {
 // typed even when the window rewrites the cell meanwhile. The grid owns
 // what this installs.
 void attachEditableGrid(QTableWidget* grid, EditableGridHandlers handlers);
+
+// The key rule of the grids that hold unsigned numbers: '.' and ',' become
+// the locale's decimal separator, digits and control characters pass, any
+// other key is refused with Beep(600, 100).
+std::optional<QChar> unsignedNumberKey(QChar key);

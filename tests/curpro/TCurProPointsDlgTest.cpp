@@ -58,7 +58,7 @@ protected:
         QApplication::setActiveWindow(dialog.get());
     }
     int rows() const { return dialog->StringGridPoints->rowCount(); }
-    // Spec rows: row r is the table's row r - 1.
+    // The dialog numbers its points from 1: point r is the table's row r - 1.
     QString cell(int col, int r) const { return dialog->StringGridPoints->item(r - 1, col)->text(); }
     // An edit as the grid reports it when its editor closes.
     void commit(int col, int r, const QString& text)
