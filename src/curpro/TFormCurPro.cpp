@@ -517,7 +517,9 @@ void TFormCurPro::SetProgressToMaximum()
 void TFormCurPro::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    FormShow();
+    // Shown by the program (the module menu), not restored by the window manager.
+    if (!event->spontaneous())
+        FormShow();
 }
 
 void TFormCurPro::FormShow()
