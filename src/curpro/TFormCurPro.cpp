@@ -19,6 +19,7 @@
 #include "manual/NumericField.h"
 #include "platform/Dialogs.h"
 #include "platform/Sound.h"
+#include "relays/RelayUpdateSender.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -85,7 +86,9 @@ QString timeTitle()
 
 } // namespace
 
-TFormCurPro::TFormCurPro(QWidget* parent) : QWidget(parent)
+TFormCurPro::TFormCurPro(QWidget* parent) : TFormCurPro(systemClock(), parent) {}
+
+TFormCurPro::TFormCurPro(Clock& clock, QWidget* parent) : QWidget(parent), clock_(clock)
 {
     FormCurPro = this;
     setObjectName(QStringLiteral("FormCurPro"));

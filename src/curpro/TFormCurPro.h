@@ -6,15 +6,23 @@
 #include "curpro/CurProEnvelope.h"
 #include "curpro/CurProParams.h"
 #include "manual/LabeledEdits.h"
+#include "platform/ModuleTimer.h"
 
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
+class Clock;
+class CommandSender;
 class CurProChart;
+class DInTiming;
+class OutputUpdate;
+class RelayUpdateSender;
+struct SaveFailure;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -35,6 +43,9 @@ class TFormCurPro : public QWidget, public ModuleWindow {
     Q_OBJECT
 public:
     explicit TFormCurPro(QWidget* parent = nullptr);
+    // Every timer of the window, and the update sender's, runs on clock: the
+    // program's real one, or a test's virtual one.
+    explicit TFormCurPro(Clock& clock, QWidget* parent = nullptr);
     ~TFormCurPro() override;
 
     QString className() const override { return QStringLiteral("TFormCurPro"); }
@@ -78,9 +89,25 @@ public:
     // A numeric field's text accepted by Enter (enter) or by leaving it.
     void FieldAccepted(const QString& name, bool enter);
 
-    // The default setups: the file last loaded or saved.
+    // ---- setup file.
+    // OpenIniDialog (the language's title and filter, the last file
+    // proposed); a chosen file is loaded.
+    void ButtonLoadClick() override;
+    // SaveIniDialog; a chosen file is written by SaveSetupFileTo, and a save
+    // that fails opens the save-failure box.
+    void ButtonSaveClick() override;
+    // The file named last (ButtonLoad, the default setups).
+    void LoadSetupFile() override;
+    // Writes the whole setup to path (keeping other sections and keys) and
+    // remembers the file; false when it could not be written (failure says why).
+    bool SaveSetupFileTo(const QString& path, SaveFailure* failure = nullptr);
+    // The default setups: the file last loaded or saved, and loading one.
     QString lastSetupPath() const override { return setupPath_; }
-    void LoadSetupFileFrom(const QString& path) override { setupPath_ = path; }
+    void LoadSetupFileFrom(const QString& path) override;
+
+    // ---- protocol: the document into the main window's report editor,
+    // the chart as a picture in place of its marker.
+    void CreateProtocol() override;
 
     // The run as the link reports it: the start button's look and whether
     // it may be pressed, the point parameters, the progress.
@@ -92,6 +119,45 @@ public:
 
     // GenerationState is not 0 and ActiveTestMode is this module.
     bool ownRunActive() const;
+
+    // ---- run: the test points in their order, each with its optional
+    // pre-fault state, the fault until the trip or Tmax, then a pause.
+    // Start, or stop while an output runs.
+    void BitBtnStartClick() override;
+    // OutputBlock := the pre-fault block, the fault block of current I, the
+    // zero block (which is sent at once).
+    void SetPreFaultLevel();
+    void SetFaultLevel(double current);
+    void ZeroOutput();
+    // The block in force as an increment (0xF7) or absolute (0xFC), each
+    // after the update header, one in flight, re-sent by TimerRepeat.
+    void SendAmplitudeUpdate();
+    void SendAmplitudeSet() override;
+    void StopOutput();
+    // The output started (device time 0) or a change was confirmed at
+    // deviceTime; the watched input changed first since it was cleared.
+    void OnOutputStarted(uint32_t deviceTime) override;
+    void OnDInChanged(const TOutputSnapshot& snapshot) override;
+    void TimerTstartTimer();
+    void TimerTmaxTimer();
+    void TimerTpauzaTimer();
+    void SetTimerEnabled(const QString& timer, bool on) override;
+    bool TimerEnabled(const QString& timer) const override;
+    // The link the run talks to (the program's, or a test's).
+    void attachLink(CommandSender& sender, OutputUpdate& update, DInTiming& inputs);
+
+    // Run state.
+    int PointIndex = 0;
+    int Phase = 0; // 0 pre-fault, 1 fault, 2 pause
+    uint32_t FaultStartTick = 0;
+    std::unique_ptr<ModuleTimer> TimerTstart;
+    std::unique_ptr<ModuleTimer> TimerTmax;
+    std::unique_ptr<ModuleTimer> TimerTpauza;
+    // TimerRepeat is the update sender's own timer.
+    RelayUpdateSender* UpdateSender = nullptr;
+    CommandSender* RunSender = nullptr;
+    OutputUpdate* RunUpdate = nullptr;
+    DInTiming* RunInputs = nullptr;
     // Item of RadioGroupAxis: 0 logarithmic, 1 linear.
     int axisItem() const;
     void setAxisItem(int item);
@@ -179,6 +245,8 @@ private:
     // Headers of the characteristics grid's columns 1 to 3.
     QString charHeaders_[3] = {QStringLiteral("Характеристика"), QStringLiteral("Iуст, А"), QStringLiteral("Tуст, с")};
 
+    Clock& clock_;
+    std::unique_ptr<RelayUpdateSender> ownUpdateSender_;
     LabeledEdits edits_;
     GridEditCommit charGridCommit_;
     QString setupPath_;

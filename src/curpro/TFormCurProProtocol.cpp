@@ -1,0 +1,5 @@
+// The current-protection window's protocol.
+
+#include "curpro/TFormCurPro.h"
+
+void TFormCurPro::CreateProtocol() {}
