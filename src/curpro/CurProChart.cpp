@@ -37,6 +37,7 @@ public:
     }
 
     int count() const { return static_cast<int>(points_.size()); }
+    QColor color(int index) const { return points_.at(size_t(index)).color; }
 
 protected:
     void draw(QCPPainter* painter) override
@@ -180,6 +181,11 @@ void CurProChart::clearMeasuredPoints()
 int CurProChart::measuredPointCount() const
 {
     return measured_->count();
+}
+
+QColor CurProChart::measuredPointColor(int index) const
+{
+    return measured_->color(index);
 }
 
 void CurProChart::setBandVisible(bool visible)

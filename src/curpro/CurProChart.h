@@ -31,6 +31,8 @@ public:
     void addMeasuredPoint(double x, double y, const QColor& color);
     void clearMeasuredPoints();
     int measuredPointCount() const;
+    // The colour point index (0-based, in the order added) was judged with.
+    QColor measuredPointColor(int index) const;
 
     // The two band lines shown or hidden; their data stays.
     void setBandVisible(bool visible);

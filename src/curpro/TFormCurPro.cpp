@@ -1,5 +1,6 @@
 #include "curpro/TFormCurPro.h"
 
+#include "app/InputEvents.h"
 #include "app/ModuleClose.h"
 #include "app/PageGuard.h"
 #include "app/SharedTexts.h"
@@ -13,6 +14,7 @@
 #include "curpro/TCurProPointsDlg.h"
 #include "curpro/TFormCurProDlg.h"
 #include "device/DeviceState.h"
+#include "device/LinkSender.h"
 #include "device/OutputUpdate.h"
 #include "manual/EditableGrid.h"
 #include "manual/GridColumns.h"
@@ -92,6 +94,16 @@ TFormCurPro::TFormCurPro(Clock& clock, QWidget* parent) : QWidget(parent), clock
 {
     FormCurPro = this;
     setObjectName(QStringLiteral("FormCurPro"));
+    TimerTstart = std::make_unique<ModuleTimer>(clock_);
+    TimerTmax = std::make_unique<ModuleTimer>(clock_);
+    TimerTpauza = std::make_unique<ModuleTimer>(clock_);
+    TimerTstart->onTimer = [this] { TimerTstartTimer(); };
+    TimerTmax->onTimer = [this] { TimerTmaxTimer(); };
+    TimerTpauza->onTimer = [this] { TimerTpauzaTimer(); };
+    RunUpdate = &outputUpdate();
+    RunInputs = &discreteRunState().Timing;
+    if (XQ2FormMain)
+        attachLink(XQ2FormMain->link().sender(), outputUpdate(), discreteRunState().Timing);
     setWindowTitle(QStringLiteral("Токовая защита"));
     const CurProDeviceLimits device = deviceLimits();
     Params.AC_Umax = static_cast<float>(device.fullScaleU);
@@ -255,6 +267,7 @@ void TFormCurPro::buildTestPage()
     auto* run = new QHBoxLayout;
     BitBtnStart = new QPushButton(sharedTexts().Start, TabSheetTest);
     BitBtnStart->setObjectName(QStringLiteral("BitBtnStart"));
+    connect(BitBtnStart, &QPushButton::clicked, this, [this] { BitBtnStartClick(); });
     ProgressBarTest = new QProgressBar(TabSheetTest);
     ProgressBarTest->setObjectName(QStringLiteral("ProgressBarTest"));
     ProgressBarTest->setTextVisible(false);
@@ -480,7 +493,7 @@ void TFormCurPro::ShowOutputState(uint8_t running)
         return;
     }
     const DeviceState& st = deviceState();
-    const TOutputBlock block = outputUpdate().outputBlock();
+    const TOutputBlock block = RunUpdate->outputBlock();
     const double uValue = st.FullScale[0] * Params.kU * block.Amplitude[0] / (st.AmplitudeCoef[0] * 4294967295.0);
     const double iValue = st.FullScale[1] * Params.kI * block.Amplitude[1] / (st.AmplitudeCoef[1] * 4294967295.0);
     u->setText(FormatFixed(uValue, 5, 2));
@@ -572,6 +585,8 @@ bool TFormCurPro::PageControlMainChanging()
 void TFormCurPro::ApplyChartColors(const ChartColors& colors)
 {
     ChartChar->setColors(colors.CurveSet, colors.CurveResult, colors.DInOff);
+    dInOff_ = colors.DInOff;
+    dInOn_ = colors.DInOn;
     ChartChar->replot();
 }
 
@@ -912,6 +927,8 @@ void TFormCurPro::LoadLanguage(const IniFile& language)
     charHeaders_[2] = read("CurPro", "Tust_s", charHeaders_[2]);
     PointsCapped = read("CurPro", "PointsCapped", PointsCapped);
     SearchBounded = read("CurPro", "SearchBounded", SearchBounded);
+    CurrentBeyondTestSet = read("CurPro", "CurrentBeyondTestSet", CurrentBeyondTestSet);
+    VoltageBeyondTestSet = read("CurPro", "VoltageBeyondTestSet", VoltageBeyondTestSet);
     writeGridHeaders();
     ChartChar->setAxisTitles(timeTitle(), s.I_A);
     ChartChar->replot();

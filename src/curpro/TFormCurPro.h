@@ -7,6 +7,9 @@
 #include "curpro/CurProParams.h"
 #include "manual/LabeledEdits.h"
 #include "platform/ModuleTimer.h"
+#include "relays/ModuleRunCommands.h"
+
+#include <QColor>
 
 #include <QString>
 #include <QWidget>
@@ -216,6 +219,10 @@ public:
     QString PointsCapped = QStringLiteral("Точек больше, чем %1: список ограничен первыми %1.");
     QString SearchBounded = QStringLiteral(
         "Время первой характеристики не опускается до Tmax: точки построены до тока, где поиск остановлен.");
+    // A start refused because a level is beyond what the test set can give
+    // (%1 the level asked, %2 the test set's).
+    QString CurrentBeyondTestSet = QStringLiteral("Ток %1 А больше, чем может выдать прибор (%2 А).");
+    QString VoltageBeyondTestSet = QStringLiteral("Напряжение %1 В больше, чем может выдать прибор (%2 В).");
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -247,6 +254,13 @@ private:
 
     Clock& clock_;
     std::unique_ptr<RelayUpdateSender> ownUpdateSender_;
+    // How the last stop command went (whether the button comes back at once).
+    RunWrite stopWrite_ = RunWrite::NotSent;
+    // The measured points' colours: inside the band, outside it.
+    QColor dInOff_ = Qt::green;
+    QColor dInOn_ = Qt::red;
+    void showRunError(const QString& text);
+    void stopPhaseTimers();
     LabeledEdits edits_;
     GridEditCommit charGridCommit_;
     QString setupPath_;

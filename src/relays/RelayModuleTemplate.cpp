@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "device/OutputUpdate.h"
 #include "device/LinkSender.h"
+#include "relays/ModuleRunCommands.h"
 #include "relays/RelayUpdateSender.h"
 #include "relays/SimpleRelaySetupFile.h"
 
@@ -178,23 +179,7 @@ void RelayModuleTemplate::showError(const QString& text)
 
 bool RelayModuleTemplate::StartOutput(bool dc, const QString& failureText)
 {
-    DeviceState& st = deviceState();
-    st.ActiveTestMode = Tag;
-    st.WatchedDIn = watchedInput();
-    if (XQ2FormMain)
-        XQ2FormMain->clearRunTimes();
-    else
-        RunInputs->clear();
-
-    std::vector<uint8_t> command{dc ? cmdStartDc : cmdStartAc};
-    if (dc) {
-        const auto block = RunUpdate->dcBlock().bytes();
-        command.insert(command.end(), block.begin(), block.end());
-    } else {
-        const auto block = RunUpdate->outputBlock().bytes();
-        command.insert(command.end(), block.begin(), block.end());
-    }
-    if (RunSender->send(command.data(), command.size()) != FT_OK) {
+    if (writeStartCommand(*RunSender, *RunUpdate, *RunInputs, dc, Tag, watchedInput()) != RunWrite::Sent) {
         showError(failureText);
         SetStartEnabled(true);
         PanelLeft->setEnabled(true);
@@ -205,14 +190,10 @@ bool RelayModuleTemplate::StartOutput(bool dc, const QString& failureText)
 
 bool RelayModuleTemplate::StopOutput()
 {
-    if (!deviceState().linkReady() || !RunSender)
-        return false;
-    const uint8_t stop = cmdStop;
-    if (RunSender->send(&stop, 1) != FT_OK) {
+    const RunWrite written = writeStopCommand(RunSender);
+    if (written == RunWrite::Failed)
         showError(writeErrorText(cmdStop));
-        return false;
-    }
-    return true;
+    return written == RunWrite::Sent;
 }
 
 bool RelayModuleTemplate::SendChannelSwitchCode(uint8_t code)
