@@ -268,6 +268,10 @@ QImage CurProChart::picture(QSize size)
     undoZoom();
     if (size.isEmpty())
         size = this->size();
+    // A chart without area has nothing to draw: no painter is begun on an
+    // empty pixmap.
+    if (size.isEmpty())
+        return QImage();
     const QImage image = toPixmap(size.width(), size.height()).toImage();
     // Drawing the picture laid the chart out at its size; the widget goes
     // back to its own, so mouse zoom and drag map as the user sees them.

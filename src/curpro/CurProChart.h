@@ -59,7 +59,8 @@ public:
     void setAxisTitles(const QString& time, const QString& current);
 
     // The chart as a picture for the protocol, with the user's zoom undone,
-    // drawn in memory at size (the widget's size when empty).
+    // drawn in memory at size (the widget's size when empty). A null image
+    // when neither has any area.
     QImage picture(QSize size = {});
 
     // The graphs by their series names; nullptr for any other name.

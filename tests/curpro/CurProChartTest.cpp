@@ -328,4 +328,14 @@ TEST(CurProChart, UndoZoomAndPictureReturnToTheLimitsLastSet)
     EXPECT_EQ(chart->picture().size(), QSize(600, 400));
 }
 
+TEST(CurProChart, AChartWithoutAreaGivesANullPicture)
+{
+    widgetApplication();
+    CurProChart chart;
+    chart.resize(0, 0);
+    EXPECT_TRUE(chart.picture().isNull());
+    EXPECT_TRUE(chart.picture(QSize(0, 300)).isNull());
+    EXPECT_EQ(chart.picture(QSize(200, 100)).size(), QSize(200, 100));
+}
+
 } // namespace

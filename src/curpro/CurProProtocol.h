@@ -1,0 +1,63 @@
+#pragma once
+
+#include "common/RtfWriter.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class TFormCurPro;
+
+// A printed string grid: its rows as the grid shows them, the header row
+// first, and the columns' widths in pixels as laid out.
+struct CurProProtocolGrid {
+    QList<QStringList> rows;
+    QList<int> columnWidths;
+};
+
+// One labelled value of a parameter table: the field's label and its
+// on-screen width in pixels, which sets the cell's width in the protocol.
+struct CurProProtocolField {
+    QString label;
+    int width = 0;
+    double value = 0.0;
+};
+
+// Everything the current-protection protocol shows, taken from the window
+// (and the shared texts) at the moment the protocol is created.
+struct CurProProtocolInput {
+    QString protocolTitle = QStringLiteral("Протокол");
+    QString appTitle;
+    QString caption; // the window's caption
+    // Organization, station, attachment, device, tester: label and text.
+    QString headerLabels[5];
+    QString headerValues[5];
+    bool auxPresent = false;
+    int auxVoltage = 0;
+    QString auxLabel = QStringLiteral("Оперативное питание");
+    QString voltUnit = QStringLiteral("В");
+
+    // U (V), phi (radians) and f (Hz).
+    CurProProtocolField voltage[3];
+    QString preFaultCaption = QStringLiteral("Доаварийный режим");
+    // Istart (A) and Tstart (s).
+    CurProProtocolField preFault[2];
+
+    CurProProtocolGrid characteristics; // StringGridCharType
+    CurProProtocolGrid points;          // StringGridPoints
+
+    QString testTimeWord = QStringLiteral("Время проверки:");
+    QDateTime when; // taken once when the writer starts
+    RtfPageSetup page;
+};
+
+// The protocol document (RTF, code page 1251) with the "#Pic" marker where
+// the chart belongs.
+QByteArray curProProtocolRtf(const CurProProtocolInput& input);
+
+// The window's state as the protocol shows it: texts in the language in
+// force, the grids as they are drawn. appTitle and page stay as they are
+// (they belong to the main window).
+CurProProtocolInput curProProtocolInput(const TFormCurPro& window, const QDateTime& when);
