@@ -377,6 +377,21 @@ TEST_F(OvercurrentRelayOnTestSet, APreFaultAboveIsCountsTowardsTheTrip)
     EXPECT_NEAR((TDInEvent::decode(trip.bytes.data()).Tick - d) * 0.0001, (1.0 - 1.0 / t15) * t3, 0.0002);
 }
 
+// A hardware ramp of the current, 0 to 10 A in 2 s: a definite-time element
+// at 5 A picks up half way and trips its 0.2 s later, as the moving current
+// is read every millisecond.
+TEST_F(OvercurrentRelayOnTestSet, ARampingCurrentIsFollowedToThePickUp)
+{
+    bootWith(relay(OvercurrentCurve::DefiniteTime, 5.0, 0.2));
+    const uint32_t top = amplitudeCode(10.0, 40.0, 1.0, 1.0);
+    send(cat({{cmdRampAc, 0x02}, block(0, 0), block(0, 10.0), u32le(0), u32le(top * 2), u32le(0), u32le(0), u32le(0),
+              u32le(0)}));
+    const auto trip = waitForMessage(msgDInEvent, 3000);
+    ASSERT_FALSE(trip.bytes.empty());
+    EXPECT_NEAR(double(TDInEvent::decode(trip.bytes.data()).Tick), 12000.0, 10.0);
+    EXPECT_TRUE(device->overcurrentRelayOperated(0));
+}
+
 // The sample file's relay, driven with the codes a host computes from the
 // file's calibration (its ticks last 1.02 x 100 us): the times the program
 // measures, (tick - d) x 0.0001 x TimeFactor, are the curve's within 0.1 ms.
