@@ -1,6 +1,5 @@
 #include "SimulatorFixture.h"
 
-#include "common/IniFile.h"
 #include "common/OutputCodes.h"
 
 #include <QString>
