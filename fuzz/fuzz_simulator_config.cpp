@@ -59,6 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CHECK(relay.closeMs >= 0 && relay.closeMs <= MaxRelayDelayMs);
         CHECK(relay.openMs >= 0 && relay.openMs <= MaxRelayDelayMs);
     }
+    for (const OvercurrentRelaySettings& relay : config.overcurrentRelays) {
+        CHECK(relay.input >= 1 && relay.input <= 8);
+        CHECK(std::isfinite(relay.pickUp) && relay.pickUp > 0);
+        CHECK(relay.tms > 0 && relay.tms <= MaxOvercurrentTms);
+        CHECK(relay.timeS >= 0 && relay.timeS <= MaxOvercurrentTimeS);
+        CHECK(relay.resetMs >= 0 && relay.resetMs <= MaxRelayDelayMs);
+        CHECK(relay.slowPercent >= 0 && relay.slowPercent <= MaxOvercurrentSlowPercent);
+    }
     CHECK(config.configurationReply().size() == 4);
     config.physics();
 

@@ -387,6 +387,9 @@ uint8_t VirtualTestSet::contactInputs() const
     for (const BistableRelaySlot& b : bistableRelays_)
         if (b.model.closed())
             bits |= b.model.inputBit();
+    for (const OvercurrentRelaySlot& o : overcurrentRelays_)
+        if (o.model.operated())
+            bits |= o.model.inputBit(); // a normally open contact
     for (const TimeRelaySlot& t : timeRelays_)
         for (size_t c = 0; c < t.contactOn.size(); ++c)
             if (t.contactOn[c] && t.settings.contacts[c].input >= 1)
@@ -409,6 +412,7 @@ void VirtualTestSet::planRelays(uint64_t tick)
     planHoldRelays(tick);
     planPowerRelays(tick);
     planBistableRelays(tick);
+    planOvercurrentRelays(tick);
 }
 
 void VirtualTestSet::planRelay(size_t index, uint64_t tick, bool justChanged)

@@ -356,6 +356,40 @@ bool readBistableRelay(CheckedReader& in, const QString& section, BistableRelayS
     return true;
 }
 
+bool readOvercurrentRelay(CheckedReader& in, const QString& section, OvercurrentRelaySettings& relay,
+                          QStringList& warnings)
+{
+    const IniFile& ini = in.ini();
+    const std::optional<int> input = wiredInput(ini, section, warnings);
+    if (!input)
+        return false;
+    relay.input = *input;
+    if (in.has(section, "Curve")) {
+        const QString name = ini.ReadString(section, "Curve", QString()).trimmed();
+        if (const auto curve = overcurrentCurveFromName(name.toStdString()))
+            relay.curve = *curve;
+        else
+            in.warn(section, "Curve",
+                    QStringLiteral("not StandardInverse, VeryInverse, ExtremelyInverse, DefiniteTime, "
+                                   "Instantaneous or 0 to 4"),
+                    QStringLiteral("%1 used").arg(overcurrentCurveName(relay.curve)));
+    }
+    relay.pickUp = in.number(section, "Is", relay.pickUp, positiveFinite, QStringLiteral("not a number above 0"));
+    relay.tms = in.number(
+        section, "TMS", relay.tms, [](double v) { return v > 0.0 && v <= MaxOvercurrentTms; },
+        QStringLiteral("not above 0 and up to %1").arg(MaxOvercurrentTms));
+    relay.timeS = in.number(
+        section, "Time", relay.timeS, [](double v) { return v >= 0.0 && v <= MaxOvercurrentTimeS; },
+        QStringLiteral("not from 0 to %1 s").arg(MaxOvercurrentTimeS));
+    relay.resetMs = relayDelay(in, section, "ResetMs");
+    relay.slowPercent = in.number(
+        section, "SlowPercent", relay.slowPercent,
+        [](double v) { return v >= 0.0 && v <= MaxOvercurrentSlowPercent; },
+        QStringLiteral("not from 0 to %1 %").arg(MaxOvercurrentSlowPercent));
+    relay.neverTrip = in.whole(section, "NeverTrip", 0, 0, 1) == 1;
+    return true;
+}
+
 } // namespace
 
 DevicePhysics SimulatorConfig::physics() const
@@ -458,6 +492,12 @@ SimulatorConfig simulatorConfigFromIni(const IniFile& ini)
         BistableRelaySettings relay;
         if (ini.SectionExists(section) && readBistableRelay(in, section, relay, c.warnings))
             c.bistableRelays.push_back(relay);
+    }
+    for (int i = 1; i <= 32; ++i) {
+        const QString section = "OvercurrentRelay" + QString::number(i);
+        OvercurrentRelaySettings relay;
+        if (ini.SectionExists(section) && readOvercurrentRelay(in, section, relay, c.warnings))
+            c.overcurrentRelays.push_back(relay);
     }
     return c;
 }

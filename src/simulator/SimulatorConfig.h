@@ -4,6 +4,7 @@
 #include "simulator/BistableRelayModel.h"
 #include "simulator/HoldRelayModel.h"
 #include "simulator/OutputModel.h"
+#include "simulator/OvercurrentRelayModel.h"
 #include "simulator/PowerDirectionRelayModel.h"
 #include "simulator/RelayModel.h"
 #include "simulator/TimeRelayModel.h"
@@ -97,6 +98,18 @@ struct SimulatorConfig {
     // and Polarized (0 or 1: only DC moves it, the opening coil with a
     // negative voltage; default 0).
     std::vector<BistableRelaySettings> bistableRelays;
+
+    // [OvercurrentRelay1], [OvercurrentRelay2] ...: time-overcurrent relays
+    // on the AC current. Input (1..8, its normally open contact), Curve
+    // (StandardInverse, VeryInverse, ExtremelyInverse, DefiniteTime or
+    // Instantaneous, or 0..4 in that order; default StandardInverse), Is
+    // (the pick-up, A rms, above 0; default 1), TMS (the inverse curves'
+    // time multiplier, above 0 up to 100; default 0.1), Time (s, the delay
+    // of the definite-time and instantaneous elements, 0 to 3600; default
+    // 0), ResetMs (below 0.95 Is this long, it resets); faults: SlowPercent
+    // (every trip time that much longer, 0 to 1000; default 0) and NeverTrip
+    // (0 or 1).
+    std::vector<OvercurrentRelaySettings> overcurrentRelays;
 
     // What the file held that no test set can have, one line per key
     // ("[Device] SampleState=9: not one of 4, 5; 4 used"): each such value

@@ -44,6 +44,8 @@ VirtualTestSet::VirtualTestSet(std::unique_ptr<DeviceScheduler> scheduler, Simul
         powerRelays_.push_back(PowerRelaySlot{PowerDirectionRelayModel(p), 0, 0, std::nullopt, 0, false});
     for (const BistableRelaySettings& b : config_.bistableRelays)
         bistableRelays_.push_back(BistableRelaySlot{BistableRelayModel(b)});
+    for (const OvercurrentRelaySettings& o : config_.overcurrentRelays)
+        overcurrentRelays_.push_back(OvercurrentRelaySlot{OvercurrentRelayModel(o, time_.tickUs() / 1e6)});
     addTimeRelayCoils();
     settleRelays(0);
     inputs_ = contactInputs();

@@ -12,6 +12,7 @@
 #include "simulator/DeviceTime.h"
 #include "simulator/HoldRelayModel.h"
 #include "simulator/OutputModel.h"
+#include "simulator/OvercurrentRelayModel.h"
 #include "simulator/PowerDirectionRelayModel.h"
 #include "simulator/RelayModel.h"
 #include "simulator/SimulatorConfig.h"
@@ -99,6 +100,9 @@ public:
     // Whether bistable relay index (in the configured order) has its contact
     // closed now.
     bool bistableRelayClosed(size_t index) const;
+    // Whether overcurrent relay index (in the configured order) has tripped
+    // (its contact closed) now.
+    bool overcurrentRelayOperated(size_t index) const;
     // The settings the relay works with (its configured ones, held to what a relay can have).
     RelaySettings relaySettings(size_t index) const;
     TCalibrationRecord storedCalibration() const;
@@ -208,6 +212,11 @@ private:
         DeviceEventQueue::Id pending = 0; // the move in progress
         DeviceEventQueue::Id change = 0;  // the next tick a coil's pull changes
     };
+    struct OvercurrentRelaySlot {
+        OvercurrentRelayModel model;
+        DeviceEventQueue::Id pending = 0; // its trip or reset under the present current
+        DeviceEventQueue::Id change = 0;  // the next look at a current that moves
+    };
     struct Regime {
         uint8_t type = 0;
         uint32_t duration = 0;
@@ -316,6 +325,11 @@ private:
     void planBistableRelays(uint64_t tick);
     void planBistableRelay(size_t index, uint64_t tick, bool justChanged = false);
     void completeBistableRelay(size_t index, uint64_t tick);
+    // Overcurrent relays: the current is read at every change of the output
+    // and, while it moves (a ramp, a waveform), every millisecond.
+    void planOvercurrentRelays(uint64_t tick);
+    void planOvercurrentRelay(size_t index, uint64_t tick);
+    void completeOvercurrentRelay(size_t index, uint64_t tick);
     // The current circuit opened under current with its protection on.
     void tripCurrentCircuit(uint64_t tick);
 
@@ -401,6 +415,7 @@ private:
     std::vector<HoldRelaySlot> holdRelays_;
     std::vector<PowerRelaySlot> powerRelays_;
     std::vector<BistableRelaySlot> bistableRelays_;
+    std::vector<OvercurrentRelaySlot> overcurrentRelays_;
     uint8_t externalInputs_ = 0;
     uint8_t inputs_ = 0;
 

@@ -166,6 +166,37 @@ TEST(SimulatorConfig, BistableRelayReadsEveryKey)
     EXPECT_FALSE(d.polarized);
 }
 
+TEST(SimulatorConfig, OvercurrentRelayReadsEveryKey)
+{
+    IniFile ini;
+    ini.loadFromText("[OvercurrentRelay1]\nInput=6\nCurve=VeryInverse\nIs=2.5\nTMS=0.3\nTime=0.25\nResetMs=40\n"
+                     "SlowPercent=20\nNeverTrip=1\n"
+                     "[OvercurrentRelay2]\nInput=7\nCurve=3\n"
+                     "[OvercurrentRelay3]\nInput=8\n");
+    const SimulatorConfig c = simulatorConfigFromIni(ini);
+    EXPECT_TRUE(c.warnings.isEmpty()) << c.warnings.join("\n").toStdString();
+    ASSERT_EQ(c.overcurrentRelays.size(), 3u);
+    const OvercurrentRelaySettings& o = c.overcurrentRelays[0];
+    EXPECT_EQ(o.input, 6);
+    EXPECT_EQ(o.curve, OvercurrentCurve::VeryInverse);
+    EXPECT_DOUBLE_EQ(o.pickUp, 2.5);
+    EXPECT_DOUBLE_EQ(o.tms, 0.3);
+    EXPECT_DOUBLE_EQ(o.timeS, 0.25);
+    EXPECT_DOUBLE_EQ(o.resetMs, 40);
+    EXPECT_DOUBLE_EQ(o.slowPercent, 20);
+    EXPECT_TRUE(o.neverTrip);
+    EXPECT_EQ(c.overcurrentRelays[1].curve, OvercurrentCurve::DefiniteTime);
+    // Left out: a healthy IEC standard-inverse relay, Is 1 A, TMS 0.1.
+    const OvercurrentRelaySettings& d = c.overcurrentRelays[2];
+    EXPECT_EQ(d.curve, OvercurrentCurve::StandardInverse);
+    EXPECT_DOUBLE_EQ(d.pickUp, 1.0);
+    EXPECT_DOUBLE_EQ(d.tms, 0.1);
+    EXPECT_DOUBLE_EQ(d.timeS, 0.0);
+    EXPECT_DOUBLE_EQ(d.resetMs, 0.0);
+    EXPECT_DOUBLE_EQ(d.slowPercent, 0.0);
+    EXPECT_FALSE(d.neverTrip);
+}
+
 TEST(SimulatorConfig, MissingFileIsRefusedAndDefaultsStand)
 {
     SimulatorConfig c;
@@ -450,6 +481,32 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const SimulatorConfig& c) { return c.powerRelays.at(0).selfOperationCurrent == 0.0; }},
         BadValueCase{"[PowerRelay1]\nInput=4\nReverseDropPulseMs=-1\n", "[PowerRelay1] ReverseDropPulseMs=-1:",
                      [](const SimulatorConfig& c) { return c.powerRelays.at(0).reverseDropPulseMs == 0.0; }},
+        BadValueCase{"[OvercurrentRelay1]\nInput=0\n", "[OvercurrentRelay1] Input=0:",
+                     [](const SimulatorConfig& c) { return c.overcurrentRelays.empty(); }},
+        BadValueCase{"[OvercurrentRelay1]\nInput=5\nCurve=Sideways\n", "[OvercurrentRelay1] Curve=Sideways:",
+                     [](const SimulatorConfig& c) {
+                         return c.overcurrentRelays.at(0).curve == OvercurrentCurve::StandardInverse;
+                     }},
+        BadValueCase{"[OvercurrentRelay1]\nInput=5\nCurve=5\n", "[OvercurrentRelay1] Curve=5:",
+                     [](const SimulatorConfig& c) {
+                         return c.overcurrentRelays.at(0).curve == OvercurrentCurve::StandardInverse;
+                     }},
+        BadValueCase{"[OvercurrentRelay1]\nInput=5\nIs=0\n", "[OvercurrentRelay1] Is=0:",
+                     [](const SimulatorConfig& c) { return c.overcurrentRelays.at(0).pickUp == 1.0; }},
+        BadValueCase{"[OvercurrentRelay1]\nInput=5\nIs=nan\n", "[OvercurrentRelay1] Is=nan:",
+                     [](const SimulatorConfig& c) { return c.overcurrentRelays.at(0).pickUp == 1.0; }},
+        BadValueCase{"[OvercurrentRelay1]\nInput=5\nTMS=-0.1\n", "[OvercurrentRelay1] TMS=-0.1:",
+                     [](const SimulatorConfig& c) { return c.overcurrentRelays.at(0).tms == 0.1; }},
+        BadValueCase{"[OvercurrentRelay1]\nInput=5\nTMS=1e300\n", "[OvercurrentRelay1] TMS=1e300:",
+                     [](const SimulatorConfig& c) { return c.overcurrentRelays.at(0).tms == 0.1; }},
+        BadValueCase{"[OvercurrentRelay1]\nInput=5\nTime=1e9\n", "[OvercurrentRelay1] Time=1e9:",
+                     [](const SimulatorConfig& c) { return c.overcurrentRelays.at(0).timeS == 0.0; }},
+        BadValueCase{"[OvercurrentRelay1]\nInput=5\nResetMs=1e300\n", "[OvercurrentRelay1] ResetMs=1e300:",
+                     [](const SimulatorConfig& c) { return c.overcurrentRelays.at(0).resetMs == MaxRelayDelayMs; }},
+        BadValueCase{"[OvercurrentRelay1]\nInput=5\nSlowPercent=-20\n", "[OvercurrentRelay1] SlowPercent=-20:",
+                     [](const SimulatorConfig& c) { return c.overcurrentRelays.at(0).slowPercent == 0.0; }},
+        BadValueCase{"[OvercurrentRelay1]\nInput=5\nNeverTrip=2\n", "[OvercurrentRelay1] NeverTrip=2:",
+                     [](const SimulatorConfig& c) { return !c.overcurrentRelays.at(0).neverTrip; }},
         BadValueCase{"[BistableRelay1]\nInput=9\n", "[BistableRelay1] Input=9:",
                      [](const SimulatorConfig& c) { return c.bistableRelays.empty(); }},
         BadValueCase{"[BistableRelay1]\nCloseVoltage=24\n", "[BistableRelay1] Input=:",
