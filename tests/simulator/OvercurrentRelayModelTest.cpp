@@ -401,7 +401,7 @@ TEST(OvercurrentRelaySampleFile, TripTimesAsTheProgramMeasuresThemAreTheCurves)
     ASSERT_TRUE(loadSimulatorConfig(QString(KELVARY_SOURCE_DIR) + "/packaging/virtual-test-set.ini", c));
     ASSERT_EQ(c.overcurrentRelays.size(), 1u);
     const OvercurrentRelaySettings& s = c.overcurrentRelays[0];
-    EXPECT_EQ(s.input, 5);
+    EXPECT_EQ(s.input, 1);
     EXPECT_EQ(s.curve, OvercurrentCurve::StandardInverse);
     EXPECT_EQ(s.pickUp, 1.0);
     EXPECT_EQ(s.tms, 0.1);
@@ -431,7 +431,8 @@ TEST(OvercurrentRelaySampleFile, TripTimesAsTheProgramMeasuresThemAreTheCurves)
         const auto events = device.trace().messagesOfType(msgDInEvent);
         ASSERT_EQ(events.size(), seen + 1) << amperes << " A";
         const TDInEvent trip = TDInEvent::decode(events[seen].bytes.data());
-        EXPECT_EQ(trip.After & Input5, Input5);
+        // Input 1, shared with the over-voltage relay, which no voltage moves.
+        EXPECT_EQ(trip.After & 0x01, 0x01);
         const double measured = (trip.Tick - d) * 0.0001 * k.TimeFactor;
         EXPECT_NEAR(measured, 0.1 * 0.14 / (std::pow(amperes, 0.02) - 1.0), 0.0001) << amperes << " A";
         write(cat({{cmdSetAc}, at(0)}));
