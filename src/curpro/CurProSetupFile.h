@@ -21,10 +21,10 @@ struct CurProSetup {
 // Bounds no real setup reaches; they keep a damaged count from allocating
 // without end.
 namespace CurProSetupLimits {
-inline constexpr int Characteristics = 1000;
-inline constexpr int TablePoints = 1000;
+inline constexpr int Characteristics = 100;
+inline constexpr int TablePoints = 200;
 // All tables of a setup together.
-inline constexpr int TotalPoints = 10000;
+inline constexpr int TotalPoints = 2000;
 } // namespace CurProSetupLimits
 
 // Every key in the order the Windows program wrote them; the maxima from

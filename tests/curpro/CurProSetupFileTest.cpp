@@ -343,7 +343,7 @@ TEST(CurProSetupFile, TablesTogetherHoldABoundedNumberOfPoints)
 {
     QString text = QStringLiteral("[Parameters]\nCharCount=20\n");
     for (int n = 0; n < 20; ++n)
-        text += QStringLiteral("[Characteristic%1]\nType=12\nPoints_Count=1000\n").arg(n);
+        text += QStringLiteral("[Characteristic%1]\nType=12\nPoints_Count=200\n").arg(n);
     size_t total = 0;
     for (const TCharRow& row : readText(text).chars)
         total += row.Points.size();
