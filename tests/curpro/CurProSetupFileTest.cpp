@@ -18,10 +18,10 @@ namespace {
 const CurProDeviceLimits Device; // 300 V, 40 A, 1000 Hz
 
 double CurProParams::*const Numbers[] = {
-    &CurProParams::kU,    &CurProParams::kI,     &CurProParams::Pause,  &CurProParams::phi,
-    &CurProParams::U,     &CurProParams::Istart, &CurProParams::f,      &CurProParams::Tstart,
+    &CurProParams::kU,     &CurProParams::kI,     &CurProParams::Pause,  &CurProParams::phi,
+    &CurProParams::U,      &CurProParams::Istart, &CurProParams::f,      &CurProParams::Tstart,
     &CurProParams::Idelta, &CurProParams::ErPct0, &CurProParams::ErPct1, &CurProParams::ErAbs0,
-    &CurProParams::ErAbs1, &CurProParams::Tmax,  &CurProParams::Imax,   &CurProParams::Imin};
+    &CurProParams::ErAbs1, &CurProParams::Tmax,   &CurProParams::Imax,   &CurProParams::Imin};
 
 void expectSameParams(const CurProParams& a, const CurProParams& b)
 {
@@ -130,7 +130,8 @@ TEST(CurProSetupFile, WritesTheKeysInTheirOrder)
     CurProSetup setup = sampleSetup();
     setup.chars.erase(setup.chars.begin());
     const IniFile ini = written(setup);
-    EXPECT_EQ(ini.ReadSections(), (QStringList{"Head", "Maximums", "Parameters", "Characteristic0", "Characteristic1"}));
+    EXPECT_EQ(ini.ReadSections(),
+              (QStringList{"Head", "Maximums", "Parameters", "Characteristic0", "Characteristic1"}));
     EXPECT_EQ(ini.ReadSection(QStringLiteral("Head")),
               (QStringList{"Unit", "Organization", "Station", "Connection", "Device", "Tester"}));
     EXPECT_EQ(ini.ReadString(QStringLiteral("Head"), QStringLiteral("Unit"), {}), QStringLiteral("CurPro"));
