@@ -201,6 +201,8 @@ void TFormCurPro::buildConfigPage()
     ButtonLoad->setObjectName(QStringLiteral("ButtonLoad"));
     ButtonSave = new QPushButton(QStringLiteral("Сохранить файл"), GroupBoxLoadSave);
     ButtonSave->setObjectName(QStringLiteral("ButtonSave"));
+    connect(ButtonLoad, &QPushButton::clicked, this, [this] { ButtonLoadClick(); });
+    connect(ButtonSave, &QPushButton::clicked, this, [this] { ButtonSaveClick(); });
     loadSave->addWidget(CheckBoxDef);
     loadSave->addWidget(ButtonLoad);
     loadSave->addWidget(ButtonSave);

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QPushButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -189,7 +190,7 @@ TEST_F(CurProSetupWindow, ButtonsRunTheDialogsWithTheWindowsTexts)
     TFormCurPro w;
     fill(w);
     dialogs.files = {path};
-    w.ButtonSaveClick();
+    w.ButtonSave->click();
     ASSERT_EQ(dialogs.fileDialogs.size(), 1u);
     const RecordingDialogs::File& save = dialogs.fileDialogs[0];
     EXPECT_TRUE(save.save);
@@ -207,7 +208,7 @@ TEST_F(CurProSetupWindow, ButtonsRunTheDialogsWithTheWindowsTexts)
     other.OpenIniDialogTitle = QStringLiteral("Open");
     other.IniDialogFilter = QStringLiteral("Setups|*.ini");
     dialogs.files = {path};
-    other.ButtonLoadClick();
+    other.ButtonLoad->click();
     ASSERT_EQ(dialogs.fileDialogs.size(), 2u);
     const RecordingDialogs::File& open = dialogs.fileDialogs[1];
     EXPECT_FALSE(open.save);
