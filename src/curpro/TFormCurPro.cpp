@@ -47,6 +47,10 @@
 
 TFormCurPro* FormCurPro = nullptr;
 
+const char* const TFormCurPro::HeaderFields[5] = {"LabeledEditOrganizacia", "LabeledEditStancia",
+                                                  "LabeledEditPrisojedinenie", "LabeledEditUstrojstvo",
+                                                  "LabeledEditProveriajushij"};
+
 namespace {
 
 // The grids' client width their columns are shared out from; the protocol's

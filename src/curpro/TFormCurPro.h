@@ -136,7 +136,8 @@ public:
     // after the update header, one in flight, re-sent by TimerRepeat.
     void SendAmplitudeUpdate();
     void SendAmplitudeSet() override;
-    void StopOutput();
+    // cmdStop; a failed write shows its box. Says how the write went.
+    RunWrite StopOutput();
     // The output started (device time 0) or a change was confirmed at
     // deviceTime; the watched input changed first since it was cleared.
     void OnOutputStarted(uint32_t deviceTime) override;
@@ -171,6 +172,9 @@ public:
     // Grid rows (1-based, as the characteristics and points are numbered):
     // the text of a cell of StringGridCharType or StringGridPoints.
     QString charCell(int column, int row) const;
+    // The five header fields in the order the setup file and the protocol
+    // take them: organization, station, attachment, device, tester.
+    static const char* const HeaderFields[5];
     QString pointCell(int column, int row) const;
 
     // ---- components (objectName as named).
@@ -254,8 +258,6 @@ private:
 
     Clock& clock_;
     std::unique_ptr<RelayUpdateSender> ownUpdateSender_;
-    // How the last stop command went (whether the button comes back at once).
-    RunWrite stopWrite_ = RunWrite::NotSent;
     // The measured points' colours: inside the band, outside it.
     QColor dInOff_ = Qt::green;
     QColor dInOn_ = Qt::red;

@@ -20,9 +20,6 @@
 
 namespace {
 
-const char* const HeaderFields[5] = {"LabeledEditOrganizacia", "LabeledEditStancia", "LabeledEditPrisojedinenie",
-                                     "LabeledEditUstrojstvo", "LabeledEditProveriajushij"};
-
 // The grid as drawn: the header row, then every row's cells (an empty cell
 // for one that was never filled), with the columns' widths.
 CurProProtocolGrid gridAsShown(const QTableWidget& grid)
@@ -61,7 +58,7 @@ CurProProtocolInput curProProtocolInput(const TFormCurPro& window, const QDateTi
     in.protocolTitle = shared.ProtocolTitle;
     in.caption = window.windowTitle();
     for (int i = 0; i < 5; ++i) {
-        const QString name = QString::fromLatin1(HeaderFields[i]);
+        const QString name = QString::fromLatin1(TFormCurPro::HeaderFields[i]);
         in.headerLabels[i] = window.fieldLabel(name)->text();
         in.headerValues[i] = window.field(name)->text();
     }

@@ -69,8 +69,7 @@ void TFormCurPro::BitBtnStartClick()
     if (st.GenerationState != genIdle) {
         // The rest of the stop comes with the test set's report.
         BitBtnStart->setEnabled(false);
-        StopOutput();
-        if (stopWrite_ != RunWrite::Sent)
+        if (StopOutput() != RunWrite::Sent)
             BitBtnStart->setEnabled(true);
         return;
     }
@@ -151,11 +150,12 @@ void TFormCurPro::SendAmplitudeSet()
         UpdateSender->sendSet();
 }
 
-void TFormCurPro::StopOutput()
+RunWrite TFormCurPro::StopOutput()
 {
-    stopWrite_ = writeStopCommand(RunSender);
-    if (stopWrite_ == RunWrite::Failed)
+    const RunWrite written = writeStopCommand(RunSender);
+    if (written == RunWrite::Failed)
         showRunError(writeErrorText(cmdStop));
+    return written;
 }
 
 void TFormCurPro::OnOutputStarted(uint32_t deviceTime)

@@ -20,10 +20,6 @@
 
 namespace {
 
-// The header fields in the order of CurProSetup::header.
-const char* const HeaderFields[5] = {"LabeledEditOrganizacia", "LabeledEditStancia", "LabeledEditPrisojedinenie",
-                                     "LabeledEditUstrojstvo", "LabeledEditProveriajushij"};
-
 SetupDialogTexts dialogTexts(const TFormCurPro& window)
 {
     return {window.OpenIniDialogTitle, window.SaveIniDialogTitle, window.IniDialogFilter, window.IniDialogFilter};
