@@ -19,8 +19,6 @@ constexpr StandInConfig kTFormCalibr{"TFormCalibr", 2, 2, "Калибровка"
 constexpr StandInConfig kTFormAUX{"TFormAUX", 0, 0, "AUX DC", "AUX_DC", "AUX_DC_win"};
 constexpr StandInConfig kTBlockZashitForm{"TBlockZashitForm", 0, 0, "Блокировка защит прибора", "ProtectionsLock", "ProtectionsLockWin"};
 constexpr StandInConfig kTFormPass{"TFormPass", 0, 0, "Kelvary", "", ""};
-constexpr StandInConfig kTFormHarmonic{"TFormHarmonic", 10, 11, "Гармоники", "Harmonics", "HarmonicsWin", "По умолчанию",
-                                "SimpleRelays"};
 constexpr StandInConfig kTFormComtrade{"TFormComtrade", 12, 13, "Цифрограммы", "Digigrams", "DigigramsWin", "По умолчанию",
                                 "SimpleRelays"};
 constexpr StandInConfig kTFormComplexMode{"TFormComplexMode", 14, 15, "Составной режим", "ComplexMode", "ComplexModeWin",
@@ -115,19 +113,6 @@ TFormPass::~TFormPass()
 {
     if (FormPass == this)
         FormPass = nullptr;
-}
-
-TFormHarmonic* FormHarmonic = nullptr;
-
-TFormHarmonic::TFormHarmonic(QWidget* parent) : ModuleStandIn(kTFormHarmonic, parent)
-{
-    FormHarmonic = this;
-}
-
-TFormHarmonic::~TFormHarmonic()
-{
-    if (FormHarmonic == this)
-        FormHarmonic = nullptr;
 }
 
 TFormComtrade* FormComtrade = nullptr;

@@ -58,14 +58,6 @@ public:
 };
 extern TFormPass* FormPass;
 
-class TFormHarmonic : public ModuleStandIn {
-    Q_OBJECT
-public:
-    explicit TFormHarmonic(QWidget* parent = nullptr);
-    ~TFormHarmonic() override;
-};
-extern TFormHarmonic* FormHarmonic;
-
 class TFormComtrade : public ModuleStandIn, public ComtradeFileReader {
     Q_OBJECT
 public:

@@ -62,7 +62,8 @@ void TThreadLoader::ReadFormSettings(const LoaderSource& source)
 
 std::vector<uint8_t> TThreadLoader::BuildSamples() const
 {
-    return buildSamples(SampleCount, curves_[0], curves_[1], scale_);
+    static const std::vector<double> none;
+    return buildSamples(SampleCount, curves_[0] ? *curves_[0] : none, curves_[1] ? *curves_[1] : none, scale_);
 }
 
 void TThreadLoader::refuse()

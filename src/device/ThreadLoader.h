@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class LinkSender;
@@ -25,8 +26,10 @@ public:
     // Transformation ratios of the voltage and the current channel.
     virtual std::array<double, 2> ratios() const = 0;
     // The set curve of channel 0 (U) or 1 (I), point i at tick i; point 0
-    // is the start and is not sent. Sampled kinds only.
-    virtual std::vector<double> setCurve(int channel) const = 0;
+    // is the start and is not sent. Sampled kinds only. The loader holds
+    // these values while it sends them, so a window never changes a curve
+    // it has handed out: it builds a new one instead.
+    virtual std::shared_ptr<const std::vector<double>> setCurve(int channel) const = 0;
     // The regimes in list order. Complex mode only.
     virtual std::vector<RegimeRecord> regimes() const = 0;
 };
@@ -108,7 +111,7 @@ private:
     DeviceState& state_;
     LoaderHost& host_;
 
-    std::vector<double> curves_[2];
+    std::shared_ptr<const std::vector<double>> curves_[2];
     std::vector<RegimeRecord> regimes_;
     SampleScale scale_;
 

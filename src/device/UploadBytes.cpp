@@ -5,16 +5,21 @@
 #include "common/OutputCodes.h"
 #include "device/Protocol.h"
 
+#include <cmath>
+
 uint32_t sampleCount(double runTime, double tick)
 {
     // A zero or negative tick would make any run "infinitely long"; it can
     // only come from a damaged setting, so it yields an empty waveform.
     if (!(tick > 0.0))
         return 0;
-    const int64_t n = truncToward(runTime / tick - 1.0);
-    if (n <= 0)
+    // The quotient in 80-bit extended precision, as the program has always
+    // formed it: 1 s over the double nearest 0.0001 s is just under 10000
+    // there, so the count is 9998 (plain doubles round the quotient to 10000).
+    const long double n = std::trunc(static_cast<long double>(runTime) / static_cast<long double>(tick) - 1.0L);
+    if (!(n > 0.0L))
         return 0;
-    if (n > int64_t(0xFFFFFFFFu))
+    if (n > 4294967295.0L)
         return 0xFFFFFFFFu;
     return uint32_t(n);
 }

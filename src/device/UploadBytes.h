@@ -13,8 +13,8 @@
 // ---- Sampled waveforms (cmdLoadSamples) ----
 
 // Number of sample pairs of a waveform of runTime seconds at a device tick
-// of tick seconds: trunc(runTime / tick - 1), in plain double arithmetic
-// (1 s at 0.0001 s gives 9999). Not a number, a non-positive tick or a run
+// of tick seconds: trunc(runTime / tick - 1), the quotient in 80-bit
+// extended precision (1 s at 0.0001 s gives 9998). Not a number, a non-positive tick or a run
 // shorter than two ticks give 0 (nothing to send); a count beyond the
 // 32-bit field saturates at 0xFFFFFFFF.
 uint32_t sampleCount(double runTime, double tick);

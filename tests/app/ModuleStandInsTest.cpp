@@ -43,8 +43,6 @@ const std::vector<StandInCase>& standInCases()
         {"TBlockZashitForm", 0, "Блокировка защит прибора", "ProtectionsLock", "ProtectionsLockWin",
          [] { return new TBlockZashitForm; }, [] { return BlockZashitForm; }},
         {"TFormPass", 0, "Kelvary", "", "", [] { return new TFormPass; }, [] { return FormPass; }},
-        {"TFormHarmonic", 10, "Гармоники", "Harmonics", "HarmonicsWin", [] { return new TFormHarmonic; },
-         [] { return FormHarmonic; }},
         {"TFormComtrade", 12, "Цифрограммы", "Digigrams", "DigigramsWin", [] { return new TFormComtrade; },
          [] { return FormComtrade; }},
         {"TFormComplexMode", 14, "Составной режим", "ComplexMode", "ComplexModeWin",
@@ -102,10 +100,8 @@ TEST_F(ModuleStandInsTest, TheRegistryFindsEveryModuleByItsNumbers)
         windows.emplace_back(c.make());
         registry.add(windows.back().get());
     }
-    // 11 is reserved for the main window's numbers before harmonics.
     const std::pair<int, const char*> numbers[] = {
-        {2, "TFormCalibr"},
-        {10, "TFormHarmonic"}, {11, "TFormHarmonic"},    {12, "TFormComtrade"},
+        {2, "TFormCalibr"},     {12, "TFormComtrade"},
         {13, "TFormComtrade"},  {14, "TFormComplexMode"}, {15, "TFormComplexMode"}};
     for (const auto& [number, name] : numbers) {
         ModuleWindow* window = registry.byNumber(number);
@@ -156,7 +152,6 @@ TEST_F(ModuleStandInsTest, AModuleWindowStaysOpenWhileItsOwnRunGoesOn)
         {[] { return new TFormCalibr; }, genAcRamp, 2, true},
         {[] { return new TFormCalibr; }, genIdle, 2, false},
         {[] { return new TFormCalibr; }, genAc, 3, false},
-        {[] { return new TFormHarmonic; }, genWaveformHarmonic, 11, true},
         {[] { return new TFormComtrade; }, genWaveformDigigram, 13, true},
         {[] { return new TFormComplexMode; }, genWaveformCompound, 15, true},
         {[] { return new TFormComplexMode; }, genWaveformDigigram, 13, false},
@@ -240,7 +235,6 @@ TEST_F(ModuleStandInsTest, ModulesWithSetupFilesHaveTheDefaultCheckBox)
         const char* section;
     };
     const Case cases[] = {
-        {"TFormHarmonic", "По умолчанию", "SimpleRelays"},
         {"TFormComtrade", "По умолчанию", "SimpleRelays"},
         {"TFormComplexMode", "По умолчанию", "SimpleRelays"},
         {"TFormCalibr", nullptr, nullptr},
@@ -276,37 +270,37 @@ TEST_F(ModuleStandInsTest, ModulesWithSetupFilesHaveTheDefaultCheckBox)
 // output runs, Cancel while a waveform is loaded.
 TEST_F(ModuleStandInsTest, StartAndLoadButtonsTakeTheSharedCaptionsAsTheRunStands)
 {
-    TFormHarmonic harmonics;
+    TFormComtrade digigrams;
     TFormCalibr protection;
     auto button = [](QWidget& w, const char* name) { return w.findChild<QPushButton*>(QLatin1String(name)); };
     IniFile language;
     auto apply = [&](const char* text) {
         language.loadFromText(QString::fromUtf8(text));
         sharedTexts().loadLanguage(language);
-        harmonics.LoadLanguage(language);
+        digigrams.LoadLanguage(language);
         protection.LoadLanguage(language);
     };
 
     apply("[Strings]\nStart=Go\nStop=Halt\nUpLoad=Load\nCancel=Unload\n");
-    EXPECT_EQ(button(harmonics, "BitBtnStart")->text(), "Go");
-    EXPECT_EQ(button(harmonics, "BitBtnLoad")->text(), "Load");
+    EXPECT_EQ(button(digigrams, "BitBtnStart")->text(), "Go");
+    EXPECT_EQ(button(digigrams, "BitBtnLoad")->text(), "Load");
     EXPECT_EQ(button(protection, "BitBtnStart")->text(), "Go");
     EXPECT_EQ(button(protection, "BitBtnLoad"), nullptr);
 
-    harmonics.SetLoadButton(true);
-    harmonics.SetStartButton(QStringLiteral("BitBtnStart"), true);
+    digigrams.SetLoadButton(true);
+    digigrams.SetStartButton(QStringLiteral("BitBtnStart"), true);
     apply("[Strings]\nStop=Stopp\nCancel=Abbrechen\n");
-    EXPECT_EQ(button(harmonics, "BitBtnStart")->text(), "Stopp");
-    EXPECT_EQ(button(harmonics, "BitBtnLoad")->text(), "Abbrechen");
+    EXPECT_EQ(button(digigrams, "BitBtnStart")->text(), "Stopp");
+    EXPECT_EQ(button(digigrams, "BitBtnLoad")->text(), "Abbrechen");
     EXPECT_EQ(button(protection, "BitBtnStart")->text(), "Go");
 
     // An empty Stop is an empty caption on a running start button.
     apply("[Strings]\nStop=\n");
-    EXPECT_EQ(button(harmonics, "BitBtnStart")->text(), "");
-    harmonics.SetStartButton(QStringLiteral("BitBtnStart"), false);
-    harmonics.SetLoadButton(false);
-    EXPECT_EQ(button(harmonics, "BitBtnStart")->text(), "Go");
-    EXPECT_EQ(button(harmonics, "BitBtnLoad")->text(), "Load");
+    EXPECT_EQ(button(digigrams, "BitBtnStart")->text(), "");
+    digigrams.SetStartButton(QStringLiteral("BitBtnStart"), false);
+    digigrams.SetLoadButton(false);
+    EXPECT_EQ(button(digigrams, "BitBtnStart")->text(), "Go");
+    EXPECT_EQ(button(digigrams, "BitBtnLoad")->text(), "Load");
     sharedTexts().resetToBuiltIn();
 }
 

@@ -404,7 +404,10 @@ public:
     double runTime() const override { return 0.5; }
     double tick() const override { return 0.0001; }
     std::array<double, 2> ratios() const override { return {1.0, 1.0}; }
-    std::vector<double> setCurve(int) const override { return std::vector<double>(5000, 10.0); }
+    std::shared_ptr<const std::vector<double>> setCurve(int) const override
+    {
+        return std::make_shared<const std::vector<double>>(5000, 10.0);
+    }
     std::vector<RegimeRecord> regimes() const override { return {}; }
 };
 
@@ -434,7 +437,7 @@ TEST_F(LinkOnRealThreads, DisconnectAfterAFinishedUploadRunsNoWindowStep)
     ASSERT_TRUE(link.startUpload(TThreadLoader::KindHarmonics, source, steps));
     ASSERT_TRUE(waitFor([&] { return !link.uploadRunning(); }));
     link.disconnectLink();
-    EXPECT_EQ(steps.steps, (std::vector<std::string>{"begin 4999", "end"}));
+    EXPECT_EQ(steps.steps, (std::vector<std::string>{"begin 4998", "end"}));
 }
 
 // A second upload while one runs would replace the running thread: it is
@@ -449,7 +452,7 @@ TEST_F(LinkOnRealThreads, SecondUploadWhileOneRunsIsRefused)
     EXPECT_FALSE(link.startUpload(TThreadLoader::KindHarmonics, source, second));
     EXPECT_EQ(window.beeps, (std::vector<std::pair<int, int>>{{100, 100}}));
     ASSERT_TRUE(waitFor([&] { return !link.uploadRunning() && state.GenerationState == genWaveformDigigram; }));
-    EXPECT_EQ(first.steps, (std::vector<std::string>{"begin 4999", "end"}));
+    EXPECT_EQ(first.steps, (std::vector<std::string>{"begin 4998", "end"}));
     EXPECT_TRUE(second.steps.empty());
     EXPECT_EQ(device->trace().commandsWithCode(cmdLoadSamples).size(), 1u);
     link.disconnectLink();
@@ -476,8 +479,8 @@ TEST_F(LinkOnRealThreads, UploadRunsItsWindowStepsOnTheMainThread)
     HalfSecondOfSine source;
     link.startUpload(TThreadLoader::KindHarmonics, source, steps);
     ASSERT_TRUE(waitFor([&] { return !link.uploadRunning() && state.GenerationState == genWaveformDigigram; }));
-    EXPECT_EQ(steps.steps, (std::vector<std::string>{"begin 4999", "end"}));
-    EXPECT_EQ(device->loadedSampleCount(), 4999u);
+    EXPECT_EQ(steps.steps, (std::vector<std::string>{"begin 4998", "end"}));
+    EXPECT_EQ(device->loadedSampleCount(), 4998u);
     link.disconnectLink();
 }
 

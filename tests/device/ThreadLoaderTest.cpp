@@ -47,7 +47,10 @@ struct Source : LoaderSource {
     double runTime() const override { return T; }
     double tick() const override { return tickSeconds; }
     std::array<double, 2> ratios() const override { return ratio; }
-    std::vector<double> setCurve(int channel) const override { return curve[channel]; }
+    std::shared_ptr<const std::vector<double>> setCurve(int channel) const override
+    {
+        return std::make_shared<const std::vector<double>>(curve[channel]);
+    }
     std::vector<RegimeRecord> regimes() const override { return program; }
 };
 
@@ -168,14 +171,15 @@ struct LoaderOnTestSet : ::testing::Test {
     uint32_t lastFailedStatus = 0;
 };
 
-// 1 s at a tick of 100 us: 9999 pairs for ticks 1..9999, point 0 unsent;
-// the current curve ends early and is padded with zero (code 32768).
-TEST_F(LoaderOnTestSet, HarmonicsOfOneSecondGoOutAsHeadAndOneArrayOf39996Bytes)
+// 1 s at a tick of 100 us: 9998 pairs for ticks 1..9998 (the quotient is
+// formed in extended precision), point 0 unsent; the current curve ends
+// early and is padded with zero (code 32768).
+TEST_F(LoaderOnTestSet, HarmonicsOfOneSecondGoOutAsHeadAndOneArrayOf39992Bytes)
 {
     source.ratio = {100.0, 2.0};
     source.curve[0].resize(10000);
     source.curve[1].resize(5000);
-    Bytes expected{0x05, 0x0F, 0x27, 0x00, 0x00};
+    Bytes expected{0x05, 0x0E, 0x27, 0x00, 0x00};
     const size_t headSize = expected.size();
     for (size_t i = 0; i < 10000; ++i) {
         const uint16_t u = uint16_t(1000 + (i * 7) % 30000);
@@ -183,7 +187,7 @@ TEST_F(LoaderOnTestSet, HarmonicsOfOneSecondGoOutAsHeadAndOneArrayOf39996Bytes)
         source.curve[0][i] = valueOfCode(0, u);
         if (i < source.curve[1].size())
             source.curve[1][i] = valueOfCode(1, c);
-        if (i == 0)
+        if (i == 0 || i == 9999)
             continue;
         append(expected, le16(u));
         append(expected, le16(i < 5000 ? c : 0x8000));
@@ -195,14 +199,14 @@ TEST_F(LoaderOnTestSet, HarmonicsOfOneSecondGoOutAsHeadAndOneArrayOf39996Bytes)
     const std::vector<Bytes> sent = writes();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0], Bytes(expected.begin(), expected.begin() + std::ptrdiff_t(headSize)));
-    EXPECT_EQ(sent[1].size(), 39996u);
+    EXPECT_EQ(sent[1].size(), 39992u);
     EXPECT_EQ(device.trace().hostBytes(), expected);
-    EXPECT_EQ(device.loadedSampleCount(), 9999u);
+    EXPECT_EQ(device.loadedSampleCount(), 9998u);
     EXPECT_EQ(device.generationState(), genWaveformHarmonic);
     EXPECT_EQ(device.trace().messagesOfType(msgGenerationState).size(), 1u);
     EXPECT_EQ(device.trace().deviceBytes(), (Bytes{msgGenerationState, genWaveformHarmonic}));
     EXPECT_EQ(state.ActiveTestMode.load(), 10);
-    EXPECT_EQ(host.steps, (std::vector<std::string>{"BeginUpload 9999", "EndUpload"}));
+    EXPECT_EQ(host.steps, (std::vector<std::string>{"BeginUpload 9998", "EndUpload"}));
     EXPECT_TRUE(sound.beeps().empty());
 }
 
@@ -212,12 +216,12 @@ TEST_F(LoaderOnTestSet, DigigramsUploadMarksItsOwnTestMode)
     source.curve[0] = std::vector<double>(100, valueOfCode(0, 0x4000));
     source.curve[1] = std::vector<double>(100, valueOfCode(1, 0xC000));
     EXPECT_EQ(upload(TThreadLoader::KindDigigrams), TThreadLoader::Result::Sent);
-    Bytes expected{0x05, 0x63, 0x00, 0x00, 0x00};
-    for (int i = 0; i < 99; ++i)
+    Bytes expected{0x05, 0x62, 0x00, 0x00, 0x00};
+    for (int i = 0; i < 98; ++i)
         append(expected, {0x00, 0x40, 0x00, 0xC0});
     EXPECT_EQ(device.trace().hostBytes(), expected);
     EXPECT_EQ(state.ActiveTestMode.load(), 12);
-    EXPECT_EQ(host.steps, (std::vector<std::string>{"BeginUpload 99", "EndUpload"}));
+    EXPECT_EQ(host.steps, (std::vector<std::string>{"BeginUpload 98", "EndUpload"}));
 }
 
 TEST_F(LoaderOnTestSet, TwoRegimeProgramGoesOutWriteByWriteAndEndsWithA5)
@@ -237,7 +241,7 @@ TEST_F(LoaderOnTestSet, TwoRegimeProgramGoesOutWriteByWriteAndEndsWithA5)
     EXPECT_EQ(device.generationState(), genWaveformCompound);
     EXPECT_EQ(device.trace().deviceBytes(), (Bytes{msgGenerationState, genWaveformCompound}));
     EXPECT_EQ(state.ActiveTestMode.load(), 14);
-    EXPECT_EQ(host.steps, (std::vector<std::string>{"BeginUpload 9999", "EndUpload"}));
+    EXPECT_EQ(host.steps, (std::vector<std::string>{"BeginUpload 9998", "EndUpload"}));
     EXPECT_TRUE(sound.beeps().empty());
 }
 
@@ -262,7 +266,7 @@ TEST_F(LoaderOnTestSet, LinkClosedOrTestSetNotReadySendsNothingAndBeepsOnce)
         EXPECT_EQ(upload(c.kind), TThreadLoader::Result::Refused);
         EXPECT_TRUE(device.trace().hostBytes().empty());
         EXPECT_EQ(state.ActiveTestMode.load(), 3);
-        EXPECT_EQ(host.steps, (std::vector<std::string>{"BeginUpload 9999", "EnableStartControls", "EndUpload"}));
+        EXPECT_EQ(host.steps, (std::vector<std::string>{"BeginUpload 9998", "EnableStartControls", "EndUpload"}));
         EXPECT_EQ(sound.beeps(), (std::vector<BeepRecord>{{100, 100}}));
     }
 }
@@ -303,9 +307,9 @@ TEST_F(LoaderOnTestSet, BrokenWriteInsideTheArrayIsRecoveredAndTheTestSetAnswers
     EXPECT_EQ(other.get(), FT_OK);
     EXPECT_TRUE(otherWaited);
     EXPECT_EQ(lastFailedStatus, uint32_t(FT_IO_ERROR));
-    EXPECT_EQ(port.calls, (std::vector<std::string>{"write 5", "write 39996 failed", "purge", "resetPort", "write 1",
+    EXPECT_EQ(port.calls, (std::vector<std::string>{"write 5", "write 39992 failed", "purge", "resetPort", "write 1",
                                                     "write 1"}));
-    EXPECT_EQ(host.steps, (std::vector<std::string>{"BeginUpload 9999", "EndUpload", "ShowWriteError",
+    EXPECT_EQ(host.steps, (std::vector<std::string>{"BeginUpload 9998", "EndUpload", "ShowWriteError",
                                                     "EnableStartControls", "EndUpload"}));
     EXPECT_EQ(state.ActiveTestMode.load(), 10);
     EXPECT_TRUE(sound.beeps().empty());
@@ -328,7 +332,7 @@ TEST_F(LoaderOnTestSet, BrokenWriteInsideTheArrayIsRecoveredAndTheTestSetAnswers
     device.clearTrace();
     host.steps.clear();
     EXPECT_EQ(upload(TThreadLoader::KindHarmonics), TThreadLoader::Result::Sent);
-    EXPECT_EQ(device.loadedSampleCount(), 9999u);
+    EXPECT_EQ(device.loadedSampleCount(), 9998u);
 }
 
 // The program stops at its first failed write: nothing of the later regimes
@@ -347,7 +351,7 @@ TEST_F(LoaderOnTestSet, BrokenWriteInsideAProgramStopsThereAndRecovers)
     EXPECT_EQ(device.trace().commandCodes(), Bytes{cmdStop});
     EXPECT_EQ(device.loadedRegimeCount(), 0u);
     EXPECT_EQ(device.generationState(), genIdle);
-    EXPECT_EQ(host.steps, (std::vector<std::string>{"BeginUpload 9999", "EndUpload", "ShowWriteError",
+    EXPECT_EQ(host.steps, (std::vector<std::string>{"BeginUpload 9998", "EndUpload", "ShowWriteError",
                                                     "EnableStartControls", "EndUpload"}));
 
     device.clearTrace();
@@ -366,7 +370,7 @@ TEST_F(LoaderOnTestSet, NoErrorBoxWhenTheLinkWentDownMeanwhile)
             state.LinkOpen = false;
     };
     EXPECT_EQ(upload(TThreadLoader::KindHarmonics), TThreadLoader::Result::Failed);
-    EXPECT_EQ(host.steps, (std::vector<std::string>{"BeginUpload 9999", "EndUpload", "EnableStartControls",
+    EXPECT_EQ(host.steps, (std::vector<std::string>{"BeginUpload 9998", "EndUpload", "EnableStartControls",
                                                     "EndUpload"}));
 }
 
@@ -473,8 +477,8 @@ TEST(LoaderThreads, KeepAliveAnswersNeverLandInsideAnUpload)
     reader.join();
     EXPECT_EQ(port.doorTimeouts.load(), 0);
 
-    Bytes upload{cmdLoadSamples, 0x63, 0x00, 0x00, 0x00};
-    for (int i = 0; i < 99; ++i)
+    Bytes upload{cmdLoadSamples, 0x62, 0x00, 0x00, 0x00};
+    for (int i = 0; i < 98; ++i)
         append(upload, {0x00, 0x40, 0x00, 0x80});
     const Bytes& line = port.line;
     int found = 0;

@@ -30,14 +30,15 @@ TEST_P(SampleCount, IsTheTicksOfTheRunLessOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(UploadBytes, SampleCount,
-                         testing::Values(CountCase{1.0, 0.0001, 9999},
-                                         CountCase{1.0, 0.0001 * 1.0, 9999},
-                                         CountCase{0.5, 0.0001, 4999},
-                                         CountCase{2.0, 0.0001, 19999},
-                                         CountCase{60.0, 0.0001, 599999},
+                         testing::Values(CountCase{1.0, 0.0001, 9998},
+                                         CountCase{1.0, 0.0001 * 1.0, 9998},
+                                         CountCase{0.5, 0.0001, 4998},
+                                         CountCase{2.0, 0.0001, 19998},
+                                         CountCase{60.0, 0.0001, 599998},
                                          CountCase{2.0, 0.0001 * 1.05, 19046},
-                                         // The double quotient of 0.3 / 0.0001 is just
-                                         // under 3000, so the last tick is not sent.
+                                         // The quotient of 1000 s is just under 10^7 in
+                                         // extended precision (a double rounds it up).
+                                         CountCase{1000.0, 0.0001, 9999998},
                                          CountCase{0.3, 0.0001, 2998},
                                          CountCase{0.0002, 0.0001, 1},
                                          CountCase{0.0001, 0.0001, 0},
@@ -49,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(UploadBytes, SampleCount,
                                          CountCase{1.0, 0.0, 0},
                                          CountCase{1.0, -0.0001, 0},
                                          CountCase{1.0, NaN, 0},
-                                         CountCase{429496.7295, 0.0001, 4294967294u},
+                                         CountCase{429496.7295, 0.0001, 4294967293u},
                                          CountCase{1e9, 0.0001, 0xFFFFFFFFu},
                                          CountCase{Inf, 0.0001, 0xFFFFFFFFu}),
                          [](const auto& info) {
@@ -61,13 +62,13 @@ TEST(UploadBytes, OneSecondHeadAndArray)
 {
     const uint32_t n = sampleCount(1.0, 0.0001 * 1.0);
     const auto head = loadSamplesHead(n);
-    EXPECT_EQ(Bytes(head.begin(), head.end()), (Bytes{0x05, 0x0F, 0x27, 0x00, 0x00}));
+    EXPECT_EQ(Bytes(head.begin(), head.end()), (Bytes{0x05, 0x0E, 0x27, 0x00, 0x00}));
 
     SampleScale scale;
     scale.PeakValue[0] = 300 * std::sqrt(2.0);
     scale.PeakValue[1] = 40 * std::sqrt(2.0);
     const std::vector<double> curve(10001, 0.0);
-    EXPECT_EQ(buildSamples(n, curve, curve, scale).size(), 39996u);
+    EXPECT_EQ(buildSamples(n, curve, curve, scale).size(), 39992u);
 }
 
 struct CodeCase {

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "waveforms/CurveSource.h"
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+// One component of a channel's mixture.
+struct THarmonic {
+    bool Visible = false; // its own curve is shown; it counts in the sum either way
+    double A = 0.0;       // percent of the channel amplitude
+    double N = 0.0;       // multiple of the channel frequency, any real value
+    double Phi = 0.0;     // degrees
+    double k = 0.0;       // decay rate, 1/s; negative grows
+    bool operator==(const THarmonic&) const = default;
+};
+
+// What the synthesis reads of a channel.
+struct HarmonicChannel {
+    double Amplitude = 0.0; // rms
+    double Frequency = 50.0;
+    // The set curve is held within -Limit..+Limit (maximum x ratio).
+    double Limit = 0.0;
+    std::vector<THarmonic> Harmonics;
+};
+
+// sqrt2 x amplitude x A/100 x sin(2 pi f N t + Phi pi/180) x e^(-k t).
+double harmonicValue(const THarmonic& h, double amplitude, double frequency, double t);
+
+// Points of the set curve: every whole n with n < testTime / tick.
+size_t setPointCount(double testTime, double tick);
+// Points of a component curve: every n whose accumulated time is below
+// testTime. Rounding of the accumulation can make it one more or one less
+// than the set curve's count.
+size_t componentPointCount(double testTime, double tick);
+
+// The sample times t_0 = 0, t_(n+1) = t_n + tick, each sum rounded to
+// double, without a stored time per point: every Stride-th time is kept and
+// the rest are accumulated from it, so at(n) is exactly the n-th sum.
+class SampleTimes {
+public:
+    static constexpr size_t Stride = 1024;
+
+    SampleTimes() = default;
+    SampleTimes(double tick, size_t count);
+
+    size_t count() const { return count_; }
+    double tick() const { return tick_; }
+    double at(size_t n) const;
+    // The first index whose time is at or beyond t; count() when none is.
+    size_t lowerBound(double t) const;
+
+private:
+    double tick_ = 0.0;
+    size_t count_ = 0;
+    std::vector<double> checkpoints_;
+};
+
+// A channel after synthesis. The set curve's values are never changed once
+// built: an upload that holds them keeps reading the waveform it was given
+// while the window builds a new one.
+struct ChannelSeries {
+    SampleTimes times;
+    std::shared_ptr<const std::vector<double>> setCurve;
+    size_t componentPoints = 0;
+    // One per component, in list order, unlimited; values are computed
+    // when the chart asks for them.
+    std::vector<std::shared_ptr<const CurveSource>> components;
+
+    size_t setPoints() const { return setCurve ? setCurve->size() : 0; }
+    // The set curve as a chart draws it.
+    std::shared_ptr<const CurveSource> setSource() const;
+    // Its first count points (the result curve after a run).
+    std::shared_ptr<const CurveSource> prefixSource(size_t count) const;
+    // How many set-curve points lie before t seconds: the result curve's
+    // length for a run of t seconds.
+    size_t pointsBefore(double t) const;
+};
+
+// Builds the channel's set curve and component curves: point n of the set
+// curve is the sum of every component's point n (shown or hidden), held
+// within +-Limit; a channel without components gives zeros.
+ChannelSeries synthesizeChannel(const HarmonicChannel& channel, double testTime, double tick);

@@ -1,0 +1,5 @@
+// The harmonics window's protocol.
+
+#include "waveforms/TFormHarmonic.h"
+
+void TFormHarmonic::CreateProtocol() {}

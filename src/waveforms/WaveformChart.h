@@ -1,0 +1,61 @@
+#pragma once
+
+#include "waveforms/CurveSource.h"
+
+#include <qcustomplot.h>
+
+#include <QColor>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+
+// A curve of a waveform chart. It draws its source from the min/max of each
+// pixel column, so a redraw costs the same whether the source holds ten
+// thousand points or ten million; where a column holds a point or less the
+// points are joined as they are.
+class EnvelopeCurve : public QCPAbstractPlottable {
+    Q_OBJECT
+public:
+    EnvelopeCurve(QCPAxis* keyAxis, QCPAxis* valueAxis);
+
+    void setSource(std::shared_ptr<const CurveSource> source);
+    const std::shared_ptr<const CurveSource>& source() const { return source_; }
+    size_t pointCount() const { return source_ ? source_->size() : 0; }
+
+    // QCPAbstractPlottable
+    double selectTest(const QPointF& pos, bool onlySelectable, QVariant* details = nullptr) const override;
+    QCPRange getKeyRange(bool& foundRange, QCP::SignDomain inSignDomain = QCP::sdBoth) const override;
+    QCPRange getValueRange(bool& foundRange, QCP::SignDomain inSignDomain = QCP::sdBoth,
+                           const QCPRange& inKeyRange = QCPRange()) const override;
+
+protected:
+    void draw(QCPPainter* painter) override;
+    void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override;
+
+private:
+    std::shared_ptr<const CurveSource> source_;
+};
+
+// The chart of one waveform channel: its curves in the order they were
+// added (the chart positions the windows name), horizontal zoom and
+// panning, a cross cursor, and a picture of itself for the protocols.
+class WaveformChart : public QCustomPlot {
+    Q_OBJECT
+public:
+    explicit WaveformChart(QWidget* parent = nullptr);
+
+    int curveCount() const;
+    // nullptr for a position without a curve.
+    EnvelopeCurve* curve(int position) const;
+    EnvelopeCurve* addCurve(std::shared_ptr<const CurveSource> source, const QColor& color);
+    // Destroys the curves from position on.
+    void removeCurvesFrom(int position);
+
+    void setAxisTitles(const QString& left, const QString& bottom);
+    // Undoes the user's zoom: the axes span the shown curves, then a redraw.
+    void showAll();
+    // The chart as shown, drawn into an image of the given size in memory.
+    QImage picture(const QSize& size);
+};
