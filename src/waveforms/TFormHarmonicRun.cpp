@@ -116,6 +116,9 @@ void TFormHarmonic::BitBtnStartClick()
     const uint8_t start = cmdStartSamples;
     if (sender_->send(&start, 1) != FT_OK) {
         dialogs().showError(this, QString(), QStringLiteral("Error: FT_Write 0xF4"), QStringLiteral("StartErrorBox"));
+        // Nothing plays: the waveform is still only loaded, so "Старт" starts
+        // it again instead of unloading it, and the window may close.
+        st.ActiveTestMode = 10;
         BitBtnStart->setEnabled(true);
         PanelLeft->setEnabled(true);
     }

@@ -1,0 +1,249 @@
+// The harmonics run end to end against the virtual test set: the upload and
+// the loaded state, playing, the relay that operates on the played fault,
+// the stop and the natural end with their result curves, the bytes sent,
+// and the write failures.
+
+#include "HarmonicRunRig.h"
+
+#include "app/SharedTexts.h"
+#include "device/Protocol.h"
+#include "device/UploadBytes.h"
+#include "simulator/SimulatorConfig.h"
+
+#include <QLineEdit>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The bytes that followed the upload's head in what the host wrote.
+std::vector<uint8_t> uploadedArray(const ByteTrace& trace, uint32_t count)
+{
+    const std::vector<uint8_t> host = trace.hostBytes();
+    const std::array<uint8_t, 5> head = loadSamplesHead(count);
+    const auto at = std::search(host.begin(), host.end(), head.begin(), head.end());
+    if (at == host.end() || size_t(host.end() - at) < head.size() + 4 * size_t(count))
+        return {};
+    return std::vector<uint8_t>(at + head.size(), at + head.size() + 4 * size_t(count));
+}
+
+SampleScale scaleOf(const DeviceState& state, const TFormHarmonic& window)
+{
+    SampleScale scale;
+    for (int c = 0; c < 2; ++c) {
+        scale.Ratio[c] = window.Ratios[c];
+        scale.PeakValue[c] = state.PeakValue[c];
+        scale.AmplitudeCoef[c] = state.AmplitudeCoef[c];
+    }
+    return scale;
+}
+
+} // namespace
+
+class HarmonicRun : public HarmonicRunRig {};
+
+TEST_F(HarmonicRun, TheUploadLocksTheWindowThenTheLoadedReportOffersStartAndCancel)
+{
+    boot();
+    sineOnU(50);
+    window->BitBtnLoadClick();
+    // While it sent: the frame and the channels off, the progress over the samples.
+    EXPECT_FALSE(uploadLook.frameEnabled);
+    EXPECT_TRUE(uploadLook.progressTimer);
+    EXPECT_EQ(uploadLook.progressMaximum, 9998);
+    EXPECT_FALSE(uploadLook.loadEnabled);
+    EXPECT_FALSE(uploadLook.panelEnabled);
+    // Sent: the progress back to the test time; the load button waits for the report.
+    EXPECT_TRUE(window->FrameD->isEnabled());
+    EXPECT_FALSE(window->TimerProgress->enabled());
+    EXPECT_EQ(window->ProgressBarTest->maximum(), 1000);
+    EXPECT_FALSE(window->BitBtnLoad->isEnabled());
+    EXPECT_FALSE(window->BitBtnStart->isEnabled());
+    EXPECT_EQ(state.ActiveTestMode, 10);
+
+    ASSERT_TRUE(runUntil([&] { return window->BitBtnStart->isEnabled(); }, 500));
+    EXPECT_EQ(state.GenerationState, 4); // the state the test set reports for loaded samples
+    EXPECT_EQ(window->BitBtnLoad->text(), "Отмена");
+    EXPECT_TRUE(window->BitBtnLoad->isEnabled());
+    EXPECT_EQ(window->BitBtnStart->text(), "Старт");
+    EXPECT_FALSE(window->PanelLeft->isEnabled());
+    EXPECT_FALSE(window->FormCloseQuery());
+
+    // "Отмена" unloads.
+    window->BitBtnLoadClick();
+    ASSERT_TRUE(runUntil([&] { return idle(); }, 500));
+    EXPECT_EQ(window->BitBtnLoad->text(), "Загрузить");
+    EXPECT_TRUE(window->BitBtnLoad->isEnabled());
+    EXPECT_FALSE(window->BitBtnStart->isEnabled());
+    EXPECT_TRUE(window->PanelLeft->isEnabled());
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(HarmonicRun, AnUploadOfTestTimeZeroDoesNothing)
+{
+    boot();
+    window->TestTime = 0;
+    window->BitBtnLoadClick();
+    EXPECT_TRUE(device->trace().hostBytes().empty());
+    EXPECT_TRUE(window->BitBtnLoad->isEnabled());
+    EXPECT_TRUE(window->PanelLeft->isEnabled());
+}
+
+TEST_F(HarmonicRun, TheRelayOperatesOnThePlayedFaultAndItsTimeReachesTheFrame)
+{
+    SimulatorConfig config;
+    ASSERT_TRUE(loadSimulatorConfig(QStringLiteral(KELVARY_SOURCE_DIR "/packaging/virtual-test-set.ini"), config));
+    boot(config);
+    // 60 V growing to 120 V at 0.5 s: the 100 V over-voltage relay on input 1 operates on the way.
+    sineOnU(60, -std::log(2.0) / 0.5);
+    upload();
+    play();
+    EXPECT_EQ(state.ActiveTestMode, 11);
+    ASSERT_TRUE(runUntil([&] { return state.ActiveTestMode == 10; }, 1500)) << device->trace().dump();
+
+    const double operated = discreteRunState().Timing.DInTime[0];
+    // sqrt2 x 60 x e^(t ln2 / 0.5) reaches sqrt2 x 100 at 0.368 s; the rms
+    // window and the relay's delay come on top.
+    EXPECT_GT(operated, 0.368);
+    EXPECT_LT(operated, 0.368 + 0.02 + 0.04 + 0.03);
+    const auto* time = window->FrameD->findChild<QLineEdit*>(QStringLiteral("LabeledEditDIn1"));
+    ASSERT_TRUE(time);
+    EXPECT_EQ(time->text(), FrameDRules::dInTimeText(operated));
+    EXPECT_NE(time->text(), FrameDRules::dInTimeText(0));
+}
+
+TEST_F(HarmonicRun, StopShowsTheResultUpToTheDevicesRunTimeAndUnloads)
+{
+    boot();
+    sineOnU(50);
+    sineOnI(2);
+    upload();
+    play();
+    runFor(400);
+    window->BitBtnStartClick();
+    ASSERT_TRUE(runUntil([&] { return idle(); }, 500));
+
+    const double played = run->GenerationTime;
+    EXPECT_GT(played, 0.39);
+    EXPECT_LT(played, 0.5);
+    for (int c = 0; c < 2; ++c) {
+        const EnvelopeCurve* result = window->chart(c)->curve(1);
+        EXPECT_EQ(result->pointCount(), window->series(c).pointsBefore(played)) << c;
+        EXPECT_TRUE(result->visible());
+        EXPECT_FALSE(window->chart(c)->curve(0)->visible());
+        // The last point is the set curve's last point before the run time.
+        const size_t last = result->pointCount() - 1;
+        EXPECT_LT(result->source()->key(last), played);
+        EXPECT_GE(result->source()->key(last) + window->Tick, played - 1e-12);
+        EXPECT_EQ(result->source()->value(last), (*window->series(c).setCurve)[last]);
+    }
+    EXPECT_EQ(window->viewTag(), 1);
+    EXPECT_EQ(window->ProgressBarTest->value(), int(std::trunc(played * 1000)));
+    EXPECT_EQ(window->BitBtnLoad->text(), "Загрузить");
+    EXPECT_TRUE(window->BitBtnLoad->isEnabled());
+    EXPECT_EQ(window->BitBtnStart->text(), "Старт");
+    EXPECT_FALSE(window->BitBtnStart->isEnabled());
+    EXPECT_TRUE(window->PanelLeft->isEnabled());
+    EXPECT_EQ(state.ActiveTestMode, 0);
+}
+
+TEST_F(HarmonicRun, ANaturalEndKeepsTheWaveformAndStartPlaysItAgain)
+{
+    boot();
+    sineOnU(50);
+    upload();
+    play();
+    runFor(300);
+    // The progress follows the run's time at the bar's 100 ms steps.
+    EXPECT_LE(window->ProgressBarTest->value(), int(std::trunc(run->OutputTime * 1000)));
+    EXPECT_GE(window->ProgressBarTest->value(), int(std::trunc(run->OutputTime * 1000)) - 100);
+    EXPECT_GT(window->ProgressBarTest->value(), 0);
+    ASSERT_TRUE(runUntil([&] { return state.ActiveTestMode == 10; }, 1500));
+    EXPECT_EQ(window->BitBtnStart->text(), "Старт");
+    EXPECT_TRUE(window->BitBtnStart->isEnabled());
+    EXPECT_EQ(window->BitBtnLoad->text(), "Отмена");
+    EXPECT_FALSE(window->PanelLeft->isEnabled());
+    EXPECT_GT(window->ChartU->curve(1)->pointCount(), 9900u);
+    EXPECT_TRUE(window->ChartU->curve(1)->visible());
+
+    device->clearTrace();
+    play();
+    ASSERT_TRUE(runUntil([&] { return state.ActiveTestMode == 10; }, 1500));
+    const ByteTrace trace = device->trace();
+    EXPECT_EQ(trace.commandsWithCode(cmdStartSamples).size(), 1u);
+    EXPECT_TRUE(trace.commandsWithCode(cmdLoadSamples).empty());
+}
+
+TEST_F(HarmonicRun, TheBytesOfATwoSecondWaveformAreThoseOfItsSetCurves)
+{
+    boot();
+    sineOnU(230, 0.3);
+    sineOnI(5);
+    window->Harmonics[1].push_back(THarmonic{false, 20, 3, 45, 0});
+    window->Ratios[1] = 2.0;
+    window->TestTime = 2.0;
+    window->BuildChannelSeries(0);
+    window->BuildChannelSeries(1);
+    upload();
+    // trunc(T / tick - 1) with the tick's double a little above 0.0001.
+    ASSERT_EQ(sentCount, 19998u);
+    const std::vector<uint8_t> expected = buildSamples(sentCount, *window->series(0).setCurve,
+                                                       *window->series(1).setCurve, scaleOf(state, *window));
+    EXPECT_EQ(uploadedArray(device->trace(), sentCount), expected);
+}
+
+TEST_F(HarmonicRun, ADeviceConfigurationDuringTheUploadDoesNotChangeWhatIsSent)
+{
+    boot();
+    sineOnU(200);
+    const auto before = window->series(0).setCurve;
+    const SampleScale scale = scaleOf(state, *window);
+    beforeUploadRuns = [&] {
+        state.FullScale[0] = 125;
+        state.DcRatio[0] = 1.2f;
+        window->ApplyDeviceLimits();
+    };
+    window->BitBtnLoadClick();
+    // The window has its new waveform, limited to 150 V ...
+    EXPECT_NEAR(window->Amplitudes[0], 150.0, 1e-4);
+    EXPECT_NE(window->series(0).setCurve, before);
+    // ... and the test set the one the upload was created with.
+    const std::vector<uint8_t> expected =
+        buildSamples(sentCount, *before, *window->series(1).setCurve, scale);
+    EXPECT_EQ(uploadedArray(device->trace(), sentCount), expected);
+}
+
+TEST_F(HarmonicRun, FailedStartAndStopWritesShowTheirBoxesAndGiveTheButtonsBack)
+{
+    boot();
+    sineOnU(50);
+    upload();
+    device->failNextWriteOf(cmdStartSamples);
+    window->BitBtnStartClick();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "Error: FT_Write 0xF4");
+    EXPECT_TRUE(dialogs.boxes[0].caption.isEmpty());
+    EXPECT_EQ(dialogs.boxes[0].icon, Dialogs::Icon::Critical);
+    EXPECT_TRUE(window->BitBtnStart->isEnabled());
+    EXPECT_TRUE(window->PanelLeft->isEnabled());
+    // Nothing plays: "Старт" starts, it does not unload.
+    EXPECT_EQ(state.ActiveTestMode, 10);
+    runFor(100);
+    play();
+
+    device->failNextWriteOf(cmdStop);
+    window->BitBtnStartClick();
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[1].text, "Error: FT_Write 0x08");
+    EXPECT_TRUE(window->BitBtnStart->isEnabled());
+    EXPECT_EQ(window->BitBtnStart->text(), "Стоп");
+
+    ASSERT_TRUE(runUntil([&] { return state.ActiveTestMode == 10; }, 1500));
+    device->failNextWriteOf(cmdStop);
+    window->BitBtnLoadClick();
+    ASSERT_EQ(dialogs.boxes.size(), 3u);
+    EXPECT_EQ(dialogs.boxes[2].text, "Error: FT_Write 0x08");
+    EXPECT_TRUE(window->BitBtnLoad->isEnabled());
+    EXPECT_TRUE(loaded());
+}
