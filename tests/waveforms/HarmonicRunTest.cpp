@@ -113,6 +113,24 @@ TEST_F(HarmonicRun, TheRelayOperatesOnThePlayedFaultAndItsTimeReachesTheFrame)
     EXPECT_NE(time->text(), FrameDRules::dInTimeText(0));
 }
 
+TEST_F(HarmonicRun, TheInverseTimeRelayOperatesOnAPlayedCurrent)
+{
+    SimulatorConfig config;
+    ASSERT_TRUE(loadSimulatorConfig(QStringLiteral(KELVARY_SOURCE_DIR "/packaging/virtual-test-set.ini"), config));
+    boot(config);
+    // Ten times its 1 A setting: 0.1 x 0.14 / (10^0.02 - 1) = 0.297 s on the standard inverse curve.
+    sineOnI(10);
+    upload();
+    play();
+    ASSERT_TRUE(runUntil([&] { return state.ActiveTestMode == 10; }, 1500));
+    const double operated = discreteRunState().Timing.DInTime[0];
+    EXPECT_GT(operated, 0.28);
+    EXPECT_LT(operated, 0.35);
+    const auto* time = window->FrameD->findChild<QLineEdit*>(QStringLiteral("LabeledEditDIn1"));
+    ASSERT_TRUE(time);
+    EXPECT_EQ(time->text(), FrameDRules::dInTimeText(operated));
+}
+
 TEST_F(HarmonicRun, StopShowsTheResultUpToTheDevicesRunTimeAndUnloads)
 {
     boot();
