@@ -84,7 +84,8 @@ QStringList sharedTextValues()
 // the other relay windows theirs; the shipped files carry the others'
 // ("Уставки реле", "Umax, В:"), so under them the power window shows those.
 // So with the current-protection window's angle label (the shared "ф, °")
-// and its ratio group (manual control's "Коэф. трансформации").
+// and its ratio group (manual control's "Коэф. трансформации"), which the
+// harmonics window shares.
 bool oneKeyTwoTexts(const QString& line)
 {
     static const QStringList power{"PageControlMain Уставки",        "PageControlMain Уставки реле",
@@ -92,11 +93,13 @@ bool oneKeyTwoTexts(const QString& line)
                                    "LabeledEditImaxACLabel Imax.:", "LabeledEditImaxACLabel Imax, А:"};
     static const QStringList curPro{"LabeledEditPhiLabel фU, °", "LabeledEditPhiLabel ф, °",
                                     "GroupBoxKoeffTrans Коэф. транс.", "GroupBoxKoeffTrans Коэф. трансформации"};
+    static const QStringList harmonics{"GroupBoxKoeffTrans Коэф. транс.", "GroupBoxKoeffTrans Коэф. трансформации"};
     // Module windows are the main window's children, so their controls are seen under it too.
     const bool main = line.startsWith(QLatin1String("TXQ2FormMain."));
     const QString control = line.section(u'.', 1);
     return ((main || line.startsWith(QLatin1String("TFormPowerRelay."))) && power.contains(control))
-        || ((main || line.startsWith(QLatin1String("TFormCurPro."))) && curPro.contains(control));
+        || ((main || line.startsWith(QLatin1String("TFormCurPro."))) && curPro.contains(control))
+        || ((main || line.startsWith(QLatin1String("TFormHarmonic."))) && harmonics.contains(control));
 }
 
 // The lines of one list that the other lacks, each marked by its side. A
