@@ -144,7 +144,9 @@ QPixmap visibilityMark(bool visible)
 // The formula every channel is the sum of, as the window shows it.
 QPixmap formulaPicture()
 {
-    const QString text = QStringLiteral("a(t) = \u2211\u1d62\u208c\u2081\u207f \u221a2\u00b7A\u1d62\u00b7sin(2\u03c0\u00b7f\u00b7N\u1d62\u00b7t + \u03c6\u1d62)\u00b7e^(\u2212k\u1d62\u00b7t)");
+    const QString text = QStringLiteral("a(t) = \u2211\u1d62\u208c\u2081\u207f \u221a2\u00b7A\u1d62\u00b7"
+                                        "sin(2\u03c0\u00b7f\u00b7N\u1d62\u00b7t + \u03c6\u1d62)\u00b7"
+                                        "e^(\u2212k\u1d62\u00b7t)");
     QFont font;
     font.setPointSize(11);
     font.setItalic(true);
@@ -591,8 +593,6 @@ void TFormHarmonic::FieldAccepted(const QString& name, bool enter)
             TestTime = limited;
             BuildChannelSeries(0);
             BuildChannelSeries(1);
-            if (deviceState().GenerationState == 0)
-                ProgressBarTest->setRange(0, int(TestTime * 1000));
         }
     }
     showField(name);
