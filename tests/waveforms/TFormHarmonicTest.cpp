@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -455,6 +456,23 @@ TEST_F(HarmonicWindow, AnUploadRefusesTheCloseAndALockedPanelThePage)
     EXPECT_EQ(window->PageControlMain->currentWidget(), window->TabSheetConfig);
     EXPECT_EQ(sounds.beeps().size(), 2u);
     EXPECT_TRUE(window->close());
+}
+
+TEST_F(HarmonicWindow, EscPressesCancelWhileLoadedAndStopWhilePlaying)
+{
+    QSignalSpy loads(window->BitBtnLoad, &QPushButton::clicked);
+    QSignalSpy starts(window->BitBtnStart, &QPushButton::clicked);
+    showTestPage();
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_EQ(loads.count() + starts.count(), 0);
+    window->SetLoadButton(true);
+    window->SetStartEnabled(true);
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_EQ(loads.count(), 1);
+    window->SetStartButton(QStringLiteral("BitBtnStart"), true);
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_EQ(loads.count(), 1);
+    EXPECT_EQ(starts.count(), 1);
 }
 
 // ---- texts.
