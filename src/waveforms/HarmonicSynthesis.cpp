@@ -1,7 +1,10 @@
 #include "waveforms/HarmonicSynthesis.h"
 
+#include "waveforms/ParallelFor.h"
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -10,11 +13,31 @@ namespace {
 // calibration allows; only a damaged value can ask for more.
 constexpr double MaxPoints = 50'000'000.0;
 
+// Points per piece of the parallel pass: a whole number of stored sample
+// times, so each piece starts its accumulation from an exact time, and of
+// envelope blocks, so no block is written by two threads. A series of one
+// piece or less is computed on the calling thread.
+constexpr size_t PiecePoints = 64 * SampleTimes::Stride;
+static_assert(PiecePoints % CurveEnvelope::Block == 0);
+
+void report(const MinMax& r, double& lo, double& hi)
+{
+    if (r.empty()) {
+        lo = hi = std::numeric_limits<double>::quiet_NaN();
+        return;
+    }
+    lo = r.lo;
+    hi = r.hi;
+}
+
 class SetCurveSource : public CurveSource {
 public:
-    SetCurveSource(SampleTimes times, std::shared_ptr<const std::vector<double>> values, size_t count)
+    SetCurveSource(SampleTimes times, std::shared_ptr<const std::vector<double>> values,
+                   std::shared_ptr<const CurveEnvelope> envelope, size_t count)
         : times_(std::move(times)), values_(std::move(values)), count_(std::min(count, values_->size()))
     {
+        if (envelope && envelope->points() == values_->size())
+            envelope_ = std::move(envelope);
     }
     size_t size() const override { return count_; }
     double key(size_t i) const override { return times_.at(i); }
@@ -22,22 +45,40 @@ public:
     size_t lowerBound(double k) const override { return std::min(count_, times_.lowerBound(k)); }
     void valueRange(size_t first, size_t last, double& lo, double& hi) const override
     {
-        const auto [mn, mx] = std::minmax_element(values_->begin() + std::ptrdiff_t(first),
-                                                  values_->begin() + std::ptrdiff_t(last));
-        lo = *mn;
-        hi = *mx;
+        last = std::min(last, count_);
+        const auto fold = [this](size_t from, size_t to, MinMax& r) {
+            for (size_t i = from; i < to; ++i)
+                r.add((*values_)[i]);
+        };
+        MinMax r;
+        if (envelope_)
+            r = envelope_->range(first, last, fold);
+        else if (first < last)
+            fold(first, last, r);
+        report(r, lo, hi);
+    }
+    void points(size_t first, size_t last, double* keys, double* values) const override
+    {
+        double t = first < last ? times_.at(first) : 0.0;
+        for (size_t i = first; i < last; ++i, t += times_.tick()) {
+            keys[i - first] = t;
+            values[i - first] = (*values_)[i];
+        }
     }
 
 private:
     SampleTimes times_;
     std::shared_ptr<const std::vector<double>> values_;
+    std::shared_ptr<const CurveEnvelope> envelope_;
     size_t count_;
 };
 
 class ComponentSource : public CurveSource {
 public:
-    ComponentSource(SampleTimes times, size_t count, THarmonic h, double amplitude, double frequency)
-        : times_(std::move(times)), count_(count), h_(h), amplitude_(amplitude), frequency_(frequency)
+    ComponentSource(SampleTimes times, size_t count, THarmonic h, double amplitude, double frequency,
+                    std::shared_ptr<const CurveEnvelope> envelope)
+        : times_(std::move(times)), count_(count), h_(h), amplitude_(amplitude), frequency_(frequency),
+          envelope_(std::move(envelope))
     {
     }
     size_t size() const override { return count_; }
@@ -46,11 +87,22 @@ public:
     size_t lowerBound(double k) const override { return std::min(count_, times_.lowerBound(k)); }
     void valueRange(size_t first, size_t last, double& lo, double& hi) const override
     {
-        lo = hi = value(first);
-        for (size_t i = first + 1; i < last; ++i) {
-            const double v = value(i);
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
+        last = std::min(last, count_);
+        // The ends of the span are computed again, from their times stepped
+        // on as the synthesis stepped them.
+        const auto fold = [this](size_t from, size_t to, MinMax& r) {
+            double t = times_.at(from);
+            for (size_t i = from; i < to; ++i, t += times_.tick())
+                r.add(harmonicValue(h_, amplitude_, frequency_, t));
+        };
+        report(envelope_->range(first, last, fold), lo, hi);
+    }
+    void points(size_t first, size_t last, double* keys, double* values) const override
+    {
+        double t = first < last ? times_.at(first) : 0.0;
+        for (size_t i = first; i < last; ++i, t += times_.tick()) {
+            keys[i - first] = t;
+            values[i - first] = harmonicValue(h_, amplitude_, frequency_, t);
         }
     }
 
@@ -60,6 +112,7 @@ private:
     THarmonic h_;
     double amplitude_;
     double frequency_;
+    std::shared_ptr<const CurveEnvelope> envelope_;
 };
 
 } // namespace
@@ -138,7 +191,7 @@ std::shared_ptr<const CurveSource> ChannelSeries::setSource() const
 std::shared_ptr<const CurveSource> ChannelSeries::prefixSource(size_t count) const
 {
     static const auto none = std::make_shared<const std::vector<double>>();
-    return std::make_shared<SetCurveSource>(times, setCurve ? setCurve : none, count);
+    return std::make_shared<SetCurveSource>(times, setCurve ? setCurve : none, setEnvelope, count);
 }
 
 size_t ChannelSeries::pointsBefore(double t) const
@@ -150,26 +203,55 @@ ChannelSeries synthesizeChannel(const HarmonicChannel& channel, double testTime,
 {
     ChannelSeries s;
     const size_t points = setPointCount(testTime, tick);
-    s.componentPoints = componentPointCount(testTime, tick);
-    s.times = SampleTimes(tick, std::max(points, s.componentPoints));
+    const size_t componentPoints = componentPointCount(testTime, tick);
+    const size_t all = std::max(points, componentPoints);
+    s.componentPoints = componentPoints;
+    s.times = SampleTimes(tick, all);
 
-    auto values = std::make_shared<std::vector<double>>(points, 0.0);
+    const std::vector<THarmonic>& harmonics = channel.Harmonics;
     const double limit = channel.Limit;
-    double t = 0.0;
-    for (size_t n = 0; n < points; ++n, t += tick) {
-        double y = 0.0;
-        if (n < s.componentPoints)
-            for (const THarmonic& h : channel.Harmonics)
-                y += harmonicValue(h, channel.Amplitude, channel.Frequency, t);
-        if (y > limit)
-            y = limit;
-        else if (y < -limit)
-            y = -limit;
-        (*values)[n] = y;
-    }
+    auto values = std::make_shared<std::vector<double>>(points, 0.0);
+    auto setEnvelope = std::make_shared<CurveEnvelope>(points);
+    std::vector<CurveEnvelope> envelopes(harmonics.size(), CurveEnvelope(componentPoints));
+    // Component values are folded into the sum and into their envelope and
+    // dropped: a chart computes the few it draws one by one again.
+    parallelFor(all, PiecePoints, [&](size_t first, size_t last) {
+        std::vector<MinMax> own(harmonics.size());
+        double t = s.times.at(first);
+        for (size_t block = first; block < last; block += CurveEnvelope::Block) {
+            const size_t end = std::min(last, block + CurveEnvelope::Block);
+            MinMax set;
+            std::fill(own.begin(), own.end(), MinMax{});
+            for (size_t n = block; n < end; ++n, t += tick) {
+                double y = 0.0;
+                if (n < componentPoints)
+                    for (size_t h = 0; h < harmonics.size(); ++h) {
+                        const double v = harmonicValue(harmonics[h], channel.Amplitude, channel.Frequency, t);
+                        own[h].add(v);
+                        y += v;
+                    }
+                if (n < points) {
+                    if (y > limit)
+                        y = limit;
+                    else if (y < -limit)
+                        y = -limit;
+                    (*values)[n] = y;
+                    set.add(y);
+                }
+            }
+            const size_t b = block / CurveEnvelope::Block;
+            if (block < points)
+                setEnvelope->setBlock(b, set);
+            if (block < componentPoints)
+                for (size_t h = 0; h < harmonics.size(); ++h)
+                    envelopes[h].setBlock(b, own[h]);
+        }
+    });
     s.setCurve = std::move(values);
-    for (const THarmonic& h : channel.Harmonics)
-        s.components.push_back(
-            std::make_shared<ComponentSource>(s.times, s.componentPoints, h, channel.Amplitude, channel.Frequency));
+    s.setEnvelope = std::move(setEnvelope);
+    for (size_t h = 0; h < harmonics.size(); ++h)
+        s.components.push_back(std::make_shared<ComponentSource>(
+            s.times, componentPoints, harmonics[h], channel.Amplitude, channel.Frequency,
+            std::make_shared<const CurveEnvelope>(std::move(envelopes[h]))));
     return s;
 }
