@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -19,6 +22,24 @@ constexpr double MaxPoints = 50'000'000.0;
 // piece or less is computed on the calling thread.
 constexpr size_t PiecePoints = 64 * SampleTimes::Stride;
 static_assert(PiecePoints % CurveEnvelope::Block == 0);
+
+// Asks for the set curve's storage on large pages: ten million values then
+// fault in as about forty pages instead of twenty thousand, and on a machine
+// where a page fault is dear that is most of a rebuild. Only a hint; where
+// it is refused, the curve lives on ordinary pages.
+void adviseLargePages(const void* data, size_t bytes)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t Large = uintptr_t(2) << 20;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + Large - 1) & ~(Large - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(Large - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
 
 void report(const MinMax& r, double& lo, double& hi)
 {
@@ -146,12 +167,12 @@ size_t componentPointCount(double testTime, double tick)
 
 SampleTimes::SampleTimes(double tick, size_t count) : tick_(tick), count_(count)
 {
-    checkpoints_.reserve(count / Stride + 1);
+    checkpoints_.resize(count / Stride + (count % Stride != 0));
     double t = 0.0;
-    for (size_t n = 0; n < count; ++n) {
-        if (n % Stride == 0)
-            checkpoints_.push_back(t);
-        t += tick;
+    for (size_t c = 0; c < checkpoints_.size(); ++c) {
+        checkpoints_[c] = t;
+        for (size_t i = 0; i < Stride; ++i)
+            t += tick;
     }
 }
 
@@ -210,7 +231,10 @@ ChannelSeries synthesizeChannel(const HarmonicChannel& channel, double testTime,
 
     const std::vector<THarmonic>& harmonics = channel.Harmonics;
     const double limit = channel.Limit;
-    auto values = std::make_shared<std::vector<double>>(points, 0.0);
+    auto values = std::make_shared<std::vector<double>>();
+    values->reserve(points);
+    adviseLargePages(values->data(), points * sizeof(double));
+    values->resize(points);
     auto setEnvelope = std::make_shared<CurveEnvelope>(points);
     std::vector<CurveEnvelope> envelopes(harmonics.size(), CurveEnvelope(componentPoints));
     // Component values are folded into the sum and into their envelope and
