@@ -136,7 +136,10 @@ void EnvelopeCurve::draw(QCPPainter* painter)
     }
 
     // Each pixel column as a vertical stroke over the range of its points,
-    // joined to the next column where the last stroke ended nearer.
+    // joined to the next column where the last stroke ended nearer. The
+    // strokes lie on pixel centres, so smoothing their edges would only
+    // cost time.
+    painter->setAntialiasing(false);
     std::vector<size_t> bounds(size_t(columns) + 1);
     for (int c = 0; c <= columns; ++c)
         bounds[size_t(c)] = source.lowerBound(keyAxis->pixelToCoord(pixelFirst + c));
