@@ -204,6 +204,33 @@ TEST_F(WaveformChartTest, FlatEmptyOrUnboundedCurvesStillGiveAUsableRange)
     EXPECT_FALSE(picture().isNull());
 }
 
+TEST_F(WaveformChartTest, ManyPointsWithUndefinedAndInfiniteValuesStillDrawTheRest)
+{
+    // Column by column: a stretch of NaN leaves a gap, infinite values run
+    // off the edge, the alternating rest still fills its band.
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> values(200'000);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = i % 2 ? -1.0 : 1.0;
+    std::fill(values.begin() + 100'000, values.begin() + 150'000, std::nan(""));
+    values[20'000] = inf;
+    values[20'001] = -inf;
+    ChannelSeries s;
+    s.times = SampleTimes(Tick, values.size());
+    s.setEnvelope = std::make_shared<const CurveEnvelope>(CurveEnvelope::of(values));
+    s.setCurve = std::make_shared<const std::vector<double>>(std::move(values));
+    chart->addCurve(s.setSource(), Qt::blue);
+    chart->showAll();
+    chart->yAxis->setRange(-1.5, 1.5);
+    const QImage image = picture();
+    const QRect rect = chart->axisRect()->rect();
+    const auto column = [&](double t) { return int(std::lround(chart->xAxis->coordToPixel(t))); };
+    EXPECT_GE(bluePixelsInColumn(image, column(5.0)), rect.height() * 6 / 10);
+    EXPECT_EQ(bluePixelsInColumn(image, column(12.5)), 0);
+    EXPECT_GE(bluePixelsInColumn(image, column(17.5)), rect.height() * 6 / 10);
+    EXPECT_GE(bluePixelsInColumn(image, column(2.0)), rect.height() * 9 / 10);
+}
+
 TEST_F(WaveformChartTest, CurvesKeepTheirPositions)
 {
     const ChannelSeries s = alternating(1000);
