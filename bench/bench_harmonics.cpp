@@ -153,13 +153,17 @@ static void BM_RedrawTenMillionPoints(benchmark::State& state)
     const ChannelSeries shortSeries = synthesizeChannel(voltage(), 1.0, Tick);
     const auto longChart = showChannel(longSeries, false);
     const auto shortChart = showChannel(shortSeries, false);
-    double longMs = 0.0, shortMs = 0.0;
+    // For the record: the chart as the window shows it with every component.
+    const auto fullChart = showChannel(longSeries, true);
+    double longMs = 0.0, shortMs = 0.0, fullMs = 0.0;
     for (auto _ : state) {
         longMs = redrawMs(*longChart, 20);
         shortMs = redrawMs(*shortChart, 20);
+        fullMs = redrawMs(*fullChart, 5);
     }
     state.counters["ms_per_redraw_10M"] = longMs;
     state.counters["ms_per_redraw_10k"] = shortMs;
+    state.counters["ms_per_redraw_10M_and_5_components"] = fullMs;
     state.counters["growth"] = longMs / shortMs;
     if (longMs >= RedrawLimitMs)
         failBenchmarkCheck(state, "redrawing 10,000,000 points takes " + std::to_string(longMs) + " ms, not under "
