@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -162,6 +163,28 @@ TEST_F(WaveformChartTest, TheWheelZoomsTheTimeAxisOnly)
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(chart.get(), &wheel);
     EXPECT_LT(chart->xAxis->range().size(), keys.size());
+    EXPECT_EQ(chart->yAxis->range(), values);
+}
+
+TEST_F(WaveformChartTest, DraggingPansTheTimeAxisOnly)
+{
+    const ChannelSeries s = alternating(100'000);
+    chart->addCurve(s.setSource(), Qt::blue);
+    chart->showAll();
+    chart->xAxis->setRange(2.0, 4.0);
+    const QCPRange values = chart->yAxis->range();
+    const QPointF from = chart->axisRect()->rect().center(), to = from + QPointF(-100, 80);
+    QMouseEvent press(QEvent::MouseButtonPress, from, chart->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, to, chart->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, chart->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(chart.get(), &press);
+    QApplication::sendEvent(chart.get(), &move);
+    QApplication::sendEvent(chart.get(), &release);
+    // Dragged left by 100 pixels: later times come into view.
+    EXPECT_GT(chart->xAxis->range().lower, 2.0);
+    EXPECT_NEAR(chart->xAxis->range().size(), 2.0, 1e-9);
     EXPECT_EQ(chart->yAxis->range(), values);
 }
 
