@@ -263,5 +263,10 @@ QImage WaveformChart::picture(const QSize& size)
 {
     if (size.isEmpty())
         return {};
-    return toPixmap(size.width(), size.height()).toImage();
+    QImage image = toPixmap(size.width(), size.height()).toImage();
+    // Drawing at the picture's size laid the chart out for it; the chart on
+    // screen is laid out again, or the mouse would zoom and drag against
+    // axes where the picture had them.
+    updateLayout();
+    return image;
 }

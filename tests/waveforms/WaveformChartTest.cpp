@@ -254,6 +254,18 @@ TEST_F(WaveformChartTest, ManyPointsWithUndefinedAndInfiniteValuesStillDrawTheRe
     EXPECT_GE(bluePixelsInColumn(image, column(2.0)), rect.height() * 9 / 10);
 }
 
+TEST_F(WaveformChartTest, APictureOfAnotherSizeLeavesTheShownChartAsItWas)
+{
+    const ChannelSeries s = alternating(100'000);
+    chart->addCurve(s.setSource(), Qt::blue);
+    chart->showAll();
+    const QRect shown = chart->axisRect()->rect();
+    const QImage image = chart->picture(QSize(1600, 900));
+    EXPECT_EQ(image.size(), QSize(1600, 900));
+    // The mouse still meets the axes where the screen shows them.
+    EXPECT_EQ(chart->axisRect()->rect(), shown);
+}
+
 TEST_F(WaveformChartTest, CurvesKeepTheirPositions)
 {
     const ChannelSeries s = alternating(1000);
