@@ -7,11 +7,13 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -81,13 +83,19 @@ std::unique_ptr<WaveformChart> showChannel(const ChannelSeries& s, bool withComp
     return chart;
 }
 
+// The median of several redraws, so one redraw that another process
+// delayed does not decide the figure.
 double redrawMs(WaveformChart& chart, int times)
 {
     chart.replot(QCustomPlot::rpImmediateRefresh);
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < times; ++i)
+    std::vector<double> ms;
+    for (int i = 0; i < times; ++i) {
+        const auto start = std::chrono::steady_clock::now();
         chart.replot(QCustomPlot::rpImmediateRefresh);
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / times;
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::nth_element(ms.begin(), ms.begin() + times / 2, ms.end());
+    return ms[size_t(times / 2)];
 }
 
 } // namespace
@@ -157,8 +165,8 @@ static void BM_RedrawTenMillionPoints(benchmark::State& state)
     const auto fullChart = showChannel(longSeries, true);
     double longMs = 0.0, shortMs = 0.0, fullMs = 0.0;
     for (auto _ : state) {
-        longMs = redrawMs(*longChart, 20);
-        shortMs = redrawMs(*shortChart, 20);
+        longMs = redrawMs(*longChart, 21);
+        shortMs = redrawMs(*shortChart, 21);
         fullMs = redrawMs(*fullChart, 5);
     }
     state.counters["ms_per_redraw_10M"] = longMs;
