@@ -1,8 +1,14 @@
 #include "waveforms/HarmonicSynthesis.h"
 
+#include "waveforms/ParallelFor.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <numbers>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -10,11 +16,49 @@ namespace {
 // calibration allows; only a damaged value can ask for more.
 constexpr double MaxPoints = 50'000'000.0;
 
+// Points per piece of the parallel pass: a whole number of stored sample
+// times, so each piece starts its accumulation from an exact time, and of
+// envelope blocks, so no block is written by two threads. A series of one
+// piece or less is computed on the calling thread.
+constexpr size_t PiecePoints = 64 * SampleTimes::Stride;
+static_assert(PiecePoints % CurveEnvelope::Block == 0);
+
+// Asks for the set curve's storage on large pages: ten million values then
+// fault in as about forty pages instead of twenty thousand, and on a machine
+// where a page fault is dear that is most of a rebuild. Only a hint; where
+// it is refused, the curve lives on ordinary pages.
+void adviseLargePages(const void* data, size_t bytes)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t Large = uintptr_t(2) << 20;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + Large - 1) & ~(Large - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(Large - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+void report(const MinMax& r, double& lo, double& hi)
+{
+    if (r.empty()) {
+        lo = hi = std::numeric_limits<double>::quiet_NaN();
+        return;
+    }
+    lo = r.lo;
+    hi = r.hi;
+}
+
 class SetCurveSource : public CurveSource {
 public:
-    SetCurveSource(SampleTimes times, std::shared_ptr<const std::vector<double>> values, size_t count)
+    SetCurveSource(SampleTimes times, std::shared_ptr<const std::vector<double>> values,
+                   std::shared_ptr<const CurveEnvelope> envelope, size_t count)
         : times_(std::move(times)), values_(std::move(values)), count_(std::min(count, values_->size()))
     {
+        if (envelope && envelope->points() == values_->size())
+            envelope_ = std::move(envelope);
     }
     size_t size() const override { return count_; }
     double key(size_t i) const override { return times_.at(i); }
@@ -22,22 +66,40 @@ public:
     size_t lowerBound(double k) const override { return std::min(count_, times_.lowerBound(k)); }
     void valueRange(size_t first, size_t last, double& lo, double& hi) const override
     {
-        const auto [mn, mx] = std::minmax_element(values_->begin() + std::ptrdiff_t(first),
-                                                  values_->begin() + std::ptrdiff_t(last));
-        lo = *mn;
-        hi = *mx;
+        last = std::min(last, count_);
+        const auto fold = [this](size_t from, size_t to, MinMax& r) {
+            for (size_t i = from; i < to; ++i)
+                r.add((*values_)[i]);
+        };
+        MinMax r;
+        if (envelope_)
+            r = envelope_->range(first, last, fold);
+        else if (first < last)
+            fold(first, last, r);
+        report(r, lo, hi);
+    }
+    void points(size_t first, size_t last, double* keys, double* values) const override
+    {
+        double t = first < last ? times_.at(first) : 0.0;
+        for (size_t i = first; i < last; ++i, t += times_.tick()) {
+            keys[i - first] = t;
+            values[i - first] = (*values_)[i];
+        }
     }
 
 private:
     SampleTimes times_;
     std::shared_ptr<const std::vector<double>> values_;
+    std::shared_ptr<const CurveEnvelope> envelope_;
     size_t count_;
 };
 
 class ComponentSource : public CurveSource {
 public:
-    ComponentSource(SampleTimes times, size_t count, THarmonic h, double amplitude, double frequency)
-        : times_(std::move(times)), count_(count), h_(h), amplitude_(amplitude), frequency_(frequency)
+    ComponentSource(SampleTimes times, size_t count, THarmonic h, double amplitude, double frequency,
+                    std::shared_ptr<const CurveEnvelope> envelope)
+        : times_(std::move(times)), count_(count), h_(h), amplitude_(amplitude), frequency_(frequency),
+          envelope_(std::move(envelope))
     {
     }
     size_t size() const override { return count_; }
@@ -46,11 +108,22 @@ public:
     size_t lowerBound(double k) const override { return std::min(count_, times_.lowerBound(k)); }
     void valueRange(size_t first, size_t last, double& lo, double& hi) const override
     {
-        lo = hi = value(first);
-        for (size_t i = first + 1; i < last; ++i) {
-            const double v = value(i);
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
+        last = std::min(last, count_);
+        // The ends of the span are computed again, from their times stepped
+        // on as the synthesis stepped them.
+        const auto fold = [this](size_t from, size_t to, MinMax& r) {
+            double t = times_.at(from);
+            for (size_t i = from; i < to; ++i, t += times_.tick())
+                r.add(harmonicValue(h_, amplitude_, frequency_, t));
+        };
+        report(envelope_->range(first, last, fold), lo, hi);
+    }
+    void points(size_t first, size_t last, double* keys, double* values) const override
+    {
+        double t = first < last ? times_.at(first) : 0.0;
+        for (size_t i = first; i < last; ++i, t += times_.tick()) {
+            keys[i - first] = t;
+            values[i - first] = harmonicValue(h_, amplitude_, frequency_, t);
         }
     }
 
@@ -60,6 +133,7 @@ private:
     THarmonic h_;
     double amplitude_;
     double frequency_;
+    std::shared_ptr<const CurveEnvelope> envelope_;
 };
 
 } // namespace
@@ -93,12 +167,12 @@ size_t componentPointCount(double testTime, double tick)
 
 SampleTimes::SampleTimes(double tick, size_t count) : tick_(tick), count_(count)
 {
-    checkpoints_.reserve(count / Stride + 1);
+    checkpoints_.resize(count / Stride + (count % Stride != 0));
     double t = 0.0;
-    for (size_t n = 0; n < count; ++n) {
-        if (n % Stride == 0)
-            checkpoints_.push_back(t);
-        t += tick;
+    for (size_t c = 0; c < checkpoints_.size(); ++c) {
+        checkpoints_[c] = t;
+        for (size_t i = 0; i < Stride; ++i)
+            t += tick;
     }
 }
 
@@ -138,7 +212,7 @@ std::shared_ptr<const CurveSource> ChannelSeries::setSource() const
 std::shared_ptr<const CurveSource> ChannelSeries::prefixSource(size_t count) const
 {
     static const auto none = std::make_shared<const std::vector<double>>();
-    return std::make_shared<SetCurveSource>(times, setCurve ? setCurve : none, count);
+    return std::make_shared<SetCurveSource>(times, setCurve ? setCurve : none, setEnvelope, count);
 }
 
 size_t ChannelSeries::pointsBefore(double t) const
@@ -150,26 +224,58 @@ ChannelSeries synthesizeChannel(const HarmonicChannel& channel, double testTime,
 {
     ChannelSeries s;
     const size_t points = setPointCount(testTime, tick);
-    s.componentPoints = componentPointCount(testTime, tick);
-    s.times = SampleTimes(tick, std::max(points, s.componentPoints));
+    const size_t componentPoints = componentPointCount(testTime, tick);
+    const size_t all = std::max(points, componentPoints);
+    s.componentPoints = componentPoints;
+    s.times = SampleTimes(tick, all);
 
-    auto values = std::make_shared<std::vector<double>>(points, 0.0);
+    const std::vector<THarmonic>& harmonics = channel.Harmonics;
     const double limit = channel.Limit;
-    double t = 0.0;
-    for (size_t n = 0; n < points; ++n, t += tick) {
-        double y = 0.0;
-        if (n < s.componentPoints)
-            for (const THarmonic& h : channel.Harmonics)
-                y += harmonicValue(h, channel.Amplitude, channel.Frequency, t);
-        if (y > limit)
-            y = limit;
-        else if (y < -limit)
-            y = -limit;
-        (*values)[n] = y;
-    }
+    auto values = std::make_shared<std::vector<double>>();
+    values->reserve(points);
+    adviseLargePages(values->data(), points * sizeof(double));
+    values->resize(points);
+    auto setEnvelope = std::make_shared<CurveEnvelope>(points);
+    std::vector<CurveEnvelope> envelopes(harmonics.size(), CurveEnvelope(componentPoints));
+    // Component values are folded into the sum and into their envelope and
+    // dropped: a chart computes the few it draws one by one again.
+    parallelFor(all, PiecePoints, [&](size_t first, size_t last) {
+        std::vector<MinMax> own(harmonics.size());
+        double t = s.times.at(first);
+        for (size_t block = first; block < last; block += CurveEnvelope::Block) {
+            const size_t end = std::min(last, block + CurveEnvelope::Block);
+            MinMax set;
+            std::fill(own.begin(), own.end(), MinMax{});
+            for (size_t n = block; n < end; ++n, t += tick) {
+                double y = 0.0;
+                if (n < componentPoints)
+                    for (size_t h = 0; h < harmonics.size(); ++h) {
+                        const double v = harmonicValue(harmonics[h], channel.Amplitude, channel.Frequency, t);
+                        own[h].add(v);
+                        y += v;
+                    }
+                if (n < points) {
+                    if (y > limit)
+                        y = limit;
+                    else if (y < -limit)
+                        y = -limit;
+                    (*values)[n] = y;
+                    set.add(y);
+                }
+            }
+            const size_t b = block / CurveEnvelope::Block;
+            if (block < points)
+                setEnvelope->setBlock(b, set);
+            if (block < componentPoints)
+                for (size_t h = 0; h < harmonics.size(); ++h)
+                    envelopes[h].setBlock(b, own[h]);
+        }
+    });
     s.setCurve = std::move(values);
-    for (const THarmonic& h : channel.Harmonics)
-        s.components.push_back(
-            std::make_shared<ComponentSource>(s.times, s.componentPoints, h, channel.Amplitude, channel.Frequency));
+    s.setEnvelope = std::move(setEnvelope);
+    for (size_t h = 0; h < harmonics.size(); ++h)
+        s.components.push_back(std::make_shared<ComponentSource>(
+            s.times, componentPoints, harmonics[h], channel.Amplitude, channel.Frequency,
+            std::make_shared<const CurveEnvelope>(std::move(envelopes[h]))));
     return s;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "waveforms/CurveEnvelope.h"
 #include "waveforms/CurveSource.h"
 
 #include <cstddef>
@@ -63,9 +64,13 @@ private:
 struct ChannelSeries {
     SampleTimes times;
     std::shared_ptr<const std::vector<double>> setCurve;
+    // The set curve's block ranges, for a chart's pixel columns; without it
+    // (or when it does not match the curve) ranges are read from the values.
+    std::shared_ptr<const CurveEnvelope> setEnvelope;
     size_t componentPoints = 0;
     // One per component, in list order, unlimited; values are computed
-    // when the chart asks for them.
+    // when the chart asks for them, ranges come from an envelope made
+    // during the synthesis.
     std::vector<std::shared_ptr<const CurveSource>> components;
 
     size_t setPoints() const { return setCurve ? setCurve->size() : 0; }
@@ -79,6 +84,9 @@ struct ChannelSeries {
 };
 
 // Builds the channel's set curve and component curves: point n of the set
-// curve is the sum of every component's point n (shown or hidden), held
-// within +-Limit; a channel without components gives zeros.
+// curve is the sum of every component's point n (shown or hidden), in list
+// order from 0.0, held within +-Limit; a channel without components gives
+// zeros. A long series is computed on all cores; every value is the same,
+// bit for bit, as one pass over the points would give. A NaN sum stays NaN
+// (the sample coding sends it as the zero code).
 ChannelSeries synthesizeChannel(const HarmonicChannel& channel, double testTime, double tick);

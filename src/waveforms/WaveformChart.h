@@ -13,8 +13,10 @@
 
 // A curve of a waveform chart. It draws its source from the min/max of each
 // pixel column, so a redraw costs the same whether the source holds ten
-// thousand points or ten million; where a column holds a point or less the
-// points are joined as they are.
+// thousand points or ten million; where the columns hold fewer than two
+// points each, the points are joined as they are, one beyond each border
+// included. NaN points break the line. Shown or hidden with setVisible, its
+// colour is its pen (setPen).
 class EnvelopeCurve : public QCPAbstractPlottable {
     Q_OBJECT
 public:
@@ -55,7 +57,10 @@ public:
 
     void setAxisTitles(const QString& left, const QString& bottom);
     // Undoes the user's zoom: the axes span the shown curves, then a redraw.
+    // A flat curve gets a range around its value, no curve at all 0..1 by
+    // -1..1.
     void showAll();
-    // The chart as shown, drawn into an image of the given size in memory.
+    // The chart as shown (its axis ranges, its shown curves), drawn into an
+    // image of the given size in memory; a null image for an empty size.
     QImage picture(const QSize& size);
 };

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstddef>
+#include <limits>
+#include <span>
+#include <vector>
+
+// The least and the greatest of some values. NaN values are left out: a
+// curve with a few undefined points still shows its extent, and the range
+// of nothing but NaN stays empty.
+struct MinMax {
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -std::numeric_limits<double>::infinity();
+
+    void add(double v)
+    {
+        // Both comparisons are false for NaN.
+        if (v < lo)
+            lo = v;
+        if (v > hi)
+            hi = v;
+    }
+    void add(const MinMax& other)
+    {
+        // An empty other (lo +inf, hi -inf) changes nothing.
+        if (other.lo < lo)
+            lo = other.lo;
+        if (other.hi > hi)
+            hi = other.hi;
+    }
+    bool empty() const { return !(lo <= hi); }
+};
+
+// A curve's values summed up per block of Block points as their least and
+// greatest value, so the range over any span costs the whole blocks inside
+// it plus at most two partial blocks at its ends, however long the span.
+class CurveEnvelope {
+public:
+    static constexpr size_t Block = 64;
+
+    CurveEnvelope() = default;
+    // Room for a curve of points values, every block empty.
+    explicit CurveEnvelope(size_t points);
+    static CurveEnvelope of(std::span<const double> values);
+
+    size_t points() const { return points_; }
+    size_t blockCount() const { return blocks_.size(); }
+    // Block b covers the points [b x Block, (b + 1) x Block).
+    const MinMax& block(size_t b) const { return blocks_[b]; }
+    void setBlock(size_t b, const MinMax& range) { blocks_[b] = range; }
+
+    // The range over the points [first, last), last <= points(): whole
+    // blocks from the envelope, the ends by fold(from, to, range), which
+    // adds the curve's values [from, to) to range.
+    template <class Fold>
+    MinMax range(size_t first, size_t last, const Fold& fold) const
+    {
+        MinMax r;
+        if (first >= last)
+            return r;
+        const size_t firstWhole = (first + Block - 1) / Block;
+        const size_t lastWhole = last / Block; // one past the last whole block
+        if (firstWhole >= lastWhole) {
+            fold(first, last, r);
+            return r;
+        }
+        if (first < firstWhole * Block)
+            fold(first, firstWhole * Block, r);
+        for (size_t b = firstWhole; b < lastWhole; ++b)
+            r.add(blocks_[b]);
+        if (lastWhole * Block < last)
+            fold(lastWhole * Block, last, r);
+        return r;
+    }
+
+private:
+    size_t points_ = 0;
+    std::vector<MinMax> blocks_;
+};

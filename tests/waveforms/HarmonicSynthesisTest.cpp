@@ -1,0 +1,376 @@
+#include "waveforms/HarmonicSynthesis.h"
+#include "waveforms/ParallelFor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <ostream>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double Tick = 0.0001;
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+THarmonic component(double a, double n, double phi = 0.0, double k = 0.0, bool visible = false)
+{
+    return THarmonic{visible, a, n, phi, k};
+}
+
+// The sample times and values as one plain pass over the points gives them.
+std::vector<double> plainTimes(size_t count, double tick)
+{
+    std::vector<double> times(count);
+    double t = 0.0;
+    for (size_t n = 0; n < count; ++n, t += tick)
+        times[n] = t;
+    return times;
+}
+
+std::vector<double> plainComponent(const HarmonicChannel& c, const THarmonic& h, const std::vector<double>& times)
+{
+    std::vector<double> v(times.size());
+    for (size_t n = 0; n < times.size(); ++n)
+        v[n] = harmonicValue(h, c.Amplitude, c.Frequency, times[n]);
+    return v;
+}
+
+std::vector<double> plainSetCurve(const HarmonicChannel& c, double testTime, double tick)
+{
+    const size_t points = setPointCount(testTime, tick);
+    const size_t componentPoints = componentPointCount(testTime, tick);
+    std::vector<double> v(points);
+    double t = 0.0;
+    for (size_t n = 0; n < points; ++n, t += tick) {
+        double y = 0.0;
+        if (n < componentPoints)
+            for (const THarmonic& h : c.Harmonics)
+                y += harmonicValue(h, c.Amplitude, c.Frequency, t);
+        v[n] = std::clamp(y, -c.Limit, c.Limit);
+    }
+    return v;
+}
+
+MinMax naiveRange(const std::vector<double>& v, size_t first, size_t last)
+{
+    MinMax r;
+    for (size_t i = first; i < last; ++i)
+        if (!std::isnan(v[i])) {
+            r.lo = std::min(r.lo, v[i]);
+            r.hi = std::max(r.hi, v[i]);
+        }
+    return r;
+}
+
+// valueRange over [first, last) agrees with the plain min/max of values.
+void expectRange(const CurveSource& source, const std::vector<double>& values, size_t first, size_t last)
+{
+    double lo = 0.0, hi = 0.0;
+    source.valueRange(first, last, lo, hi);
+    const MinMax want = naiveRange(values, first, last);
+    const std::string span = "[" + std::to_string(first) + ", " + std::to_string(last) + ")";
+    if (want.empty()) {
+        EXPECT_TRUE(std::isnan(lo) && std::isnan(hi)) << span;
+        return;
+    }
+    EXPECT_EQ(lo, want.lo) << span;
+    EXPECT_EQ(hi, want.hi) << span;
+}
+
+std::vector<double> setValues(const ChannelSeries& s)
+{
+    return s.setCurve ? *s.setCurve : std::vector<double>{};
+}
+
+// ---- the synthesis cases
+
+struct SynthesisCase {
+    const char* name;
+    HarmonicChannel channel;
+    double testTime;
+    std::function<void(const HarmonicChannel&, const ChannelSeries&)> check;
+};
+
+void PrintTo(const SynthesisCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SynthesisTest : public ::testing::TestWithParam<SynthesisCase> {};
+
+TEST_P(SynthesisTest, Builds)
+{
+    const SynthesisCase& c = GetParam();
+    const ChannelSeries s = synthesizeChannel(c.channel, c.testTime, Tick);
+    ASSERT_EQ(s.components.size(), c.channel.Harmonics.size());
+    c.check(c.channel, s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SynthesisTest,
+    ::testing::Values(
+        SynthesisCase{"NoComponentsGivesZerosOverTheWholeTestTime", HarmonicChannel{100, 50, 300, {}}, 1.0,
+                      [](const HarmonicChannel&, const ChannelSeries& s) {
+                          ASSERT_EQ(s.setPoints(), 10000u);
+                          EXPECT_TRUE(std::all_of(s.setCurve->begin(), s.setCurve->end(),
+                                                  [](double v) { return v == 0.0; }));
+                          EXPECT_NEAR(s.setSource()->key(9999), 0.9999, 1e-12);
+                      }},
+        SynthesisCase{"HiddenComponentCountsInTheSum",
+                      HarmonicChannel{100, 50, 300, {component(50, 1, 30, 0, false)}}, 0.1,
+                      [](const HarmonicChannel& c, const ChannelSeries& s) {
+                          const std::vector<double> alone =
+                              plainComponent(c, c.Harmonics[0], plainTimes(s.setPoints(), Tick));
+                          EXPECT_EQ(setValues(s), alone);
+                          HarmonicChannel shown = c;
+                          shown.Harmonics[0].Visible = true;
+                          EXPECT_EQ(setValues(synthesizeChannel(shown, 0.1, Tick)), setValues(s));
+                      }},
+        SynthesisCase{"SumHeldAtTheLimitWhileComponentsStayUnlimited",
+                      HarmonicChannel{100, 50, 120 * 1.0, {component(100, 1), component(100, 1)}}, 0.1,
+                      [](const HarmonicChannel&, const ChannelSeries& s) {
+                          double lo = 0, hi = 0;
+                          s.setSource()->valueRange(0, s.setPoints(), lo, hi);
+                          EXPECT_EQ(hi, 120.0);
+                          EXPECT_EQ(lo, -120.0);
+                          // Flat where the sum (peak 282.8 V) exceeds the
+                          // limit: about 72 % of the time, half of it each way.
+                          EXPECT_GT(std::count(s.setCurve->begin(), s.setCurve->end(), 120.0), 340);
+                          EXPECT_GT(std::count(s.setCurve->begin(), s.setCurve->end(), -120.0), 340);
+                          for (const auto& comp : s.components) {
+                              comp->valueRange(0, comp->size(), lo, hi);
+                              EXPECT_NEAR(hi, 141.42, 0.01);
+                              EXPECT_NEAR(lo, -141.42, 0.01);
+                          }
+                      }},
+        SynthesisCase{"OrderZeroAtNinetyDegreesIsADecayingOffset",
+                      HarmonicChannel{100, 50, 300, {component(50, 0, 90, 2)}}, 1.0,
+                      [](const HarmonicChannel&, const ChannelSeries& s) {
+                          const CurveSource& comp = *s.components[0];
+                          for (size_t n : {size_t(0), size_t(2500), size_t(5000), size_t(9999)}) {
+                              const double t = comp.key(n);
+                              EXPECT_NEAR(comp.value(n), std::sqrt(2.0) * 100 * 0.5 * std::exp(-2 * t), 1e-9);
+                              EXPECT_EQ((*s.setCurve)[n], comp.value(n));
+                          }
+                      }},
+        SynthesisCase{"NegativeDecayGrowsAndOnlyTheSumIsHeld",
+                      HarmonicChannel{100, 50, 200, {component(100, 1, 0, -1)}}, 1.0,
+                      [](const HarmonicChannel&, const ChannelSeries& s) {
+                          const CurveSource& comp = *s.components[0];
+                          double lo = 0, hi = 0;
+                          comp.valueRange(0, 200, lo, hi); // the first period
+                          EXPECT_NEAR(hi, 141.42 * std::exp(0.005), 0.1);
+                          comp.valueRange(9800, 10000, lo, hi); // the last period
+                          EXPECT_NEAR(hi, 141.42 * std::exp(0.985), 0.1);
+                          s.setSource()->valueRange(9800, 10000, lo, hi);
+                          EXPECT_EQ(hi, 200.0);
+                          EXPECT_EQ(lo, -200.0);
+                      }},
+        SynthesisCase{"TestTimeZeroGivesNoPoints", HarmonicChannel{100, 50, 300, {component(50, 1)}}, 0.0,
+                      [](const HarmonicChannel&, const ChannelSeries& s) {
+                          EXPECT_EQ(s.setPoints(), 0u);
+                          EXPECT_EQ(s.components[0]->size(), 0u);
+                          EXPECT_EQ(s.setSource()->size(), 0u);
+                      }},
+        SynthesisCase{"PartTickRoundsTheCountUp", HarmonicChannel{100, 50, 300, {component(50, 1)}}, 0.10005,
+                      [](const HarmonicChannel&, const ChannelSeries& s) {
+                          ASSERT_EQ(s.setPoints(), 1001u);
+                          EXPECT_NEAR(s.setSource()->key(1000), 0.1, 1e-12);
+                      }},
+        SynthesisCase{"TimesAreAccumulatedSums", HarmonicChannel{100, 50, 300, {component(50, 3, 10)}}, 1.0,
+                      [](const HarmonicChannel&, const ChannelSeries& s) {
+                          const std::vector<double> sums = plainTimes(s.setPoints(), Tick);
+                          // The case means something only where the sum and
+                          // the product differ.
+                          size_t differ = 0;
+                          for (size_t n = 0; n < sums.size(); ++n)
+                              differ += sums[n] != double(n) * Tick;
+                          ASSERT_GT(differ, 0u);
+                          const auto set = s.setSource();
+                          const CurveSource& comp = *s.components[0];
+                          std::vector<double> keys(sums.size()), values(sums.size());
+                          comp.points(0, sums.size(), keys.data(), values.data());
+                          EXPECT_EQ(keys, sums);
+                          for (size_t n : {size_t(1), size_t(1023), size_t(1024), size_t(1025), size_t(7777),
+                                           sums.size() - 1}) {
+                              EXPECT_EQ(set->key(n), sums[n]) << n;
+                              EXPECT_EQ(comp.key(n), sums[n]) << n;
+                              EXPECT_EQ(comp.value(n), values[n]) << n;
+                          }
+                      }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the parallel pass
+
+TEST(ParallelSynthesisTest, EqualsOnePlainPassBitForBit)
+{
+    // 2,000,000 points over many pieces; decay, growth, a fractional order
+    // and a sum that the limit cuts.
+    const HarmonicChannel c{230, 50, 400,
+                            {component(100, 1, 15, 0.3), component(30, 3, -40), component(25, 2.5, 0, -0.01, true),
+                             component(10, 0, 90, 0.05)}};
+    const double testTime = 200.0;
+    const ChannelSeries s = synthesizeChannel(c, testTime, Tick);
+    const std::vector<double> plain = plainSetCurve(c, testTime, Tick);
+    ASSERT_EQ(s.setPoints(), 2'000'000u);
+    ASSERT_EQ(plain.size(), s.setPoints());
+    EXPECT_EQ(std::memcmp(plain.data(), s.setCurve->data(), plain.size() * sizeof(double)), 0);
+    EXPECT_EQ(s.componentPoints, componentPointCount(testTime, Tick));
+}
+
+TEST(ParallelForTest, EveryIndexOnceInAlignedPieces)
+{
+    for (size_t count : {size_t(0), size_t(5), size_t(64), size_t(65), size_t(100'003)}) {
+        std::vector<std::atomic<int>> seen(count);
+        std::atomic<bool> aligned{true};
+        parallelFor(count, 64, [&](size_t first, size_t last) {
+            if (first % 64 != 0 || last - first > 64)
+                aligned = false;
+            for (size_t i = first; i < last; ++i)
+                ++seen[i];
+        });
+        EXPECT_TRUE(aligned) << count;
+        EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](const auto& n) { return n == 1; })) << count;
+    }
+}
+
+TEST(ParallelForTest, AThrownErrorReachesTheCaller)
+{
+    EXPECT_THROW(parallelFor(10'000, 10,
+                             [](size_t first, size_t) {
+                                 if (first == 5000)
+                                     throw std::runtime_error("piece failed");
+                             }),
+                 std::runtime_error);
+}
+
+// ---- envelopes
+
+class EnvelopeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        channel_ = new HarmonicChannel{100, 50, 150, {component(100, 1, 0, 0.5), component(40, 7.3, 33)}};
+        series_ = new ChannelSeries(synthesizeChannel(*channel_, 30.0, Tick));
+        const std::vector<double> times = plainTimes(series_->componentPoints, Tick);
+        component0_ = new std::vector<double>(plainComponent(*channel_, channel_->Harmonics[0], times));
+        component1_ = new std::vector<double>(plainComponent(*channel_, channel_->Harmonics[1], times));
+    }
+    static void TearDownTestSuite()
+    {
+        delete channel_;
+        delete series_;
+        delete component0_;
+        delete component1_;
+    }
+
+    // Spans of every shape: edges, inside one block, across one boundary,
+    // long, and random ones.
+    static std::vector<std::pair<size_t, size_t>> spans(size_t size)
+    {
+        std::vector<std::pair<size_t, size_t>> out = {
+            {0, 1},   {0, 64},    {5, 60},        {63, 65},      {64, 128}, {60, 200}, {1, 127},
+            {0, size}, {size - 1, size}, {size - 70, size}, {size / 2, size / 2 + 1}};
+        std::mt19937_64 random(22);
+        for (int i = 0; i < 300; ++i) {
+            const size_t first = random() % size;
+            const size_t maxLength = std::vector<size_t>{3, 70, 700, 50'000}[size_t(i) % 4];
+            const size_t last = std::min(size, first + 1 + random() % maxLength);
+            out.emplace_back(first, last);
+        }
+        return out;
+    }
+
+    static HarmonicChannel* channel_;
+    static ChannelSeries* series_;
+    static std::vector<double>* component0_;
+    static std::vector<double>* component1_;
+};
+
+HarmonicChannel* EnvelopeTest::channel_ = nullptr;
+ChannelSeries* EnvelopeTest::series_ = nullptr;
+std::vector<double>* EnvelopeTest::component0_ = nullptr;
+std::vector<double>* EnvelopeTest::component1_ = nullptr;
+
+TEST_F(EnvelopeTest, SetCurveRangesEqualThePlainMinMax)
+{
+    const auto source = series_->setSource();
+    for (const auto& [first, last] : spans(source->size()))
+        expectRange(*source, *series_->setCurve, first, last);
+}
+
+TEST_F(EnvelopeTest, ComponentRangesEqualThePlainMinMax)
+{
+    const std::vector<double>* values[] = {component0_, component1_};
+    for (size_t h = 0; h < 2; ++h) {
+        const CurveSource& source = *series_->components[h];
+        ASSERT_EQ(source.size(), values[h]->size());
+        for (const auto& [first, last] : spans(source.size()))
+            expectRange(source, *values[h], first, last);
+    }
+}
+
+TEST_F(EnvelopeTest, ResultCurveIsAPrefixOfTheSetCurve)
+{
+    const size_t count = 123'457;
+    const auto prefix = series_->prefixSource(count);
+    ASSERT_EQ(prefix->size(), count);
+    const std::vector<double> head(series_->setCurve->begin(), series_->setCurve->begin() + count);
+    expectRange(*prefix, head, 0, count);
+    expectRange(*prefix, head, 1000, count);
+    EXPECT_EQ(prefix->value(count - 1), (*series_->setCurve)[count - 1]);
+}
+
+TEST(EnvelopeNaNTest, NaNIsLeftOutAndASpanOfOnlyNaNIsNaN)
+{
+    // Scattered NaN, a whole block of them and a run across a boundary.
+    std::vector<double> values(10'000);
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> value(-50.0, 50.0);
+    for (double& v : values)
+        v = random() % 10 == 0 ? NaN : value(random);
+    std::fill(values.begin() + 640, values.begin() + 704, NaN);
+    std::fill(values.begin() + 1000, values.begin() + 1100, NaN);
+
+    ChannelSeries s;
+    s.times = SampleTimes(Tick, values.size());
+    s.setCurve = std::make_shared<const std::vector<double>>(values);
+    s.setEnvelope = std::make_shared<const CurveEnvelope>(CurveEnvelope::of(values));
+    const auto source = s.setSource();
+
+    for (const auto& [first, last] : std::vector<std::pair<size_t, size_t>>{
+             {640, 704}, {1000, 1100}, {1010, 1020}, {630, 710}, {0, 10'000}, {600, 2000}})
+        expectRange(*source, values, first, last);
+    double lo = 0, hi = 0;
+    source->valueRange(1000, 1100, lo, hi);
+    EXPECT_TRUE(std::isnan(lo) && std::isnan(hi));
+    for (int i = 0; i < 300; ++i) {
+        const size_t first = random() % values.size();
+        expectRange(*source, values, first, std::min(values.size(), first + 1 + random() % 3000));
+    }
+}
+
+TEST(EnvelopeNaNTest, ANaNSumStaysNaNAndDoesNotHideTheRest)
+{
+    // A share that is not a number makes every sum NaN; the other channel
+    // with a number share is untouched by it.
+    const HarmonicChannel broken{100, 50, 300, {component(NaN, 1), component(50, 1)}};
+    const ChannelSeries s = synthesizeChannel(broken, 0.01, Tick);
+    ASSERT_EQ(s.setPoints(), 100u);
+    EXPECT_TRUE(std::all_of(s.setCurve->begin(), s.setCurve->end(), [](double v) { return std::isnan(v); }));
+    double lo = 0, hi = 0;
+    s.setSource()->valueRange(0, 100, lo, hi);
+    EXPECT_TRUE(std::isnan(lo) && std::isnan(hi));
+    s.components[1]->valueRange(0, 100, lo, hi);
+    EXPECT_NEAR(hi, 70.71, 0.01);
+}
+
+} // namespace
