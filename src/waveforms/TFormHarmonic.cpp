@@ -3,13 +3,218 @@
 
 #include "waveforms/TFormHarmonic.h"
 
+#include "app/InputEvents.h"
+#include "app/ModuleClose.h"
+#include "app/PageGuard.h"
+#include "app/SharedTexts.h"
+#include "app/StartButton.h"
+#include "app/TXQ2FormMain.h"
+#include "common/IniFile.h"
+#include "common/Numbers.h"
+#include "common/OutputCodes.h"
+#include "device/DeviceState.h"
+#include "device/Link.h"
+#include "device/LinkSender.h"
+#include "manual/EditableGrid.h"
+#include "manual/NumericField.h"
+#include "manual/TDFrameProgram.h"
+#include "manual/TFrameD.h"
 #include "platform/Clock.h"
+#include "platform/Sound.h"
+#include "waveforms/WaveformChart.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPen>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
 
 TFormHarmonic* FormHarmonic = nullptr;
 
 const char* const TFormHarmonic::HeaderFields[5] = {"LabeledEditOrganizacia", "LabeledEditStancia",
                                                     "LabeledEditPrisojedinenie", "LabeledEditUstrojstvo",
                                                     "LabeledEditProveriajushij"};
+
+namespace {
+
+constexpr int GridColumns = 5;
+constexpr int GridClientWidth = 300;
+constexpr int GridLineWidth = 1;
+constexpr double Pi = 3.14159265358979323846;
+
+// How a numeric field shows its value: decimals after rounding to
+// `significant` significant digits.
+struct FieldFormat {
+    const char* name;
+    int decimals;
+    int significant;
+    int maxChars;
+};
+
+constexpr FieldFormat NumericFields[] = {
+    {"LabeledEditUmaxAC", 2, 5, 6}, {"LabeledEditImaxAC", 3, 5, 6}, {"LabeledEditUtrans", 3, 5, 6},
+    {"LabeledEditItrans", 3, 5, 6}, {"LabeledEditU", 2, 5, 6},      {"LabeledEditI", 3, 5, 6},
+    {"LabeledEditUf", 2, 6, 7},     {"LabeledEditIf", 2, 6, 7},     {"LabeledEditT", 2, 5, 6},
+    {"LabeledEditFazU", 2, 5, 6},   {"LabeledEditFazI", 2, 5, 6},
+};
+
+const FieldFormat* fieldFormat(const QString& name)
+{
+    for (const FieldFormat& f : NumericFields)
+        if (name == QLatin1String(f.name))
+            return &f;
+    return nullptr;
+}
+
+double roundTo(double value, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    return std::round(value * scale) / scale; // half away from zero
+}
+
+double deviceMaximum(int channel)
+{
+    const DeviceState& st = deviceState();
+    return double(st.FullScale[channel].load()) * double(st.DcRatio[channel].load());
+}
+
+QString timeTitle()
+{
+    const SharedTexts& s = sharedTexts();
+    return s.T + QStringLiteral(", ") + s.sec;
+}
+
+QString cellNumber(double value)
+{
+    return FormatFixed(value, 5, 2);
+}
+
+QTableWidgetItem* cellItem(QTableWidget* grid, int column, int gridRow)
+{
+    QTableWidgetItem* item = grid->item(gridRow - 1, column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        grid->setItem(gridRow - 1, column, item);
+    }
+    return item;
+}
+
+// The visibility mark of a component: a box with a check mark when its
+// curve is shown, with a cross when not (the font the marks once came
+// from is not found on Linux, so the marks are drawn).
+QPixmap visibilityMark(bool visible)
+{
+    QPixmap pixmap(14, 14);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::black, 1.2));
+    painter.drawRect(QRectF(1.5, 1.5, 11, 11));
+    painter.setPen(QPen(visible ? QColor(0, 110, 0) : QColor(170, 0, 0), 2));
+    if (visible) {
+        painter.drawLine(QPointF(4, 7), QPointF(6.5, 10));
+        painter.drawLine(QPointF(6.5, 10), QPointF(11, 4));
+    } else {
+        painter.drawLine(QPointF(4, 4), QPointF(10, 10));
+        painter.drawLine(QPointF(10, 4), QPointF(4, 10));
+    }
+    return pixmap;
+}
+
+// The formula every channel is the sum of, as the window shows it.
+QPixmap formulaPicture()
+{
+    const QString text = QStringLiteral("a(t) = \u2211\u1d62\u208c\u2081\u207f \u221a2\u00b7A\u1d62\u00b7sin(2\u03c0\u00b7f\u00b7N\u1d62\u00b7t + \u03c6\u1d62)\u00b7e^(\u2212k\u1d62\u00b7t)");
+    QFont font;
+    font.setPointSize(11);
+    font.setItalic(true);
+    const QFontMetrics metrics(font);
+    QPixmap pixmap(metrics.horizontalAdvance(text) + 12, metrics.height() + 8);
+    pixmap.fill(Qt::white);
+    QPainter painter(&pixmap);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, text);
+    return pixmap;
+}
+
+// LabeledEditT lies outside PanelLeft, so the panel's lock does not reach
+// it: while the panel is disabled it takes no key, and a change of its text
+// by any other way (a paste, a drop) is undone at once.
+class TestTimeGuard : public QObject {
+public:
+    TestTimeGuard(QLineEdit* edit, QWidget* panel, std::function<void()> restore)
+        : QObject(edit), panel_(panel), restore_(std::move(restore))
+    {
+        edit->installEventFilter(this);
+        connect(edit, &QLineEdit::textChanged, this, [this] {
+            if (!panel_->isEnabled() && !restoring_) {
+                restoring_ = true;
+                restore_();
+                restoring_ = false;
+            }
+        });
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        return event->type() == QEvent::KeyPress && !panel_->isEnabled();
+    }
+
+private:
+    QWidget* panel_;
+    std::function<void()> restore_;
+    bool restoring_ = false;
+};
+
+// Keys typed in a grid outside its cell editor: Space and Enter toggle the
+// current row's mark in column 0, and the grid's key rule refuses the
+// rest before an editor opens.
+class GridKeys : public QObject {
+public:
+    GridKeys(QTableWidget* grid, std::function<bool(int key, const QString& text)> handle)
+        : QObject(grid), handle_(std::move(handle))
+    {
+        grid->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+            return false;
+        return handle_(key->key(), key->text());
+    }
+
+private:
+    std::function<bool(int, const QString&)> handle_;
+};
+
+} // namespace
 
 TFormHarmonic::TFormHarmonic(QWidget* parent) : TFormHarmonic(systemClock(), parent) {}
 
@@ -18,6 +223,65 @@ TFormHarmonic::TFormHarmonic(Clock& clock, QWidget* parent) : QWidget(parent), c
     FormHarmonic = this;
     setObjectName(QStringLiteral("FormHarmonic"));
     setWindowTitle(QStringLiteral("Гармоники"));
+    TimerTest = std::make_unique<ModuleTimer>(clock_, 100);
+    TimerProgress = std::make_unique<ModuleTimer>(clock_, 100);
+    TimerTest->onTimer = [this] { TimerTestTimer(); };
+    TimerProgress->onTimer = [this] { TimerProgressTimer(); };
+
+    TestTime = 1.0;
+    Tick = 0.0001 * deviceState().TimeFactor.load();
+    for (int c = 0; c < 2; ++c) {
+        Amplitudes[c] = 0.0;
+        Phases[c] = 0.0;
+        Frequencies[c] = 50.0;
+        Maxima[c] = static_cast<float>(deviceMaximum(c));
+        Ratios[c] = 1.0;
+    }
+
+    PageControlMain = new QTabWidget(this);
+    PageControlMain->setObjectName(QStringLiteral("PageControlMain"));
+    buildConfigPage();
+    buildTestPage();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(PageControlMain);
+
+    for (const FieldFormat& f : NumericFields) {
+        const QString name = QString::fromLatin1(f.name);
+        NumericField::Options options;
+        options.decimals = f.decimals;
+        options.significant = f.significant;
+        NumericField::attach(field(name), options, [this, name](bool enter) { FieldAccepted(name, enter); });
+        showField(name);
+    }
+    new TestTimeGuard(field(QStringLiteral("LabeledEditT")), PanelLeft,
+                      [this] { showField(QStringLiteral("LabeledEditT")); });
+
+    writeGridHeaders();
+    for (int c = 0; c < 2; ++c) {
+        chart(c)->addCurve(nullptr, c == 0 ? colorU_ : colorI_);
+        chart(c)->addCurve(nullptr, c == 0 ? colorU_ : colorI_);
+        BuildChannelSeries(c);
+    }
+    N1Click(0);
+
+    showStartButton(BitBtnStart, false);
+    BitBtnStart->setEnabled(false);
+    guardPageChanges(PageControlMain, [this] { return PageControlMainChanging(); }, [this](int index) {
+        if (PageControlMain->widget(index) == TabSheetConfig)
+            TabSheetConfigShow();
+        else
+            TabSheetTestShow();
+    });
+    PageControlMain->setCurrentIndex(0);
+    resize(QSize(794, 510).expandedTo(minimumSizeHint()));
+
+    if (XQ2FormMain) {
+        TXQ2FormMain* main = XQ2FormMain;
+        attachLink(main->link().sender(), discreteRunState().Timing, &main->runSupervision(),
+                   [main](int kind, const LoaderSource& source, LoaderHost& host) {
+                       return main->link().startUpload(kind, source, host);
+                   });
+    }
 }
 
 TFormHarmonic::~TFormHarmonic()
@@ -26,27 +290,668 @@ TFormHarmonic::~TFormHarmonic()
         FormHarmonic = nullptr;
 }
 
-void TFormHarmonic::BuildChannelSeries(int) {}
-void TFormHarmonic::ButtonAddHarmUClick(int) {}
-void TFormHarmonic::ButtonDeleteHarmUClick(int) {}
-bool TFormHarmonic::StringGridHarmUSelectCell(int, int, int) const { return false; }
-void TFormHarmonic::StringGridHarmUSetEditText(int, int, int, const QString&) {}
-std::optional<QChar> TFormHarmonic::StringGridHarmUKeyPress(int, QChar) { return std::nullopt; }
-void TFormHarmonic::StringGridHarmUDblClick(int) {}
-void TFormHarmonic::ToggleVisibility(int, int) {}
-void TFormHarmonic::FormShow() {}
-bool TFormHarmonic::FormCloseQuery() { return true; }
-void TFormHarmonic::FormClose() {}
-bool TFormHarmonic::PageControlMainChanging() { return true; }
-void TFormHarmonic::TabSheetConfigShow() {}
-void TFormHarmonic::TabSheetTestShow() {}
-void TFormHarmonic::ApplyDeviceLimits() {}
-void TFormHarmonic::OnMainsFrequency(uint32_t, bool) {}
-void TFormHarmonic::OnTimeFactorChanged() {}
-void TFormHarmonic::ApplyChartColors(const ChartColors&) {}
-void TFormHarmonic::LoadLanguage(const IniFile&) {}
-void TFormHarmonic::FieldAccepted(const QString&, bool) {}
-void TFormHarmonic::N1Click(int) {}
-void TFormHarmonic::showField(const QString&) {}
-void TFormHarmonic::closeEvent(QCloseEvent* event) { QWidget::closeEvent(event); }
-void TFormHarmonic::showEvent(QShowEvent* event) { QWidget::showEvent(event); }
+void TFormHarmonic::buildConfigPage()
+{
+    TabSheetConfig = new QWidget;
+    TabSheetConfig->setObjectName(QStringLiteral("TabSheetConfig"));
+    PageControlMain->addTab(TabSheetConfig, QStringLiteral("Конфигурация"));
+    auto* page = new QGridLayout(TabSheetConfig);
+
+    auto formGroup = [this](QWidget* parent, QGroupBox*& group, const char* name, const QString& title,
+                            const std::vector<std::pair<const char*, const char*>>& items, int maxChars) {
+        group = new QGroupBox(title, parent);
+        group->setObjectName(QString::fromLatin1(name));
+        auto* form = new QGridLayout(group);
+        int row = 0;
+        for (const auto& [fieldName, text] : items) {
+            QLineEdit* edit = edits_.add(group, fieldName, QString::fromUtf8(text), maxChars);
+            form->addWidget(fieldLabel(edit->objectName()), row, 0);
+            form->addWidget(edit, row++, 1);
+        }
+    };
+    formGroup(TabSheetConfig, GroupBoxUstrojstvo, "GroupBoxUstrojstvo", QStringLiteral("Общая информация"),
+              {{"LabeledEditOrganizacia", "Организация"},
+               {"LabeledEditStancia", "Станция / подстанция"},
+               {"LabeledEditPrisojedinenie", "Присоединение"},
+               {"LabeledEditUstrojstvo", "Устройство"},
+               {"LabeledEditProveriajushij", "Проверяющий"}},
+              0);
+    page->addWidget(GroupBoxUstrojstvo, 0, 0);
+
+    PanelMaxs = new QWidget(TabSheetConfig);
+    PanelMaxs->setObjectName(QStringLiteral("PanelMaxs"));
+    auto* maxs = new QVBoxLayout(PanelMaxs);
+    maxs->setContentsMargins(0, 0, 0, 0);
+    GroupBoxLoadSave = new QGroupBox(QStringLiteral("Параметры"), PanelMaxs);
+    GroupBoxLoadSave->setObjectName(QStringLiteral("GroupBoxLoadSave"));
+    auto* loadSave = new QVBoxLayout(GroupBoxLoadSave);
+    CheckBoxDef = new QCheckBox(QStringLiteral("По умолчанию"), GroupBoxLoadSave);
+    CheckBoxDef->setObjectName(QStringLiteral("CheckBoxDef"));
+    ButtonLoad = new QPushButton(QStringLiteral("Открыть файл"), GroupBoxLoadSave);
+    ButtonLoad->setObjectName(QStringLiteral("ButtonLoad"));
+    ButtonSave = new QPushButton(QStringLiteral("Сохранить файл"), GroupBoxLoadSave);
+    ButtonSave->setObjectName(QStringLiteral("ButtonSave"));
+    connect(ButtonLoad, &QPushButton::clicked, this, [this] { ButtonLoadClick(); });
+    connect(ButtonSave, &QPushButton::clicked, this, [this] { ButtonSaveClick(); });
+    loadSave->addWidget(CheckBoxDef);
+    loadSave->addWidget(ButtonLoad);
+    loadSave->addWidget(ButtonSave);
+    maxs->addWidget(GroupBoxLoadSave);
+    formGroup(PanelMaxs, GroupBoxPeremennijTok, "GroupBoxPeremennijTok", QStringLiteral("Переменный ток"),
+              {{"LabeledEditUmaxAC", "Umax, В:"}, {"LabeledEditImaxAC", "Imax, А:"}}, 6);
+    maxs->addWidget(GroupBoxPeremennijTok);
+    formGroup(PanelMaxs, GroupBoxKoeffTrans, "GroupBoxKoeffTrans", QStringLiteral("Коэф. транс."),
+              {{"LabeledEditUtrans", "U:"}, {"LabeledEditItrans", "I:"}}, 6);
+    maxs->addWidget(GroupBoxKoeffTrans);
+    maxs->addStretch(1);
+    page->addWidget(PanelMaxs, 0, 1, 2, 1);
+
+    DFrameProgramContext context;
+    if (XQ2FormMain) {
+        TXQ2FormMain* main = XQ2FormMain;
+        context.sender = &main->link().sender();
+        context.registry = &main->DFrameProgramList;
+        context.refreshAllDOutIcons = [main] { main->RefreshAllDOutIcons(); };
+    }
+    DFrameProgram = new TDFrameProgram(context, TabSheetConfig);
+    DFrameProgram->setObjectName(QStringLiteral("DFrameProgram"));
+    page->addWidget(DFrameProgram, 1, 0);
+    page->setRowStretch(2, 1);
+}
+
+void TFormHarmonic::buildTestPage()
+{
+    TabSheetTest = new QWidget;
+    TabSheetTest->setObjectName(QStringLiteral("TabSheetTest"));
+    PageControlMain->addTab(TabSheetTest, QStringLiteral("Проверка"));
+    auto* layout = new QHBoxLayout(TabSheetTest);
+
+    auto* left = new QVBoxLayout;
+    FrameD = new TFrameD(TabSheetTest);
+    FrameD->setObjectName(QStringLiteral("FrameD"));
+    left->addWidget(FrameD);
+    PanelLeft = new QWidget(TabSheetTest);
+    PanelLeft->setObjectName(QStringLiteral("PanelLeft"));
+    auto* panel = new QVBoxLayout(PanelLeft);
+    panel->setContentsMargins(0, 0, 0, 0);
+    panel->addWidget(buildChannelGroup(0), 1);
+    panel->addWidget(buildChannelGroup(1), 1);
+    left->addWidget(PanelLeft, 1);
+    layout->addLayout(left, 0);
+
+    auto* right = new QVBoxLayout;
+    ChartU = new WaveformChart(TabSheetTest);
+    ChartU->setObjectName(QStringLiteral("ChartU"));
+    ChartI = new WaveformChart(TabSheetTest);
+    ChartI->setObjectName(QStringLiteral("ChartI"));
+    PopupMenuRez = new QMenu(this);
+    PopupMenuRez->setObjectName(QStringLiteral("PopupMenuRez"));
+    N1 = PopupMenuRez->addAction(QStringLiteral("Заданная гармоника"));
+    N1->setObjectName(QStringLiteral("N1"));
+    N2 = PopupMenuRez->addAction(QStringLiteral("Результат проверки"));
+    N2->setObjectName(QStringLiteral("N2"));
+    auto* views = new QActionGroup(PopupMenuRez);
+    for (QAction* action : {N1, N2}) {
+        action->setCheckable(true);
+        views->addAction(action);
+    }
+    N1->setChecked(true);
+    connect(N1, &QAction::triggered, this, [this] { N1Click(0); });
+    connect(N2, &QAction::triggered, this, [this] { N1Click(1); });
+    for (WaveformChart* c : {ChartU, ChartI}) {
+        c->setMinimumSize(380, 170);
+        c->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(c, &QWidget::customContextMenuRequested, this,
+                [this, c](const QPoint& at) { PopupMenuRez->popup(c->mapToGlobal(at)); });
+        right->addWidget(c, 1);
+    }
+    ChartU->setAxisTitles(sharedTexts().U_V, timeTitle());
+    ChartI->setAxisTitles(sharedTexts().I_A, timeTitle());
+
+    auto* bottom = new QHBoxLayout;
+    ImageFormula = new QLabel(TabSheetTest);
+    ImageFormula->setObjectName(QStringLiteral("ImageFormula"));
+    ImageFormula->setPixmap(formulaPicture());
+    bottom->addWidget(ImageFormula);
+    QLineEdit* time = edits_.add(TabSheetTest, "LabeledEditT", timeTitle(), 6);
+    time->setMaximumWidth(70);
+    bottom->addWidget(fieldLabel(time->objectName()));
+    bottom->addWidget(time);
+    bottom->addStretch(1);
+    right->addLayout(bottom);
+
+    auto* run = new QHBoxLayout;
+    ProgressBarTest = new QProgressBar(TabSheetTest);
+    ProgressBarTest->setObjectName(QStringLiteral("ProgressBarTest"));
+    ProgressBarTest->setTextVisible(false);
+    ProgressBarTest->setRange(0, int(TestTime * 1000));
+    ProgressBarTest->setValue(0);
+    BitBtnLoad = new QPushButton(sharedTexts().UpLoad, TabSheetTest);
+    BitBtnLoad->setObjectName(QStringLiteral("BitBtnLoad"));
+    BitBtnStart = new QPushButton(sharedTexts().Start, TabSheetTest);
+    BitBtnStart->setObjectName(QStringLiteral("BitBtnStart"));
+    connect(BitBtnLoad, &QPushButton::clicked, this, [this] { BitBtnLoadClick(); });
+    connect(BitBtnStart, &QPushButton::clicked, this, [this] { BitBtnStartClick(); });
+    run->addWidget(ProgressBarTest, 1);
+    run->addWidget(BitBtnLoad);
+    run->addWidget(BitBtnStart);
+    right->addLayout(run);
+    layout->addLayout(right, 1);
+}
+
+QWidget* TFormHarmonic::buildChannelGroup(int channel)
+{
+    const bool u = channel == 0;
+    QGroupBox*& group = u ? GroupBoxU : GroupBoxI;
+    group = new QGroupBox(u ? QStringLiteral("Напряжение") : QStringLiteral("Ток"), PanelLeft);
+    group->setObjectName(u ? QStringLiteral("GroupBoxU") : QStringLiteral("GroupBoxI"));
+    auto* layout = new QGridLayout(group);
+
+    QTableWidget*& grid = u ? StringGridHarmU : StringGridHarmI;
+    grid = new QTableWidget(1, GridColumns, group);
+    grid->setObjectName(u ? QStringLiteral("StringGridHarmU") : QStringLiteral("StringGridHarmI"));
+    grid->verticalHeader()->hide();
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setMinimumWidth(GridClientWidth + 2 * grid->frameWidth() + grid->verticalScrollBar()->sizeHint().width());
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    // Column 0 half as wide as the others: W / 9 and 2 W / 9 less the grid line.
+    const int narrow = int(std::lround(GridClientWidth / 9.0 - GridLineWidth));
+    const int wide = int(std::lround(2.0 * GridClientWidth / 9.0 - GridLineWidth));
+    grid->setColumnWidth(0, narrow);
+    for (int column = 1; column < GridColumns; ++column)
+        grid->setColumnWidth(column, wide);
+    layout->addWidget(grid, 0, 0, 1, 4);
+    attachGrid(channel);
+
+    QPushButton*& add = u ? ButtonAddHarmU : ButtonAddHarmI;
+    QPushButton*& remove = u ? ButtonDeleteHarmU : ButtonDeleteHarmI;
+    add = new QPushButton(QStringLiteral("Добавить"), group);
+    add->setObjectName(u ? QStringLiteral("ButtonAddHarmU") : QStringLiteral("ButtonAddHarmI"));
+    remove = new QPushButton(QStringLiteral("Удалить"), group);
+    remove->setObjectName(u ? QStringLiteral("ButtonDeleteHarmU") : QStringLiteral("ButtonDeleteHarmI"));
+    connect(add, &QPushButton::clicked, this, [this, channel] { ButtonAddHarmUClick(channel); });
+    connect(remove, &QPushButton::clicked, this, [this, channel] { ButtonDeleteHarmUClick(channel); });
+    layout->addWidget(add, 1, 0);
+    layout->addWidget(remove, 1, 1);
+
+    const SharedTexts& s = sharedTexts();
+    const char* amplitude = u ? "LabeledEditU" : "LabeledEditI";
+    const char* frequency = u ? "LabeledEditUf" : "LabeledEditIf";
+    const char* phase = u ? "LabeledEditFazU" : "LabeledEditFazI";
+    auto* values = new QHBoxLayout;
+    for (const auto& [name, caption, maxChars] :
+         {std::tuple{amplitude, u ? s.U_V : s.I_A, 6}, std::tuple{frequency, s.f_Hz, 7},
+          std::tuple{phase, s.Faz_gradus, 6}}) {
+        QLineEdit* edit = edits_.add(group, name, caption, maxChars);
+        edit->setMaximumWidth(70);
+        values->addWidget(fieldLabel(edit->objectName()));
+        values->addWidget(edit);
+    }
+    // The channel's phase is kept for the setup file only: nothing shows it.
+    field(QString::fromLatin1(phase))->hide();
+    fieldLabel(QString::fromLatin1(phase))->hide();
+    values->addStretch(1);
+    layout->addLayout(values, 2, 0, 1, 4);
+    return group;
+}
+
+void TFormHarmonic::attachGrid(int channel)
+{
+    QTableWidget* g = grid(channel);
+    EditableGridHandlers handlers;
+    // The grid counts its data rows from 0; the handlers count the header as row 0.
+    handlers.setEditText = [this, channel](int column, int row, const QString& text) {
+        StringGridHarmUSetEditText(channel, column, row + 1, text);
+    };
+    handlers.keyPress = [this, channel](QChar key) { return StringGridHarmUKeyPress(channel, key); };
+    handlers.editable = [this, channel](int column, int row) {
+        return StringGridHarmUSelectCell(channel, column, row + 1);
+    };
+    attachEditableGrid(g, handlers);
+    connect(g, &QTableWidget::cellDoubleClicked, this, [this, channel] { StringGridHarmUDblClick(channel); });
+    new GridKeys(g, [this, channel, g](int key, const QString& text) {
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            if (g->currentColumn() == 0)
+                ToggleVisibility(channel, g->currentRow() + 1);
+            return key == Qt::Key_Space || g->currentColumn() == 0;
+        }
+        const std::optional<QChar> typed = NumericRules::typedCharacter(key, Qt::NoModifier, text);
+        if (!typed || typed->unicode() < 0x20)
+            return false;
+        // A refused key beeps here; a taken one opens the editor, which
+        // judges it once more.
+        return !StringGridHarmUKeyPress(channel, *typed).has_value();
+    });
+}
+
+// ---- fields.
+
+void TFormHarmonic::showField(const QString& name)
+{
+    const FieldFormat* f = fieldFormat(name);
+    QLineEdit* edit = field(name);
+    if (!f || !edit)
+        return;
+    double value = 0.0;
+    const int c = (name.endsWith(QLatin1Char('U')) || name.contains(QLatin1String("EditU"))) ? 0 : 1;
+    if (name == QLatin1String("LabeledEditUmaxAC") || name == QLatin1String("LabeledEditImaxAC"))
+        value = Maxima[c];
+    else if (name == QLatin1String("LabeledEditUtrans") || name == QLatin1String("LabeledEditItrans"))
+        value = Ratios[c];
+    else if (name == QLatin1String("LabeledEditU") || name == QLatin1String("LabeledEditI"))
+        value = Amplitudes[c];
+    else if (name == QLatin1String("LabeledEditUf") || name == QLatin1String("LabeledEditIf"))
+        value = Frequencies[c];
+    else if (name == QLatin1String("LabeledEditFazU") || name == QLatin1String("LabeledEditFazI"))
+        value = Phases[c] * 180.0 / Pi;
+    else if (name == QLatin1String("LabeledEditT"))
+        value = TestTime;
+    edit->setText(FormatFixed(value, f->significant, f->decimals));
+}
+
+void TFormHarmonic::FieldAccepted(const QString& name, bool enter)
+{
+    QLineEdit* edit = field(name);
+    if (!edit)
+        return;
+    const std::optional<double> parsed = NumericRules::parse(edit->text());
+    if (!parsed) {
+        showField(name);
+        return;
+    }
+    const double value = *parsed;
+    const int c = name.contains(QLatin1String("EditU")) ? 0 : 1;
+    if (name == QLatin1String("LabeledEditUmaxAC") || name == QLatin1String("LabeledEditImaxAC")) {
+        const double minimum = c == 0 ? 0.01 : 0.001;
+        if (value >= minimum && value != double(Maxima[c])) {
+            Maxima[c] = float(roundTo(std::min(value, deviceMaximum(c)), c == 0 ? 2 : 3));
+            ApplyDeviceLimits();
+        }
+    } else if (name == QLatin1String("LabeledEditUtrans") || name == QLatin1String("LabeledEditItrans")) {
+        const double minimum = c == 0 ? 0.1 : 0.05;
+        Ratios[c] = value > 10.0 ? 10.0 : (value <= minimum ? minimum : value);
+        ApplyDeviceLimits();
+    } else if (name == QLatin1String("LabeledEditU") || name == QLatin1String("LabeledEditI")) {
+        const double limited = std::min(value, double(Maxima[c]) * Ratios[c]);
+        if (enter || limited != Amplitudes[c]) {
+            Amplitudes[c] = limited;
+            BuildChannelSeries(c);
+        }
+    } else if (name == QLatin1String("LabeledEditUf") || name == QLatin1String("LabeledEditIf")) {
+        const double limited = NumericRules::clamp(value, 1.0, double(deviceState().MaxFrequency.load()));
+        if (enter || limited != Frequencies[c]) {
+            Frequencies[c] = limited;
+            BuildChannelSeries(c);
+        }
+    } else if (name == QLatin1String("LabeledEditT")) {
+        const double limited = NumericRules::clamp(value, 0.0, 1000.0);
+        if (PanelLeft->isEnabled() && (enter || limited != TestTime)) {
+            TestTime = limited;
+            BuildChannelSeries(0);
+            BuildChannelSeries(1);
+            if (deviceState().GenerationState == 0)
+                ProgressBarTest->setRange(0, int(TestTime * 1000));
+        }
+    }
+    showField(name);
+}
+
+void TFormHarmonic::ApplyDeviceLimits()
+{
+    for (int c = 0; c < 2; ++c) {
+        const double device = deviceMaximum(c);
+        if (device < double(Maxima[c]))
+            Maxima[c] = float(device);
+        const double limit = double(Maxima[c]) * Ratios[c];
+        if (limit < Amplitudes[c]) {
+            Amplitudes[c] = limit;
+            BuildChannelSeries(c);
+        }
+    }
+    for (const char* name : {"LabeledEditUmaxAC", "LabeledEditImaxAC", "LabeledEditUtrans", "LabeledEditItrans",
+                             "LabeledEditU", "LabeledEditI"})
+        showField(QString::fromLatin1(name));
+}
+
+void TFormHarmonic::OnMainsFrequency(uint32_t code, bool synchronised)
+{
+    for (const char* name : {"LabeledEditUf", "LabeledEditIf"})
+        field(QString::fromLatin1(name))->setEnabled(!synchronised);
+    if (code == 0)
+        return;
+    const double f = frequencyValue(code, deviceState().TimeFactor);
+    for (int c = 0; c < 2; ++c) {
+        Frequencies[c] = f;
+        BuildChannelSeries(c);
+    }
+    showField(QStringLiteral("LabeledEditUf"));
+    showField(QStringLiteral("LabeledEditIf"));
+}
+
+void TFormHarmonic::OnTimeFactorChanged()
+{
+    Tick = 0.0001 * deviceState().TimeFactor.load();
+    BuildChannelSeries(0);
+    BuildChannelSeries(1);
+}
+
+// ---- synthesis and the charts.
+
+void TFormHarmonic::BuildChannelSeries(int channel)
+{
+    if (channel < 0 || channel > 1)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    HarmonicChannel data;
+    data.Amplitude = Amplitudes[channel];
+    data.Frequency = Frequencies[channel];
+    data.Limit = double(Maxima[channel]) * Ratios[channel];
+    data.Harmonics = Harmonics[channel];
+    series_[channel] = synthesizeChannel(data, TestTime, Tick);
+    resultPoints_[channel] = 0;
+    showChannelCurves(channel);
+    QApplication::restoreOverrideCursor();
+}
+
+void TFormHarmonic::showChannelCurves(int channel)
+{
+    WaveformChart* c = chart(channel);
+    const ChannelSeries& s = series_[channel];
+    c->removeCurvesFrom(2);
+    c->curve(0)->setSource(s.setSource());
+    c->curve(1)->setSource(s.prefixSource(resultPoints_[channel]));
+    const std::vector<THarmonic>& list = Harmonics[channel];
+    for (size_t i = 0; i < s.components.size(); ++i) {
+        EnvelopeCurve* curve = c->addCurve(s.components[i], componentColor_);
+        curve->setVisible(i < list.size() && list[i].Visible);
+    }
+    c->showAll();
+}
+
+void TFormHarmonic::N1Click(int tag)
+{
+    viewTag_ = tag == 1 ? 1 : 0;
+    (viewTag_ == 0 ? N1 : N2)->setChecked(true);
+    for (WaveformChart* c : {ChartU, ChartI}) {
+        c->curve(0)->setVisible(viewTag_ == 0);
+        c->curve(1)->setVisible(viewTag_ == 1);
+        c->replot();
+    }
+}
+
+void TFormHarmonic::ApplyChartColors(const ChartColors& colors)
+{
+    colorU_ = colors.VectorU;
+    colorI_ = colors.VectorI;
+    componentColor_ = colors.CurveResult;
+    for (int c = 0; c < 2; ++c) {
+        WaveformChart* ch = chart(c);
+        const QColor& color = c == 0 ? colorU_ : colorI_;
+        ch->curve(0)->setPen(QPen(color));
+        ch->curve(1)->setPen(QPen(color));
+        for (int position = 2; position < ch->curveCount(); ++position)
+            ch->curve(position)->setPen(QPen(componentColor_));
+        ch->replot();
+    }
+    FrameD->ApplyChartColors(colors);
+}
+
+// ---- the component grids.
+
+void TFormHarmonic::writeGridHeaders()
+{
+    const QString k = QStringLiteral("k, 1/") + sharedTexts().sec;
+    for (QTableWidget* g : {StringGridHarmU, StringGridHarmI})
+        g->setHorizontalHeaderLabels({QString(), QStringLiteral("A, %"), QStringLiteral("N"),
+                                      QStringLiteral("Phi, °"), k});
+}
+
+void TFormHarmonic::fillGridRow(int channel, int row)
+{
+    QTableWidget* g = grid(channel);
+    const std::vector<THarmonic>& list = Harmonics[channel];
+    if (row < 1 || row > g->rowCount() || size_t(row) > list.size())
+        return;
+    const THarmonic& h = list[size_t(row - 1)];
+    const double values[4] = {h.A, h.N, h.Phi, h.k};
+    for (int column = 1; column < GridColumns; ++column)
+        cellItem(g, column, row)->setText(cellNumber(values[column - 1]));
+    cellItem(g, 0, row)->setData(Qt::DecorationRole, visibilityMark(h.Visible));
+}
+
+bool TFormHarmonic::StringGridHarmUSelectCell(int channel, int column, int) const
+{
+    return column >= 1 && column <= 4 && !Harmonics[channel & 1].empty();
+}
+
+void TFormHarmonic::StringGridHarmUSetEditText(int channel, int column, int row, const QString& text)
+{
+    if (!lastEditText_.take(text))
+        return;
+    channel &= 1;
+    std::vector<THarmonic>& list = Harmonics[channel];
+    if (column < 1 || column > 4 || row < 1 || size_t(row) > list.size())
+        return;
+    THarmonic& h = list[size_t(row - 1)];
+    double* values[4] = {&h.A, &h.N, &h.Phi, &h.k};
+    if (const std::optional<double> value = NumericRules::parse(text)) {
+        *values[column - 1] = *value;
+        BuildChannelSeries(channel);
+    }
+    cellItem(grid(channel), column, row)->setText(cellNumber(*values[column - 1]));
+}
+
+std::optional<QChar> TFormHarmonic::StringGridHarmUKeyPress(int channel, QChar key)
+{
+    if (key == u'.' || key == u',')
+        return NumericRules::separator();
+    if (key == u'-' || (key >= u'0' && key <= u'9') || (key.unicode() < 0x20 && key != u'\r'))
+        return key;
+    QTableWidget* g = grid(channel & 1);
+    if (key == u' ' || key == u'\r') {
+        if (g->currentColumn() == 0)
+            ToggleVisibility(channel & 1, g->currentRow() + 1);
+        if (key == u' ')
+            return std::nullopt;
+        return key;
+    }
+    Beep(600, 100);
+    return std::nullopt;
+}
+
+void TFormHarmonic::StringGridHarmUDblClick(int channel)
+{
+    QTableWidget* g = grid(channel & 1);
+    if (g->currentColumn() == 0)
+        ToggleVisibility(channel & 1, g->currentRow() + 1);
+}
+
+void TFormHarmonic::ToggleVisibility(int channel, int row)
+{
+    channel &= 1;
+    if (EnvelopeCurve* curve = chart(channel)->curve(row + 1); curve && row >= 1) {
+        curve->setVisible(!curve->visible());
+        chart(channel)->replot();
+    }
+    std::vector<THarmonic>& list = Harmonics[channel];
+    if (row >= 1 && size_t(row) <= list.size()) {
+        list[size_t(row - 1)].Visible = !list[size_t(row - 1)].Visible;
+        fillGridRow(channel, row);
+    }
+}
+
+void TFormHarmonic::ButtonAddHarmUClick(int channel)
+{
+    channel &= 1;
+    QTableWidget* g = grid(channel);
+    std::vector<THarmonic>& list = Harmonics[channel];
+    if (!list.empty())
+        g->setRowCount(g->rowCount() + 1);
+    list.push_back(THarmonic{});
+    fillGridRow(channel, g->rowCount());
+    BuildChannelSeries(channel);
+}
+
+void TFormHarmonic::ButtonDeleteHarmUClick(int channel)
+{
+    channel &= 1;
+    QTableWidget* g = grid(channel);
+    std::vector<THarmonic>& list = Harmonics[channel];
+    const int index = std::max(g->currentRow(), 0);
+    if (size_t(index) < list.size())
+        list.erase(list.begin() + index);
+    if (g->rowCount() < 2) {
+        for (int column = 0; column < GridColumns; ++column) {
+            if (QTableWidgetItem* item = g->item(0, column)) {
+                item->setText(QString());
+                item->setData(Qt::DecorationRole, QVariant());
+            }
+        }
+    } else {
+        g->removeRow(index);
+        for (int row = 1; row <= g->rowCount(); ++row)
+            cellItem(g, 0, row)->setText(QString::number(row));
+    }
+    BuildChannelSeries(channel);
+}
+
+// ---- window.
+
+void TFormHarmonic::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Shown by the program (the module menu), not restored by the window manager.
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFormHarmonic::FormShow()
+{
+    DFrameProgram->Update();
+}
+
+void TFormHarmonic::TabSheetConfigShow()
+{
+    DFrameProgram->RefreshIcons();
+}
+
+void TFormHarmonic::TabSheetTestShow()
+{
+    FrameD->RefreshIcons();
+}
+
+bool TFormHarmonic::FormCloseQuery()
+{
+    const DeviceState& st = deviceState();
+    if (!FrameD->isEnabled()) {
+        Beep(600, 100);
+        return false;
+    }
+    if (st.GenerationState == 0)
+        return true;
+    if (st.ActiveTestMode == 10) {
+        Beep(600, 100);
+        return false;
+    }
+    return mayCloseDuringRun(this, st.ActiveTestMode == 11);
+}
+
+void TFormHarmonic::FormClose()
+{
+    if (XQ2FormMain)
+        XQ2FormMain->enableModuleMenus();
+}
+
+void TFormHarmonic::closeEvent(QCloseEvent* event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+bool TFormHarmonic::PageControlMainChanging()
+{
+    if (deviceState().GenerationState == 0 && PanelLeft->isEnabled())
+        return true;
+    Beep(600, 100);
+    return false;
+}
+
+// ---- texts.
+
+void TFormHarmonic::LoadLanguage(const IniFile& language)
+{
+    const SharedTexts& s = sharedTexts();
+    auto read = [&](const char* section, const char* key, const QString& current) {
+        return language.ReadString(QString::fromLatin1(section), QString::fromLatin1(key), current);
+    };
+    auto caption = [&](const char* section, const char* key, const char* name) {
+        QLabel* label = fieldLabel(QString::fromLatin1(name));
+        label->setText(read(section, key, label->text()));
+    };
+    auto group = [&](const char* section, const char* key, QGroupBox* box) {
+        box->setTitle(read(section, key, box->title()));
+    };
+    auto page = [&](QWidget* sheet, const char* section, const char* key) {
+        const int index = PageControlMain->indexOf(sheet);
+        PageControlMain->setTabText(index, read(section, key, PageControlMain->tabText(index)));
+    };
+    auto button = [&](const char* section, const char* key, QAbstractButton* b) {
+        b->setText(read(section, key, b->text()));
+    };
+    auto action = [&](const char* section, const char* key, QAction* a) {
+        a->setText(read(section, key, a->text()));
+    };
+
+    setWindowTitle(read("Harmonics", "HarmonicsWin", windowTitle()));
+    page(TabSheetConfig, "ByHandsMode", "Configuration");
+    group("ByHandsMode", "DeviceInfo", GroupBoxUstrojstvo);
+    caption("ByHandsMode", "Device", "LabeledEditUstrojstvo");
+    caption("ByHandsMode", "Organization", "LabeledEditOrganizacia");
+    caption("ByHandsMode", "Sub_Station", "LabeledEditStancia");
+    caption("ByHandsMode", "Attachment", "LabeledEditPrisojedinenie");
+    caption("ByHandsMode", "Checker", "LabeledEditProveriajushij");
+    group("ByHandsMode", "ACmax", GroupBoxPeremennijTok);
+    group("ByHandsMode", "TransRatio", GroupBoxKoeffTrans);
+    caption("ByHandsMode", "Umax_V", "LabeledEditUmaxAC");
+    caption("ByHandsMode", "Imax_A", "LabeledEditImaxAC");
+    group("ByHandsMode", "Parameters", GroupBoxLoadSave);
+    button("SimpleRelays", "Default", CheckBoxDef);
+    button("ByHandsMode", "LoadFile", ButtonLoad);
+    button("ByHandsMode", "SaveFile", ButtonSave);
+    group("Harmonics", "U_text", GroupBoxU);
+    group("Harmonics", "I_text", GroupBoxI);
+    OpenIniDialogTitle = read("Strings", "OpenIniDialog", OpenIniDialogTitle);
+    SaveIniDialogTitle = read("Strings", "SaveIniDialog", SaveIniDialogTitle);
+    IniDialogFilter = read("Strings", "IniDialogFilter", IniDialogFilter);
+    page(TabSheetTest, "SimpleRelays", "Test");
+    for (QPushButton* b : {ButtonAddHarmU, ButtonAddHarmI})
+        button("CurPro", "Add", b);
+    for (QPushButton* b : {ButtonDeleteHarmU, ButtonDeleteHarmI})
+        button("CurPro", "Delete", b);
+    action("ComplexMode", "Displaying1", N1);
+    action("ComplexMode", "Displaying2", N2);
+
+    const DeviceState& st = deviceState();
+    BitBtnLoad->setText(st.GenerationState != 0 ? s.Cancel : s.UpLoad);
+    BitBtnStart->setText(st.GenerationState != 0 && st.ActiveTestMode == 11 ? s.Stop : s.Start);
+    fieldLabel(QStringLiteral("LabeledEditU"))->setText(s.U_V);
+    fieldLabel(QStringLiteral("LabeledEditI"))->setText(s.I_A);
+    for (const char* name : {"LabeledEditUf", "LabeledEditIf"})
+        fieldLabel(QString::fromLatin1(name))->setText(s.f_Hz);
+    for (const char* name : {"LabeledEditFazU", "LabeledEditFazI"})
+        fieldLabel(QString::fromLatin1(name))->setText(s.Faz_gradus);
+    fieldLabel(QStringLiteral("LabeledEditT"))->setText(timeTitle());
+    writeGridHeaders();
+    ChartU->setAxisTitles(s.U_V, timeTitle());
+    ChartI->setAxisTitles(s.I_A, timeTitle());
+    ChartU->replot();
+    ChartI->replot();
+    DFrameProgram->LoadLanguage(language);
+    FrameD->LoadLanguage(language);
+}
