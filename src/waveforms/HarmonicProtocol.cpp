@@ -30,7 +30,8 @@ void parameterTable(RtfFrame& frame, const HarmonicProtocolInput& in)
     const QList<int> edges{first, second, second + in.frequencyWidth * FieldTwips};
     const char* row = RelayProtocol::IndentedRow;
     frame.tableStart();
-    frame.row(edges, {labelCell(in.testTimeLabel), RtfFrame::cellNumber(in.testTime, 5, 2), labelCell(in.frequencyLabel)},
+    frame.row(edges,
+              {labelCell(in.testTimeLabel), RtfFrame::cellNumber(in.testTime, 5, 2), labelCell(in.frequencyLabel)},
               false, row);
     frame.row(edges,
               {labelCell(in.amplitudeLabels[0]), RtfFrame::cellNumber(in.amplitudes[0], 5, 2),
