@@ -3,6 +3,8 @@
 #include "common/IniFile.h"
 #include "common/SetupFileFrame.h"
 
+#include <QSet>
+
 #include <cmath>
 
 namespace {
@@ -99,6 +101,13 @@ HarmonicSetup readHarmonicSetup(const IniFile& ini)
     setup.Ratios[0] = maximums.kU;
     setup.Ratios[1] = maximums.kI;
 
+    // A count beyond the sections the file holds reads hidden zero
+    // components; they are known absent without a search of the file for
+    // each of their keys, so a damaged count costs no more than a few.
+    QSet<QString> present;
+    for (const QString& name : ini.ReadSections())
+        present.insert(name.toCaseFolded());
+
     // A negative time would give the upload a negative sample count.
     setup.TestTime = readFloat(ini, Parameters, QStringLiteral("TestTime"), 1.0,
                                {HarmonicSetupLimits::MinTestTime, HarmonicSetupLimits::MaxTestTime});
@@ -110,8 +119,11 @@ HarmonicSetup readHarmonicSetup(const IniFile& ini)
         const int count =
             readInt(ini, Parameters, channelKey("HarmonicsCount", n), 0, 0, HarmonicSetupLimits::Components);
         channel.Harmonics.reserve(size_t(count));
-        for (size_t k = 0; k < size_t(count); ++k)
-            channel.Harmonics.push_back(readComponent(ini, componentSection(n, k)));
+        for (size_t k = 0; k < size_t(count); ++k) {
+            const QString section = componentSection(n, k);
+            channel.Harmonics.push_back(present.contains(section.toCaseFolded()) ? readComponent(ini, section)
+                                                                                  : THarmonic{});
+        }
     }
     return setup;
 }
