@@ -156,11 +156,15 @@ TEST(HarmonicSetupFile, MissingFileGivesTheDefaults)
 TEST(HarmonicSetupFile, CountBeyondTheSectionsGivesHiddenZeroComponents)
 {
     const HarmonicSetup s = readText(QStringLiteral("[Parameters]\nHarmonicsCount0=3\n"
-                                                    "[Harmonica0_0]\nVisible=1\nA=50\nN=3\nPhi=45\nk=2\n"));
+                                                    "[Harmonica0_0]\nVisible=1\nA=50\nN=3\nPhi=45\nk=2\n"
+                                                    "[HARMONICA0_3]\nA=9\n"));
     ASSERT_EQ(s.channels[0].Harmonics.size(), 3u);
     EXPECT_EQ(s.channels[0].Harmonics[0], (THarmonic{true, 50, 3, 45, 2}));
     EXPECT_EQ(s.channels[0].Harmonics[1], THarmonic{});
     EXPECT_EQ(s.channels[0].Harmonics[2], THarmonic{});
+    // Section names compare as the Windows program compared them, in any case.
+    const HarmonicSetup upper = readText(QStringLiteral("[Parameters]\nHarmonicsCount1=1\n[HARMONICA1_0]\nA=7\n"));
+    EXPECT_EQ(upper.channels[1].Harmonics, (std::vector<THarmonic>{{false, 7, 0, 0, 0}}));
     EXPECT_TRUE(s.channels[1].Harmonics.empty());
 }
 
