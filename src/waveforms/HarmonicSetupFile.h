@@ -1,0 +1,56 @@
+#pragma once
+
+#include "waveforms/HarmonicSynthesis.h"
+
+#include <QString>
+
+#include <vector>
+
+class IniFile;
+
+// One channel of a harmonics setup: its base values and its components in
+// grid order.
+struct HarmonicSetupChannel {
+    double Amplitude = 0.0; // rms
+    double Phase = 0.0;     // radians; only kept, nothing uses it
+    double Frequency = 50.0;
+    std::vector<THarmonic> Harmonics;
+    bool operator==(const HarmonicSetupChannel&) const = default;
+};
+
+// The harmonics window's whole setup as its file ("Harmonics") keeps it;
+// complex mode builds its sampled regimes from the same files.
+struct HarmonicSetup {
+    QString header[5]; // Organization, Station, Connection, Device, Tester
+    // The output maxima (V, A), single precision as the window holds them;
+    // the file keeps them under DC_Umax and DC_Imax.
+    float Maxima[2] = {300.0f, 40.0f};
+    double Ratios[2] = {1.0, 1.0};
+    double TestTime = 1.0; // s
+    HarmonicSetupChannel channels[2]; // 0 U, 1 I
+    bool operator==(const HarmonicSetup&) const = default;
+};
+
+namespace HarmonicSetupLimits {
+// Components per channel read from a file. A test engineer mixes a few
+// dozen at most (orders up to the 50th, say); a thousand keeps a damaged
+// count from filling memory and the charts with curves.
+inline constexpr int Components = 1000;
+// The test-time field's range, s.
+inline constexpr double MinTestTime = 0.0;
+inline constexpr double MaxTestTime = 1000.0;
+} // namespace HarmonicSetupLimits
+
+// [Head], [Maximums], [Parameters] and the [Harmonica<n>_<k>] sections in
+// the order the Windows program wrote them; [Discrete] is the program
+// frame's. Sections and keys already in ini stay, also component sections
+// beyond the counts written now.
+void writeHarmonicSetup(IniFile& ini, const HarmonicSetup& setup);
+
+// Reads every key with its default and holds what a damaged file could
+// carry: the ratios to their fields' ranges (U 0.1..10, I 0.05..10), the
+// test time to 0..1000 s, the maxima to a positive range (the test set caps
+// them further once it is known), the component counts to 0..Components;
+// a number that is not finite takes its key's default. Unit and [Discrete]
+// are not read.
+HarmonicSetup readHarmonicSetup(const IniFile& ini);
