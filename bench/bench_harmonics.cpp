@@ -1,4 +1,5 @@
 #include "waveforms/HarmonicSynthesis.h"
+#include "waveforms/TFormHarmonic.h"
 #include "waveforms/WaveformChart.h"
 
 #include "BenchChecks.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -100,33 +102,43 @@ double redrawMs(WaveformChart& chart, int times)
 
 } // namespace
 
-// Both channels built at the longest test time and shown in their charts,
-// against the process with an empty chart already drawn.
-static void BM_MemoryOfBothChannelsShown(benchmark::State& state)
+// The window itself, idle and then with both channels built at the
+// longest test time and every component curve shown, at the size of a
+// large screen.
+static void BM_MemoryOfTheWindowAtTheLongestTestTime(benchmark::State& state)
 {
     application();
     double above = 0.0;
     for (auto _ : state) {
-        {
-            WaveformChart empty;
-            empty.resize(1600, 900);
-            empty.show();
-            empty.showAll();
-        }
+        TFormHarmonic window;
+        window.resize(1600, 900);
+        window.show();
+        window.PageControlMain->setCurrentWidget(window.TabSheetTest);
+        QApplication::processEvents();
         const double idle = residentMb();
-        const ChannelSeries u = synthesizeChannel(voltage(), LongestTestTime, Tick);
-        const ChannelSeries i = synthesizeChannel(current(), LongestTestTime, Tick);
-        const auto chartU = showChannel(u, true);
-        const auto chartI = showChannel(i, true);
+
+        const HarmonicChannel channels[2] = {voltage(), current()};
+        for (int c = 0; c < 2; ++c) {
+            window.Amplitudes[c] = channels[c].Amplitude;
+            window.Harmonics[c] = channels[c].Harmonics;
+        }
+        window.TestTime = LongestTestTime;
+        window.BuildChannelSeries(0);
+        window.BuildChannelSeries(1);
+        QApplication::processEvents();
+        window.ChartU->replot(QCustomPlot::rpImmediateRefresh);
+        window.ChartI->replot(QCustomPlot::rpImmediateRefresh);
         above = residentMb() - idle;
         state.counters["idle_MB"] = idle;
+        state.counters["set_points"] = double(window.series(0).setPoints());
     }
     state.counters["MB_above_idle"] = above;
+    std::printf("harmonics window at 1000 s: %.1f MB above its idle size\n", above);
     if (above >= MemoryLimitMb)
-        failBenchmarkCheck(state, "both channels take " + std::to_string(above) + " MB above the idle size, not under "
+        failBenchmarkCheck(state, "the window takes " + std::to_string(above) + " MB above its idle size, not under "
                                       + std::to_string(MemoryLimitMb) + " MB");
 }
-BENCHMARK(BM_MemoryOfBothChannelsShown)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MemoryOfTheWindowAtTheLongestTestTime)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 static void BM_RebuildBothChannels1000s(benchmark::State& state)
 {
