@@ -106,6 +106,23 @@ void RtfFrame::endOfHeader()
     rtf_ += "\\sa300\\par\\sa0\\li0";
 }
 
+void RtfFrame::protocolHead(const ProtocolHead& head)
+{
+    documentStart();
+    infoBlock(head.protocolTitle + QLatin1Char(' ') + head.appTitle, head.caption, head.headerValues[4],
+              &head.headerValues[0]);
+    defaultTab();
+    margins(head.page);
+    landscapeFlag(head.page);
+    title(head.protocolTitle, head.appTitle, head.caption);
+    QList<HeaderLine> lines;
+    for (int i = 0; i < 5; ++i)
+        lines.append({head.headerLabels[i], head.headerValues[i]});
+    headerLines(lines);
+    auxSupplyLine(head.auxPresent, head.auxVoltage, head.auxLabel, head.voltUnit);
+    endOfHeader();
+}
+
 void RtfFrame::tableStart()
 {
     rtf_ += '{';

@@ -9,6 +9,24 @@
 
 class QTextDocument;
 
+// What opens every module window's protocol alike: the protocol word, the
+// application title and the window's caption, the five header fields of
+// the tested object (organization, station, connection, device, tester:
+// label and text), the auxiliary supply, and the page. A module's protocol
+// input adds its own tables to it.
+struct ProtocolHead {
+    QString protocolTitle = QStringLiteral("Протокол");
+    QString appTitle;
+    QString caption; // the window's caption
+    QString headerLabels[5];
+    QString headerValues[5];
+    bool auxPresent = false;
+    int auxVoltage = 0;
+    QString auxLabel = QStringLiteral("Оперативное питание");
+    QString voltUnit = QStringLiteral("В");
+    RtfPageSetup page;
+};
+
 // The frame every protocol writer builds its RTF document from: the same
 // fragments in the same order, each writer leaving out what it does not
 // need. The document is ASCII: text outside it is written as \uN with its
@@ -53,6 +71,9 @@ public:
     void auxSupplyLine(bool present, int volts, const QString& label, const QString& unit);
     // 9. "\sa300\par\sa0\li0"
     void endOfHeader();
+    // 1 to 9 for a module window: the info block names the tester as author
+    // and the organization as company, the title carries no subtitle.
+    void protocolHead(const ProtocolHead& head);
 
     // 10. Tables: "{", rows, an end the module gives ("}\pard\par"...).
     void tableStart();

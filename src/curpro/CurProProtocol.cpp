@@ -70,19 +70,7 @@ void gridTable(RtfFrame& frame, const CurProProtocolGrid& grid, int twipsPerPixe
 QByteArray curProProtocolRtf(const CurProProtocolInput& in)
 {
     RtfFrame frame;
-    frame.documentStart();
-    frame.infoBlock(in.protocolTitle + QLatin1Char(' ') + in.appTitle, in.caption, in.headerValues[4],
-                    &in.headerValues[0]);
-    frame.defaultTab();
-    frame.margins(in.page);
-    frame.landscapeFlag(in.page);
-    frame.title(in.protocolTitle, in.appTitle, in.caption);
-    QList<RtfFrame::HeaderLine> lines;
-    for (int i = 0; i < 5; ++i)
-        lines.append({in.headerLabels[i], in.headerValues[i]});
-    frame.headerLines(lines);
-    frame.auxSupplyLine(in.auxPresent, in.auxVoltage, in.auxLabel, in.voltUnit);
-    frame.endOfHeader();
+    frame.protocolHead(in);
 
     const CurProProtocolField& u = in.voltage[0];
     const CurProProtocolField& phi = in.voltage[1];

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/RtfWriter.h"
+#include "common/RtfFrame.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -27,17 +27,7 @@ struct CurProProtocolField {
 
 // Everything the current-protection protocol shows, taken from the window
 // (and the shared texts) at the moment the protocol is created.
-struct CurProProtocolInput {
-    QString protocolTitle = QStringLiteral("Протокол");
-    QString appTitle;
-    QString caption; // the window's caption
-    // Organization, station, attachment, device, tester: label and text.
-    QString headerLabels[5];
-    QString headerValues[5];
-    bool auxPresent = false;
-    int auxVoltage = 0;
-    QString auxLabel = QStringLiteral("Оперативное питание");
-    QString voltUnit = QStringLiteral("В");
+struct CurProProtocolInput : ProtocolHead {
 
     // U (V), phi (radians) and f (Hz).
     CurProProtocolField voltage[3];
@@ -50,7 +40,6 @@ struct CurProProtocolInput {
 
     QString testTimeWord = QStringLiteral("Время проверки:");
     QDateTime when; // taken once when the writer starts
-    RtfPageSetup page;
 };
 
 // The protocol document (RTF, code page 1251) with the "#Pic" marker where

@@ -1,6 +1,6 @@
 // The current-protection window's protocol.
 
-#include "app/AuxSupplyTexts.h"
+#include "app/ModuleProtocolHead.h"
 #include "app/ProtocolTabs.h"
 #include "app/ReportPictures.h"
 #include "app/SharedTexts.h"
@@ -8,7 +8,6 @@
 #include "curpro/CurProChart.h"
 #include "curpro/CurProProtocol.h"
 #include "curpro/TFormCurPro.h"
-#include "device/DeviceState.h"
 #include "manual/ManualProtocol.h"
 
 #include <QGroupBox>
@@ -55,18 +54,7 @@ CurProProtocolInput curProProtocolInput(const TFormCurPro& window, const QDateTi
 {
     const SharedTexts& shared = sharedTexts();
     CurProProtocolInput in;
-    in.protocolTitle = shared.ProtocolTitle;
-    in.caption = window.windowTitle();
-    for (int i = 0; i < 5; ++i) {
-        const QString name = QString::fromLatin1(TFormCurPro::HeaderFields[i]);
-        in.headerLabels[i] = window.fieldLabel(name)->text();
-        in.headerValues[i] = window.field(name)->text();
-    }
-    const DeviceState& state = deviceState();
-    in.auxPresent = state.AuxDcPresent;
-    in.auxVoltage = state.AuxVoltage;
-    in.auxLabel = auxSupplyTexts().AuxProtocolLabel;
-    in.voltUnit = shared.V;
+    readModuleProtocolHead(in, window, TFormCurPro::HeaderFields);
 
     const CurProParams& p = window.Params;
     in.voltage[0] = fieldOf(window, "LabeledEditU", p.U);
@@ -89,23 +77,13 @@ void TFormCurPro::CreateProtocol()
         return;
     // The time is taken once, when the writer starts.
     CurProProtocolInput input = curProProtocolInput(*this, QDateTime::currentDateTime());
-    input.appTitle = XQ2FormMain->windowTitle();
-    // Margins and orientation come from the one page setup of all protocols.
-    input.page = XQ2FormMain->protocols().PageSetup.rtfPageSetup();
+    readMainWindowProtocolHead(input);
     ReportEditor& editor = *XQ2FormMain->RichEditReport;
     editor.setReportRtf(curProProtocolRtf(input));
 
     // Drawn in memory at the chart's size on screen, the user's zoom
     // undone, so the picture shows the characteristics whole on the scale
     // chosen.
-    const QImage chart = ChartChar->picture(ChartChar->size());
-    if (!chart.isNull()) {
-        replaceProtocolMarker(editor, *XQ2FormMain->RichEditOle, QStringLiteral("#Pic"), chart);
-        return;
-    }
-    // A chart with no area gives no picture: its marker goes rather than
-    // stand in the report as text.
-    if (TIRichEditOle::selectMarker(editor, QStringLiteral("#Pic")))
-        editor.textCursor().removeSelectedText();
-    editor.setTextCursor(QTextCursor(editor.document()));
+    placeProtocolPicture(editor, *XQ2FormMain->RichEditOle, QStringLiteral("#Pic"),
+                         ChartChar->picture(ChartChar->size()));
 }

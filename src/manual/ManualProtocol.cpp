@@ -212,6 +212,17 @@ bool replaceProtocolMarker(QTextEdit& editor, TIRichEditOle& ole, const QString&
     return true;
 }
 
+void placeProtocolPicture(QTextEdit& editor, TIRichEditOle& ole, const QString& marker, const QImage& picture)
+{
+    if (!picture.isNull()) {
+        replaceProtocolMarker(editor, ole, marker, picture);
+        return;
+    }
+    if (TIRichEditOle::selectMarker(editor, marker))
+        editor.textCursor().removeSelectedText();
+    editor.setTextCursor(QTextCursor(editor.document()));
+}
+
 ManualStartCaptions manualStartCaptions(uint8_t generationState, uint8_t activeTestMode)
 {
     ManualStartCaptions captions;

@@ -76,6 +76,9 @@ ManualProtocolInput manualProtocolInput(const TByHandsMod& window, const QDateTi
 // lets ole replace it by the picture and puts the selection start back to
 // 0. False (nothing inserted) when the document holds no such paragraph.
 bool replaceProtocolMarker(QTextEdit& editor, TIRichEditOle& ole, const QString& marker, const QImage& picture);
+// A chart's picture at its marker; a chart with no area gives no picture,
+// and its marker then goes rather than stand in the report as text.
+void placeProtocolPicture(QTextEdit& editor, TIRichEditOle& ole, const QString& marker, const QImage& picture);
 
 // ---- window texts ----
 

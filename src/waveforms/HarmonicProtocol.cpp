@@ -76,19 +76,7 @@ void channelSection(RtfFrame& frame, const HarmonicProtocolChannel& channel, con
 QByteArray harmonicProtocolRtf(const HarmonicProtocolInput& in)
 {
     RtfFrame frame;
-    frame.documentStart();
-    frame.infoBlock(in.protocolTitle + QLatin1Char(' ') + in.appTitle, in.caption, in.headerValues[4],
-                    &in.headerValues[0]);
-    frame.defaultTab();
-    frame.margins(in.page);
-    frame.landscapeFlag(in.page);
-    frame.title(in.protocolTitle, in.appTitle, in.caption);
-    QList<RtfFrame::HeaderLine> lines;
-    for (int i = 0; i < 5; ++i)
-        lines.append({in.headerLabels[i], in.headerValues[i]});
-    frame.headerLines(lines);
-    frame.auxSupplyLine(in.auxPresent, in.auxVoltage, in.auxLabel, in.voltUnit);
-    frame.endOfHeader();
+    frame.protocolHead(in);
 
     parameterTable(frame, in);
     for (int c = 0; c < 2; ++c)

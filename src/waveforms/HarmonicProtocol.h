@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/RtfWriter.h"
+#include "common/RtfFrame.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -25,17 +25,7 @@ struct HarmonicProtocolChannel {
 
 // Everything the harmonics protocol shows, taken from the window (and the
 // shared texts) at the moment the protocol is created.
-struct HarmonicProtocolInput {
-    QString protocolTitle = QStringLiteral("Протокол");
-    QString appTitle;
-    QString caption; // the window's caption
-    // Organization, station, attachment, device, tester: label and text.
-    QString headerLabels[5];
-    QString headerValues[5];
-    bool auxPresent = false;
-    int auxVoltage = 0;
-    QString auxLabel = QStringLiteral("Оперативное питание");
-    QString voltUnit = QStringLiteral("В");
+struct HarmonicProtocolInput : ProtocolHead {
 
     // The parameter table: the labels of LabeledEditT, LabeledEditU,
     // LabeledEditI and LabeledEditUf, and the on-screen widths (pixels) of
@@ -54,7 +44,6 @@ struct HarmonicProtocolInput {
     QByteArray discreteTable; // the program frame's table, RTF
     QString testTimeWord = QStringLiteral("Время проверки:");
     QDateTime when; // taken once when the writer starts
-    RtfPageSetup page;
 };
 
 // The picture markers of the channels' charts.

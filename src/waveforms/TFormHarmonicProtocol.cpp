@@ -1,11 +1,10 @@
 // The harmonics window's protocol.
 
-#include "app/AuxSupplyTexts.h"
+#include "app/ModuleProtocolHead.h"
 #include "app/ProtocolTabs.h"
 #include "app/ReportPictures.h"
 #include "app/SharedTexts.h"
 #include "app/TXQ2FormMain.h"
-#include "device/DeviceState.h"
 #include "manual/ManualProtocol.h"
 #include "manual/TDFrameProgram.h"
 #include "waveforms/HarmonicProtocol.h"
@@ -56,18 +55,7 @@ HarmonicProtocolInput harmonicProtocolInput(const TFormHarmonic& window, const Q
 {
     const SharedTexts& shared = sharedTexts();
     HarmonicProtocolInput in;
-    in.protocolTitle = shared.ProtocolTitle;
-    in.caption = window.windowTitle();
-    for (int i = 0; i < 5; ++i) {
-        const QString name = QString::fromLatin1(TFormHarmonic::HeaderFields[i]);
-        in.headerLabels[i] = window.fieldLabel(name)->text();
-        in.headerValues[i] = window.field(name)->text();
-    }
-    const DeviceState& state = deviceState();
-    in.auxPresent = state.AuxDcPresent;
-    in.auxVoltage = state.AuxVoltage;
-    in.auxLabel = auxSupplyTexts().AuxProtocolLabel;
-    in.voltUnit = shared.V;
+    readModuleProtocolHead(in, window, TFormHarmonic::HeaderFields);
 
     in.testTimeLabel = window.fieldLabel(QStringLiteral("LabeledEditT"))->text();
     in.amplitudeLabels[0] = window.fieldLabel(QStringLiteral("LabeledEditU"))->text();
@@ -95,9 +83,7 @@ void TFormHarmonic::CreateProtocol()
         return;
     // The time is taken once, when the writer starts.
     HarmonicProtocolInput input = harmonicProtocolInput(*this, QDateTime::currentDateTime());
-    input.appTitle = XQ2FormMain->windowTitle();
-    // Margins and orientation come from the one page setup of all protocols.
-    input.page = XQ2FormMain->protocols().PageSetup.rtfPageSetup();
+    readMainWindowProtocolHead(input);
     ReportEditor& editor = *XQ2FormMain->RichEditReport;
     editor.setReportRtf(harmonicProtocolRtf(input));
 
@@ -106,16 +92,8 @@ void TFormHarmonic::CreateProtocol()
     for (int c = 0; c < 2; ++c) {
         if (input.channels[c].rows.isEmpty())
             continue;
-        const QString& marker = HarmonicPictureMarkers[c];
-        const QImage picture = chart(c)->picture(chart(c)->size());
-        if (!picture.isNull()) {
-            replaceProtocolMarker(editor, *XQ2FormMain->RichEditOle, marker, picture);
-            continue;
-        }
-        // A chart with no area gives no picture: its marker goes rather
-        // than stand in the report as text.
-        if (TIRichEditOle::selectMarker(editor, marker))
-            editor.textCursor().removeSelectedText();
+        placeProtocolPicture(editor, *XQ2FormMain->RichEditOle, HarmonicPictureMarkers[c],
+                             chart(c)->picture(chart(c)->size()));
     }
     editor.setTextCursor(QTextCursor(editor.document()));
 }
