@@ -22,6 +22,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Sound.h"
 #include "relays/RelayUpdateSender.h"
+#include "manual/SetupFileBox.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -196,20 +197,12 @@ void TFormCurPro::buildConfigPage()
                {"LabeledEditProveriajushij", "Проверяющий"}});
     grid->addWidget(GroupBoxUstrojstvo, 0, 0, 3, 1);
 
-    GroupBoxLoadSave = new QGroupBox(QStringLiteral("Параметры"), TabSheetConfig);
-    GroupBoxLoadSave->setObjectName(QStringLiteral("GroupBoxLoadSave"));
-    auto* loadSave = new QVBoxLayout(GroupBoxLoadSave);
-    CheckBoxDef = new QCheckBox(QStringLiteral("По умолчанию"), GroupBoxLoadSave);
-    CheckBoxDef->setObjectName(QStringLiteral("CheckBoxDef"));
-    ButtonLoad = new QPushButton(QStringLiteral("Открыть файл"), GroupBoxLoadSave);
-    ButtonLoad->setObjectName(QStringLiteral("ButtonLoad"));
-    ButtonSave = new QPushButton(QStringLiteral("Сохранить файл"), GroupBoxLoadSave);
-    ButtonSave->setObjectName(QStringLiteral("ButtonSave"));
-    connect(ButtonLoad, &QPushButton::clicked, this, [this] { ButtonLoadClick(); });
-    connect(ButtonSave, &QPushButton::clicked, this, [this] { ButtonSaveClick(); });
-    loadSave->addWidget(CheckBoxDef);
-    loadSave->addWidget(ButtonLoad);
-    loadSave->addWidget(ButtonSave);
+    const SetupFileBox files = buildSetupFileBox(TabSheetConfig, QStringLiteral("По умолчанию"), Qt::Vertical,
+                                                 [this] { ButtonLoadClick(); }, [this] { ButtonSaveClick(); });
+    GroupBoxLoadSave = files.GroupBoxLoadSave;
+    CheckBoxDef = files.CheckBoxDef;
+    ButtonLoad = files.ButtonLoad;
+    ButtonSave = files.ButtonSave;
     grid->addWidget(GroupBoxLoadSave, 3, 0);
 
     formGroup(GroupBoxPeremennijTok, "GroupBoxPeremennijTok", QStringLiteral("Переменный ток"),

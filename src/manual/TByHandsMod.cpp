@@ -27,6 +27,7 @@
 #include "device/DeviceState.h"
 #include "platform/Sound.h"
 #include "platform/Dialogs.h"
+#include "manual/SetupFileBox.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -247,21 +248,13 @@ void TByHandsMod::buildConfigPage()
         page->addWidget(group, 1, column++);
     }
 
-    auto* params = new QGroupBox(QStringLiteral("Параметры"), TabSheetConfig);
-    params->setObjectName(QStringLiteral("GroupBoxLoadSave"));
-    auto* paramsLayout = new QVBoxLayout(params);
-    CheckBoxDef = new QCheckBox(QStringLiteral("Использовать по умолчанию"), params);
-    CheckBoxDef->setObjectName(QStringLiteral("CheckBoxDef"));
-    ButtonLoad = new QPushButton(QStringLiteral("Открыть файл"), params);
-    ButtonLoad->setObjectName(QStringLiteral("ButtonLoad"));
-    ButtonSave = new QPushButton(QStringLiteral("Сохранить файл"), params);
-    ButtonSave->setObjectName(QStringLiteral("ButtonSave"));
-    connect(ButtonLoad, &QPushButton::clicked, this, [this] { ButtonLoadClick(); });
-    connect(ButtonSave, &QPushButton::clicked, this, [this] { ButtonSaveClick(); });
-    paramsLayout->addWidget(CheckBoxDef);
-    paramsLayout->addWidget(ButtonLoad);
-    paramsLayout->addWidget(ButtonSave);
-    page->addWidget(params, 2, 0);
+    const SetupFileBox files = buildSetupFileBox(TabSheetConfig, QStringLiteral("Использовать по умолчанию"),
+                                                 Qt::Vertical, [this] { ButtonLoadClick(); },
+                                                 [this] { ButtonSaveClick(); });
+    CheckBoxDef = files.CheckBoxDef;
+    ButtonLoad = files.ButtonLoad;
+    ButtonSave = files.ButtonSave;
+    page->addWidget(files.GroupBoxLoadSave, 2, 0);
     DFrameProgramContext context;
     if (XQ2FormMain) {
         TXQ2FormMain* main = XQ2FormMain;

@@ -28,6 +28,7 @@
 #include "platform/ModuleTimer.h"
 #include "platform/Sound.h"
 #include "platform/Dialogs.h"
+#include "manual/SetupFileBox.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -422,21 +423,12 @@ void RelayModuleTemplate::buildConfigPage()
     connect(ComboBoxACDC, qOverload<int>(&QComboBox::activated), this, [this] { ComboBoxACDCSelect(); });
     connect(ComboBoxRelayType, qOverload<int>(&QComboBox::activated), this, [this] { ComboBoxRelayTypeSelect(); });
 
-    auto* params = new QGroupBox(QStringLiteral("Параметры"), TabSheetConfig);
-    params->setObjectName(QStringLiteral("GroupBoxLoadSave"));
-    auto* pform = new QHBoxLayout(params);
-    CheckBoxDef = new QCheckBox(QString::fromUtf8(config_.defaultText), params);
-    CheckBoxDef->setObjectName(QStringLiteral("CheckBoxDef"));
-    ButtonLoad = new QPushButton(QStringLiteral("Открыть файл"), params);
-    ButtonLoad->setObjectName(QStringLiteral("ButtonLoad"));
-    ButtonSave = new QPushButton(QStringLiteral("Сохранить файл"), params);
-    ButtonSave->setObjectName(QStringLiteral("ButtonSave"));
-    pform->addWidget(CheckBoxDef);
-    pform->addWidget(ButtonLoad);
-    pform->addWidget(ButtonSave);
-    grid->addWidget(params, 4, 1);
-    connect(ButtonLoad, &QPushButton::clicked, this, [this] { ButtonLoadClick(); });
-    connect(ButtonSave, &QPushButton::clicked, this, [this] { ButtonSaveClick(); });
+    const SetupFileBox files = buildSetupFileBox(TabSheetConfig, QString::fromUtf8(config_.defaultText), Qt::Horizontal,
+                                                 [this] { ButtonLoadClick(); }, [this] { ButtonSaveClick(); });
+    CheckBoxDef = files.CheckBoxDef;
+    ButtonLoad = files.ButtonLoad;
+    ButtonSave = files.ButtonSave;
+    grid->addWidget(files.GroupBoxLoadSave, 4, 1);
 }
 
 void RelayModuleTemplate::buildTestPage()

@@ -22,6 +22,7 @@
 #include "platform/Clock.h"
 #include "platform/Sound.h"
 #include "waveforms/WaveformChart.h"
+#include "manual/SetupFileBox.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -324,20 +325,12 @@ void TFormHarmonic::buildConfigPage()
     PanelMaxs->setObjectName(QStringLiteral("PanelMaxs"));
     auto* maxs = new QVBoxLayout(PanelMaxs);
     maxs->setContentsMargins(0, 0, 0, 0);
-    GroupBoxLoadSave = new QGroupBox(QStringLiteral("Параметры"), PanelMaxs);
-    GroupBoxLoadSave->setObjectName(QStringLiteral("GroupBoxLoadSave"));
-    auto* loadSave = new QVBoxLayout(GroupBoxLoadSave);
-    CheckBoxDef = new QCheckBox(QStringLiteral("По умолчанию"), GroupBoxLoadSave);
-    CheckBoxDef->setObjectName(QStringLiteral("CheckBoxDef"));
-    ButtonLoad = new QPushButton(QStringLiteral("Открыть файл"), GroupBoxLoadSave);
-    ButtonLoad->setObjectName(QStringLiteral("ButtonLoad"));
-    ButtonSave = new QPushButton(QStringLiteral("Сохранить файл"), GroupBoxLoadSave);
-    ButtonSave->setObjectName(QStringLiteral("ButtonSave"));
-    connect(ButtonLoad, &QPushButton::clicked, this, [this] { ButtonLoadClick(); });
-    connect(ButtonSave, &QPushButton::clicked, this, [this] { ButtonSaveClick(); });
-    loadSave->addWidget(CheckBoxDef);
-    loadSave->addWidget(ButtonLoad);
-    loadSave->addWidget(ButtonSave);
+    const SetupFileBox files = buildSetupFileBox(PanelMaxs, QStringLiteral("По умолчанию"), Qt::Vertical,
+                                                 [this] { ButtonLoadClick(); }, [this] { ButtonSaveClick(); });
+    GroupBoxLoadSave = files.GroupBoxLoadSave;
+    CheckBoxDef = files.CheckBoxDef;
+    ButtonLoad = files.ButtonLoad;
+    ButtonSave = files.ButtonSave;
     maxs->addWidget(GroupBoxLoadSave);
     formGroup(PanelMaxs, GroupBoxPeremennijTok, "GroupBoxPeremennijTok", QStringLiteral("Переменный ток"),
               {{"LabeledEditUmaxAC", "Umax, В:"}, {"LabeledEditImaxAC", "Imax, А:"}}, 6);
