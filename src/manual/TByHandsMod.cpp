@@ -255,14 +255,7 @@ void TByHandsMod::buildConfigPage()
     ButtonLoad = files.ButtonLoad;
     ButtonSave = files.ButtonSave;
     page->addWidget(files.GroupBoxLoadSave, 2, 0);
-    DFrameProgramContext context;
-    if (XQ2FormMain) {
-        TXQ2FormMain* main = XQ2FormMain;
-        context.sender = &main->link().sender();
-        context.registry = &main->DFrameProgramList;
-        context.refreshAllDOutIcons = [main] { main->RefreshAllDOutIcons(); };
-    }
-    DFrameProgram = new TDFrameProgram(context, TabSheetConfig);
+    DFrameProgram = new TDFrameProgram(mainWindowFrameContext(), TabSheetConfig);
     page->addWidget(DFrameProgram, 2, 1, 1, 2);
     page->setRowStretch(3, 1);
 }

@@ -915,3 +915,14 @@ void TDFrameProgram::WriteProtocolTable(QByteArray& protocol) const
     table.tableEnd("}\\pard");
     protocol += table.bytes();
 }
+
+DFrameProgramContext mainWindowFrameContext()
+{
+    DFrameProgramContext context;
+    if (TXQ2FormMain* main = XQ2FormMain) {
+        context.sender = &main->link().sender();
+        context.registry = &main->DFrameProgramList;
+        context.refreshAllDOutIcons = [main] { main->RefreshAllDOutIcons(); };
+    }
+    return context;
+}

@@ -77,6 +77,10 @@ struct DFrameProgramContext {
     std::function<void(const QString&)> showError;
 };
 
+// The program's context: the main window's link and frame registry, when
+// there is a main window; a frame of its own otherwise.
+DFrameProgramContext mainWindowFrameContext();
+
 // The discrete configuration and program frame: inputs 1 to 4 with their
 // enable, reference or fixed time and mode; outputs 1 to 4 with their tie
 // or delay and duration; the state icons. Every frame edits the one shared

@@ -341,14 +341,7 @@ void TFormHarmonic::buildConfigPage()
     maxs->addStretch(1);
     page->addWidget(PanelMaxs, 0, 1, 2, 1);
 
-    DFrameProgramContext context;
-    if (XQ2FormMain) {
-        TXQ2FormMain* main = XQ2FormMain;
-        context.sender = &main->link().sender();
-        context.registry = &main->DFrameProgramList;
-        context.refreshAllDOutIcons = [main] { main->RefreshAllDOutIcons(); };
-    }
-    DFrameProgram = new TDFrameProgram(context, TabSheetConfig);
+    DFrameProgram = new TDFrameProgram(mainWindowFrameContext(), TabSheetConfig);
     DFrameProgram->setObjectName(QStringLiteral("DFrameProgram"));
     page->addWidget(DFrameProgram, 1, 0);
     page->setRowStretch(2, 1);
