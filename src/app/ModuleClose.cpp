@@ -1,9 +1,11 @@
 #include "app/ModuleClose.h"
 
 #include "app/SharedTexts.h"
+#include "app/TXQ2FormMain.h"
 #include "device/DeviceState.h"
 #include "platform/Dialogs.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 
 bool moduleRunActive(int runNumber, int alsoNumber)
@@ -21,4 +23,20 @@ bool mayCloseDuringRun(QWidget* window, bool ownRunActive)
     dialogs().showWarning(window, QCoreApplication::applicationName(), sharedTexts().CantClose,
                           QStringLiteral("CantCloseBox"));
     return false;
+}
+
+void takeModuleClose(QCloseEvent* event, bool mayClose, const std::function<void()>& formClose)
+{
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    formClose();
+}
+
+void giveModuleMenusBack()
+{
+    if (XQ2FormMain)
+        XQ2FormMain->enableModuleMenus();
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+
+class QCloseEvent;
 class QWidget;
 
 // The close rule every module window shares: while an output of the
@@ -13,3 +16,11 @@ bool moduleRunActive(int runNumber, int alsoNumber = 0);
 
 // True when the window may close; otherwise shows the warning box ("CantCloseBox").
 bool mayCloseDuringRun(QWidget* window, bool ownRunActive);
+
+// A module window's close event: ignored unless mayClose (its
+// FormCloseQuery); otherwise accepted, and formClose (its FormClose) runs.
+void takeModuleClose(QCloseEvent* event, bool mayClose, const std::function<void()>& formClose);
+
+// What a module window's FormClose does: the main window's module and
+// calibration menus, which opening the window took away, are enabled again.
+void giveModuleMenusBack();

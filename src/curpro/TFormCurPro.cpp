@@ -559,18 +559,12 @@ bool TFormCurPro::FormCloseQuery()
 
 void TFormCurPro::FormClose()
 {
-    if (XQ2FormMain)
-        XQ2FormMain->enableModuleMenus();
+    giveModuleMenusBack();
 }
 
 void TFormCurPro::closeEvent(QCloseEvent* event)
 {
-    if (!FormCloseQuery()) {
-        event->ignore();
-        return;
-    }
-    FormClose();
-    event->accept();
+    takeModuleClose(event, FormCloseQuery(), [this] { FormClose(); });
 }
 
 bool TFormCurPro::PageControlMainChanging()

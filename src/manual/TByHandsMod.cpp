@@ -28,6 +28,7 @@
 #include "platform/Sound.h"
 #include "platform/Dialogs.h"
 #include "manual/SetupFileBox.h"
+#include "app/ModuleClose.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -1570,21 +1571,12 @@ bool TByHandsMod::ownRunActive() const
 
 void TByHandsMod::closeEvent(QCloseEvent* event)
 {
-    if (ownRunActive()) {
-        event->ignore();
-        // Without a modal loop of its own, so the run's events go on.
-        dialogs().showWarning(this, QCoreApplication::applicationName(), sharedTexts().CantClose,
-                QStringLiteral("CantCloseBox"));
-        return;
-    }
-    event->accept();
-    FormClose();
+    takeModuleClose(event, mayCloseDuringRun(this, ownRunActive()), [this] { FormClose(); });
 }
 
 void TByHandsMod::FormClose()
 {
-    if (XQ2FormMain)
-        XQ2FormMain->enableModuleMenus();
+    giveModuleMenusBack();
 }
 
 // While running, the button is also the window's cancel button: Esc stops.

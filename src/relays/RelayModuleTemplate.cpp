@@ -795,18 +795,12 @@ bool RelayModuleTemplate::FormCloseQuery()
 
 void RelayModuleTemplate::FormClose()
 {
-    if (XQ2FormMain)
-        XQ2FormMain->enableModuleMenus();
+    giveModuleMenusBack();
 }
 
 void RelayModuleTemplate::closeEvent(QCloseEvent* event)
 {
-    if (!FormCloseQuery()) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    FormClose();
+    takeModuleClose(event, FormCloseQuery(), [this] { FormClose(); });
 }
 
 bool RelayModuleTemplate::PageControlMainChanging()

@@ -846,18 +846,12 @@ bool TFormHarmonic::FormCloseQuery()
 
 void TFormHarmonic::FormClose()
 {
-    if (XQ2FormMain)
-        XQ2FormMain->enableModuleMenus();
+    giveModuleMenusBack();
 }
 
 void TFormHarmonic::closeEvent(QCloseEvent* event)
 {
-    if (!FormCloseQuery()) {
-        event->ignore();
-        return;
-    }
-    FormClose();
-    event->accept();
+    takeModuleClose(event, FormCloseQuery(), [this] { FormClose(); });
 }
 
 bool TFormHarmonic::PageControlMainChanging()
