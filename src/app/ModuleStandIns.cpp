@@ -19,8 +19,6 @@ constexpr StandInConfig kTFormCalibr{"TFormCalibr", 2, 2, "Калибровка"
 constexpr StandInConfig kTFormAUX{"TFormAUX", 0, 0, "AUX DC", "AUX_DC", "AUX_DC_win"};
 constexpr StandInConfig kTBlockZashitForm{"TBlockZashitForm", 0, 0, "Блокировка защит прибора", "ProtectionsLock", "ProtectionsLockWin"};
 constexpr StandInConfig kTFormPass{"TFormPass", 0, 0, "Kelvary", "", ""};
-constexpr StandInConfig kTFormComtrade{"TFormComtrade", 12, 13, "Цифрограммы", "Digigrams", "DigigramsWin", "По умолчанию",
-                                "SimpleRelays"};
 constexpr StandInConfig kTFormComplexMode{"TFormComplexMode", 14, 15, "Составной режим", "ComplexMode", "ComplexModeWin",
                                    "По умолчанию", "SimpleRelays"};
 constexpr StandInConfig kTSubModeDlg{"TSubModeDlg", 0, 0, "Kelvary", "", ""};
@@ -113,19 +111,6 @@ TFormPass::~TFormPass()
 {
     if (FormPass == this)
         FormPass = nullptr;
-}
-
-TFormComtrade* FormComtrade = nullptr;
-
-TFormComtrade::TFormComtrade(QWidget* parent) : ModuleStandIn(kTFormComtrade, parent)
-{
-    FormComtrade = this;
-}
-
-TFormComtrade::~TFormComtrade()
-{
-    if (FormComtrade == this)
-        FormComtrade = nullptr;
 }
 
 TFormComplexMode* FormComplexMode = nullptr;

@@ -58,20 +58,6 @@ public:
 };
 extern TFormPass* FormPass;
 
-class TFormComtrade : public ModuleStandIn, public ComtradeFileReader {
-    Q_OBJECT
-public:
-    explicit TFormComtrade(QWidget* parent = nullptr);
-    ~TFormComtrade() override;
-    // Opens a COMTRADE configuration; the stand-in only keeps the path.
-    void ReadComtradeFile(const QString& path) override { comtradePath_ = path; }
-    const QString& comtradePath() const { return comtradePath_; }
-
-private:
-    QString comtradePath_;
-};
-extern TFormComtrade* FormComtrade;
-
 class TFormComplexMode : public ModuleStandIn {
     Q_OBJECT
 public:

@@ -27,6 +27,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "simulator/VirtualTestSet.h"
+#include "waveforms/TFormComtrade.h"
 #include "waveforms/TFormHarmonic.h"
 
 #include <QApplication>

@@ -43,8 +43,6 @@ const std::vector<StandInCase>& standInCases()
         {"TBlockZashitForm", 0, "Блокировка защит прибора", "ProtectionsLock", "ProtectionsLockWin",
          [] { return new TBlockZashitForm; }, [] { return BlockZashitForm; }},
         {"TFormPass", 0, "Kelvary", "", "", [] { return new TFormPass; }, [] { return FormPass; }},
-        {"TFormComtrade", 12, "Цифрограммы", "Digigrams", "DigigramsWin", [] { return new TFormComtrade; },
-         [] { return FormComtrade; }},
         {"TFormComplexMode", 14, "Составной режим", "ComplexMode", "ComplexModeWin",
          [] { return new TFormComplexMode; }, [] { return FormComplexMode; }},
         {"TSubModeDlg", 0, "Kelvary", "", "", [] { return new TSubModeDlg; }, [] { return SubModeDlg; }},
@@ -101,8 +99,7 @@ TEST_F(ModuleStandInsTest, TheRegistryFindsEveryModuleByItsNumbers)
         registry.add(windows.back().get());
     }
     const std::pair<int, const char*> numbers[] = {
-        {2, "TFormCalibr"},     {12, "TFormComtrade"},
-        {13, "TFormComtrade"},  {14, "TFormComplexMode"}, {15, "TFormComplexMode"}};
+        {2, "TFormCalibr"}, {14, "TFormComplexMode"}, {15, "TFormComplexMode"}};
     for (const auto& [number, name] : numbers) {
         ModuleWindow* window = registry.byNumber(number);
         ASSERT_NE(window, nullptr) << number;
@@ -152,7 +149,6 @@ TEST_F(ModuleStandInsTest, AModuleWindowStaysOpenWhileItsOwnRunGoesOn)
         {[] { return new TFormCalibr; }, genAcRamp, 2, true},
         {[] { return new TFormCalibr; }, genIdle, 2, false},
         {[] { return new TFormCalibr; }, genAc, 3, false},
-        {[] { return new TFormComtrade; }, genWaveformDigigram, 13, true},
         {[] { return new TFormComplexMode; }, genWaveformCompound, 15, true},
         {[] { return new TFormComplexMode; }, genWaveformDigigram, 13, false},
         {[] { return new TSubModeDlg; }, genAc, 14, false},
@@ -180,7 +176,7 @@ TEST_F(ModuleStandInsTest, AModuleWindowStaysOpenWhileItsOwnRunGoesOn)
     }
 }
 
-TEST_F(ModuleStandInsTest, SetupPathsAndComtradeFilesAreKept)
+TEST_F(ModuleStandInsTest, SetupPathsAreKept)
 {
     for (const StandInCase& c : standInCases()) {
         std::unique_ptr<ModuleStandIn> window(c.make());
@@ -188,10 +184,6 @@ TEST_F(ModuleStandInsTest, SetupPathsAndComtradeFilesAreKept)
         window->LoadSetupFileFrom(QStringLiteral("/setups/default.ini"));
         EXPECT_EQ(window->lastSetupPath(), QStringLiteral("/setups/default.ini")) << c.className;
     }
-    TFormComtrade digigrams;
-    ComtradeFileReader& reader = digigrams;
-    reader.ReadComtradeFile(QStringLiteral("/data/fault.CFG"));
-    EXPECT_EQ(digigrams.comtradePath(), QStringLiteral("/data/fault.CFG"));
 }
 
 // The auxiliary-supply texts that others show follow the language of the
@@ -235,7 +227,6 @@ TEST_F(ModuleStandInsTest, ModulesWithSetupFilesHaveTheDefaultCheckBox)
         const char* section;
     };
     const Case cases[] = {
-        {"TFormComtrade", "По умолчанию", "SimpleRelays"},
         {"TFormComplexMode", "По умолчанию", "SimpleRelays"},
         {"TFormCalibr", nullptr, nullptr},
         {"TFormAUX", nullptr, nullptr},
@@ -270,37 +261,37 @@ TEST_F(ModuleStandInsTest, ModulesWithSetupFilesHaveTheDefaultCheckBox)
 // output runs, Cancel while a waveform is loaded.
 TEST_F(ModuleStandInsTest, StartAndLoadButtonsTakeTheSharedCaptionsAsTheRunStands)
 {
-    TFormComtrade digigrams;
+    TFormComplexMode complex;
     TFormCalibr protection;
     auto button = [](QWidget& w, const char* name) { return w.findChild<QPushButton*>(QLatin1String(name)); };
     IniFile language;
     auto apply = [&](const char* text) {
         language.loadFromText(QString::fromUtf8(text));
         sharedTexts().loadLanguage(language);
-        digigrams.LoadLanguage(language);
+        complex.LoadLanguage(language);
         protection.LoadLanguage(language);
     };
 
     apply("[Strings]\nStart=Go\nStop=Halt\nUpLoad=Load\nCancel=Unload\n");
-    EXPECT_EQ(button(digigrams, "BitBtnStart")->text(), "Go");
-    EXPECT_EQ(button(digigrams, "BitBtnLoad")->text(), "Load");
+    EXPECT_EQ(button(complex, "BitBtnStart")->text(), "Go");
+    EXPECT_EQ(button(complex, "BitBtnLoad")->text(), "Load");
     EXPECT_EQ(button(protection, "BitBtnStart")->text(), "Go");
     EXPECT_EQ(button(protection, "BitBtnLoad"), nullptr);
 
-    digigrams.SetLoadButton(true);
-    digigrams.SetStartButton(QStringLiteral("BitBtnStart"), true);
+    complex.SetLoadButton(true);
+    complex.SetStartButton(QStringLiteral("BitBtnStart"), true);
     apply("[Strings]\nStop=Stopp\nCancel=Abbrechen\n");
-    EXPECT_EQ(button(digigrams, "BitBtnStart")->text(), "Stopp");
-    EXPECT_EQ(button(digigrams, "BitBtnLoad")->text(), "Abbrechen");
+    EXPECT_EQ(button(complex, "BitBtnStart")->text(), "Stopp");
+    EXPECT_EQ(button(complex, "BitBtnLoad")->text(), "Abbrechen");
     EXPECT_EQ(button(protection, "BitBtnStart")->text(), "Go");
 
     // An empty Stop is an empty caption on a running start button.
     apply("[Strings]\nStop=\n");
-    EXPECT_EQ(button(digigrams, "BitBtnStart")->text(), "");
-    digigrams.SetStartButton(QStringLiteral("BitBtnStart"), false);
-    digigrams.SetLoadButton(false);
-    EXPECT_EQ(button(digigrams, "BitBtnStart")->text(), "Go");
-    EXPECT_EQ(button(digigrams, "BitBtnLoad")->text(), "Load");
+    EXPECT_EQ(button(complex, "BitBtnStart")->text(), "");
+    complex.SetStartButton(QStringLiteral("BitBtnStart"), false);
+    complex.SetLoadButton(false);
+    EXPECT_EQ(button(complex, "BitBtnStart")->text(), "Go");
+    EXPECT_EQ(button(complex, "BitBtnLoad")->text(), "Load");
     sharedTexts().resetToBuiltIn();
 }
 

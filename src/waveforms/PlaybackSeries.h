@@ -1,0 +1,38 @@
+#pragma once
+
+#include "waveforms/CurveSource.h"
+#include "waveforms/HarmonicSynthesis.h"
+
+#include <QString>
+
+#include <vector>
+
+// How a recorded channel becomes the set series of an output.
+struct PlaybackSettings {
+    double scale = 1.0;  // factor on the recorded values
+    double skew = 0.0;   // seconds added to the recorded times; may be negative
+    double limit = 0.0;  // values held within -limit..+limit (maximum x ratio)
+    double tick = 1e-4;  // the device tick, seconds: the step of the series
+};
+
+// A built set series: one point per tick from time 0 (the times accumulated
+// as the series' SampleTimes give them), and the first interpolation error
+// met while building it (empty when none), to be shown once.
+struct PlaybackBuild {
+    ChannelSeries series;
+    QString error;
+};
+
+// Lead-in zeros up to the shifted recording's first point, then the
+// recording resampled to the tick through 4-point Newton windows, clipped.
+PlaybackBuild buildPlaybackSeries(const CurveSource& recorded, const PlaybackSettings& settings);
+
+// A series of the given values, point k at the k-th accumulated tick.
+ChannelSeries seriesOfValues(double tick, std::vector<double> values);
+
+// When both have points, the shorter is padded with zeros to the other's
+// length; the series themselves are never changed, new ones are made.
+void extendToEqualLength(ChannelSeries& u, ChannelSeries& i);
+
+// The series with every point held within -limit..+limit.
+ChannelSeries clippedSeries(const ChannelSeries& series, double limit);

@@ -1,0 +1,280 @@
+#pragma once
+
+#include "app/ModuleWindow.h"
+#include "app/TXQ2FormMain.h"
+#include "common/GridEditCommit.h"
+#include "device/ThreadLoader.h"
+#include "manual/LabeledEdits.h"
+#include "platform/ModuleTimer.h"
+#include "relays/ModuleRunCommands.h"
+#include "waveforms/ComtradeReader.h"
+#include "waveforms/HarmonicSynthesis.h"
+
+#include <QChar>
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class Clock;
+class CommandSender;
+class DInTiming;
+class RunSupervision;
+class SampledPlayback;
+class TDFrameProgram;
+class TFrameD;
+class WaveformChart;
+struct SaveFailure;
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTableWidget;
+
+// The digigrams window ("Цифрограммы"), module 12 while its waveform is
+// loaded and 13 while it plays: a COMTRADE recording read from its files,
+// one recorded analog channel chosen for the voltage output and one for the
+// current output, each shifted, scaled and resampled to the device tick into
+// the set series that the test set plays. Created once at start-up and
+// reached through FormComtrade.
+//
+// Like the harmonics window it hands its set series to the upload as shared,
+// never-changed values: a rebuild during an upload makes new series and
+// leaves the ones the upload reads alone.
+class TFormComtrade : public QWidget,
+                      public ModuleWindow,
+                      public ComtradeFileReader,
+                      public LoaderSource,
+                      public LoaderHost {
+    Q_OBJECT
+public:
+    explicit TFormComtrade(QWidget* parent = nullptr);
+    // Every timer of the window runs on clock: the program's real one, or a
+    // test's virtual one.
+    explicit TFormComtrade(Clock& clock, QWidget* parent = nullptr);
+    ~TFormComtrade() override;
+
+    QString className() const override { return QStringLiteral("TFormComtrade"); }
+    int moduleNumber() const override { return Tag; }
+    QWidget* widget() override { return this; }
+
+    // ---- the recording (what the last read gave).
+    std::vector<TChannel> AllChannels;             // every channel line, in file order
+    std::vector<const TChannel*> AnalogChannels;   // into AllChannels, in file order
+    std::vector<const TChannel*> DigitalChannels;  // into AllChannels, in file order
+    QString StationName;                           // as read, before any OEM decoding
+    QString StationId;
+    int32_t ChannelCount = 0;
+    int32_t AnalogCount = 0;
+    int32_t DigitalCount = 0;
+
+    // Reads the configuration named by OpenComtradeDialog's file name (and
+    // its data file) into the records, grids, panel and data chart.
+    void ReadComtradeFile();
+    // A path handed to the program (command line, second start, drop): it
+    // becomes the dialog's file name, then the read.
+    void ReadComtradeFile(const QString& path) override;
+    // OpenComtradeDialog's file name.
+    QString comtradePath() const { return comtradePath_; }
+    void setComtradePath(const QString& path) { comtradePath_ = path; }
+    void BitBtnOpenComtradeClick();
+    // The data chart's series (recorded channels), in data-record order.
+    int dataSeriesCount() const;
+    const RecordedSeries* dataSeries(int index) const;
+    // Both channel grids (tag 0 analog, 1 digital): show or hide the channel
+    // of the selected row; the key handler acts on Space and Enter only.
+    void StringGridChannelsADblClick(int tag);
+    void StringGridChannelsAKeyPress(int tag, QChar key);
+    void OEM_menuClick();
+    void ANSI_menuClick();
+
+    // ---- playback series; index 0 is the voltage output (U), 1 the current (I).
+    int ChNumber[2] = {-1, -1};   // data-chart series chosen; -1 none
+    double Scale[2] = {1.0, 1.0};
+    double Skew[2] = {0.0, 0.0};  // s
+    double Tick = 0.0001;         // s, 0.0001 x TimeFactor
+    float Maximum[2] = {300.0f, 40.0f};
+    double Ratio[2] = {1.0, 1.0};
+    double TestTime = 0.0;        // s, handed to the upload
+    // Rebuilds the output's set series from data-chart series source.
+    void BuildChannelSeries(int output, int source);
+    // The output's set series as the charts show it (equal lengths applied).
+    const ChannelSeries& series(int output) const { return series_[output & 1]; }
+    // ButtonU (tag 0) and ButtonI (tag 1).
+    void ButtonUClick(int tag);
+    // Scale and shift table; rows and columns as the grid counts them (row 1
+    // U, row 2 I; column 1 scale, column 2 shift).
+    void StringGridACSetEditText(int column, int row, const QString& text);
+    // The character the cell takes, or nothing (refused with a beep).
+    std::optional<QChar> StringGridACKeyPress(int column, QChar key);
+    void ButtonNoneClick();
+
+    // ---- window.
+    void FormShow();
+    bool FormCloseQuery();
+    void FormClose();
+    bool PageControlMainChanging();
+    void TabSheetConfigShow();
+    void TabSheetTestShow();
+    void ApplyDeviceLimits() override;
+    void OnTimeFactorChanged() override;
+    void ApplyChartColors(const ChartColors& colors) override;
+    void LoadLanguage(const IniFile& language) override;
+    // A numeric field's text accepted by Enter (enter) or by leaving it.
+    void FieldAccepted(const QString& name, bool enter);
+    // RadioGroupShow: 0 "Заданное" (set series), 1 "Результат" (result).
+    void RadioGroupShowClick(int item);
+    int viewItem() const { return viewItem_; }
+    // The missing-data text ([Digigrams] NoDataFile).
+    QString NoDataFileText = QStringLiteral("Не найден файл данных!");
+
+    // ---- run.
+    void BitBtnLoadClick();
+    void BitBtnStartClick() override;
+    RunWrite StopOutput();
+    void TimerTestTimer();
+    void TimerProgressTimer();
+    void ShowTestResult() override;
+
+    // The run as the link reports it.
+    void SetStartButton(const QString& button, bool running) override;
+    void SetLoadButton(bool loaded) override;
+    void SetStartEnabled(bool enabled) override;
+    void SetTimerEnabled(const QString& timer, bool on) override;
+    bool TimerEnabled(const QString& timer) const override;
+    void SetPanelEnabled(const QString& panel, bool enabled) override;
+    void SetProgressPosition(int position) override;
+    void ShowDInTime(int input) override;
+
+    // GenerationState is not 0 and ActiveTestMode is 12 or 13.
+    bool ownRunActive() const;
+
+    // LoaderSource: what the upload copies when it is created.
+    double runTime() const override { return TestTime; }
+    double tick() const override { return Tick; }
+    std::array<double, 2> ratios() const override { return {Ratio[0], Ratio[1]}; }
+    std::shared_ptr<const std::vector<double>> setCurve(int output) const override;
+    std::vector<RegimeRecord> regimes() const override { return {}; }
+
+    // LoaderHost: the upload's window steps, on the main thread.
+    void BeginUpload(uint32_t sampleCount) override;
+    void EndUpload() override;
+    void EnableStartControls() override;
+    void ShowWriteError() override;
+
+    // The link the run talks to (as the harmonics window's).
+    using UploadStarter = std::function<bool(int kind, const LoaderSource& source, LoaderHost& host)>;
+    void attachLink(CommandSender& sender, DInTiming& inputs, RunSupervision* run, UploadStarter startUpload);
+
+    // ---- setup file.
+    void ButtonLoadClick() override;
+    void ButtonSaveClick() override;
+    void LoadSetupFile() override;
+    bool SaveSetupFileTo(const QString& path, SaveFailure* failure = nullptr);
+    QString lastSetupPath() const override { return setupPath_; }
+    void LoadSetupFileFrom(const QString& path) override;
+
+    // ---- protocol.
+    void CreateProtocol() override;
+
+    // ---- fields.
+    QLineEdit* field(const QString& name) const { return edits_.field(name); }
+    QLabel* fieldLabel(const QString& name) const { return edits_.label(name); }
+    void showField(const QString& name);
+    // Organization, station, connection, device, tester.
+    static const char* const HeaderFields[5];
+
+    // ---- components (objectName as named).
+    int Tag = 12;
+    QTabWidget* PageControlMain = nullptr;
+    QWidget* TabSheetConfig = nullptr;
+    QWidget* TabSheetData = nullptr;
+    QWidget* TabSheetTest = nullptr;
+    QGroupBox* GroupBoxInfo = nullptr;
+    QGroupBox* GroupBoxLoadSave = nullptr;
+    QGroupBox* GroupBoxPeremennijTok = nullptr;
+    QGroupBox* GroupBoxKoeffTrans = nullptr;
+    QGroupBox* GroupBoxComtradeInfo = nullptr;
+    QCheckBox* CheckBoxDef = nullptr;
+    QPushButton* ButtonLoad = nullptr;
+    QPushButton* ButtonSave = nullptr;
+    QPushButton* BitBtnOpenComtrade = nullptr;
+    QTableWidget* StringGridFdiscr = nullptr;
+    TDFrameProgram* DFrameProgram = nullptr;
+    // Data page.
+    WaveformChart* ChartComtrade = nullptr;
+    QTabWidget* PageControlChannels = nullptr;
+    QWidget* TabSheetA = nullptr;
+    QWidget* TabSheetD = nullptr;
+    QTableWidget* StringGridChannelsA = nullptr;
+    QTableWidget* StringGridChannelsD = nullptr;
+    QPushButton* ButtonU = nullptr;
+    QPushButton* ButtonI = nullptr;
+    QMenu* PopupMenuWINDOS = nullptr;
+    QAction* ANSI_menu = nullptr;
+    QAction* OEM_menu = nullptr;
+    // Test page.
+    WaveformChart* ChartU = nullptr; // curve 0 SeriesU (set), 1 SeriesUrez (result)
+    WaveformChart* ChartI = nullptr; // curve 0 SeriesI (set), 1 SeriesIrez (result)
+    TFrameD* FrameD = nullptr;
+    QWidget* PanelLeft = nullptr;
+    QTableWidget* StringGridAC = nullptr;
+    QPushButton* ButtonNone = nullptr;
+    QGroupBox* RadioGroupShow = nullptr;
+    QRadioButton* RadioShowSet = nullptr;    // item 0
+    QRadioButton* RadioShowResult = nullptr; // item 1
+    QProgressBar* ProgressBarTest = nullptr;
+    QPushButton* BitBtnLoad = nullptr;
+    QPushButton* BitBtnStart = nullptr;
+    std::unique_ptr<ModuleTimer> TimerTest;
+    std::unique_ptr<ModuleTimer> TimerProgress;
+
+    WaveformChart* chart(int output) const { return output == 0 ? ChartU : ChartI; }
+
+    // Dialog texts.
+    QString OpenIniDialogTitle = QStringLiteral("Открыть файл конфигурации");
+    QString SaveIniDialogTitle = QStringLiteral("Сохранить файл конфигурации");
+    QString IniDialogFilter = QStringLiteral("Параметры конфигурации|*.ini|Все файлы|*.*");
+    QString OpenComtradeDialogTitle = QStringLiteral("Открыть файл Comtrade");
+    QString ComtradeDialogFilter = QStringLiteral("ComTrade (*.cfg)|*.cfg");
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // The run controls and states shared with the other waveform windows;
+    // made at the end of construction, once the controls exist.
+    void attachPlayback();
+
+    Clock& clock_;
+    LabeledEdits edits_;
+    // The last read, whose series the data chart draws.
+    ComtradeRecording recording_;
+    // Per output: the series as built, and as shown (padded to equal length).
+    ChannelSeries built_[2];
+    ChannelSeries series_[2];
+    size_t resultPoints_[2] = {0, 0};
+    int viewItem_ = 0;
+    GridEditCommit lastEditText_;
+    QColor colorU_ = Qt::blue;
+    QColor colorI_ = Qt::red;
+    QColor mainLineColor_ = QColor(0x00, 0x00, 0x80);
+    QString comtradePath_;
+    QString setupPath_;
+    std::unique_ptr<SampledPlayback> playback_;
+};
+
+extern TFormComtrade* FormComtrade;

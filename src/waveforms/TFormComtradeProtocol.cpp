@@ -1,0 +1,5 @@
+// The digigrams window's protocol.
+
+#include "waveforms/TFormComtrade.h"
+
+void TFormComtrade::CreateProtocol() {}
