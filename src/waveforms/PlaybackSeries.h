@@ -28,8 +28,9 @@ struct PlaybackBuild {
 // recording resampled to the tick through 4-point Newton windows, clipped.
 // A recording of 2 or 3 points is one window of them all; a single point
 // gives the lead-in only, no points nothing. A window that fails leaves its
-// ticks to the next one. NaN values stay NaN; infinite ones play as the
-// limit.
+// ticks to the next one; one whose time stamps are uneven only by the
+// recorder's clock rounding is built on them spread evenly. NaN values stay
+// NaN; infinite ones play as the limit.
 PlaybackBuild buildPlaybackSeries(const CurveSource& recorded, const PlaybackSettings& settings);
 
 // A series of the given values, point k at the k-th accumulated tick.

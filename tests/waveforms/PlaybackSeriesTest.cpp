@@ -19,7 +19,8 @@ constexpr double Inf = std::numeric_limits<double>::infinity();
 // A recorded channel: points at the given times with the given values.
 class Recording : public CurveSource {
 public:
-    Recording(std::vector<double> times, std::vector<double> values) : times_(std::move(times)), values_(std::move(values))
+    Recording(std::vector<double> times, std::vector<double> values)
+        : times_(std::move(times)), values_(std::move(values))
     {
     }
     size_t size() const override { return values_.size(); }
@@ -143,27 +144,43 @@ TEST(PlaybackSeriesTest, TheTimesAreTheAccumulatedTicksOfAnyTick)
     }
 }
 
-// A 1200 Hz recording stamped in whole microseconds steps 833 or 834 us; a
-// window whose later step is the longer one does not build and the next
-// window plays its ticks.
+// Recorders stamp in whole microseconds: a 1200 Hz recording steps 833 or
+// 834 us. A recording can also change its sampling rate (10 kHz, then 1 kHz
+// from 0.1 s on): the windows across the change do not build and the next
+// window plays their ticks.
 TEST(PlaybackSeriesTest, TimeStampsOfUnequalStepsStillGiveOneValueForEveryTick)
 {
-    std::vector<double> times, v;
-    for (size_t k = 0; k <= 1200; ++k) {
-        times.push_back(std::round(double(k) * 1e6 / 1200.0) * 1e-6);
-        v.push_back(sine50(times.back()));
+    struct Case {
+        const char* name;
+        std::function<double(size_t)> time; // of recorded sample k
+        size_t count;
+        double worst; // the greatest difference from the sine
+    };
+    const std::vector<Case> cases = {
+        {"1200 Hz in whole microseconds", [](size_t k) { return std::round(double(k) * 1e6 / 1200.0) * 1e-6; }, 1201,
+         0.05},
+        {"10 kHz, then 1 kHz",
+         [](size_t k) { return k <= 1000 ? double(k) * 1e-4 : 0.1 + double(k - 1000) * 1e-3; }, 1901, 0.1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> times, v;
+        for (size_t k = 0; k < c.count; ++k) {
+            times.push_back(c.time(k));
+            v.push_back(sine50(times.back()));
+        }
+        const PlaybackBuild build = buildPlaybackSeries(Recording(times, v), settings());
+        EXPECT_TRUE(build.error.isEmpty());
+        const ChannelSeries& s = build.series;
+        ASSERT_EQ(s.setPoints(), ticksUpTo(times.back(), Tick));
+        const std::vector<double> played = values(s);
+        double worst = 0.0;
+        for (size_t k = 0; k < played.size(); ++k)
+            worst = std::max(worst, std::fabs(played[k] - sine50(s.times.at(k))));
+        EXPECT_LT(worst, c.worst);
+        for (size_t k = 1; k < played.size(); ++k)
+            ASSERT_LT(std::fabs(played[k] - played[k - 1]), 3.5) << k; // the sine's steepest step is 3.14
     }
-    const PlaybackBuild build = buildPlaybackSeries(Recording(times, v), settings());
-    EXPECT_TRUE(build.error.isEmpty());
-    const ChannelSeries& s = build.series;
-    ASSERT_EQ(s.setPoints(), ticksUpTo(1.0, Tick));
-    const std::vector<double> played = values(s);
-    double worst = 0.0;
-    for (size_t k = 0; k < played.size(); ++k)
-        worst = std::max(worst, std::fabs(played[k] - sine50(s.times.at(k))));
-    EXPECT_LT(worst, 0.05); // 0.05 % of the amplitude
-    for (size_t k = 1; k < played.size(); ++k)
-        ASSERT_LT(std::fabs(played[k] - played[k - 1]), 3.5) << k; // the sine's steepest step is 3.14
 }
 
 // Points 30 s apart: a tick more than 20 s from a window's end point cannot
