@@ -19,9 +19,12 @@ constexpr size_t MaxSeriesPoints = 10'000'000;
 // Each window fits a cubic through four recorded points.
 constexpr size_t WindowPoints = 4;
 
-// How far, in steps, a time stamp may lie from its place on an even grid and
-// still count as the recorder's clock jitter.
-constexpr double MaxJitter = 0.01;
+// How far a time stamp may lie from its place on an even grid and still
+// count as the rounding of the recorder's clock: a share of the step, or
+// two roundings to whole microseconds (the stamp and the grid's end), with
+// some room, at high sampling rates.
+constexpr double MaxJitterSteps = 0.01;
+constexpr double MaxJitterSeconds = 1.5e-6;
 
 // The recorded points a block at a time: a curve may read a run of points
 // more cheaply than one point after another.
@@ -146,8 +149,9 @@ private:
         const double step = (x_[count - 1] - x_[0]) / double(count - 1);
         if (!(step > 0.0))
             return false;
+        const double jitter = std::max(step * MaxJitterSteps, MaxJitterSeconds);
         for (size_t i = 1; i + 1 < count; ++i)
-            if (!(std::fabs(x_[i] - (x_[0] + double(i) * step)) <= step * MaxJitter))
+            if (!(std::fabs(x_[i] - (x_[0] + double(i) * step)) <= jitter))
                 return false;
         return interpolator_.SetPoints({x_, y_}, count, false, step) && interpolator_.Build();
     }

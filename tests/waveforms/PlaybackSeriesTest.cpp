@@ -145,7 +145,7 @@ TEST(PlaybackSeriesTest, TheTimesAreTheAccumulatedTicksOfAnyTick)
 }
 
 // Recorders stamp in whole microseconds: a 1200 Hz recording steps 833 or
-// 834 us. A recording can also change its sampling rate (10 kHz, then 1 kHz
+// 834 us, a 15360 Hz one 65 or 66 us. A recording can also change its sampling rate (10 kHz, then 1 kHz
 // from 0.1 s on): the windows across the change do not build and the next
 // window plays their ticks.
 TEST(PlaybackSeriesTest, TimeStampsOfUnequalStepsStillGiveOneValueForEveryTick)
@@ -159,6 +159,8 @@ TEST(PlaybackSeriesTest, TimeStampsOfUnequalStepsStillGiveOneValueForEveryTick)
     const std::vector<Case> cases = {
         {"1200 Hz in whole microseconds", [](size_t k) { return std::round(double(k) * 1e6 / 1200.0) * 1e-6; }, 1201,
          0.05},
+        {"15360 Hz in whole microseconds", [](size_t k) { return std::round(double(k) * 1e6 / 15360.0) * 1e-6; },
+         15361, 0.05},
         {"10 kHz, then 1 kHz",
          [](size_t k) { return k <= 1000 ? double(k) * 1e-4 : 0.1 + double(k - 1000) * 1e-3; }, 1901, 0.1},
     };
