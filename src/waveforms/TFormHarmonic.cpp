@@ -3,7 +3,6 @@
 
 #include "waveforms/TFormHarmonic.h"
 
-#include "app/InputEvents.h"
 #include "app/ModuleClose.h"
 #include "app/PageGuard.h"
 #include "app/SharedTexts.h"
@@ -13,14 +12,13 @@
 #include "common/Numbers.h"
 #include "common/OutputCodes.h"
 #include "device/DeviceState.h"
-#include "device/Link.h"
-#include "device/LinkSender.h"
 #include "manual/EditableGrid.h"
 #include "manual/NumericField.h"
 #include "manual/TDFrameProgram.h"
 #include "manual/TFrameD.h"
 #include "platform/Clock.h"
 #include "platform/Sound.h"
+#include "waveforms/SampledPlayback.h"
 #include "waveforms/WaveformChart.h"
 #include "manual/SetupFileBox.h"
 
@@ -278,13 +276,7 @@ TFormHarmonic::TFormHarmonic(Clock& clock, QWidget* parent) : QWidget(parent), c
     PageControlMain->setCurrentIndex(0);
     resize(QSize(794, 510).expandedTo(minimumSizeHint()));
 
-    if (XQ2FormMain) {
-        TXQ2FormMain* main = XQ2FormMain;
-        attachLink(main->link().sender(), discreteRunState().Timing, &main->runSupervision(),
-                   [main](int kind, const LoaderSource& source, LoaderHost& host) {
-                       return main->link().startUpload(kind, source, host);
-                   });
-    }
+    attachPlayback();
 }
 
 TFormHarmonic::~TFormHarmonic()
@@ -830,18 +822,7 @@ void TFormHarmonic::TabSheetTestShow()
 
 bool TFormHarmonic::FormCloseQuery()
 {
-    const DeviceState& st = deviceState();
-    if (!FrameD->isEnabled()) {
-        Beep(600, 100);
-        return false;
-    }
-    if (st.GenerationState == 0)
-        return true;
-    if (st.ActiveTestMode == 10) {
-        Beep(600, 100);
-        return false;
-    }
-    return mayCloseDuringRun(this, st.ActiveTestMode == 11);
+    return playback_->FormCloseQuery();
 }
 
 void TFormHarmonic::FormClose()
@@ -856,10 +837,7 @@ void TFormHarmonic::closeEvent(QCloseEvent* event)
 
 bool TFormHarmonic::PageControlMainChanging()
 {
-    if (deviceState().GenerationState == 0 && PanelLeft->isEnabled())
-        return true;
-    Beep(600, 100);
-    return false;
+    return playback_->PageControlMainChanging();
 }
 
 // ---- texts.
@@ -917,9 +895,7 @@ void TFormHarmonic::LoadLanguage(const IniFile& language)
     action("ComplexMode", "Displaying1", N1);
     action("ComplexMode", "Displaying2", N2);
 
-    const DeviceState& st = deviceState();
-    BitBtnLoad->setText(st.GenerationState != 0 ? s.Cancel : s.UpLoad);
-    BitBtnStart->setText(st.GenerationState != 0 && st.ActiveTestMode == 11 ? s.Stop : s.Start);
+    playback_->ShowButtonTexts();
     fieldLabel(QStringLiteral("LabeledEditU"))->setText(s.U_V);
     fieldLabel(QStringLiteral("LabeledEditI"))->setText(s.I_A);
     for (const char* name : {"LabeledEditUf", "LabeledEditIf"})

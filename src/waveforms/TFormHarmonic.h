@@ -24,6 +24,7 @@ class Clock;
 class CommandSender;
 class DInTiming;
 class RunSupervision;
+class SampledPlayback;
 class TDFrameProgram;
 class TFrameD;
 class WaveformChart;
@@ -225,6 +226,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The run controls and states shared with the other waveform windows;
+    // made at the end of construction, once the controls exist.
+    void attachPlayback();
     void buildConfigPage();
     void buildTestPage();
     QWidget* buildChannelGroup(int channel);
@@ -247,11 +251,7 @@ private:
     QColor colorI_ = Qt::red;
     QColor componentColor_ = QColor(0x80, 0x00, 0x00);
     QString setupPath_;
-
-    CommandSender* sender_ = nullptr;
-    DInTiming* inputs_ = nullptr;
-    RunSupervision* run_ = nullptr;
-    UploadStarter startUpload_;
+    std::unique_ptr<SampledPlayback> playback_;
 };
 
 extern TFormHarmonic* FormHarmonic;
