@@ -9,6 +9,7 @@
 #include "app/InputEvents.h"
 #include "app/SharedTexts.h"
 #include "device/ThreadLoader.h"
+#include "device/UploadBytes.h"
 #include "manual/TFrameD.h"
 #include "waveforms/WaveformChart.h"
 
@@ -22,9 +23,36 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
+
+// The bytes that followed the upload's head in what the host wrote.
+inline std::vector<uint8_t> uploadedArray(const ByteTrace& trace, uint32_t count)
+{
+    const std::vector<uint8_t> host = trace.hostBytes();
+    const std::array<uint8_t, 5> head = loadSamplesHead(count);
+    const auto at = std::search(host.begin(), host.end(), head.begin(), head.end());
+    if (at == host.end() || size_t(host.end() - at) < head.size() + 4 * size_t(count))
+        return {};
+    return std::vector<uint8_t>(at + head.size(), at + head.size() + 4 * size_t(count));
+}
+
+// The sample scale of an upload from the window as it stands.
+template <class Window>
+SampleScale scaleOf(const DeviceState& state, const Window& window)
+{
+    SampleScale scale;
+    const std::array<double, 2> ratios = window.ratios();
+    for (int c = 0; c < 2; ++c) {
+        scale.Ratio[c] = ratios[c];
+        scale.PeakValue[c] = state.PeakValue[c];
+        scale.AmplitudeCoef[c] = state.AmplitudeCoef[c];
+    }
+    return scale;
+}
 
 // What the window looked like once the upload had begun.
 struct UploadLook {
