@@ -245,10 +245,7 @@ ChannelSeries synthesizeChannel(const HarmonicChannel& channel, double testTime,
                         y += v;
                     }
                 if (n < points) {
-                    if (y > limit)
-                        y = limit;
-                    else if (y < -limit)
-                        y = -limit;
+                    y = clippedValue(y, limit);
                     (*values)[n] = y;
                     set.add(y);
                 }
