@@ -567,9 +567,7 @@ void TFormComtrade::LoadLanguage(const IniFile& language)
     RadioShowSet->setText(read("ComplexMode", "Displaying1", RadioShowSet->text()));
     RadioShowResult->setText(read("ComplexMode", "Displaying2", RadioShowResult->text()));
 
-    const DeviceState& st = deviceState();
-    BitBtnLoad->setText(st.GenerationState != 0 ? s.Cancel : s.UpLoad);
-    BitBtnStart->setText(st.GenerationState != 0 && st.ActiveTestMode == 13 ? s.Stop : s.Start);
+    playback_->ShowButtonTexts();
     StringGridAC->item(0, 0)->setText(s.U);
     StringGridAC->item(1, 0)->setText(s.I);
     ChartU->setAxisTitles(s.U_V, timeTitle());
