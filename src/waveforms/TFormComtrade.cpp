@@ -2,15 +2,12 @@
 
 #include "waveforms/TFormComtrade.h"
 
-#include "app/InputEvents.h"
 #include "app/PageGuard.h"
 #include "app/SharedTexts.h"
 #include "app/StartButton.h"
 #include "common/IniFile.h"
 #include "common/Numbers.h"
 #include "device/DeviceState.h"
-#include "device/Link.h"
-#include "device/LinkSender.h"
 #include "manual/EditableGrid.h"
 #include "manual/NumericField.h"
 #include "manual/TDFrameProgram.h"
@@ -147,13 +144,6 @@ TFormComtrade::TFormComtrade(Clock& clock, QWidget* parent) : QWidget(parent), c
     PageControlChannels->setCurrentIndex(0);
     resize(QSize(794, 510).expandedTo(minimumSizeHint()));
 
-    if (XQ2FormMain) {
-        TXQ2FormMain* main = XQ2FormMain;
-        attachLink(main->link().sender(), discreteRunState().Timing, &main->runSupervision(),
-                   [main](int kind, const LoaderSource& source, LoaderHost& host) {
-                       return main->link().startUpload(kind, source, host);
-                   });
-    }
     attachPlayback();
 }
 
