@@ -7,6 +7,7 @@
 #include "platform/ModuleTimer.h"
 #include "relays/ModuleRunCommands.h"
 #include "waveforms/HarmonicSynthesis.h"
+#include "waveforms/WaveformConfigPage.h"
 
 #include <QChar>
 #include <QColor>
@@ -24,6 +25,7 @@ class Clock;
 class CommandSender;
 class DInTiming;
 class RunSupervision;
+class SampledPlayback;
 class TDFrameProgram;
 class TFrameD;
 class WaveformChart;
@@ -225,6 +227,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The run controls and states shared with the other waveform windows;
+    // made at the end of construction, once the controls exist.
+    void attachPlayback();
     void buildConfigPage();
     void buildTestPage();
     QWidget* buildChannelGroup(int channel);
@@ -237,6 +242,7 @@ private:
 
     Clock& clock_;
     LabeledEdits edits_;
+    WaveformConfigGroups configGroups_;
     ChannelSeries series_[2];
     // The result curve's length per channel (0: empty).
     size_t resultPoints_[2] = {0, 0};
@@ -247,11 +253,7 @@ private:
     QColor colorI_ = Qt::red;
     QColor componentColor_ = QColor(0x80, 0x00, 0x00);
     QString setupPath_;
-
-    CommandSender* sender_ = nullptr;
-    DInTiming* inputs_ = nullptr;
-    RunSupervision* run_ = nullptr;
-    UploadStarter startUpload_;
+    std::unique_ptr<SampledPlayback> playback_;
 };
 
 extern TFormHarmonic* FormHarmonic;

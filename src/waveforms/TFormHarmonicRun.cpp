@@ -1,159 +1,80 @@
-// The harmonics window's run: upload, start, stop, progress and the result.
+// The harmonics window's run: the shared playback states, the test time the
+// upload takes from the field and the result curves.
 
 #include "waveforms/TFormHarmonic.h"
 
-#include "app/ModuleClose.h"
-#include "app/RunSupervision.h"
-#include "app/SharedTexts.h"
-#include "app/StartButton.h"
+#include "app/InputEvents.h"
 #include "app/TXQ2FormMain.h"
-#include "device/CommandSender.h"
-#include "device/DInTiming.h"
-#include "device/DeviceState.h"
-#include "device/Protocol.h"
-#include "manual/TFrameD.h"
-#include "platform/Dialogs.h"
+#include "device/Link.h"
+#include "device/LinkSender.h"
+#include "waveforms/SampledPlayback.h"
 #include "waveforms/WaveformChart.h"
 
-#include <QKeySequence>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QShortcut>
-
-#include <algorithm>
-#include <cmath>
-
-namespace {
-
-const QString TimerTestName = QStringLiteral("TimerTest");
-const QString TimerProgressName = QStringLiteral("TimerProgress");
-const QString LoadEscapeName = QStringLiteral("BitBtnLoadEscape");
-
-// A run starts with clear run clocks and input times, shown as such.
-void clearRunTimes(RunSupervision* run, DInTiming* inputs, TFrameD* frame)
+void TFormHarmonic::attachPlayback()
 {
-    if (run) {
-        run->OutputTime = 0.0;
-        run->GenerationTime = 0.0;
-    }
-    if (inputs)
-        inputs->clear();
-    for (int input = 0; input < 8; ++input)
-        frame->ShowDInTime(input);
-}
+    SampledPlayback::Controls controls;
+    controls.window = this;
+    controls.load = BitBtnLoad;
+    controls.start = BitBtnStart;
+    controls.panel = PanelLeft;
+    controls.frame = FrameD;
+    controls.progress = ProgressBarTest;
+    controls.timerTest = TimerTest.get();
+    controls.timerProgress = TimerProgress.get();
+    controls.loadedModule = 10;
+    controls.runningModule = 11;
+    controls.uploadKind = TThreadLoader::KindHarmonics;
+    playback_ = std::make_unique<SampledPlayback>(controls, *this, *this);
 
-// One cancel button at a time: "Стоп" while playing, else "Отмена".
-void updateEscape(QPushButton* load, const QPushButton* start)
-{
-    auto* esc = load->findChild<QShortcut*>(LoadEscapeName);
-    if (!esc) {
-        esc = new QShortcut(QKeySequence(Qt::Key_Escape), load);
-        esc->setObjectName(LoadEscapeName);
-        esc->setContext(Qt::WindowShortcut);
-        QObject::connect(esc, &QShortcut::activated, load, [load] {
-            if (load->isEnabled())
-                load->click();
-        });
+    if (XQ2FormMain) {
+        TXQ2FormMain* main = XQ2FormMain;
+        attachLink(main->link().sender(), discreteRunState().Timing, &main->runSupervision(),
+                   [main](int kind, const LoaderSource& source, LoaderHost& host) {
+                       return main->link().startUpload(kind, source, host);
+                   });
     }
-    const bool playing = start->text() == sharedTexts().Stop;
-    esc->setEnabled(!playing && load->text() == sharedTexts().Cancel);
 }
-
-} // namespace
 
 bool TFormHarmonic::ownRunActive() const
 {
-    return moduleRunActive(10, 11);
+    return playback_->ownRunActive();
 }
 
 void TFormHarmonic::attachLink(CommandSender& sender, DInTiming& inputs, RunSupervision* run, UploadStarter startUpload)
 {
-    sender_ = &sender;
-    inputs_ = &inputs;
-    run_ = run;
-    startUpload_ = std::move(startUpload);
+    playback_->attachLink(sender, inputs, run, std::move(startUpload));
 }
 
 void TFormHarmonic::BitBtnLoadClick()
 {
-    TimerTest->setEnabled(false);
-    const DeviceState& st = deviceState();
-    if (st.GenerationState != genIdle) {
-        // The test set's stop report unloads the window.
-        BitBtnLoad->setEnabled(false);
-        if (StopOutput() != RunWrite::Sent)
-            BitBtnLoad->setEnabled(true);
-        return;
-    }
-    if (!st.linkReady() || TestTime == 0.0 || !startUpload_)
-        return;
-    BitBtnLoad->setEnabled(false);
-    PanelLeft->setEnabled(false);
-    clearRunTimes(run_, inputs_, FrameD);
-    if (!startUpload_(TThreadLoader::KindHarmonics, *this, *this)) {
-        // Another upload still runs: this one never began.
-        BitBtnLoad->setEnabled(true);
-        PanelLeft->setEnabled(true);
-    }
+    // A test time of 0 has nothing to upload: the click does nothing then.
+    if (!playback_->UnloadOnLoadClick() && TestTime != 0.0)
+        playback_->Upload();
 }
 
 void TFormHarmonic::BitBtnStartClick()
 {
-    TimerTest->setEnabled(false);
-    DeviceState& st = deviceState();
-    if (st.GenerationState == genIdle || st.ActiveTestMode != 10) {
-        BitBtnStart->setEnabled(false);
-        if (StopOutput() != RunWrite::Sent)
-            BitBtnStart->setEnabled(true);
-        return;
-    }
-    if (!st.linkReady() || !sender_)
-        return;
-    BitBtnStart->setEnabled(false);
-    PanelLeft->setEnabled(false);
-    clearRunTimes(run_, inputs_, FrameD);
-    st.ActiveTestMode = 11;
-    const uint8_t start = cmdStartSamples;
-    if (sender_->send(&start, 1) != FT_OK) {
-        dialogs().showError(this, QString(), QStringLiteral("Error: FT_Write 0xF4"), QStringLiteral("StartErrorBox"));
-        // Nothing plays: the waveform is still only loaded, so "Старт" starts
-        // it again instead of unloading it, and the window may close.
-        st.ActiveTestMode = 10;
-        BitBtnStart->setEnabled(true);
-        PanelLeft->setEnabled(true);
-    }
+    playback_->StartClick();
 }
 
 RunWrite TFormHarmonic::StopOutput()
 {
-    const RunWrite written = writeStopCommand(sender_);
-    if (written == RunWrite::Failed)
-        dialogs().showError(this, QString(), QStringLiteral("Error: FT_Write 0x08"), QStringLiteral("StopErrorBox"));
-    return written;
+    return playback_->StopOutput();
 }
 
 void TFormHarmonic::TimerTestTimer()
 {
-    if (deviceState().GenerationState == genIdle) {
-        TimerTest->setEnabled(false);
-        return;
-    }
-    if (run_)
-        SetProgressPosition(int(std::trunc(run_->OutputTime * 1000.0)));
+    playback_->TimerTestTimer();
 }
 
 void TFormHarmonic::TimerProgressTimer()
 {
-    if (BitBtnStart->isEnabled()) {
-        TimerProgress->setEnabled(false);
-        return;
-    }
-    ProgressBarTest->setValue(std::min(ProgressBarTest->value() + 2094, ProgressBarTest->maximum()));
+    playback_->TimerProgressTimer();
 }
 
 void TFormHarmonic::ShowTestResult()
 {
-    const double played = run_ ? run_->GenerationTime : 0.0;
+    const double played = playback_->GenerationTime();
     for (int c = 0; c < 2; ++c) {
         resultPoints_[c] = series_[c].pointsBefore(played);
         chart(c)->curve(1)->setSource(series_[c].prefixSource(resultPoints_[c]));
@@ -165,53 +86,42 @@ void TFormHarmonic::ShowTestResult()
 
 void TFormHarmonic::SetStartButton(const QString&, bool running)
 {
-    showStartButton(BitBtnStart, running);
-    updateEscape(BitBtnLoad, BitBtnStart);
+    playback_->SetStartButton(running);
 }
 
 void TFormHarmonic::SetLoadButton(bool loaded)
 {
-    BitBtnLoad->setText(loaded ? sharedTexts().Cancel : sharedTexts().UpLoad);
-    BitBtnLoad->setEnabled(true);
-    updateEscape(BitBtnLoad, BitBtnStart);
+    playback_->SetLoadButton(loaded);
 }
 
 void TFormHarmonic::SetStartEnabled(bool enabled)
 {
-    BitBtnStart->setEnabled(enabled);
+    playback_->SetStartEnabled(enabled);
 }
 
 void TFormHarmonic::SetTimerEnabled(const QString& timer, bool on)
 {
-    if (timer == TimerTestName)
-        TimerTest->setEnabled(on);
-    else if (timer == TimerProgressName)
-        TimerProgress->setEnabled(on);
+    playback_->SetTimerEnabled(timer, on);
 }
 
 bool TFormHarmonic::TimerEnabled(const QString& timer) const
 {
-    if (timer == TimerTestName)
-        return TimerTest->enabled();
-    if (timer == TimerProgressName)
-        return TimerProgress->enabled();
-    return false;
+    return playback_->TimerEnabled(timer);
 }
 
 void TFormHarmonic::SetPanelEnabled(const QString& panel, bool enabled)
 {
-    if (panel == QLatin1String("PanelLeft"))
-        PanelLeft->setEnabled(enabled);
+    playback_->SetPanelEnabled(panel, enabled);
 }
 
 void TFormHarmonic::SetProgressPosition(int position)
 {
-    ProgressBarTest->setValue(std::clamp(position, ProgressBarTest->minimum(), ProgressBarTest->maximum()));
+    playback_->SetProgressPosition(position);
 }
 
 void TFormHarmonic::ShowDInTime(int input)
 {
-    FrameD->ShowDInTime(input);
+    playback_->ShowDInTime(input);
 }
 
 std::shared_ptr<const std::vector<double>> TFormHarmonic::setCurve(int channel) const
@@ -223,38 +133,20 @@ std::shared_ptr<const std::vector<double>> TFormHarmonic::setCurve(int channel) 
 
 void TFormHarmonic::BeginUpload(uint32_t sampleCount)
 {
-    if (XQ2FormMain)
-        XQ2FormMain->beginUpload();
-    ProgressBarTest->setRange(0, int(std::min<uint32_t>(sampleCount, INT32_MAX)));
-    ProgressBarTest->setValue(0);
-    FrameD->setEnabled(false);
-    TimerProgress->setEnabled(true);
+    playback_->BeginUpload(sampleCount);
 }
 
 void TFormHarmonic::EndUpload()
 {
-    if (XQ2FormMain)
-        XQ2FormMain->endUpload();
-    TimerProgress->setEnabled(false);
-    ProgressBarTest->setRange(0, int(std::trunc(TestTime * 1000.0)));
-    ProgressBarTest->setValue(0);
-    FrameD->setEnabled(true);
-    if (!deviceState().linkReady())
-        BitBtnLoad->setEnabled(true);
+    playback_->EndUpload();
 }
 
 void TFormHarmonic::EnableStartControls()
 {
-    BitBtnStart->setEnabled(true);
-    PanelLeft->setEnabled(true);
-    // Nothing is loaded in the test set, so no report will give the load
-    // button back: it comes back here, or the window could never load again.
-    if (deviceState().GenerationState == genIdle)
-        BitBtnLoad->setEnabled(true);
+    playback_->EnableStartControls();
 }
 
 void TFormHarmonic::ShowWriteError()
 {
-    dialogs().showError(this, QString(), QString::fromLatin1(TThreadLoader::WriteErrorText),
-                        QStringLiteral("UploadErrorBox"));
+    playback_->ShowWriteError();
 }

@@ -1,103 +1,14 @@
 #pragma once
 
-// The harmonics window against the virtual test set on the virtual clock:
-// the window's timers run on the rig's clock beside the link's, its run
-// talks to the rig's link, and its upload runs on the test's thread as soon
-// as it is started, with the window as the upload's host.
+// The harmonics window on the waveform run rig, with its channels set up
+// the way a test needs them.
 
-#include "app/InputEvents.h"
-#include "app/SharedTexts.h"
-#include "device/ThreadLoader.h"
-#include "manual/TFrameD.h"
+#include "SampledRunRig.h"
+
 #include "waveforms/TFormHarmonic.h"
-#include "waveforms/WaveformChart.h"
 
-#include "support/DeviceStateReset.h"
-#include "support/LinkRig.h"
-#include "support/RecordingDialogs.h"
-#include "support/RecordingHosts.h"
-#include "support/WidgetApp.h"
-
-#include <QLocale>
-#include <QProgressBar>
-#include <QPushButton>
-
-#include <functional>
-#include <memory>
-#include <vector>
-
-// What the window looked like once the upload had begun.
-struct UploadLook {
-    bool frameEnabled = true;
-    bool progressTimer = false;
-    int progressMaximum = 0;
-    bool loadEnabled = true;
-    bool panelEnabled = true;
-};
-
-// The upload's host: the window, watched as the upload begins.
-class WatchedUploadHost : public LoaderHost {
-public:
-    explicit WatchedUploadHost(TFormHarmonic& window) : window_(window) {}
-    void BeginUpload(uint32_t n) override
-    {
-        window_.BeginUpload(n);
-        look = {window_.FrameD->isEnabled(), window_.TimerProgress->enabled(), window_.ProgressBarTest->maximum(),
-                window_.BitBtnLoad->isEnabled(), window_.PanelLeft->isEnabled()};
-    }
-    void EndUpload() override { window_.EndUpload(); }
-    void EnableStartControls() override { window_.EnableStartControls(); }
-    void ShowWriteError() override { window_.ShowWriteError(); }
-
-    UploadLook look;
-
-private:
-    TFormHarmonic& window_;
-};
-
-class HarmonicRunRig : public ::testing::Test, public LinkRig {
+class HarmonicRunRig : public SampledRunRig<TFormHarmonic> {
 protected:
-    HarmonicRunRig() : LinkRig(deviceState(), discreteSetup_) {}
-    ~HarmonicRunRig() override
-    {
-        window.reset();
-        discreteRunState().Timing.clear();
-        resetDeviceState();
-        QLocale::setDefault(QLocale::system());
-    }
-
-    // A test set of this configuration, linked; the window attached to it.
-    void boot(SimulatorConfig config = {})
-    {
-        widgetApplication();
-        QLocale::setDefault(QLocale::c());
-        window = std::make_unique<TFormHarmonic>(clock);
-        registry.add(window.get());
-        connectLink(std::move(config), hosts, programFrames_, [](const QString&) {});
-        ASSERT_FALSE(HasFatalFailure());
-        // The window's indicator frame shows the program's input times.
-        inputs = std::make_unique<InputEvents>(state, discreteRunState(), discrete, registry, frames, programFrames_);
-        router = std::make_unique<LinkMessageRouter>(*run, *inputs, *replies, [](const QString&) {});
-        frames.push_back(window->FrameD);
-        hosts.inputs = inputs.get();
-        openLink();
-        ASSERT_FALSE(HasFatalFailure());
-        window->OnTimeFactorChanged();
-        window->attachLink(*sender, discreteRunState().Timing, run.get(),
-                           [this](int kind, const LoaderSource& source, LoaderHost& host) {
-                               EXPECT_EQ(&host, static_cast<LoaderHost*>(window.get()));
-                               WatchedUploadHost watched(*window);
-                               TThreadLoader loader(kind, source, *sender, state, watched);
-                               sentCount = loader.SampleCount;
-                               if (beforeUploadRuns)
-                                   beforeUploadRuns();
-                               loader.run();
-                               uploadLook = watched.look;
-                               return true;
-                           });
-        device->clearTrace();
-    }
-
     // Channel U: one component of 100 % at the channel's frequency.
     void sineOnU(double volts, double k = 0.0)
     {
@@ -113,44 +24,4 @@ protected:
         window->Amplitudes[1] = amperes;
         window->BuildChannelSeries(1);
     }
-
-    // Runs until cond holds, at most ms of virtual time.
-    template <class Cond>
-    bool runUntil(Cond cond, uint64_t ms)
-    {
-        for (uint64_t t = 0; t < ms; ++t) {
-            if (cond())
-                return true;
-            runFor(1);
-            if (HasFatalFailure())
-                return false;
-        }
-        return cond();
-    }
-    bool loaded() const { return state.GenerationState != genIdle && state.ActiveTestMode == 10; }
-    bool playing() const { return state.ActiveTestMode == 11 && window->BitBtnStart->text() == sharedTexts().Stop; }
-    bool idle() const { return state.GenerationState == genIdle; }
-
-    void upload()
-    {
-        window->BitBtnLoadClick();
-        ASSERT_TRUE(runUntil([&] { return loaded() && window->BitBtnStart->isEnabled(); }, 500));
-    }
-    void play()
-    {
-        window->BitBtnStartClick();
-        ASSERT_TRUE(runUntil([&] { return playing(); }, 200));
-    }
-
-    RecordingHosts hosts;
-    RecordingDialogs dialogs;
-    std::unique_ptr<TFormHarmonic> window;
-    // Runs after the upload was created and before it sends.
-    std::function<void()> beforeUploadRuns;
-    uint32_t sentCount = 0;
-    UploadLook uploadLook;
-
-private:
-    DiscreteConfig discreteSetup_;
-    std::vector<DiscreteFrame*> programFrames_;
 };

@@ -7,39 +7,11 @@
 
 #include "app/SharedTexts.h"
 #include "device/Protocol.h"
-#include "device/UploadBytes.h"
 #include "simulator/SimulatorConfig.h"
 
 #include <QLineEdit>
 
-#include <algorithm>
 #include <cmath>
-
-namespace {
-
-// The bytes that followed the upload's head in what the host wrote.
-std::vector<uint8_t> uploadedArray(const ByteTrace& trace, uint32_t count)
-{
-    const std::vector<uint8_t> host = trace.hostBytes();
-    const std::array<uint8_t, 5> head = loadSamplesHead(count);
-    const auto at = std::search(host.begin(), host.end(), head.begin(), head.end());
-    if (at == host.end() || size_t(host.end() - at) < head.size() + 4 * size_t(count))
-        return {};
-    return std::vector<uint8_t>(at + head.size(), at + head.size() + 4 * size_t(count));
-}
-
-SampleScale scaleOf(const DeviceState& state, const TFormHarmonic& window)
-{
-    SampleScale scale;
-    for (int c = 0; c < 2; ++c) {
-        scale.Ratio[c] = window.Ratios[c];
-        scale.PeakValue[c] = state.PeakValue[c];
-        scale.AmplitudeCoef[c] = state.AmplitudeCoef[c];
-    }
-    return scale;
-}
-
-} // namespace
 
 class HarmonicRun : public HarmonicRunRig {};
 
