@@ -24,6 +24,13 @@ inline void failBenchmarkCheck(benchmark::State& state, const std::string& why)
     ++benchmarkCheckFailures();
 }
 
+// What the line to the test set takes for a number of bytes: 921600 baud,
+// 12 bits a byte (start, 8 data, odd parity, 2 stop).
+inline double transferSeconds(double bytes)
+{
+    return bytes * 12.0 / 921600.0;
+}
+
 // The main of a benchmark program with checks (instead of benchmark_main).
 #define KELVARY_BENCHMARK_MAIN()                                                                                      \
     int main(int argc, char** argv)                                                                                   \

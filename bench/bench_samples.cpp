@@ -11,12 +11,6 @@
 
 namespace {
 
-// What the line takes for a number of bytes: 921600 baud, 12 bits a byte.
-double transferSeconds(double bytes)
-{
-    return bytes * 12.0 / 921600.0;
-}
-
 // Building must take less than this share of the transfer.
 constexpr double RequiredSpeedUp = 100.0;
 

@@ -91,7 +91,35 @@ private:
     EditableGridHandlers handlers_;
 };
 
+class GridKeys : public QObject {
+public:
+    GridKeys(QTableWidget* grid, std::function<bool(int key, const QString& text)> handle)
+        : QObject(grid), handle_(std::move(handle))
+    {
+        grid->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+            return false;
+        return handle_(key->key(), key->text());
+    }
+
+private:
+    std::function<bool(int, const QString&)> handle_;
+};
+
 } // namespace
+
+void filterGridKeys(QTableWidget* grid, std::function<bool(int key, const QString& text)> handle)
+{
+    new GridKeys(grid, std::move(handle));
+}
 
 void attachEditableGrid(QTableWidget* grid, EditableGridHandlers handlers)
 {

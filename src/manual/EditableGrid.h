@@ -33,6 +33,13 @@ struct EditableGridHandlers {
 // what this installs.
 void attachEditableGrid(QTableWidget* grid, EditableGridHandlers handlers);
 
+// Keys typed in a grid outside its cell editor (Ctrl and Alt combinations
+// excepted) go first to handle(key, text), which returns true when it dealt
+// with the key: a window's Space and Enter act on the current row, and its
+// key rule refuses a character before an editor opens. The grid owns the
+// filter.
+void filterGridKeys(QTableWidget* grid, std::function<bool(int key, const QString& text)> handle);
+
 // The key rule of the grids that hold unsigned numbers: '.' and ',' become
 // the locale's decimal separator, digits and control characters pass, any
 // other key is refused with Beep(600, 100).

@@ -82,7 +82,15 @@ struct ComtradeRecording {
     std::vector<std::shared_ptr<const RecordedSeries>> series;
 };
 
-// Reads a configuration file and the data file beside it.
+// The most values (records x series) a recording may hold: 2^26, 512 MB of
+// doubles, far beyond the recorders' files (a few million values), yet a
+// bound that a damaged count or a huge file cannot pass. The record times
+// are kept once beside them.
+inline constexpr size_t MaxRecordingValues = size_t(1) << 26;
+
+// Reads a configuration file and the data file beside it. The data file has
+// the configuration's name with ".dat" in any letter case, the lower-case
+// name tried first.
 ComtradeRecording readComtrade(const QString& configurationPath);
 
 // The same from the files' bytes (data: nullptr when there is no data file);

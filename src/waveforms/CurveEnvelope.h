@@ -29,6 +29,16 @@ struct MinMax {
             hi = other.hi;
     }
     bool empty() const { return !(lo <= hi); }
+    // As a curve's valueRange answers: NaN for both when nothing was added.
+    void report(double& low, double& high) const
+    {
+        if (empty()) {
+            low = high = std::numeric_limits<double>::quiet_NaN();
+            return;
+        }
+        low = lo;
+        high = hi;
+    }
 };
 
 // A curve's values summed up per block of Block points as their least and

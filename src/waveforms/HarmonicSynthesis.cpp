@@ -41,16 +41,6 @@ void adviseLargePages(const void* data, size_t bytes)
 #endif
 }
 
-void report(const MinMax& r, double& lo, double& hi)
-{
-    if (r.empty()) {
-        lo = hi = std::numeric_limits<double>::quiet_NaN();
-        return;
-    }
-    lo = r.lo;
-    hi = r.hi;
-}
-
 class SetCurveSource : public CurveSource {
 public:
     SetCurveSource(SampleTimes times, std::shared_ptr<const std::vector<double>> values,
@@ -76,7 +66,7 @@ public:
             r = envelope_->range(first, last, fold);
         else if (first < last)
             fold(first, last, r);
-        report(r, lo, hi);
+        r.report(lo, hi);
     }
     void points(size_t first, size_t last, double* keys, double* values) const override
     {
@@ -116,7 +106,7 @@ public:
             for (size_t i = from; i < to; ++i, t += times_.tick())
                 r.add(harmonicValue(h_, amplitude_, frequency_, t));
         };
-        report(envelope_->range(first, last, fold), lo, hi);
+        envelope_->range(first, last, fold).report(lo, hi);
     }
     void points(size_t first, size_t last, double* keys, double* values) const override
     {
@@ -255,10 +245,7 @@ ChannelSeries synthesizeChannel(const HarmonicChannel& channel, double testTime,
                         y += v;
                     }
                 if (n < points) {
-                    if (y > limit)
-                        y = limit;
-                    else if (y < -limit)
-                        y = -limit;
+                    y = clippedValue(y, limit);
                     (*values)[n] = y;
                     set.add(y);
                 }

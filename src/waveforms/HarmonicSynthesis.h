@@ -26,6 +26,17 @@ struct HarmonicChannel {
     std::vector<THarmonic> Harmonics;
 };
 
+// v held within -limit..+limit. NaN stays NaN: the sample coding sends it
+// as the zero code.
+inline double clippedValue(double v, double limit)
+{
+    if (v > limit)
+        return limit;
+    if (v < -limit)
+        return -limit;
+    return v;
+}
+
 // sqrt2 x amplitude x A/100 x sin(2 pi f N t + Phi pi/180) x e^(-k t).
 double harmonicValue(const THarmonic& h, double amplitude, double frequency, double t);
 

@@ -16,8 +16,9 @@ struct PlaybackSettings {
 };
 
 // A built set series: one point per tick from time 0 (the times accumulated
-// as the series' SampleTimes give them), and the first interpolation error
-// met while building it (empty when none), to be shown once.
+// as the series' SampleTimes give them), and the first error met while
+// building it (empty when none), to be shown once: an interpolation error,
+// or a series cut at 10,000,000 points (1000 s at the 0.1 ms tick).
 struct PlaybackBuild {
     ChannelSeries series;
     QString error;
@@ -25,6 +26,10 @@ struct PlaybackBuild {
 
 // Lead-in zeros up to the shifted recording's first point, then the
 // recording resampled to the tick through 4-point Newton windows, clipped.
+// A recording of 2 or 3 points is one window of them all; a single point
+// gives the lead-in only, no points nothing. A window that fails leaves its
+// ticks to the next one. NaN values stay NaN; infinite ones play as the
+// limit.
 PlaybackBuild buildPlaybackSeries(const CurveSource& recorded, const PlaybackSettings& settings);
 
 // A series of the given values, point k at the k-th accumulated tick.

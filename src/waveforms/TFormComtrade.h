@@ -9,10 +9,12 @@
 #include "relays/ModuleRunCommands.h"
 #include "waveforms/ComtradeReader.h"
 #include "waveforms/HarmonicSynthesis.h"
+#include "waveforms/WaveformConfigPage.h"
 
 #include <QChar>
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -259,8 +261,31 @@ private:
     // made at the end of construction, once the controls exist.
     void attachPlayback();
 
+    // The channel grids lay their columns out in this client width.
+    static constexpr int ChannelGridClientWidth = 620;
+    static constexpr int GridLineWidth = 1;
+
+    void buildConfigPage();
+    QGroupBox* buildComtradeInfo();
+    void buildDataPage();
+    void buildTestPage();
+    QTableWidget* buildChannelGrid(QWidget* parent, const char* name, int tag, const QStringList& headers);
+    void attachScaleGrid();
+    // A read's outcome into the records, grids, panel and data chart.
+    void applyRecording(ComtradeRecording read);
+    void clearRecording();
+    void addAnalogRow(const TChannel& channel);
+    void addDigitalRow(const TChannel& channel);
+    void showRecordedChannel(int index, const QString& unit);
+    // U and I as the charts show them: the builds, padded to equal length.
+    void showSeries();
+    void showOutputCurves(int output);
+    double outputLimit(int output) const { return double(Maximum[output & 1]) * Ratio[output & 1]; }
+    void showScaleCell(int column, int row);
+
     Clock& clock_;
     LabeledEdits edits_;
+    WaveformConfigGroups configGroups_;
     // The last read, whose series the data chart draws.
     ComtradeRecording recording_;
     // Per output: the series as built, and as shown (padded to equal length).

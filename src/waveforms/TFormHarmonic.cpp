@@ -22,7 +22,7 @@
 #include "platform/Clock.h"
 #include "platform/Sound.h"
 #include "waveforms/WaveformChart.h"
-#include "manual/SetupFileBox.h"
+#include "waveforms/WaveformConfigPage.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -72,11 +72,11 @@ struct FieldFormat {
     int maxChars;
 };
 
+// The channel fields; the maxima and ratios are the waveform windows' shared ones.
 constexpr FieldFormat NumericFields[] = {
-    {"LabeledEditUmaxAC", 2, 5, 6}, {"LabeledEditImaxAC", 3, 5, 6}, {"LabeledEditUtrans", 3, 5, 6},
-    {"LabeledEditItrans", 3, 5, 6}, {"LabeledEditU", 2, 5, 6},      {"LabeledEditI", 3, 5, 6},
-    {"LabeledEditUf", 2, 6, 7},     {"LabeledEditIf", 2, 6, 7},     {"LabeledEditT", 2, 5, 6},
-    {"LabeledEditFazU", 2, 5, 6},   {"LabeledEditFazI", 2, 5, 6},
+    {"LabeledEditU", 2, 5, 6},  {"LabeledEditI", 3, 5, 6},    {"LabeledEditUf", 2, 6, 7},
+    {"LabeledEditIf", 2, 6, 7}, {"LabeledEditT", 2, 5, 6},    {"LabeledEditFazU", 2, 5, 6},
+    {"LabeledEditFazI", 2, 5, 6},
 };
 
 const FieldFormat* fieldFormat(const QString& name)
@@ -85,18 +85,6 @@ const FieldFormat* fieldFormat(const QString& name)
         if (name == QLatin1String(f.name))
             return &f;
     return nullptr;
-}
-
-double roundTo(double value, int decimals)
-{
-    const double scale = std::pow(10.0, decimals);
-    return std::round(value * scale) / scale; // half away from zero
-}
-
-double deviceMaximum(int channel)
-{
-    const DeviceState& st = deviceState();
-    return double(st.FullScale[channel].load()) * double(st.DcRatio[channel].load());
 }
 
 QString timeTitle()
@@ -191,32 +179,6 @@ private:
     bool restoring_ = false;
 };
 
-// Keys typed in a grid outside its cell editor: Space and Enter toggle the
-// current row's mark in column 0, and the grid's key rule refuses the
-// rest before an editor opens.
-class GridKeys : public QObject {
-public:
-    GridKeys(QTableWidget* grid, std::function<bool(int key, const QString& text)> handle)
-        : QObject(grid), handle_(std::move(handle))
-    {
-        grid->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
-            return false;
-        return handle_(key->key(), key->text());
-    }
-
-private:
-    std::function<bool(int, const QString&)> handle_;
-};
-
 } // namespace
 
 TFormHarmonic::TFormHarmonic(QWidget* parent) : TFormHarmonic(systemClock(), parent) {}
@@ -237,7 +199,7 @@ TFormHarmonic::TFormHarmonic(Clock& clock, QWidget* parent) : QWidget(parent), c
         Amplitudes[c] = 0.0;
         Phases[c] = 0.0;
         Frequencies[c] = 50.0;
-        Maxima[c] = static_cast<float>(deviceMaximum(c));
+        Maxima[c] = static_cast<float>(OutputLimits::deviceMaximum(c));
         Ratios[c] = 1.0;
     }
 
@@ -248,6 +210,9 @@ TFormHarmonic::TFormHarmonic(Clock& clock, QWidget* parent) : QWidget(parent), c
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(PageControlMain);
 
+    OutputLimits::attachFields(edits_, [this](const QString& name, bool enter) { FieldAccepted(name, enter); });
+    for (const char* name : OutputLimits::FieldNames)
+        showField(QString::fromLatin1(name));
     for (const FieldFormat& f : NumericFields) {
         const QString name = QString::fromLatin1(f.name);
         NumericField::Options options;
@@ -261,8 +226,7 @@ TFormHarmonic::TFormHarmonic(Clock& clock, QWidget* parent) : QWidget(parent), c
 
     writeGridHeaders();
     for (int c = 0; c < 2; ++c) {
-        chart(c)->addCurve(nullptr, c == 0 ? colorU_ : colorI_);
-        chart(c)->addCurve(nullptr, c == 0 ? colorU_ : colorI_);
+        addSetResultCurves(chart(c), c == 0 ? colorU_ : colorI_);
         BuildChannelSeries(c);
     }
     N1Click(0);
@@ -300,43 +264,22 @@ void TFormHarmonic::buildConfigPage()
     PageControlMain->addTab(TabSheetConfig, QStringLiteral("Конфигурация"));
     auto* page = new QGridLayout(TabSheetConfig);
 
-    auto formGroup = [this](QWidget* parent, QGroupBox*& group, const char* name, const QString& title,
-                            const std::vector<std::pair<const char*, const char*>>& items, int maxChars) {
-        group = new QGroupBox(title, parent);
-        group->setObjectName(QString::fromLatin1(name));
-        auto* form = new QGridLayout(group);
-        int row = 0;
-        for (const auto& [fieldName, text] : items) {
-            QLineEdit* edit = edits_.add(group, fieldName, QString::fromUtf8(text), maxChars);
-            form->addWidget(fieldLabel(edit->objectName()), row, 0);
-            form->addWidget(edit, row++, 1);
-        }
-    };
-    formGroup(TabSheetConfig, GroupBoxUstrojstvo, "GroupBoxUstrojstvo", QStringLiteral("Общая информация"),
-              {{"LabeledEditOrganizacia", "Организация"},
-               {"LabeledEditStancia", "Станция / подстанция"},
-               {"LabeledEditPrisojedinenie", "Присоединение"},
-               {"LabeledEditUstrojstvo", "Устройство"},
-               {"LabeledEditProveriajushij", "Проверяющий"}},
-              0);
-    page->addWidget(GroupBoxUstrojstvo, 0, 0);
-
     PanelMaxs = new QWidget(TabSheetConfig);
     PanelMaxs->setObjectName(QStringLiteral("PanelMaxs"));
+    configGroups_ = buildWaveformConfigGroups(TabSheetConfig, edits_, "GroupBoxUstrojstvo", [this] { ButtonLoadClick(); },
+                                              [this] { ButtonSaveClick(); });
+    GroupBoxUstrojstvo = configGroups_.header;
+    page->addWidget(GroupBoxUstrojstvo, 0, 0);
+    GroupBoxLoadSave = configGroups_.files.GroupBoxLoadSave;
+    CheckBoxDef = configGroups_.files.CheckBoxDef;
+    ButtonLoad = configGroups_.files.ButtonLoad;
+    ButtonSave = configGroups_.files.ButtonSave;
+    GroupBoxPeremennijTok = configGroups_.maxima;
+    GroupBoxKoeffTrans = configGroups_.ratios;
     auto* maxs = new QVBoxLayout(PanelMaxs);
     maxs->setContentsMargins(0, 0, 0, 0);
-    const SetupFileBox files = buildSetupFileBox(PanelMaxs, QStringLiteral("По умолчанию"), Qt::Vertical,
-                                                 [this] { ButtonLoadClick(); }, [this] { ButtonSaveClick(); });
-    GroupBoxLoadSave = files.GroupBoxLoadSave;
-    CheckBoxDef = files.CheckBoxDef;
-    ButtonLoad = files.ButtonLoad;
-    ButtonSave = files.ButtonSave;
     maxs->addWidget(GroupBoxLoadSave);
-    formGroup(PanelMaxs, GroupBoxPeremennijTok, "GroupBoxPeremennijTok", QStringLiteral("Переменный ток"),
-              {{"LabeledEditUmaxAC", "Umax, В:"}, {"LabeledEditImaxAC", "Imax, А:"}}, 6);
     maxs->addWidget(GroupBoxPeremennijTok);
-    formGroup(PanelMaxs, GroupBoxKoeffTrans, "GroupBoxKoeffTrans", QStringLiteral("Коэф. транс."),
-              {{"LabeledEditUtrans", "U:"}, {"LabeledEditItrans", "I:"}}, 6);
     maxs->addWidget(GroupBoxKoeffTrans);
     maxs->addStretch(1);
     page->addWidget(PanelMaxs, 0, 1, 2, 1);
@@ -499,7 +442,7 @@ void TFormHarmonic::attachGrid(int channel)
     };
     attachEditableGrid(g, handlers);
     connect(g, &QTableWidget::cellDoubleClicked, this, [this, channel] { StringGridHarmUDblClick(channel); });
-    new GridKeys(g, [this, channel, g](int key, const QString& text) {
+    filterGridKeys(g, [this, channel, g](int key, const QString& text) {
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
             if (g->currentColumn() == 0)
                 ToggleVisibility(channel, g->currentRow() + 1);
@@ -518,17 +461,19 @@ void TFormHarmonic::attachGrid(int channel)
 
 void TFormHarmonic::showField(const QString& name)
 {
-    const FieldFormat* f = fieldFormat(name);
     QLineEdit* edit = field(name);
-    if (!f || !edit)
+    if (!edit)
+        return;
+    if (const std::optional<double> limit = OutputLimits::shownValue(name, Maxima, Ratios)) {
+        edit->setText(FormatFixed(*limit, 5, *OutputLimits::decimals(name)));
+        return;
+    }
+    const FieldFormat* f = fieldFormat(name);
+    if (!f)
         return;
     double value = 0.0;
     const int c = (name.endsWith(QLatin1Char('U')) || name.contains(QLatin1String("EditU"))) ? 0 : 1;
-    if (name == QLatin1String("LabeledEditUmaxAC") || name == QLatin1String("LabeledEditImaxAC"))
-        value = Maxima[c];
-    else if (name == QLatin1String("LabeledEditUtrans") || name == QLatin1String("LabeledEditItrans"))
-        value = Ratios[c];
-    else if (name == QLatin1String("LabeledEditU") || name == QLatin1String("LabeledEditI"))
+    if (name == QLatin1String("LabeledEditU") || name == QLatin1String("LabeledEditI"))
         value = Amplitudes[c];
     else if (name == QLatin1String("LabeledEditUf") || name == QLatin1String("LabeledEditIf"))
         value = Frequencies[c];
@@ -551,16 +496,9 @@ void TFormHarmonic::FieldAccepted(const QString& name, bool enter)
     }
     const double value = *parsed;
     const int c = name.contains(QLatin1String("EditU")) ? 0 : 1;
-    if (name == QLatin1String("LabeledEditUmaxAC") || name == QLatin1String("LabeledEditImaxAC")) {
-        const double minimum = c == 0 ? 0.01 : 0.001;
-        if (value >= minimum && value != double(Maxima[c])) {
-            Maxima[c] = float(roundTo(std::min(value, deviceMaximum(c)), c == 0 ? 2 : 3));
+    if (OutputLimits::shownValue(name, Maxima, Ratios)) {
+        if (OutputLimits::accept(name, value, Maxima, Ratios))
             ApplyDeviceLimits();
-        }
-    } else if (name == QLatin1String("LabeledEditUtrans") || name == QLatin1String("LabeledEditItrans")) {
-        const double minimum = c == 0 ? 0.1 : 0.05;
-        Ratios[c] = value > 10.0 ? 10.0 : (value <= minimum ? minimum : value);
-        ApplyDeviceLimits();
     } else if (name == QLatin1String("LabeledEditU") || name == QLatin1String("LabeledEditI")) {
         const double limited = std::min(value, double(Maxima[c]) * Ratios[c]);
         if (enter || limited != Amplitudes[c]) {
@@ -587,7 +525,7 @@ void TFormHarmonic::FieldAccepted(const QString& name, bool enter)
 void TFormHarmonic::ApplyDeviceLimits()
 {
     for (int c = 0; c < 2; ++c) {
-        const double device = deviceMaximum(c);
+        const double device = OutputLimits::deviceMaximum(c);
         if (device < double(Maxima[c]))
             Maxima[c] = float(device);
         const double limit = double(Maxima[c]) * Ratios[c];
@@ -660,11 +598,7 @@ void TFormHarmonic::N1Click(int tag)
 {
     viewTag_ = tag == 1 ? 1 : 0;
     (viewTag_ == 0 ? N1 : N2)->setChecked(true);
-    for (WaveformChart* c : {ChartU, ChartI}) {
-        c->curve(0)->setVisible(viewTag_ == 0);
-        c->curve(1)->setVisible(viewTag_ == 1);
-        c->replot();
-    }
+    showSetOrResult({ChartU, ChartI}, viewTag_);
 }
 
 void TFormHarmonic::ApplyChartColors(const ChartColors& colors)
@@ -674,9 +608,7 @@ void TFormHarmonic::ApplyChartColors(const ChartColors& colors)
     componentColor_ = colors.CurveResult;
     for (int c = 0; c < 2; ++c) {
         WaveformChart* ch = chart(c);
-        const QColor& color = c == 0 ? colorU_ : colorI_;
-        ch->curve(0)->setPen(QPen(color));
-        ch->curve(1)->setPen(QPen(color));
+        colourSetResultCurves(ch, c == 0 ? colorU_ : colorI_);
         for (int position = 2; position < ch->curveCount(); ++position)
             ch->curve(position)->setPen(QPen(componentColor_));
         ch->replot();
@@ -870,16 +802,8 @@ void TFormHarmonic::LoadLanguage(const IniFile& language)
     auto read = [&](const char* section, const char* key, const QString& current) {
         return language.ReadString(QString::fromLatin1(section), QString::fromLatin1(key), current);
     };
-    auto caption = [&](const char* section, const char* key, const char* name) {
-        QLabel* label = fieldLabel(QString::fromLatin1(name));
-        label->setText(read(section, key, label->text()));
-    };
     auto group = [&](const char* section, const char* key, QGroupBox* box) {
         box->setTitle(read(section, key, box->title()));
-    };
-    auto page = [&](QWidget* sheet, const char* section, const char* key) {
-        const int index = PageControlMain->indexOf(sheet);
-        PageControlMain->setTabText(index, read(section, key, PageControlMain->tabText(index)));
     };
     auto button = [&](const char* section, const char* key, QAbstractButton* b) {
         b->setText(read(section, key, b->text()));
@@ -889,27 +813,10 @@ void TFormHarmonic::LoadLanguage(const IniFile& language)
     };
 
     setWindowTitle(read("Harmonics", "HarmonicsWin", windowTitle()));
-    page(TabSheetConfig, "ByHandsMode", "Configuration");
-    group("ByHandsMode", "DeviceInfo", GroupBoxUstrojstvo);
-    caption("ByHandsMode", "Device", "LabeledEditUstrojstvo");
-    caption("ByHandsMode", "Organization", "LabeledEditOrganizacia");
-    caption("ByHandsMode", "Sub_Station", "LabeledEditStancia");
-    caption("ByHandsMode", "Attachment", "LabeledEditPrisojedinenie");
-    caption("ByHandsMode", "Checker", "LabeledEditProveriajushij");
-    group("ByHandsMode", "ACmax", GroupBoxPeremennijTok);
-    group("ByHandsMode", "TransRatio", GroupBoxKoeffTrans);
-    caption("ByHandsMode", "Umax_V", "LabeledEditUmaxAC");
-    caption("ByHandsMode", "Imax_A", "LabeledEditImaxAC");
-    group("ByHandsMode", "Parameters", GroupBoxLoadSave);
-    button("SimpleRelays", "Default", CheckBoxDef);
-    button("ByHandsMode", "LoadFile", ButtonLoad);
-    button("ByHandsMode", "SaveFile", ButtonSave);
+    loadWaveformConfigTexts(language, edits_, configGroups_, PageControlMain, TabSheetConfig, TabSheetTest,
+                            OpenIniDialogTitle, SaveIniDialogTitle, IniDialogFilter);
     group("Harmonics", "U_text", GroupBoxU);
     group("Harmonics", "I_text", GroupBoxI);
-    OpenIniDialogTitle = read("Strings", "OpenIniDialog", OpenIniDialogTitle);
-    SaveIniDialogTitle = read("Strings", "SaveIniDialog", SaveIniDialogTitle);
-    IniDialogFilter = read("Strings", "IniDialogFilter", IniDialogFilter);
-    page(TabSheetTest, "SimpleRelays", "Test");
     for (QPushButton* b : {ButtonAddHarmU, ButtonAddHarmI})
         button("CurPro", "Add", b);
     for (QPushButton* b : {ButtonDeleteHarmU, ButtonDeleteHarmI})

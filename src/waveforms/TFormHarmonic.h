@@ -7,6 +7,7 @@
 #include "platform/ModuleTimer.h"
 #include "relays/ModuleRunCommands.h"
 #include "waveforms/HarmonicSynthesis.h"
+#include "waveforms/WaveformConfigPage.h"
 
 #include <QChar>
 #include <QColor>
@@ -237,6 +238,7 @@ private:
 
     Clock& clock_;
     LabeledEdits edits_;
+    WaveformConfigGroups configGroups_;
     ChannelSeries series_[2];
     // The result curve's length per channel (0: empty).
     size_t resultPoints_[2] = {0, 0};

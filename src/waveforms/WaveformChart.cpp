@@ -217,6 +217,30 @@ void WaveformChart::setAxisTitles(const QString& left, const QString& bottom)
     xAxis->setLabel(bottom);
 }
 
+void WaveformChart::setTitle(const QString& title)
+{
+    if (title.isEmpty()) {
+        if (title_) {
+            plotLayout()->remove(title_);
+            plotLayout()->simplify();
+            title_ = nullptr;
+        }
+        return;
+    }
+    if (!title_) {
+        plotLayout()->insertRow(0);
+        title_ = new QCPTextElement(this, title);
+        plotLayout()->addElement(0, 0, title_);
+        return;
+    }
+    title_->setText(title);
+}
+
+QString WaveformChart::title() const
+{
+    return title_ ? title_->text() : QString();
+}
+
 namespace {
 
 // A range the axis can show: a single point or a flat curve is widened

@@ -56,6 +56,9 @@ public:
     void removeCurvesFrom(int position);
 
     void setAxisTitles(const QString& left, const QString& bottom);
+    // The title above the plot; an empty title takes no room.
+    void setTitle(const QString& title);
+    QString title() const;
     // Undoes the user's zoom: the axes span the shown curves, then a redraw.
     // A flat curve gets a range around its value, no curve at all 0..1 by
     // -1..1.
@@ -63,4 +66,7 @@ public:
     // The chart as shown (its axis ranges, its shown curves), drawn into an
     // image of the given size in memory; a null image for an empty size.
     QImage picture(const QSize& size);
+
+private:
+    QCPTextElement* title_ = nullptr;
 };

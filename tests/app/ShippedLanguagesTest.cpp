@@ -94,12 +94,18 @@ bool oneKeyTwoTexts(const QString& line)
     static const QStringList curPro{"LabeledEditPhiLabel фU, °", "LabeledEditPhiLabel ф, °",
                                     "GroupBoxKoeffTrans Коэф. транс.", "GroupBoxKoeffTrans Коэф. трансформации"};
     static const QStringList harmonics{"GroupBoxKoeffTrans Коэф. транс.", "GroupBoxKoeffTrans Коэф. трансформации"};
+    // The digigrams window shares the ratio group too, and complex mode's
+    // view items, which read "Заданная гармоника" and "Результат проверки" there.
+    static const QStringList digigrams{"GroupBoxKoeffTrans Коэф. транс.", "GroupBoxKoeffTrans Коэф. трансформации",
+                                       "RadioShowSet Заданное",           "RadioShowSet Заданная гармоника",
+                                       "RadioShowResult Результат",       "RadioShowResult Результат проверки"};
     // Module windows are the main window's children, so their controls are seen under it too.
     const bool main = line.startsWith(QLatin1String("TXQ2FormMain."));
     const QString control = line.section(u'.', 1);
     return ((main || line.startsWith(QLatin1String("TFormPowerRelay."))) && power.contains(control))
         || ((main || line.startsWith(QLatin1String("TFormCurPro."))) && curPro.contains(control))
-        || ((main || line.startsWith(QLatin1String("TFormHarmonic."))) && harmonics.contains(control));
+        || ((main || line.startsWith(QLatin1String("TFormHarmonic."))) && harmonics.contains(control))
+        || ((main || line.startsWith(QLatin1String("TFormComtrade."))) && digigrams.contains(control));
 }
 
 // The lines of one list that the other lacks, each marked by its side. A

@@ -1,0 +1,205 @@
+// The configuration page, field limits, texts and curve pairs that the
+// sampled-waveform windows share.
+
+#include "waveforms/WaveformConfigPage.h"
+
+#include "common/IniFile.h"
+#include "device/DeviceState.h"
+#include "manual/LabeledEdits.h"
+#include "manual/NumericField.h"
+#include "waveforms/WaveformChart.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPen>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace {
+
+QGroupBox* formGroup(QWidget* parent, LabeledEdits& edits, const char* name, const QString& title,
+                     const std::vector<std::pair<const char*, const char*>>& items, int maxChars)
+{
+    auto* group = new QGroupBox(title, parent);
+    group->setObjectName(QString::fromLatin1(name));
+    auto* form = new QGridLayout(group);
+    int row = 0;
+    for (const auto& [fieldName, text] : items) {
+        QLineEdit* edit = edits.add(group, fieldName, QString::fromUtf8(text), maxChars);
+        form->addWidget(edits.label(edit->objectName()), row, 0);
+        form->addWidget(edit, row++, 1);
+    }
+    return group;
+}
+
+// Channel 0 for the U fields, 1 for the I fields.
+int channelOf(const QString& name)
+{
+    return name == QLatin1String("LabeledEditUmaxAC") || name == QLatin1String("LabeledEditUtrans") ? 0 : 1;
+}
+
+bool isMaximum(const QString& name)
+{
+    return name == QLatin1String("LabeledEditUmaxAC") || name == QLatin1String("LabeledEditImaxAC");
+}
+
+bool isRatio(const QString& name)
+{
+    return name == QLatin1String("LabeledEditUtrans") || name == QLatin1String("LabeledEditItrans");
+}
+
+double roundTo(double value, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    return std::round(value * scale) / scale; // half away from zero
+}
+
+} // namespace
+
+WaveformConfigGroups buildWaveformConfigGroups(QWidget* parent, LabeledEdits& edits, const char* headerName,
+                                               std::function<void()> load, std::function<void()> save)
+{
+    WaveformConfigGroups groups;
+    groups.header = formGroup(parent, edits, headerName, QStringLiteral("Общая информация"),
+                              {{"LabeledEditOrganizacia", "Организация"},
+                               {"LabeledEditStancia", "Станция / подстанция"},
+                               {"LabeledEditPrisojedinenie", "Присоединение"},
+                               {"LabeledEditUstrojstvo", "Устройство"},
+                               {"LabeledEditProveriajushij", "Проверяющий"}},
+                              0);
+    groups.files = buildSetupFileBox(parent, QStringLiteral("По умолчанию"), Qt::Vertical, std::move(load),
+                                     std::move(save));
+    groups.maxima = formGroup(parent, edits, "GroupBoxPeremennijTok", QStringLiteral("Переменный ток"),
+                              {{"LabeledEditUmaxAC", "Umax, В:"}, {"LabeledEditImaxAC", "Imax, А:"}}, 6);
+    groups.ratios = formGroup(parent, edits, "GroupBoxKoeffTrans", QStringLiteral("Коэф. транс."),
+                              {{"LabeledEditUtrans", "U:"}, {"LabeledEditItrans", "I:"}}, 6);
+    return groups;
+}
+
+namespace OutputLimits {
+
+std::optional<int> decimals(const QString& name)
+{
+    if (name == QLatin1String("LabeledEditUmaxAC"))
+        return 2;
+    if (isMaximum(name) || isRatio(name))
+        return 3;
+    return std::nullopt;
+}
+
+double deviceMaximum(int channel)
+{
+    const DeviceState& st = deviceState();
+    return double(st.FullScale[channel].load()) * double(st.DcRatio[channel].load());
+}
+
+std::optional<double> shownValue(const QString& name, const float maxima[2], const double ratios[2])
+{
+    if (isMaximum(name))
+        return double(maxima[channelOf(name)]);
+    if (isRatio(name))
+        return ratios[channelOf(name)];
+    return std::nullopt;
+}
+
+bool accept(const QString& name, double value, float maxima[2], double ratios[2])
+{
+    const int c = channelOf(name);
+    if (isMaximum(name)) {
+        const double minimum = c == 0 ? 0.01 : 0.001;
+        if (value < minimum || value == double(maxima[c]))
+            return false;
+        maxima[c] = float(roundTo(std::min(value, deviceMaximum(c)), c == 0 ? 2 : 3));
+        return true;
+    }
+    if (isRatio(name)) {
+        const double minimum = c == 0 ? 0.1 : 0.05;
+        ratios[c] = value > 10.0 ? 10.0 : (value <= minimum ? minimum : value);
+        return true;
+    }
+    return false;
+}
+
+void attachFields(const LabeledEdits& edits, const std::function<void(const QString&, bool)>& accepted)
+{
+    for (const char* fieldName : FieldNames) {
+        const QString name = QString::fromLatin1(fieldName);
+        NumericField::Options options;
+        options.decimals = *decimals(name);
+        options.significant = 5;
+        NumericField::attach(edits.field(name), options, [accepted, name](bool enter) { accepted(name, enter); });
+    }
+}
+
+} // namespace OutputLimits
+
+void loadWaveformConfigTexts(const IniFile& language, const LabeledEdits& edits, const WaveformConfigGroups& groups,
+                             QTabWidget* pages, QWidget* configPage, QWidget* testPage, QString& openTitle,
+                             QString& saveTitle, QString& filter)
+{
+    auto read = [&](const char* section, const char* key, const QString& current) {
+        return language.ReadString(QString::fromLatin1(section), QString::fromLatin1(key), current);
+    };
+    auto caption = [&](const char* key, const char* name) {
+        QLabel* label = edits.label(QString::fromLatin1(name));
+        label->setText(read("ByHandsMode", key, label->text()));
+    };
+    auto group = [&](const char* key, QGroupBox* box) { box->setTitle(read("ByHandsMode", key, box->title())); };
+    auto page = [&](QWidget* sheet, const char* section, const char* key) {
+        const int index = pages->indexOf(sheet);
+        pages->setTabText(index, read(section, key, pages->tabText(index)));
+    };
+    auto button = [&](const char* section, const char* key, QAbstractButton* b) {
+        b->setText(read(section, key, b->text()));
+    };
+
+    page(configPage, "ByHandsMode", "Configuration");
+    group("DeviceInfo", groups.header);
+    caption("Device", "LabeledEditUstrojstvo");
+    caption("Organization", "LabeledEditOrganizacia");
+    caption("Sub_Station", "LabeledEditStancia");
+    caption("Attachment", "LabeledEditPrisojedinenie");
+    caption("Checker", "LabeledEditProveriajushij");
+    group("ACmax", groups.maxima);
+    group("TransRatio", groups.ratios);
+    caption("Umax_V", "LabeledEditUmaxAC");
+    caption("Imax_A", "LabeledEditImaxAC");
+    group("Parameters", groups.files.GroupBoxLoadSave);
+    button("SimpleRelays", "Default", groups.files.CheckBoxDef);
+    button("ByHandsMode", "LoadFile", groups.files.ButtonLoad);
+    button("ByHandsMode", "SaveFile", groups.files.ButtonSave);
+    openTitle = read("Strings", "OpenIniDialog", openTitle);
+    saveTitle = read("Strings", "SaveIniDialog", saveTitle);
+    filter = read("Strings", "IniDialogFilter", filter);
+    page(testPage, "SimpleRelays", "Test");
+}
+
+void addSetResultCurves(WaveformChart* chart, const QColor& color)
+{
+    chart->addCurve(nullptr, color);
+    chart->addCurve(nullptr, color);
+}
+
+void colourSetResultCurves(WaveformChart* chart, const QColor& color)
+{
+    chart->curve(0)->setPen(QPen(color));
+    chart->curve(1)->setPen(QPen(color));
+}
+
+void showSetOrResult(std::initializer_list<WaveformChart*> charts, int item)
+{
+    for (WaveformChart* c : charts) {
+        c->curve(0)->setVisible(item == 0);
+        c->curve(1)->setVisible(item == 1);
+        c->replot();
+    }
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "manual/SetupFileBox.h"
+
+#include <QColor>
+#include <QString>
+
+#include <functional>
+#include <initializer_list>
+#include <optional>
+
+class IniFile;
+class LabeledEdits;
+class QGroupBox;
+class QTabWidget;
+class QWidget;
+class WaveformChart;
+
+// What the sampled-waveform windows (harmonics, digigrams, complex mode)
+// share on their configuration page and charts: the header fields, the
+// setup-file group, the maxima and ratio groups with their limits, the texts
+// all of them read, and the set/result curve pair of each output chart.
+
+// The groups of the configuration page; the window lays them out.
+struct WaveformConfigGroups {
+    QGroupBox* header = nullptr;  // the five header fields
+    SetupFileBox files;           // GroupBoxLoadSave
+    QGroupBox* maxima = nullptr;  // GroupBoxPeremennijTok: LabeledEditUmaxAC, LabeledEditImaxAC
+    QGroupBox* ratios = nullptr;  // GroupBoxKoeffTrans: LabeledEditUtrans, LabeledEditItrans
+};
+
+// Builds the four groups; headerName is the header group's objectName
+// ("GroupBoxUstrojstvo", "GroupBoxInfo"). The fields go into edits.
+WaveformConfigGroups buildWaveformConfigGroups(QWidget* parent, LabeledEdits& edits, const char* headerName,
+                                               std::function<void()> load, std::function<void()> save);
+
+// The maxima and ratio fields (channel 0 U, 1 I) under the numeric field
+// convention, shown with their decimals.
+namespace OutputLimits {
+
+inline constexpr const char* FieldNames[4] = {"LabeledEditUmaxAC", "LabeledEditImaxAC", "LabeledEditUtrans",
+                                              "LabeledEditItrans"};
+
+// Decimals of a maxima or ratio field; nothing for any other name.
+std::optional<int> decimals(const QString& name);
+
+// FullScale x DcRatio of the channel: the most the test set gives.
+double deviceMaximum(int channel);
+
+// The value a maxima or ratio field shows; nothing for any other name.
+std::optional<double> shownValue(const QString& name, const float maxima[2], const double ratios[2]);
+
+// An accepted number typed into a maxima or ratio field. A maximum below
+// its bottom (0.01 V, 0.001 A) or equal to the stored one changes nothing;
+// another is held to the device maximum and rounded (U 2, I 3 decimals). A
+// ratio is held to bottom..10 (U 0.1, I 0.05; at or below the bottom gives
+// the bottom). True when the window's ApplyDeviceLimits is due: a new
+// maximum, and every ratio.
+bool accept(const QString& name, double value, float maxima[2], double ratios[2]);
+
+// Attaches the numeric field rules to the four fields; accepted(name,
+// enter) runs on Enter and on leaving a field.
+void attachFields(const LabeledEdits& edits, const std::function<void(const QString&, bool)>& accepted);
+
+} // namespace OutputLimits
+
+// The texts every waveform window reads the same way: the configuration
+// and test page names, the header group and its labels, the maxima and
+// ratio groups and labels, the setup-file group and the titles and filter
+// of the setup-file dialogs ([Strings]).
+void loadWaveformConfigTexts(const IniFile& language, const LabeledEdits& edits, const WaveformConfigGroups& groups,
+                             QTabWidget* pages, QWidget* configPage, QWidget* testPage, QString& openTitle,
+                             QString& saveTitle, QString& filter);
+
+// The set curve (position 0) and the result curve (position 1) of an output
+// chart.
+void addSetResultCurves(WaveformChart* chart, const QColor& color);
+void colourSetResultCurves(WaveformChart* chart, const QColor& color);
+// item 0 shows the set curves and hides the result curves; 1 the reverse.
+void showSetOrResult(std::initializer_list<WaveformChart*> charts, int item);

@@ -1,0 +1,686 @@
+// The COMTRADE reader: configuration lines into the header and channel
+// records, ASCII and BINARY data into recorded series, the files it refuses
+// and where it stops; small fixtures written here, then the real recordings
+// of public projects.
+
+#include "waveforms/ComtradeReader.h"
+
+#include "support/LocaleGuard.h"
+#include "support/TestFiles.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Outcome = ComtradeRecording::Outcome;
+
+std::string text(const QString& s) { return s.toStdString(); }
+
+// A configuration of the 1999 layout around the given count and channel
+// lines; the tail after the file type line is optional.
+QByteArray configuration(const QString& counts, const QStringList& channels, const QString& type = "ASCII",
+                         const QStringList& rates = {"1000,100"}, const QStringList& tail = {})
+{
+    QStringList lines{"Station,Device,1999", counts};
+    lines << channels << "50" << QString::number(rates.size()) << rates << "01/01/2020,00:00:00.000000"
+          << "01/01/2020,00:00:00.000000" << type << tail;
+    return lines.join("\r\n").toUtf8() + "\r\n";
+}
+
+ComtradeRecording read(const QByteArray& cfg, const QByteArray& data)
+{
+    return readComtradeBytes(cfg, &data, QStringLiteral("/r/rec.dat"));
+}
+
+// One analog channel (a 0.5, b 1, skew 0) and one digital channel.
+QByteArray oneAndOne(const QString& type = "ASCII", const QStringList& rates = {"1000,100"},
+                     const QStringList& tail = {})
+{
+    return configuration("2,1A,1D", {"1,U,A,,kV,0.5,1,0,-32767,32767", "1,Trip,0"}, type, rates, tail);
+}
+
+// BINARY records of the given stamps and 16-bit words (analog values, then
+// status words), little-endian.
+QByteArray binaryRecords(const std::vector<std::pair<uint32_t, std::vector<uint16_t>>>& records)
+{
+    QByteArray out;
+    uint32_t n = 0;
+    const auto put32 = [&out](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.append(char((v >> (8 * i)) & 0xFF));
+    };
+    for (const auto& [stamp, words] : records) {
+        put32(++n);
+        put32(stamp);
+        for (uint16_t w : words) {
+            out.append(char(w & 0xFF));
+            out.append(char(w >> 8));
+        }
+    }
+    return out;
+}
+
+std::vector<double> keys(const RecordedSeries& s)
+{
+    std::vector<double> k;
+    for (size_t i = 0; i < s.size(); ++i)
+        k.push_back(s.key(i));
+    return k;
+}
+
+std::vector<double> values(const RecordedSeries& s) { return s.values(); }
+
+} // namespace
+
+// ---------------------------------------------------------------- header
+
+struct CountCase {
+    const char* line;
+    int total, analog, digital;
+};
+
+class ComtradeCountLine : public testing::TestWithParam<CountCase> {};
+
+TEST_P(ComtradeCountLine, SetsTheCountsByTheLetterOfEachToken)
+{
+    const CountCase& c = GetParam();
+    const ComtradeRecording r = readComtradeBytes(configuration(c.line, {"1,U,A,,V,1,0,0,0,1"}), nullptr, {});
+    ASSERT_TRUE(r.ChannelCount && r.AnalogCount && r.DigitalCount);
+    EXPECT_EQ(*r.ChannelCount, c.total);
+    EXPECT_EQ(*r.AnalogCount, c.analog);
+    EXPECT_EQ(*r.DigitalCount, c.digital);
+    EXPECT_EQ(r.outcome, Outcome::NoDataFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComtradeCountLine,
+    testing::Values(CountCase{"2,1A,1D", 2, 1, 1},
+                    // The last token is taken again where the line runs out of commas.
+                    CountCase{"3,3A", 3, 3, 0},
+                    // Lower-case letters make totals, and "1d" (the last) is not a number.
+                    CountCase{"2,1a,1d", 0, 0, 0}, CountCase{"4,2A,2B", 4, 2, 2}, CountCase{" 4, 2A, 2D ", 4, 2, 2},
+                    CountCase{"+04,002A,02D", 4, 2, 2},
+                    // A count that is not a number does not stop the reading.
+                    CountCase{"x,1A,1D", 0, 1, 1}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST(ComtradeReader, RefusesCountsThatAreNegativeOrMoreThanTheFileHolds)
+{
+    for (const char* counts : {"-1,1A,0D", "2,-1A,1D", "2,1A,-1D", "99999999999,1A,1D", "5000,4000A,1000D"}) {
+        SCOPED_TRACE(counts);
+        const ComtradeRecording r = read(configuration(counts, {"1,U,A,,V,1,0,0,0,1"}), "1,0,5\n");
+        EXPECT_EQ(r.outcome, Outcome::Refused);
+        EXPECT_EQ(text(r.message), "Неверное число каналов в файле конфигурации: «" + std::string(counts) + "».");
+        EXPECT_FALSE(r.StationName);
+        EXPECT_TRUE(r.channels.empty());
+        EXPECT_TRUE(r.series.empty());
+    }
+}
+
+TEST(ComtradeReader, StationLineSplitsAtTheFirstComma)
+{
+    QByteArray cfg = oneAndOne();
+    EXPECT_EQ(text(*readComtradeBytes(cfg, nullptr, {}).StationName), "Station");
+    EXPECT_EQ(text(*readComtradeBytes(cfg, nullptr, {}).StationId), "Device,1999");
+    cfg.replace("Station,Device,1999", "Lonely");
+    EXPECT_EQ(text(*readComtradeBytes(cfg, nullptr, {}).StationName), "");
+    EXPECT_EQ(text(*readComtradeBytes(cfg, nullptr, {}).StationId), "Lonely");
+}
+
+TEST(ComtradeReader, NamesAreUtf8WhenValidElseCodePage1251)
+{
+    QByteArray cfg = oneAndOne();
+    cfg.replace("Station", "\xCF\xD1-110"); // "ПС" in 1251
+    EXPECT_EQ(text(*readComtradeBytes(cfg, nullptr, {}).StationName), "ПС-110");
+    cfg.replace("\xCF\xD1", "Подстанция");
+    cfg.replace(",U,", ",Фаза А,");
+    const ComtradeRecording r = readComtradeBytes(cfg, nullptr, {});
+    EXPECT_EQ(text(*r.StationName), "Подстанция-110");
+    EXPECT_EQ(text(r.channels[0].Id), "Фаза А");
+}
+
+TEST(ComtradeReader, HeaderLinesAfterTheChannelsAreKeptAsText)
+{
+    const ComtradeRecording r =
+        readComtradeBytes(configuration("1,1A,0D", {"1,U,A,,V,1,0,0,0,1"}, "ASCII", {"4000,100", "1000,250"}), nullptr,
+                          QStringLiteral("/r/rec.dat"));
+    EXPECT_EQ(text(*r.frequencyLine), "50");
+    EXPECT_EQ(text(*r.rateCountLine), "2");
+    ASSERT_EQ(r.rates.size(), 2u);
+    EXPECT_EQ(text(r.rates[1].first), "1000");
+    EXPECT_EQ(text(r.rates[1].second), "250");
+    EXPECT_EQ(text(*r.startStamp), "01/01/2020,00:00:00.000000");
+    EXPECT_EQ(text(*r.triggerStamp), "01/01/2020,00:00:00.000000");
+    EXPECT_EQ(text(*r.fileTypeLine), "ASCII");
+    EXPECT_EQ(text(r.dataPath), "/r/rec.dat");
+    EXPECT_EQ(r.outcome, Outcome::NoDataFile);
+    EXPECT_EQ(text(r.chartTitle), "");
+}
+
+// ---------------------------------------------------------------- channel lines
+
+struct ChannelCase {
+    const char* name;
+    const char* counts;
+    const char* line; // the last channel line; a first analog line comes before it where the counts say so
+    TChannel expected;
+};
+
+TChannel analog(int number, const char* id, const char* phase, const char* circuit, const char* units, double a,
+                double b, double skew, int min, int max)
+{
+    TChannel c;
+    c.Number = number;
+    c.Id = id;
+    c.Phase = phase;
+    c.Circuit = circuit;
+    c.Units = units;
+    c.Multiplier = a;
+    c.Offset = b;
+    c.Skew = skew;
+    c.Min = min;
+    c.Max = max;
+    return c;
+}
+
+TChannel digital(int number, const char* id, bool normal)
+{
+    TChannel c;
+    c.Kind = 1;
+    c.Number = number;
+    c.Id = id;
+    c.NormalState = normal;
+    return c;
+}
+
+class ComtradeChannelLine : public testing::TestWithParam<ChannelCase> {};
+
+TEST_P(ComtradeChannelLine, GivesItsRecord)
+{
+    const ChannelCase& c = GetParam();
+    // The point of the decimal fields whatever the user's locale.
+    const LocaleGuard guard(QLocale(QLocale::Russian, QLocale::Russia));
+    const ComtradeRecording r = readComtradeBytes(configuration(c.counts, {c.line}), nullptr, {});
+    ASSERT_EQ(r.channels.size(), 1u);
+    const TChannel& got = r.channels[0];
+    const TChannel& want = c.expected;
+    EXPECT_EQ(got.Kind, want.Kind);
+    EXPECT_EQ(got.Number, want.Number);
+    EXPECT_EQ(text(got.Id), text(want.Id));
+    EXPECT_EQ(text(got.Phase), text(want.Phase));
+    EXPECT_EQ(text(got.Circuit), text(want.Circuit));
+    EXPECT_EQ(text(got.Units), text(want.Units));
+    EXPECT_DOUBLE_EQ(got.Multiplier, want.Multiplier);
+    EXPECT_DOUBLE_EQ(got.Offset, want.Offset);
+    EXPECT_DOUBLE_EQ(got.Skew, want.Skew);
+    EXPECT_EQ(got.Min, want.Min);
+    EXPECT_EQ(got.Max, want.Max);
+    EXPECT_EQ(got.NormalState, want.NormalState);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComtradeChannelLine,
+    testing::Values(
+        ChannelCase{"TenFieldsEmptyCircuit", "1,1A,0D", "1,IA,A,,A,0.5,1,250,-32767,32767",
+                    analog(1, "IA", "A", "", "A", 0.5, 1, 250, -32767, 32767)},
+        // Later revisions add primary, secondary and P/S: not used.
+        ChannelCase{"ThirteenFields", "1,1A,0D", "2,VB,B,obj,kV,0.000365758,0.0,0.0,-32767,32767,120.0,1.0,P",
+                    analog(2, "VB", "B", "obj", "kV", 0.000365758, 0, 0, -32767, 32767)},
+        ChannelCase{"BlanksExponentSignsLeadingZeros", "1,1A,0D",
+                    "  9,SRC 1  Vag Mag      ,_,,kV    , 4.028324E-02,+007.5,-1e2,-32767 , 032767",
+                    analog(9, "SRC 1  Vag Mag", "_", "", "kV", 0.04028324, 7.5, -100, -32767, 32767)},
+        // A real field that is not a number is 0; an integer field takes its leading digits.
+        ChannelCase{"FieldsThatAreNotNumbers", "1,1A,0D", "3,X,,,V,abc,1.5.2,,12.7x,99z",
+                    analog(3, "X", "", "", "V", 0, 0, 0, 12, 99)},
+        // A short analog line repeats its last field into the rest.
+        ChannelCase{"ShortAnalogLine", "1,1A,0D", "4,I,C,L,2", analog(4, "I", "C", "L", "2", 2, 2, 2, 2, 2)},
+        ChannelCase{"ThreeFieldDigitalClear", "1,0A,1D", "1,Trip,0", digital(1, "Trip", false)},
+        ChannelCase{"ThreeFieldDigitalSet", "1,0A,1D", "2,Close,1", digital(2, "Close", true)},
+        ChannelCase{"TwoFieldDigital", "1,0A,1D", "3,1", digital(3, "", true)},
+        // The 1999 and 2013 digital line n,ch_id,ph,ccbm,y stays digital by its place.
+        ChannelCase{"FiveFieldDigital", "1,0A,1D", "5,51A,,Line123,1", digital(5, "51A", true)},
+        // Without counts the number of fields decides: five make an analog
+        // line whose last field repeats into the multiplier and on.
+        ChannelCase{"FiveFieldsWithoutCounts", "1", "5,51A,,Line123,1",
+                    analog(5, "51A", "", "Line123", "1", 1, 1, 1, 1, 1)},
+        ChannelCase{"ThreeFieldsWithoutCounts", "1", "6,Open,0", digital(6, "Open", false)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ComtradeReader, ChannelsPastTheCountsAreToldApartByTheirFields)
+{
+    const ComtradeRecording r =
+        readComtradeBytes(configuration("2,1A,0D", {"1,U,A,,V,1,0,0,0,1", "2,Trip,,,1", "3,Open,0"}), nullptr, {});
+    ASSERT_EQ(r.channels.size(), 3u);
+    EXPECT_EQ(r.channels[0].Kind, 0);
+    EXPECT_EQ(r.channels[1].Kind, 0);
+    EXPECT_EQ(r.channels[2].Kind, 1);
+}
+
+// ---------------------------------------------------------------- file type and outcomes
+
+struct TypeCase {
+    const char* line;
+    Outcome outcome;
+    const char* message;
+};
+
+class ComtradeFileType : public testing::TestWithParam<TypeCase> {};
+
+TEST_P(ComtradeFileType, DecidesHowTheDataIsRead)
+{
+    const TypeCase& c = GetParam();
+    const QByteArray data = QString(c.line).trimmed().toUpper() == "ASCII" ? QByteArray("1,0,4,1\n")
+                                                                            : binaryRecords({{0, {4, 1}}});
+    const ComtradeRecording r = read(oneAndOne(c.line), data);
+    EXPECT_EQ(r.outcome, c.outcome);
+    EXPECT_EQ(text(r.message), c.message);
+    if (c.outcome == Outcome::Read) {
+        ASSERT_EQ(r.series.size(), 2u);
+        EXPECT_EQ(values(*r.series[0]), std::vector<double>{3.0}); // 0.5 x 4 + 1
+        EXPECT_EQ(values(*r.series[1]), std::vector<double>{1.0});
+        EXPECT_EQ(text(r.chartTitle), "/r/rec.dat (" + std::string(c.line) + ")");
+    } else {
+        EXPECT_TRUE(r.series.empty());
+        EXPECT_EQ(text(r.chartTitle), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComtradeFileType,
+    testing::Values(TypeCase{"ASCII", Outcome::Read, ""}, TypeCase{"ascii", Outcome::Read, ""},
+                    TypeCase{" Binary ", Outcome::Read, ""}, TypeCase{"BINARY", Outcome::Read, ""},
+                    TypeCase{"BINARY32", Outcome::Refused, "Формат данных BINARY32 не поддерживается."},
+                    TypeCase{"binary64", Outcome::Refused, "Формат данных BINARY64 не поддерживается."},
+                    TypeCase{"FLOAT32", Outcome::Refused, "Формат данных FLOAT32 не поддерживается."},
+                    TypeCase{"TEXT", Outcome::UnknownType, ""}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST(ComtradeReader, ConfigurationEndingInsideTheHeaderStopsKeepingWhatWasRead)
+{
+    EXPECT_EQ(readComtradeBytes("Station,Device\r\n2,1A,1D\r\n", nullptr, {}).outcome, Outcome::Stopped);
+    EXPECT_EQ(readComtradeBytes("Station,Device\r\n", nullptr, {}).outcome, Outcome::Stopped);
+    EXPECT_EQ(readComtradeBytes({}, nullptr, {}).outcome, Outcome::Stopped);
+
+    QByteArray cfg = oneAndOne();
+    cfg.truncate(cfg.indexOf("01/01/2020"));
+    const QByteArray data = "1,0,4,1\n";
+    const ComtradeRecording r = read(cfg, data);
+    EXPECT_EQ(r.outcome, Outcome::Stopped);
+    EXPECT_EQ(text(*r.StationName), "Station");
+    EXPECT_EQ(r.channels.size(), 2u);
+    EXPECT_EQ(text(*r.frequencyLine), "50");
+    EXPECT_EQ(r.rates.size(), 1u);
+    EXPECT_FALSE(r.startStamp);
+    EXPECT_FALSE(r.fileTypeLine);
+    EXPECT_TRUE(r.series.empty());
+}
+
+// ---------------------------------------------------------------- ASCII data
+
+TEST(ComtradeReader, AsciiRecordGivesScaledAnalogAndRawDigitalPoints)
+{
+    // 0.5 x 100 + 1 = 51 at 1000 us; the third value of the later record has no series.
+    const ComtradeRecording r = read(oneAndOne(), "5,1000,100,1\n6,2000,102,0,77\n");
+    EXPECT_EQ(r.outcome, Outcome::Read);
+    ASSERT_EQ(r.series.size(), 2u);
+    EXPECT_EQ(keys(*r.series[0]), (std::vector<double>{0.001, 0.002}));
+    EXPECT_EQ(values(*r.series[0]), (std::vector<double>{51, 52}));
+    EXPECT_EQ(keys(*r.series[1]), (std::vector<double>{0.001, 0.002}));
+    EXPECT_EQ(values(*r.series[1]), (std::vector<double>{1, 0}));
+}
+
+TEST(ComtradeReader, SkewMovesAnalogPointsOnly)
+{
+    const QByteArray cfg = configuration("2,1A,1D", {"1,U,A,,kV,1,0,250,-32767,32767", "1,Trip,0"});
+    const ComtradeRecording r = read(cfg, "1,1000,7,1\n");
+    ASSERT_EQ(r.series.size(), 2u);
+    EXPECT_DOUBLE_EQ(r.series[0]->key(0), 0.00125); // 0.001 + 250 us
+    EXPECT_DOUBLE_EQ(r.series[0]->shift(), 0.00025);
+    EXPECT_DOUBLE_EQ(r.series[1]->key(0), 0.001);
+}
+
+TEST(ComtradeReader, AsciiLinesToleratedAsRealFilesWriteThem)
+{
+    // CR LF, blank lines between records, blanks in fields, leading zeros and
+    // plus signs, and an end-of-file mark on a line of its own.
+    const QByteArray data = "1, 0000,+100 ,1\r\n\r\n   \r\n2,00500, -0100,  0\r\n3,1000,0008,01\r\n\x1a";
+    const ComtradeRecording r = read(oneAndOne(), data);
+    EXPECT_EQ(r.outcome, Outcome::Read);
+    ASSERT_EQ(r.series.size(), 2u);
+    EXPECT_EQ(keys(*r.series[0]), (std::vector<double>{0, 0.0005, 0.001}));
+    EXPECT_EQ(values(*r.series[0]), (std::vector<double>{51, -49, 5}));
+    EXPECT_EQ(values(*r.series[1]), (std::vector<double>{1, 0, 1}));
+}
+
+TEST(ComtradeReader, AsciiReadStopsAtAValueThatIsNotAnIntegerOrAShortRecord)
+{
+    for (const char* data : {"1,0,4,1\n2,1000,6,1\n3,2000,7.5,1\n4,3000,8,1\n", "1,0,4,1\n2,1000,6,1\n3,2000,x,1\n",
+                             "1,0,4,1\n2,1000,6,1\n3,2000,7\n4,3000,8,1\n", "1,0,4,1\n2,1000,6,1\n3,2.5,7,1\n"}) {
+        SCOPED_TRACE(data);
+        const ComtradeRecording r = read(oneAndOne(), data);
+        EXPECT_EQ(r.outcome, Outcome::Stopped);
+        ASSERT_EQ(r.series.size(), 2u);
+        EXPECT_EQ(values(*r.series[0]), (std::vector<double>{3, 4}));
+        EXPECT_EQ(values(*r.series[1]), (std::vector<double>{1, 1}));
+        EXPECT_EQ(text(r.chartTitle), "/r/rec.dat (ASCII)");
+    }
+}
+
+// ---------------------------------------------------------------- BINARY data
+
+TEST(ComtradeReader, BinaryStatusWordsHoldSixteenChannelsEach)
+{
+    QStringList lines{"1,U,A,,V,1,0,0,-32767,32767"};
+    for (int k = 1; k <= 20; ++k)
+        lines << QStringLiteral("%1,S%1,0").arg(k);
+    // Status channel 17 is bit 0 of the second word, channel 16 bit 15 of the first.
+    const ComtradeRecording r =
+        read(configuration("21,1A,20D", lines, "BINARY"), binaryRecords({{0, {5, 0x8000, 0x0001}}, {10, {6, 0, 0}}}));
+    EXPECT_EQ(r.outcome, Outcome::Read);
+    ASSERT_EQ(r.series.size(), 21u);
+    for (int k = 1; k <= 20; ++k) {
+        SCOPED_TRACE(k);
+        const double first = k == 16 || k == 17 ? 1.0 : 0.0;
+        EXPECT_EQ(values(*r.series[size_t(k)]), (std::vector<double>{first, 0.0}));
+    }
+}
+
+TEST(ComtradeReader, BinaryAnalogValuesAreScaled)
+{
+    const QByteArray cfg =
+        configuration("2,2A,0D", {"1,I,A,,A,10,0,0,-32767,32767", "2,U,A,,V,0.1,0,0,-32767,32767"}, "BINARY");
+    // 30000 x 10 = 300000 and 7 x 0.1 = 0.7; -2 as a signed word.
+    const ComtradeRecording r = read(cfg, binaryRecords({{0, {30000, 7}}, {1000, {uint16_t(-2), 0}}}));
+    ASSERT_EQ(r.series.size(), 2u);
+    EXPECT_DOUBLE_EQ(r.series[0]->value(0), 300000.0);
+    EXPECT_DOUBLE_EQ(r.series[1]->value(0), 0.7);
+    EXPECT_DOUBLE_EQ(r.series[0]->value(1), -20.0);
+    EXPECT_EQ(keys(*r.series[0]), (std::vector<double>{0, 0.001}));
+}
+
+TEST(ComtradeReader, TrailingIncompleteBinaryRecordIsNotARecord)
+{
+    const QByteArray data = binaryRecords({{0, {4, 1}}, {1000, {6, 0}}}) + QByteArray(7, '\x1a');
+    const ComtradeRecording r = read(oneAndOne("BINARY"), data);
+    EXPECT_EQ(r.outcome, Outcome::Read);
+    ASSERT_EQ(r.series.size(), 2u);
+    EXPECT_EQ(values(*r.series[0]), (std::vector<double>{3, 4}));
+}
+
+TEST(ComtradeReader, RefusesABinaryFileShorterThanOneRecord)
+{
+    const ComtradeRecording r = read(oneAndOne("BINARY"), QByteArray(11, '\0'));
+    EXPECT_EQ(r.outcome, Outcome::Refused);
+    EXPECT_EQ(text(r.message), "Файл данных короче одной записи: запись 12 байт, файл 11 байт.");
+    EXPECT_TRUE(read(oneAndOne("BINARY"), QByteArray()).series[0]->size() == 0);
+}
+
+TEST(ComtradeReader, RefusesARecordingOfMoreValuesThanItsBound)
+{
+    // 4096 status channels: 4096 values in a 520-byte record, so 16385
+    // records pass the bound of 2^26 values.
+    QStringList lines;
+    for (int k = 1; k <= 4096; ++k)
+        lines << QStringLiteral("%1,S,0").arg(k);
+    const QByteArray cfg = configuration("4096,0A,4096D", lines, "BINARY");
+    const ComtradeRecording r = read(cfg, QByteArray(520 * 16385, '\0'));
+    EXPECT_EQ(r.outcome, Outcome::Refused);
+    EXPECT_EQ(text(r.message), "Запись слишком велика: в ней больше 67108864 значений.");
+}
+
+// ---------------------------------------------------------------- record times
+
+struct TimeCase {
+    const char* name;
+    QStringList rates;
+    QStringList tail; // the lines after the file type line
+    std::vector<uint32_t> stamps;
+    std::vector<double> times;
+};
+
+class ComtradeRecordTimes : public testing::TestWithParam<TimeCase> {};
+
+TEST_P(ComtradeRecordTimes, ComeFromTheStampsOrTheRateTable)
+{
+    const TimeCase& c = GetParam();
+    std::vector<std::pair<uint32_t, std::vector<uint16_t>>> records;
+    for (uint32_t stamp : c.stamps)
+        records.push_back({stamp, {0, 0}});
+    const ComtradeRecording r = read(oneAndOne("BINARY", c.rates, c.tail), binaryRecords(records));
+    ASSERT_EQ(r.outcome, Outcome::Read) << text(r.message);
+    const std::vector<double> got = keys(*r.series[1]);
+    ASSERT_EQ(got.size(), c.times.size());
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_NEAR(got[i], c.times[i], 1e-12) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComtradeRecordTimes,
+    testing::Values(TimeCase{"Stamps", {"1000,3"}, {}, {0, 1000, 3000}, {0, 0.001, 0.003}},
+                    // 1999: the line after the file type multiplies the stamps.
+                    TimeCase{"TimeMultiplier", {"1000,3"}, {"0.5"}, {0, 1000, 3000}, {0, 0.0005, 0.0015}},
+                    TimeCase{"MultiplierNotPositive", {"1000,3"}, {"0"}, {0, 1000}, {0, 0.001}},
+                    TimeCase{"MultiplierNotANumber", {"1000,3"}, {"-5h30,-5h30"}, {0, 1000}, {0, 0.001}},
+                    TimeCase{"AllZero", {"2000,3"}, {}, {0, 0, 0}, {0, 0.0005, 0.001}},
+                    TimeCase{"Missing", {"2000,3"}, {}, {0, 0xFFFFFFFF, 1000}, {0, 0.0005, 0.001}},
+                    TimeCase{"NotIncreasing", {"2000,3"}, {}, {0, 1000, 1000}, {0, 0.0005, 0.001}},
+                    // Two rates: the second's period from the last sample of the first on.
+                    TimeCase{"TwoRates", {"1000,2", "500,4"}, {}, {0, 0, 0, 0}, {0, 0.001, 0.003, 0.005}},
+                    // Samples past the last line's end keep its rate.
+                    TimeCase{"PastTheTable", {"1000,1"}, {}, {5, 5, 5}, {0, 0.001, 0.002}},
+                    TimeCase{"OneRecord", {"0,0"}, {}, {0}, {0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ComtradeReader, EmptyAsciiStampsTakeTheRateTable)
+{
+    const ComtradeRecording r = read(oneAndOne("ASCII", {"4000,3"}), "1,,4,1\n2,,6,0\n3,,8,1\n");
+    ASSERT_EQ(r.outcome, Outcome::Read);
+    EXPECT_EQ(keys(*r.series[0]), (std::vector<double>{0, 0.00025, 0.0005}));
+}
+
+TEST(ComtradeReader, RefusesARecordingWithoutATimeBase)
+{
+    for (const QStringList& rates : {QStringList{"0,3"}, QStringList{}, QStringList{"x,3"}, QStringList{"-10,3"}}) {
+        SCOPED_TRACE(text(rates.join('|')));
+        const ComtradeRecording r = read(oneAndOne("BINARY", rates), binaryRecords({{0, {0, 0}}, {0, {0, 0}}}));
+        EXPECT_EQ(r.outcome, Outcome::Refused);
+        EXPECT_EQ(text(r.message),
+                  "В записи нет шкалы времени: метки времени не возрастают, а частоты дискретизации не заданы.");
+        EXPECT_TRUE(r.series.empty());
+    }
+}
+
+// ---------------------------------------------------------------- recorded series
+
+TEST(RecordedSeries, FindsKeysWithTheShiftAndRangesOverAnySpan)
+{
+    auto times = std::make_shared<std::vector<double>>();
+    std::vector<double> v;
+    for (int i = 0; i < 1000; ++i) {
+        times->push_back(i * 0.001);
+        v.push_back(std::sin(i * 0.05) * 100.0);
+    }
+    const RecordedSeries s(times, 0.0005, v);
+    EXPECT_EQ(s.lowerBound(-1.0), 0u);
+    EXPECT_EQ(s.lowerBound(0.0005), 0u);
+    EXPECT_EQ(s.lowerBound(0.0006), 1u);
+    EXPECT_EQ(s.lowerBound(0.5), 500u);
+    EXPECT_EQ(s.lowerBound(2.0), 1000u);
+    for (const auto& [first, last] : {std::pair<size_t, size_t>{0, 1000}, {3, 70}, {63, 65}, {100, 900}, {999, 1000}}) {
+        double lo = 0, hi = 0;
+        s.valueRange(first, last, lo, hi);
+        EXPECT_EQ(lo, *std::min_element(v.begin() + long(first), v.begin() + long(last)));
+        EXPECT_EQ(hi, *std::max_element(v.begin() + long(first), v.begin() + long(last)));
+    }
+    double lo = 0, hi = 0;
+    s.valueRange(5, 5, lo, hi);
+    EXPECT_TRUE(std::isnan(lo) && std::isnan(hi));
+}
+
+// ---------------------------------------------------------------- files
+
+class ComtradeFiles : public testing::Test {
+protected:
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    void write(const QString& name, const QByteArray& bytes) { ASSERT_TRUE(writeFileBytes(path(name), bytes)); }
+    QTemporaryDir dir_;
+};
+
+TEST_F(ComtradeFiles, MissingConfigurationReadsNothing)
+{
+    const ComtradeRecording r = readComtrade(path("none.cfg"));
+    EXPECT_EQ(r.outcome, Outcome::NoConfiguration);
+    EXPECT_FALSE(r.StationName);
+}
+
+TEST_F(ComtradeFiles, MissingDataFileKeepsTheConfiguration)
+{
+    write("rec.cfg", oneAndOne());
+    const ComtradeRecording r = readComtrade(path("rec.cfg"));
+    EXPECT_EQ(r.outcome, Outcome::NoDataFile);
+    EXPECT_EQ(r.channels.size(), 2u);
+    EXPECT_EQ(text(r.dataPath), text(path("rec.dat")));
+    EXPECT_EQ(text(r.chartTitle), "");
+}
+
+TEST_F(ComtradeFiles, DataFileIsFoundWhateverTheCaseOfItsExtension)
+{
+    for (const char* extension : {".DAT", ".Dat"}) {
+        SCOPED_TRACE(extension);
+        const QString data = QStringLiteral("rec") + extension;
+        write("rec.CFG", oneAndOne());
+        write(data, "1,0,4,1\n");
+        const ComtradeRecording r = readComtrade(path("rec.CFG"));
+        EXPECT_EQ(r.outcome, Outcome::Read);
+        EXPECT_EQ(text(r.chartTitle), text(path(data)) + " (ASCII)");
+        ASSERT_EQ(r.series.size(), 2u);
+        QFile::remove(path(data));
+    }
+}
+
+TEST_F(ComtradeFiles, LowerCaseDataFileIsTakenFirst)
+{
+    write("rec.cfg", oneAndOne());
+    write("rec.DAT", "1,0,4,1\n");
+    write("rec.dat", "1,0,6,1\n");
+    write("Rec.dat", "1,0,8,1\n");
+    const ComtradeRecording r = readComtrade(path("rec.cfg"));
+    ASSERT_EQ(r.series.size(), 2u);
+    EXPECT_EQ(r.series[0]->value(0), 4.0); // 0.5 x 6 + 1
+}
+
+// ---------------------------------------------------------------- real recordings
+
+struct ScaledValue {
+    size_t series, index;
+    double expected; // worked out by hand from the raw value: a x v + b
+};
+
+struct RealCase {
+    const char* file;
+    const char* station;
+    const char* id;
+    int total, analog, digital;
+    size_t channel; // a channel whose name and units are checked
+    const char* channelId;
+    const char* units;
+    size_t samples;
+    double firstTime, lastTime;
+    std::vector<ScaledValue> values;
+};
+
+class ComtradeRealRecording : public testing::TestWithParam<RealCase> {};
+
+TEST_P(ComtradeRealRecording, Opens)
+{
+    const RealCase& c = GetParam();
+    const ComtradeRecording r = readComtrade(QStringLiteral(KELVARY_COMTRADE_DIR "/") + c.file);
+    ASSERT_EQ(r.outcome, Outcome::Read) << text(r.message);
+    EXPECT_EQ(text(*r.StationName), c.station);
+    EXPECT_EQ(text(*r.StationId), c.id);
+    EXPECT_EQ(*r.ChannelCount, c.total);
+    EXPECT_EQ(*r.AnalogCount, c.analog);
+    EXPECT_EQ(*r.DigitalCount, c.digital);
+    ASSERT_EQ(r.channels.size(), size_t(c.total));
+    for (size_t i = 0; i < r.channels.size(); ++i)
+        EXPECT_EQ(r.channels[i].Kind, i < size_t(c.analog) ? 0 : 1) << i;
+    EXPECT_EQ(text(r.channels[c.channel].Id), c.channelId);
+    EXPECT_EQ(text(r.channels[c.channel].Units), c.units);
+    ASSERT_EQ(r.series.size(), size_t(c.total));
+    for (const auto& s : r.series)
+        ASSERT_EQ(s->size(), c.samples);
+    EXPECT_NEAR(r.series[0]->key(0), c.firstTime, 1e-9);
+    EXPECT_NEAR(r.series[0]->key(c.samples - 1), c.lastTime, 1e-9);
+    for (const ScaledValue& v : c.values)
+        EXPECT_NEAR(r.series[v.series]->value(v.index), v.expected, 1e-9 * std::max(1.0, std::abs(v.expected)))
+            << "series " << v.series << " point " << v.index;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ComtradeRealRecording,
+    testing::Values(
+        // 2013 ASCII. IA of record 1: raw -83; 0.1138916015625 x -83 + 0.05694580078125
+        // = -9.4530029296875 + 0.05694580078125 = -9.39605712890625. IB of
+        // record 40: raw 41; 4.6695556640625 + 0.05694580078125 = 4.72650146484375.
+        // 51A (series 4) of record 40 is 1.
+        RealCase{"python-comtrade/sample_ascii.cfg", "SMARTSTATION", "IED123,2013", 8, 4, 4, 0, "IA", "A", 40, 0.0725,
+                 0.105, {{0, 0, -9.39605712890625}, {1, 39, 4.72650146484375}, {4, 39, 1}, {6, 39, 0}}},
+        // The same with a UTF-8 station name.
+        RealCase{"python-comtrade/sample_ascii_utf-8.cfg",
+                 "SMARTSTATION testing text encoding: hgvcj터파크387", "IED123,2013", 8, 4, 4, 7, "51N", "", 40, 0.0725,
+                 0.105, {{0, 0, -9.39605712890625}}},
+        // CR LF lines and end-of-file marks after the last header line.
+        RealCase{"python-comtrade/sample_sub_char.cfg", "SMARTSTATION", "IED123,2013", 8, 4, 4, 3, "3I0", "A", 40,
+                 0.0725, 0.105, {{0, 0, -9.39605712890625}}},
+        // 1999 BINARY, every stamp 0: times from 15360 Hz, the 5th at 4 / 15360 s.
+        // VA of record 1: raw 0x9E6D = -24979; 0.000361849 x -24979 = -9.038626171.
+        RealCase{"python-comtrade/sample_bin.cfg", "station", "equipment,1999", 20, 4, 16, 1, "VB", "kV", 5, 0,
+                 4.0 / 15360, {{0, 0, -9.038626171}}},
+        // 2013 BINARY in ISO 8859-1, shown as code page 1251. The time multiplier
+        // 0.00756699591875076 scales the last stamp 4294967 to 0.0324999978 s.
+        // IA of record 1: raw 0xC2CF = -15665; 0.000832454560204436 x -15665
+        // + 3.64453125 = -13.04040068560249 + 3.64453125 = -9.39586943560249.
+        RealCase{"python-comtrade/sample_iso8859-1_bin.cfg", "Esta\u0437\u0433o de Medi\u0437\u0433o",
+                 "Oscil\u0443grafo,2013", 8, 4, 4, 0, "IA", "A", 40, 0, 0.032499997760169194,
+                 {{0, 0, -9.39586943560249}}},
+        // 1991 ASCII, 616 channels, three-field digital lines. IA of record 1:
+        // raw 156550; 0.00079208 x 156550 - 395 = 124.000124 - 395 = -270.999876.
+        RealCase{"COMTRADE.jl/1991-ascii-sel.cfg", "FID=SEL-311L-R157-V0-Z009004-D20060929", "0", 616, 24, 592, 5,
+                 "VA(kV)", "kV", 480, 0, 0.498958, {{0, 0, -270.999876}}},
+        // 1999 ASCII with negative stamps. Ia of record 1: raw 67707;
+        // 0.00618221921336894 x 67707 - 317.518127441406 = 418.5795172 - 317.5181274 = 101.0613888.
+        RealCase{"COMTRADE.jl/1999-ascii-pq.cfg", "Sub1", ",1999", 6, 6, 0, 3, "Va", "V", 3584, -0.041663, 0.424965,
+                 {{0, 0, 101.06138883816476}}},
+        // 1999 BINARY, CR LF, 8 bytes of end-of-file padding after the last
+        // record. SDIA of record 1: raw -32760; 11.313708 x -32760 + 370716.2864
+        // = -370637.07408 + 370716.2864 = 79.21232. IARMS of the last record:
+        // raw -32759 + 32767 = 8. Digital channel 41 (EN) is bit 8 of the third word: 256.
+        RealCase{"COMTRADE.jl/1999-binary-hif-sel.cfg", "FEEDER 1", "FID=SEL-651R-2-R405-V2-Z005003-D20150722,1999", 66,
+                 18, 48, 3, "SDIA", "A", 20700, 0, 689.7858,
+                 {{3, 0, 79.21232}, {0, 20699, 8}, {18 + 40, 0, 1}, {18 + 39, 0, 0}}},
+        // 1999 BINARY with padded fields and exponent multipliers. F1-IA of
+        // record 1: raw 17; 0.001953 x 17 = 0.033201. Vag Mag (the 9th) of
+        // record 1: raw 4842; 0.04028324 x 4842 = 195.05144808. Status
+        // channel 51 (BREAKER 1 CLOSED) is bit 2 of the fourth word: 4.
+        RealCase{"Wisp.Comtrade/3.cfg", "W2D-C60-1    ", "520                 ,1999", 88, 24, 64, 8, "SRC 1  Vag Mag",
+                 "kV", 1360, 0, 1.698295, {{0, 0, 0.033201}, {8, 0, 195.05144808}, {24 + 50, 0, 1}, {24 + 49, 0, 0}}}),
+    [](const auto& info) { return "File" + std::to_string(info.index); });
+
+TEST(ComtradeReader, RealFloat32RecordingIsRefused)
+{
+    const ComtradeRecording r = readComtrade(QStringLiteral(KELVARY_COMTRADE_DIR "/python-comtrade/sample_float32.cfg"));
+    EXPECT_EQ(r.outcome, Outcome::Refused);
+    EXPECT_EQ(text(r.message), "Формат данных FLOAT32 не поддерживается.");
+    EXPECT_TRUE(r.series.empty());
+    EXPECT_TRUE(r.channels.empty());
+}
