@@ -93,11 +93,13 @@ void RtfFrame::headerLines(const QList<HeaderLine>& lines)
     }
 }
 
-void RtfFrame::auxSupplyLine(bool present, int volts, const QString& label, const QString& unit)
+void RtfFrame::auxSupplyLine(bool present, int volts, const QString& label, const QString& unit,
+                             AuxLine placement)
 {
     if (!present || volts <= 0)
         return;
-    rtf_ += "\\sa300\\par\\sa0\\b\n" + rtfEscapeBytes(label) + ":\\b0\\tab\n" + QByteArray::number(volts) + "\\~"
+    rtf_ += placement == AuxLine::HeaderLine ? "\\line\\b\n" : "\\sa300\\par\\sa0\\b\n";
+    rtf_ += rtfEscapeBytes(label) + ":\\b0\\tab\n" + QByteArray::number(volts) + "\\~"
             + rtfEscapeBytes(unit);
 }
 
@@ -106,7 +108,7 @@ void RtfFrame::endOfHeader()
     rtf_ += "\\sa300\\par\\sa0\\li0";
 }
 
-void RtfFrame::protocolHead(const ProtocolHead& head)
+void RtfFrame::protocolHead(const ProtocolHead& head, AuxLine aux)
 {
     documentStart();
     infoBlock(head.protocolTitle + QLatin1Char(' ') + head.appTitle, head.caption, head.headerValues[4],
@@ -119,7 +121,7 @@ void RtfFrame::protocolHead(const ProtocolHead& head)
     for (int i = 0; i < 5; ++i)
         lines.append({head.headerLabels[i], head.headerValues[i]});
     headerLines(lines);
-    auxSupplyLine(head.auxPresent, head.auxVoltage, head.auxLabel, head.voltUnit);
+    auxSupplyLine(head.auxPresent, head.auxVoltage, head.auxLabel, head.voltUnit, aux);
     endOfHeader();
 }
 

@@ -66,14 +66,17 @@ public:
         QString value;
     };
     void headerLines(const QList<HeaderLine>& lines);
-    // 8. "label: <tab> volts <nbsp> unit" as a paragraph of its own; nothing
-    // unless the supply is present and its voltage above 0.
-    void auxSupplyLine(bool present, int volts, const QString& label, const QString& unit);
+    // 8. "label: <tab> volts <nbsp> unit" as a paragraph of its own, or as
+    // one more of the header lines (after "\line"); nothing unless the
+    // supply is present and its voltage above 0.
+    enum class AuxLine { Paragraph, HeaderLine };
+    void auxSupplyLine(bool present, int volts, const QString& label, const QString& unit,
+                       AuxLine placement = AuxLine::Paragraph);
     // 9. "\sa300\par\sa0\li0"
     void endOfHeader();
     // 1 to 9 for a module window: the info block names the tester as author
     // and the organization as company, the title carries no subtitle.
-    void protocolHead(const ProtocolHead& head);
+    void protocolHead(const ProtocolHead& head, AuxLine aux = AuxLine::Paragraph);
 
     // 10. Tables: "{", rows, an end the module gives ("}\pard\par"...).
     void tableStart();

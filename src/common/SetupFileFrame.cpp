@@ -31,6 +31,12 @@ double readFloat(const IniFile& ini, const QString& section, const QString& key,
     return range.clamp(ini.ReadFloat(section, key, def));
 }
 
+double readFiniteFloat(const IniFile& ini, const QString& section, const QString& key, double def)
+{
+    const double value = ini.ReadFloat(section, key, def);
+    return std::isfinite(value) ? value : def;
+}
+
 void writeFloat(IniFile& ini, const QString& section, const QString& key, double value)
 {
     ini.WriteFloat(section, key, value);

@@ -46,6 +46,9 @@ namespace SetupValue {
 // A float held within range; a missing or unparsable key gives def (which is
 // itself held within range).
 double readFloat(const IniFile& ini, const QString& section, const QString& key, double def, SetupRange range);
+// A float with no range of its own; one that is not finite is damage (it
+// would make every value computed from it NaN or saturated) and gives def.
+double readFiniteFloat(const IniFile& ini, const QString& section, const QString& key, double def);
 void writeFloat(IniFile& ini, const QString& section, const QString& key, double value);
 // An integer held within [min, max].
 int readInt(const IniFile& ini, const QString& section, const QString& key, int def, int min, int max);

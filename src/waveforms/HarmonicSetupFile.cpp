@@ -5,8 +5,6 @@
 
 #include <QSet>
 
-#include <cmath>
-
 namespace {
 
 const QString Parameters = QStringLiteral("Parameters");
@@ -21,22 +19,14 @@ QString componentSection(int channel, size_t k)
     return QStringLiteral("Harmonica") + QString::number(channel) + QLatin1Char('_') + QString::number(k);
 }
 
-// Infinity or NaN would make every sample of the channel NaN or saturated;
-// such a value is damage and reads as the key's default.
-double finiteFloat(const IniFile& ini, const QString& section, const QString& key, double def)
-{
-    const double value = ini.ReadFloat(section, key, def);
-    return std::isfinite(value) ? value : def;
-}
-
 THarmonic readComponent(const IniFile& ini, const QString& section)
 {
     THarmonic h;
     h.Visible = SetupValue::readBool(ini, section, QStringLiteral("Visible"), false);
-    h.A = finiteFloat(ini, section, QStringLiteral("A"), 0.0);
-    h.N = finiteFloat(ini, section, QStringLiteral("N"), 0.0);
-    h.Phi = finiteFloat(ini, section, QStringLiteral("Phi"), 0.0);
-    h.k = finiteFloat(ini, section, QStringLiteral("k"), 0.0);
+    h.A = SetupValue::readFiniteFloat(ini, section, QStringLiteral("A"), 0.0);
+    h.N = SetupValue::readFiniteFloat(ini, section, QStringLiteral("N"), 0.0);
+    h.Phi = SetupValue::readFiniteFloat(ini, section, QStringLiteral("Phi"), 0.0);
+    h.k = SetupValue::readFiniteFloat(ini, section, QStringLiteral("k"), 0.0);
     return h;
 }
 
@@ -50,26 +40,12 @@ void writeComponent(IniFile& ini, const QString& section, const THarmonic& h)
     writeFloat(ini, section, QStringLiteral("k"), h.k);
 }
 
-SetupFileFrame frame()
-{
-    return SetupFileFrame(setupFrameLayout(SetupUnit::Harmonics));
-}
-
 } // namespace
 
 void writeHarmonicSetup(IniFile& ini, const HarmonicSetup& setup)
 {
     using namespace SetupValue;
-    const SetupHeader header{setup.header[0], setup.header[1], setup.header[2], setup.header[3], setup.header[4],
-                             {}, {}, {}, {}};
-    // The window has one maximum per channel; the Windows program kept it
-    // under the DC key names, and complex mode reads it from there.
-    SetupMaximums maximums;
-    maximums.DC_Umax = setup.Maxima[0];
-    maximums.DC_Imax = setup.Maxima[1];
-    maximums.kU = setup.Ratios[0];
-    maximums.kI = setup.Ratios[1];
-    frame().write(ini, header, maximums);
+    writeWaveformSetupHead(ini, SetupUnit::Harmonics, setup);
 
     writeFloat(ini, Parameters, QStringLiteral("TestTime"), setup.TestTime);
     for (int n = 0; n < 2; ++n) {
@@ -87,19 +63,7 @@ HarmonicSetup readHarmonicSetup(const IniFile& ini)
 {
     using namespace SetupValue;
     HarmonicSetup setup;
-    const SetupFileFrame f = frame();
-    const SetupHeader header = f.readHeader(ini);
-    setup.header[0] = header.Organization;
-    setup.header[1] = header.Station;
-    setup.header[2] = header.Connection;
-    setup.header[3] = header.Device;
-    setup.header[4] = header.Tester;
-
-    const SetupMaximums maximums = f.readMaximums(ini);
-    setup.Maxima[0] = static_cast<float>(maximums.DC_Umax);
-    setup.Maxima[1] = static_cast<float>(maximums.DC_Imax);
-    setup.Ratios[0] = maximums.kU;
-    setup.Ratios[1] = maximums.kI;
+    static_cast<WaveformSetupHead&>(setup) = readWaveformSetupHead(ini, SetupUnit::Harmonics);
 
     // A count beyond the sections the file holds reads hidden zero
     // components; they are known absent without a search of the file for
@@ -113,9 +77,9 @@ HarmonicSetup readHarmonicSetup(const IniFile& ini)
                                {HarmonicSetupLimits::MinTestTime, HarmonicSetupLimits::MaxTestTime});
     for (int n = 0; n < 2; ++n) {
         HarmonicSetupChannel& channel = setup.channels[n];
-        channel.Amplitude = finiteFloat(ini, Parameters, channelKey("AC", n), 0.0);
-        channel.Phase = finiteFloat(ini, Parameters, channelKey("Phi", n), 0.0);
-        channel.Frequency = finiteFloat(ini, Parameters, channelKey("f", n), 50.0);
+        channel.Amplitude = readFiniteFloat(ini, Parameters, channelKey("AC", n), 0.0);
+        channel.Phase = readFiniteFloat(ini, Parameters, channelKey("Phi", n), 0.0);
+        channel.Frequency = readFiniteFloat(ini, Parameters, channelKey("f", n), 50.0);
         const int count =
             readInt(ini, Parameters, channelKey("HarmonicsCount", n), 0, 0, HarmonicSetupLimits::Components);
         channel.Harmonics.reserve(size_t(count));

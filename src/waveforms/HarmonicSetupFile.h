@@ -1,6 +1,7 @@
 #pragma once
 
 #include "waveforms/HarmonicSynthesis.h"
+#include "waveforms/WaveformSetupHead.h"
 
 #include <QString>
 
@@ -20,12 +21,7 @@ struct HarmonicSetupChannel {
 
 // The harmonics window's whole setup as its file ("Harmonics") keeps it;
 // complex mode builds its sampled regimes from the same files.
-struct HarmonicSetup {
-    QString header[5]; // Organization, Station, Connection, Device, Tester
-    // The output maxima (V, A), single precision as the window holds them;
-    // the file keeps them under DC_Umax and DC_Imax.
-    float Maxima[2] = {300.0f, 40.0f};
-    double Ratios[2] = {1.0, 1.0};
+struct HarmonicSetup : WaveformSetupHead {
     double TestTime = 1.0; // s
     HarmonicSetupChannel channels[2]; // 0 U, 1 I
     bool operator==(const HarmonicSetup&) const = default;
