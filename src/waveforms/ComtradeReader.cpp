@@ -449,6 +449,15 @@ bool timesFromRates(const std::vector<std::pair<QString, QString>>& rates, std::
     return true;
 }
 
+// Times that a playback can step through: finite, each after the one before.
+bool increasing(const std::vector<double>& times)
+{
+    for (size_t k = 0; k < times.size(); ++k)
+        if (!std::isfinite(times[k]) || (k > 0 && !(times[k] > times[k - 1])))
+            return false;
+    return true;
+}
+
 // The record times in seconds: the stamps (microseconds, times the file's
 // time multiplier) when every record has one and they increase; else the
 // sampling-rate table. Empty optional when neither gives a time base.
@@ -456,12 +465,9 @@ std::optional<std::vector<double>> recordTimes(const std::vector<double>& stamps
                                                const std::vector<std::pair<QString, QString>>& rates)
 {
     std::vector<double> times(stamps.size());
-    bool usable = true;
-    for (size_t k = 0; k < stamps.size() && usable; ++k) {
-        times[k] = stamps[k] * multiplier * 1e-6;
-        usable = std::isfinite(times[k]) && (k == 0 || times[k] > times[k - 1]);
-    }
-    if (usable || timesFromRates(rates, times))
+    for (size_t k = 0; k < stamps.size(); ++k)
+        times[k] = stamps[k] * multiplier * 1e-6; // NaN where a stamp is missing
+    if (increasing(times) || (timesFromRates(rates, times) && increasing(times)))
         return times;
     return std::nullopt;
 }

@@ -490,9 +490,11 @@ TEST(ComtradeReader, EmptyAsciiStampsTakeTheRateTable)
 
 TEST(ComtradeReader, RefusesARecordingWithoutATimeBase)
 {
-    for (const QStringList& rates : {QStringList{"0,3"}, QStringList{}, QStringList{"x,3"}, QStringList{"-10,3"}}) {
+    // A rate so small or so large that the times overflow or stand still is no time base either.
+    for (const QStringList& rates : {QStringList{"0,3"}, QStringList{}, QStringList{"x,3"}, QStringList{"-10,3"},
+                                     QStringList{"1e-310,3"}, QStringList{"1,2", "1e300,3"}}) {
         SCOPED_TRACE(text(rates.join('|')));
-        const ComtradeRecording r = read(oneAndOne("BINARY", rates), binaryRecords({{0, {0, 0}}, {0, {0, 0}}}));
+        const ComtradeRecording r = read(oneAndOne("BINARY", rates), binaryRecords({{0, {0, 0}}, {0, {0, 0}}, {0, {0, 0}}}));
         EXPECT_EQ(r.outcome, Outcome::Refused);
         EXPECT_EQ(text(r.message),
                   "В записи нет шкалы времени: метки времени не возрастают, а частоты дискретизации не заданы.");
