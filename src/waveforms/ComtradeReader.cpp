@@ -1,8 +1,10 @@
 // COMTRADE configuration and data files into channel records and series.
 //
 // The configuration is a few hundred lines at most and is read as text. The
-// data file can be many megabytes: it is parsed from its bytes in one pass,
-// values straight into the per-channel arrays, without a string per line.
+// data file can be many megabytes and is worked on as bytes, without a string
+// per line: an ASCII file is parsed in one pass straight into the channels'
+// arrays; a BINARY file's values are read where they are, in its bytes, and
+// one pass builds every channel's envelope.
 
 #include "waveforms/ComtradeReader.h"
 

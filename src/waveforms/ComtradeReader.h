@@ -119,10 +119,11 @@ struct ComtradeRecording {
     std::vector<std::shared_ptr<const RecordedSeries>> series;
 };
 
-// The most values (records x series) a recording may hold: 2^26, 512 MB of
-// doubles, far beyond the recorders' files (a few million values), yet a
-// bound that a damaged count or a huge file cannot pass. The record times
-// are kept once beside them.
+// The most values (records x series) a recording may hold: 2^26, 512 MB as
+// the doubles of an ASCII recording, far beyond the recorders' files (a few
+// million values), yet a bound that a damaged count or a huge file cannot
+// pass. The record times are kept once beside them; a BINARY recording's
+// values stay in its file's bytes.
 inline constexpr size_t MaxRecordingValues = size_t(1) << 26;
 
 // Reads a configuration file and the data file beside it. The data file has
