@@ -1,13 +1,16 @@
 // COMTRADE configuration and data files into channel records and series.
 //
 // The configuration is a few hundred lines at most and is read as text. The
-// data file can be many megabytes: it is parsed from its bytes in one pass,
-// values straight into the per-channel arrays, without a string per line.
+// data file can be many megabytes and is worked on as bytes, without a string
+// per line: an ASCII file is parsed in one pass straight into the channels'
+// arrays; a BINARY file's values are read where they are, in its bytes, and
+// one pass builds every channel's envelope.
 
 #include "waveforms/ComtradeReader.h"
 
 #include "common/CodePages.h"
 #include "common/Numbers.h"
+#include "waveforms/LargePages.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,22 +25,61 @@
 // ---------------------------------------------------------------- series
 
 RecordedSeries::RecordedSeries(std::shared_ptr<const std::vector<double>> times, double shift, std::vector<double> values)
-    : times_(std::move(times)), shift_(shift), values_(std::move(values))
+    : RecordedSeries(std::move(times), shift, std::make_shared<const std::vector<double>>(std::move(values)))
 {
-    // A series never has more points than there are record times.
-    values_.resize(std::min(values_.size(), times_ ? times_->size() : size_t(0)));
-    envelope_ = CurveEnvelope::of(values_);
 }
 
-size_t RecordedSeries::size() const { return values_.size(); }
+RecordedSeries::RecordedSeries(std::shared_ptr<const std::vector<double>> times, double shift,
+                               const std::shared_ptr<const std::vector<double>>& values)
+    : RecordedSeries(std::move(times), shift, std::shared_ptr<const double>(values, values->data()), values->size())
+{
+}
+
+RecordedSeries::RecordedSeries(std::shared_ptr<const std::vector<double>> times, double shift,
+                               std::shared_ptr<const double> values, size_t count)
+    : times_(std::move(times)), shift_(shift), doubles_(values.get()),
+      // A series never has more points than there are record times.
+      count_(doubles_ ? std::min(count, times_ ? times_->size() : size_t(0)) : 0),
+      envelope_(CurveEnvelope::of({doubles_, count_}))
+{
+    keep_ = std::move(values);
+}
+
+RecordedSeries::RecordedSeries(std::shared_ptr<const std::vector<double>> times, double shift,
+                               std::shared_ptr<const void> keep, const RecordWords& words, size_t count,
+                               CurveEnvelope envelope)
+    : times_(std::move(times)), shift_(shift), keep_(std::move(keep)), words_(words),
+      count_(words.first && envelope.points() == count ? std::min(count, times_ ? times_->size() : size_t(0)) : 0),
+      envelope_(std::move(envelope))
+{
+}
+
+size_t RecordedSeries::size() const { return count_; }
 double RecordedSeries::key(size_t i) const { return (*times_)[i] + shift_; }
-double RecordedSeries::value(size_t i) const { return values_[i]; }
+double RecordedSeries::value(size_t i) const { return doubles_ ? doubles_[i] : words_.at(i); }
+
+std::vector<double> RecordedSeries::values() const
+{
+    std::vector<double> v(count_);
+    for (size_t i = 0; i < count_; ++i)
+        v[i] = value(i);
+    return v;
+}
+
+void RecordedSeries::points(size_t first, size_t last, double* keys, double* values) const
+{
+    const double* t = times_->data();
+    for (size_t i = first; i < last; ++i) {
+        keys[i - first] = t[i] + shift_;
+        values[i - first] = value(i);
+    }
+}
 
 size_t RecordedSeries::lowerBound(double k) const
 {
     // The keys ascend (the record times increase), so a binary search over
     // the keys themselves, shift included, finds the first one at or past k.
-    size_t lo = 0, hi = values_.size();
+    size_t lo = 0, hi = count_;
     while (lo < hi) {
         const size_t mid = lo + (hi - lo) / 2;
         if (key(mid) < k)
@@ -50,10 +92,10 @@ size_t RecordedSeries::lowerBound(double k) const
 
 void RecordedSeries::valueRange(size_t first, size_t last, double& lo, double& hi) const
 {
-    last = std::min(last, values_.size());
+    last = std::min(last, count_);
     const auto fold = [this](size_t from, size_t to, MinMax& r) {
         for (size_t i = from; i < to; ++i)
-            r.add(values_[i]);
+            r.add(value(i));
     };
     envelope_.range(first, last, fold).report(lo, hi);
 }
@@ -229,11 +271,48 @@ Scaling scalingOf(const TChannel* channel)
     return {true, channel->Multiplier, channel->Offset, channel->Skew * 1e-6};
 }
 
+// The values of a recording's series in one allocation, series after
+// series, each with room for capacity records: a few large pages instead of
+// thousands of small ones to fault in (see adviseLargePages).
+struct Columns {
+    std::shared_ptr<double[]> block;
+    size_t count = 0;    // series
+    size_t capacity = 0; // records each series has room for
+
+    Columns() = default;
+    Columns(size_t series, size_t records) : count(series), capacity(records)
+    {
+        if (series == 0 || records == 0)
+            return;
+        block.reset(new double[series * records]); // written before it is read
+        adviseLargePages(block.get(), series * records * sizeof(double));
+    }
+    double* column(size_t s) const { return block.get() + s * capacity; }
+    // Series s as its first `records` values, sharing the block.
+    std::shared_ptr<const double> series(size_t s) const
+    {
+        return block ? std::shared_ptr<const double>(block, column(s)) : nullptr;
+    }
+};
+
+QString tooLarge(size_t maxValues)
+{
+    return QStringLiteral("Запись слишком велика: в ней больше %1 значений.").arg(maxValues);
+}
+
+// One BINARY channel: where its words are and their envelope.
+struct ChannelWords {
+    RecordWords words;
+    CurveEnvelope envelope;
+};
+
 // What a data file gave: a time stamp per record (NaN where missing) and the
-// values per series, every series as long as the stamps.
+// values per series, every series as long as the stamps: ASCII values in
+// columns, BINARY ones where they are in the file.
 struct DataRead {
     std::vector<double> stamps;
-    std::vector<std::vector<double>> values;
+    Columns values;
+    std::vector<ChannelWords> words;
     bool stopped = false;
     QString refusal;
 };
@@ -326,35 +405,43 @@ DataRead readAsciiData(const QByteArray& data, const std::vector<TChannel>& chan
                 break;
             }
             record.push_back(double(integer));
-            if (!d.stamps.empty() && record.size() == d.values.size())
+            if (!d.stamps.empty() && record.size() == d.values.count)
                 break; // values beyond the last series are dropped
         }
         if (bad) {
             d.stopped = true;
             break;
         }
+        const size_t series = d.stamps.empty() ? record.size() : d.values.count;
+        const size_t maxRecords = maxValues / std::max<size_t>(1, series);
         if (d.stamps.empty()) {
-            d.values.resize(record.size());
-            for (size_t i = 0; i < record.size(); ++i)
+            for (size_t i = 0; i < series; ++i)
                 scaling.push_back(scalingOf(i < channels.size() ? &channels[i] : nullptr));
-            // A guess at the record count from the first line's length.
-            const size_t guess = size_t(end - line) / size_t(std::max<ptrdiff_t>(1, p - line)) + 1;
-            if (guess * record.size() <= maxValues)
-                for (auto& v : d.values)
-                    v.reserve(guess);
+            // Room for the records the file's size suggests, a quarter more
+            // for lines longer than the first; more is made when needed.
+            const size_t firstLine = size_t(std::max<ptrdiff_t>(1, p - line));
+            const size_t guess = std::min(maxRecords, size_t(end - line) / firstLine * 5 / 4 + 16);
+            d.values = Columns(series, guess);
             d.stamps.reserve(guess);
-        } else if (record.size() < d.values.size()) {
+        } else if (record.size() < series) {
             d.stopped = true; // a short record: the series would part from the record times
             break;
         }
-        if ((d.stamps.size() + 1) * std::max<size_t>(1, d.values.size()) > maxValues) {
-            d.refusal = QStringLiteral("Запись слишком велика: в ней больше %1 значений.").arg(maxValues);
+        const size_t k = d.stamps.size();
+        if (k >= maxRecords) {
+            d.refusal = tooLarge(maxValues);
             return d;
         }
+        if (k == d.values.capacity && series > 0) {
+            Columns larger(series, std::min(maxRecords, std::max<size_t>(16, 2 * k)));
+            for (size_t i = 0; i < series; ++i)
+                std::copy(d.values.column(i), d.values.column(i) + k, larger.column(i));
+            d.values = std::move(larger);
+        }
         d.stamps.push_back(stamp);
-        for (size_t i = 0; i < d.values.size(); ++i) {
+        for (size_t i = 0; i < series; ++i) {
             const Scaling& s = scaling[i];
-            d.values[i].push_back(s.scaled ? s.a * record[i] + s.b : record[i]);
+            d.values.column(i)[k] = s.scaled ? s.a * record[i] + s.b : record[i];
         }
     }
     return d;
@@ -387,7 +474,7 @@ DataRead readBinaryData(const QByteArray& data, const ComtradeRecording& r, std:
     const size_t analogSeries = std::min(analogCount, seriesCount);
     const size_t digitalSeries = std::min(digitalCount, seriesCount - analogSeries);
     if (records * (analogSeries + digitalSeries) > maxValues) {
-        d.refusal = QStringLiteral("Запись слишком велика: в ней больше %1 значений.").arg(maxValues);
+        d.refusal = tooLarge(maxValues);
         return d;
     }
     const auto* bytes = reinterpret_cast<const uint8_t*>(data.constData());
@@ -396,25 +483,59 @@ DataRead readBinaryData(const QByteArray& data, const ComtradeRecording& r, std:
         const uint32_t stamp = u32(bytes + k * recordSize + 4);
         d.stamps[k] = stamp == 0xFFFFFFFFu ? std::numeric_limits<double>::quiet_NaN() : double(stamp);
     }
-    d.values.resize(seriesCount);
-    // Channel by channel: each series' array is written in order.
+    // The values stay in the file's bytes; what is computed here is each
+    // channel's envelope, a block of records at a time (the block's bytes
+    // stay in the cache while every channel is folded). a x w + b is
+    // monotonic in w, so a block's least and greatest values come from its
+    // least and greatest words; a status bit's from the OR and the AND of
+    // its words.
+    d.words.resize(analogSeries + digitalSeries);
     for (size_t i = 0; i < analogSeries; ++i) {
         const Scaling s = scalingOf(i < analog.size() ? analog[i] : nullptr);
-        std::vector<double>& v = d.values[i];
-        v.resize(records);
-        const uint8_t* at = bytes + 8 + 2 * i;
-        for (size_t k = 0; k < records; ++k, at += recordSize) {
-            const double raw = double(int16_t(u16(at)));
-            v[k] = s.scaled ? s.a * raw + s.b : raw;
-        }
+        RecordWords& w = d.words[i].words;
+        w = {bytes + 8 + 2 * i, recordSize, -1, s.scaled ? s.a : 1.0, s.scaled ? s.b : 0.0};
+        d.words[i].envelope = CurveEnvelope(records);
     }
     for (size_t j = 0; j < digitalSeries; ++j) {
-        std::vector<double>& v = d.values[analogCount + j];
-        v.resize(records);
-        const uint8_t* at = bytes + 8 + 2 * analogCount + 2 * (j / 16);
-        const unsigned bit = unsigned(j % 16);
-        for (size_t k = 0; k < records; ++k, at += recordSize)
-            v[k] = double((u16(at) >> bit) & 1u);
+        d.words[analogSeries + j].words = {bytes + 8 + 2 * analogCount + 2 * (j / 16), recordSize, int(j % 16)};
+        d.words[analogSeries + j].envelope = CurveEnvelope(records);
+    }
+    const size_t statusWords = (digitalSeries + 15) / 16;
+    std::vector<uint16_t> ors(statusWords), ands(statusWords);
+    for (size_t first = 0, block = 0; first < records; first += CurveEnvelope::Block, ++block) {
+        const size_t last = std::min(records, first + CurveEnvelope::Block);
+        const uint8_t* run = bytes + first * recordSize;
+        for (size_t i = 0; i < analogSeries; ++i) {
+            const uint8_t* at = run + 8 + 2 * i;
+            int lo = 32767, hi = -32768;
+            for (size_t k = first; k < last; ++k, at += recordSize) {
+                const int v = int16_t(u16(at));
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+            const RecordWords& w = d.words[i].words;
+            MinMax range;
+            range.add(w.a * double(lo) + w.b);
+            range.add(w.a * double(hi) + w.b);
+            d.words[i].envelope.setBlock(block, range);
+        }
+        for (size_t wd = 0; wd < statusWords; ++wd) {
+            const uint8_t* at = run + 8 + 2 * analogCount + 2 * wd;
+            uint16_t anyOn = 0, allOn = 0xFFFF;
+            for (size_t k = first; k < last; ++k, at += recordSize) {
+                anyOn = uint16_t(anyOn | u16(at));
+                allOn = uint16_t(allOn & u16(at));
+            }
+            ors[wd] = anyOn;
+            ands[wd] = allOn;
+        }
+        for (size_t j = 0; j < digitalSeries; ++j) {
+            const unsigned bit = unsigned(j % 16);
+            MinMax range;
+            range.add(double((ands[j / 16] >> bit) & 1u));
+            range.add(double((ors[j / 16] >> bit) & 1u));
+            d.words[analogSeries + j].envelope.setBlock(block, range);
+        }
     }
     return d;
 }
@@ -449,6 +570,15 @@ bool timesFromRates(const std::vector<std::pair<QString, QString>>& rates, std::
     return true;
 }
 
+// Times that a playback can step through: finite, each after the one before.
+bool increasing(const std::vector<double>& times)
+{
+    for (size_t k = 0; k < times.size(); ++k)
+        if (!std::isfinite(times[k]) || (k > 0 && !(times[k] > times[k - 1])))
+            return false;
+    return true;
+}
+
 // The record times in seconds: the stamps (microseconds, times the file's
 // time multiplier) when every record has one and they increase; else the
 // sampling-rate table. Empty optional when neither gives a time base.
@@ -456,12 +586,9 @@ std::optional<std::vector<double>> recordTimes(const std::vector<double>& stamps
                                                const std::vector<std::pair<QString, QString>>& rates)
 {
     std::vector<double> times(stamps.size());
-    bool usable = true;
-    for (size_t k = 0; k < stamps.size() && usable; ++k) {
-        times[k] = stamps[k] * multiplier * 1e-6;
-        usable = std::isfinite(times[k]) && (k == 0 || times[k] > times[k - 1]);
-    }
-    if (usable || timesFromRates(rates, times))
+    for (size_t k = 0; k < stamps.size(); ++k)
+        times[k] = stamps[k] * multiplier * 1e-6; // NaN where a stamp is missing
+    if (increasing(times) || (timesFromRates(rates, times) && increasing(times)))
         return times;
     return std::nullopt;
 }
@@ -555,6 +682,9 @@ ComtradeRecording readComtradeBytes(const QByteArray& configuration, const QByte
     r.chartTitle = dataPath + QStringLiteral(" (") + *r.fileTypeLine + QStringLiteral(")");
 
     DataRead d;
+    // BINARY series read their values where they are: in this copy, which
+    // shares the bytes instead of copying them.
+    const auto file = type == DataType::Binary ? std::make_shared<const QByteArray>(*data) : nullptr;
     if (type == DataType::Ascii) {
         d = readAsciiData(*data, r.channels, MaxRecordingValues);
     } else {
@@ -562,7 +692,7 @@ ComtradeRecording readComtradeBytes(const QByteArray& configuration, const QByte
         for (const TChannel& c : r.channels)
             if (c.Kind == 0)
                 analog.push_back(&c);
-        d = readBinaryData(*data, r, std::move(analog), MaxRecordingValues);
+        d = readBinaryData(*file, r, std::move(analog), MaxRecordingValues);
     }
     if (!d.refusal.isEmpty())
         return refused(d.refusal);
@@ -574,7 +704,9 @@ ComtradeRecording readComtradeBytes(const QByteArray& configuration, const QByte
     const auto shared = std::make_shared<const std::vector<double>>(std::move(*times));
     const bool ascii = type == DataType::Ascii;
     size_t analogIndex = 0;
-    for (size_t s = 0; s < d.values.size(); ++s) {
+    // BINARY: a series per channel line; lines past the counts have no values.
+    const size_t seriesCount = ascii ? d.values.count : std::max(d.words.size(), r.channels.size());
+    for (size_t s = 0; s < seriesCount; ++s) {
         // The skew moves the points of a converted analog channel: the ASCII
         // rule takes channel s of all lines, the BINARY rule analog channel s.
         const TChannel* channel = nullptr;
@@ -585,7 +717,14 @@ ComtradeRecording readComtradeBytes(const QByteArray& configuration, const QByte
                 ++analogIndex;
             channel = analogIndex < r.channels.size() ? &r.channels[analogIndex++] : nullptr;
         }
-        r.series.push_back(std::make_shared<const RecordedSeries>(shared, scalingOf(channel).shift, std::move(d.values[s])));
+        const double shift = scalingOf(channel).shift;
+        if (ascii)
+            r.series.push_back(std::make_shared<const RecordedSeries>(shared, shift, d.values.series(s), d.stamps.size()));
+        else if (s < d.words.size())
+            r.series.push_back(std::make_shared<const RecordedSeries>(shared, shift, file, d.words[s].words,
+                                                                      d.stamps.size(), std::move(d.words[s].envelope)));
+        else
+            r.series.push_back(std::make_shared<const RecordedSeries>(shared, shift, std::vector<double>{}));
     }
     r.outcome = d.stopped ? Outcome::Stopped : Outcome::Read;
     return r;

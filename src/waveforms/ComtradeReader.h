@@ -28,26 +28,63 @@ struct TChannel {
     bool NormalState = false; // y; digital only
 };
 
+// The 16-bit words of one channel in a BINARY data file's records, read in
+// place: point i is the word i x stride bytes after first (little-endian).
+// An analog word is signed and gives a x word + b; a status channel (bit 0
+// to 15) gives its bit, 0 or 1.
+struct RecordWords {
+    const uint8_t* first = nullptr;
+    size_t stride = 0;
+    int bit = -1; // -1: an analog word
+    double a = 1.0, b = 0.0;
+
+    double at(size_t i) const
+    {
+        const uint8_t* p = first + i * stride;
+        const uint16_t w = uint16_t(p[0] | (p[1] << 8));
+        return bit >= 0 ? double((w >> bit) & 1u) : a * double(int16_t(w)) + b;
+    }
+};
+
 // One recorded channel as the data chart and the playback read it: point i
 // lies at times[i] + shift seconds (shift is the channel's skew; the record
-// times are kept once for all channels) with values[i] in engineering units.
+// times are kept once for all channels) with value(i) in engineering units.
+// The times increase, so the keys do. A series has at most as many points as
+// there are times.
 class RecordedSeries : public CurveSource {
 public:
     RecordedSeries(std::shared_ptr<const std::vector<double>> times, double shift, std::vector<double> values);
+    // count values from where values points, kept alive by it (the reader
+    // keeps the series of an ASCII recording in one block).
+    RecordedSeries(std::shared_ptr<const std::vector<double>> times, double shift,
+                   std::shared_ptr<const double> values, size_t count);
+    // count values read in place from a BINARY data file that keep holds,
+    // with their envelope (the reader builds all of them in one pass): a
+    // recording stays the size of its file.
+    RecordedSeries(std::shared_ptr<const std::vector<double>> times, double shift, std::shared_ptr<const void> keep,
+                   const RecordWords& words, size_t count, CurveEnvelope envelope);
 
     size_t size() const override;
     double key(size_t i) const override;
     double value(size_t i) const override;
     size_t lowerBound(double k) const override;
     void valueRange(size_t first, size_t last, double& lo, double& hi) const override;
+    void points(size_t first, size_t last, double* keys, double* values) const override;
 
-    const std::vector<double>& values() const { return values_; }
+    // Every value, copied.
+    std::vector<double> values() const;
     double shift() const { return shift_; }
 
 private:
+    RecordedSeries(std::shared_ptr<const std::vector<double>> times, double shift,
+                   const std::shared_ptr<const std::vector<double>>& values);
+
     std::shared_ptr<const std::vector<double>> times_;
     double shift_ = 0.0;
-    std::vector<double> values_;
+    std::shared_ptr<const void> keep_; // what the values live in
+    const double* doubles_ = nullptr;  // the values, or else
+    RecordWords words_;                // where they are read from
+    size_t count_ = 0;
     CurveEnvelope envelope_;
 };
 
@@ -82,10 +119,11 @@ struct ComtradeRecording {
     std::vector<std::shared_ptr<const RecordedSeries>> series;
 };
 
-// The most values (records x series) a recording may hold: 2^26, 512 MB of
-// doubles, far beyond the recorders' files (a few million values), yet a
-// bound that a damaged count or a huge file cannot pass. The record times
-// are kept once beside them.
+// The most values (records x series) a recording may hold: 2^26, 512 MB as
+// the doubles of an ASCII recording, far beyond the recorders' files (a few
+// million values), yet a bound that a damaged count or a huge file cannot
+// pass. The record times are kept once beside them; a BINARY recording's
+// values stay in its file's bytes.
 inline constexpr size_t MaxRecordingValues = size_t(1) << 26;
 
 // Reads a configuration file and the data file beside it. The data file has

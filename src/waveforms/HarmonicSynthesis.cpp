@@ -1,5 +1,6 @@
 #include "waveforms/HarmonicSynthesis.h"
 
+#include "waveforms/LargePages.h"
 #include "waveforms/ParallelFor.h"
 
 #include <algorithm>
@@ -7,8 +8,6 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
-
-#include <sys/mman.h>
 
 namespace {
 
@@ -22,24 +21,6 @@ constexpr double MaxPoints = 50'000'000.0;
 // piece or less is computed on the calling thread.
 constexpr size_t PiecePoints = 64 * SampleTimes::Stride;
 static_assert(PiecePoints % CurveEnvelope::Block == 0);
-
-// Asks for the set curve's storage on large pages: ten million values then
-// fault in as about forty pages instead of twenty thousand, and on a machine
-// where a page fault is dear that is most of a rebuild. Only a hint; where
-// it is refused, the curve lives on ordinary pages.
-void adviseLargePages(const void* data, size_t bytes)
-{
-#ifdef MADV_HUGEPAGE
-    constexpr uintptr_t Large = uintptr_t(2) << 20;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + Large - 1) & ~(Large - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(Large - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)bytes;
-#endif
-}
 
 class SetCurveSource : public CurveSource {
 public:

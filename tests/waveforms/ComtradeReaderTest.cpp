@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -362,6 +363,23 @@ TEST(ComtradeReader, AsciiLinesToleratedAsRealFilesWriteThem)
     EXPECT_EQ(values(*r.series[1]), (std::vector<double>{1, 0, 1}));
 }
 
+TEST(ComtradeReader, AsciiRecordsAfterALongFirstLineAllArrive)
+{
+    // The room made from the first line's length runs out and is enlarged.
+    QByteArray data = "1," + QByteArray(300, ' ') + "0,0,1\n";
+    for (int k = 1; k < 500; ++k)
+        data += QByteArray::number(k + 1) + ',' + QByteArray::number(k * 10) + ',' + QByteArray::number(k) + ",0\n";
+    const ComtradeRecording r = read(oneAndOne(), data);
+    EXPECT_EQ(r.outcome, Outcome::Read);
+    ASSERT_EQ(r.series.size(), 2u);
+    ASSERT_EQ(r.series[0]->size(), 500u);
+    for (size_t k = 0; k < 500; ++k) {
+        EXPECT_EQ(r.series[0]->value(k), 0.5 * double(k) + 1) << k;
+        EXPECT_EQ(r.series[1]->value(k), k == 0 ? 1.0 : 0.0) << k;
+        EXPECT_DOUBLE_EQ(r.series[1]->key(k), double(k) * 1e-5) << k;
+    }
+}
+
 TEST(ComtradeReader, AsciiReadStopsAtAValueThatIsNotAnIntegerOrAShortRecord)
 {
     for (const char* data : {"1,0,4,1\n2,1000,6,1\n3,2000,7.5,1\n4,3000,8,1\n", "1,0,4,1\n2,1000,6,1\n3,2000,x,1\n",
@@ -406,6 +424,29 @@ TEST(ComtradeReader, BinaryAnalogValuesAreScaled)
     EXPECT_DOUBLE_EQ(r.series[1]->value(0), 0.7);
     EXPECT_DOUBLE_EQ(r.series[0]->value(1), -20.0);
     EXPECT_EQ(keys(*r.series[0]), (std::vector<double>{0, 0.001}));
+}
+
+TEST(ComtradeReader, BinarySeriesRangesHoldTheirValues)
+{
+    // A falling scale (a < 0) and a status bit that changes now and then,
+    // over several envelope blocks.
+    const QByteArray cfg = configuration("2,1A,1D", {"1,U,A,,kV,-0.5,3,0,-32767,32767", "1,Trip,0"}, "BINARY");
+    std::vector<std::pair<uint32_t, std::vector<uint16_t>>> records;
+    for (uint32_t k = 0; k < 300; ++k)
+        records.push_back({k * 100, {uint16_t(int16_t((k * 7919) % 2001) - 1000), uint16_t(k % 97 < 5)}});
+    const ComtradeRecording r = read(cfg, binaryRecords(records));
+    ASSERT_EQ(r.series.size(), 2u);
+    for (const auto& s : r.series) {
+        const std::vector<double> v = values(*s);
+        ASSERT_EQ(v.size(), 300u);
+        for (const auto& [first, last] : {std::pair<size_t, size_t>{0, 300}, {10, 200}, {64, 128}, {63, 65}, {0, 5}}) {
+            double lo = 0, hi = 0;
+            s->valueRange(first, last, lo, hi);
+            EXPECT_EQ(lo, *std::min_element(v.begin() + long(first), v.begin() + long(last))) << first << ' ' << last;
+            EXPECT_EQ(hi, *std::max_element(v.begin() + long(first), v.begin() + long(last))) << first << ' ' << last;
+        }
+    }
+    EXPECT_EQ(r.series[0]->value(1), -0.5 * double(int16_t(7919 % 2001) - 1000) + 3);
 }
 
 TEST(ComtradeReader, TrailingIncompleteBinaryRecordIsNotARecord)
@@ -490,9 +531,11 @@ TEST(ComtradeReader, EmptyAsciiStampsTakeTheRateTable)
 
 TEST(ComtradeReader, RefusesARecordingWithoutATimeBase)
 {
-    for (const QStringList& rates : {QStringList{"0,3"}, QStringList{}, QStringList{"x,3"}, QStringList{"-10,3"}}) {
+    // A rate so small or so large that the times overflow or stand still is no time base either.
+    for (const QStringList& rates : {QStringList{"0,3"}, QStringList{}, QStringList{"x,3"}, QStringList{"-10,3"},
+                                     QStringList{"1e-310,3"}, QStringList{"1,2", "1e300,3"}}) {
         SCOPED_TRACE(text(rates.join('|')));
-        const ComtradeRecording r = read(oneAndOne("BINARY", rates), binaryRecords({{0, {0, 0}}, {0, {0, 0}}}));
+        const ComtradeRecording r = read(oneAndOne("BINARY", rates), binaryRecords({{0, {0, 0}}, {0, {0, 0}}, {0, {0, 0}}}));
         EXPECT_EQ(r.outcome, Outcome::Refused);
         EXPECT_EQ(text(r.message),
                   "В записи нет шкалы времени: метки времени не возрастают, а частоты дискретизации не заданы.");
