@@ -169,6 +169,26 @@ TEST_F(ComtradeWindowRecording, ARealRecordingFillsPanelGridsAndChart)
     EXPECT_TRUE(beeps().empty());
 }
 
+// A BINARY recording of 1999 (88 channels, 1.7 s at 800 Hz): its channels
+// play on both outputs from time 0, one point per tick, of equal length.
+TEST_F(ComtradeWindowRecording, ARealBinaryRecordingPlaysItsChosenChannels)
+{
+    read(QStringLiteral(KELVARY_COMTRADE_DIR "/Wisp.Comtrade/3.cfg"));
+    ASSERT_EQ(analog()->rowCount(), 24);
+    ASSERT_EQ(digital()->rowCount(), 64);
+    ASSERT_EQ(window->ChartComtrade->curveCount(), 88);
+    EXPECT_EQ(cell(analog(), 1, 9), "SRC 1  Vag Mag");
+    choose(0, 9);
+    choose(1, 1);
+    EXPECT_EQ(window->ChartComtrade->yAxis->label(), "A");
+    EXPECT_NEAR(setCurve(0)[0], 195.05144808, 1e-6);
+    EXPECT_NEAR(setCurve(1)[0], 0.033201, 1e-9);
+    EXPECT_EQ(points(0), points(1));
+    EXPECT_NEAR(double(points(0)), 1.698295 / 0.0001, 2.0);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_TRUE(beeps().empty());
+}
+
 TEST_F(ComtradeWindowRecording, ACancelledDialogReadsNothing)
 {
     window->BitBtnOpenComtradeClick();
