@@ -450,7 +450,8 @@ TEST_F(ComtradeWindowRecording, ARebuildShowsItsErrorOnce)
     choose(0, 1);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].caption, QCoreApplication::applicationName());
-    EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QStringLiteral("Сигнал длиннее"))) << dialogs.boxes[0].text.toStdString();
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QStringLiteral("Сигнал длиннее")))
+        << dialogs.boxes[0].text.toStdString();
     EXPECT_EQ(points(0), 10'000'000u);
 }
 

@@ -272,7 +272,8 @@ std::vector<TextCase> textCases()
         cases.push_back({"Digigrams", analog[column], [column](W w) { return header(w.StringGridChannelsA, column); }});
     static const char* const digital[3] = {"D_Channels_Col0", "D_Channels_Col1", "D_Channels_Col2"};
     for (int column = 0; column < 3; ++column)
-        cases.push_back({"Digigrams", digital[column], [column](W w) { return header(w.StringGridChannelsD, column); }});
+        cases.push_back(
+            {"Digigrams", digital[column], [column](W w) { return header(w.StringGridChannelsD, column); }});
     return cases;
 }
 
