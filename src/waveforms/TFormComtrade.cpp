@@ -89,7 +89,8 @@ QTableWidget* plainGrid(QWidget* parent, const char* name, int rows, int columns
 // The grid shows its client width whole beside a vertical scroll bar.
 void fitClientWidth(QTableWidget* grid, int clientWidth)
 {
-    grid->setMinimumWidth(clientWidth + 2 * grid->frameWidth() + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    const int scrollBar = grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    grid->setMinimumWidth(clientWidth + 2 * grid->frameWidth() + scrollBar);
 }
 
 } // namespace

@@ -258,8 +258,8 @@ void TFormHarmonic::buildConfigPage()
 
     PanelMaxs = new QWidget(TabSheetConfig);
     PanelMaxs->setObjectName(QStringLiteral("PanelMaxs"));
-    configGroups_ = buildWaveformConfigGroups(TabSheetConfig, edits_, "GroupBoxUstrojstvo", [this] { ButtonLoadClick(); },
-                                              [this] { ButtonSaveClick(); });
+    configGroups_ = buildWaveformConfigGroups(TabSheetConfig, edits_, "GroupBoxUstrojstvo",
+                                              [this] { ButtonLoadClick(); }, [this] { ButtonSaveClick(); });
     GroupBoxUstrojstvo = configGroups_.header;
     page->addWidget(GroupBoxUstrojstvo, 0, 0);
     GroupBoxLoadSave = configGroups_.files.GroupBoxLoadSave;

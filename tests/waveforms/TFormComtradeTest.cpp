@@ -1,19 +1,15 @@
 // The digigrams window without a link: its components, fields and limits,
-// the texts, and the recording as the user reads it, chooses its channels,
-// scales and shifts them.
+// view, colours and texts.
+
+#include "ComtradeWindowRig.h"
 
 #include "app/SharedTexts.h"
 #include "common/IniFile.h"
 #include "device/DeviceState.h"
-#include "manual/TDFrameProgram.h"
-#include "manual/TFrameD.h"
-#include "platform/Sound.h"
-#include "waveforms/TFormComtrade.h"
 #include "waveforms/WaveformChart.h"
 
-#include "support/DeviceStateReset.h"
-#include "support/RecordingDialogs.h"
-#include "support/WidgetApp.h"
+#include <QAction>
+#include <QCheckBox>
 
 #include <QAction>
 #include <QApplication>
@@ -30,46 +26,9 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
-
-class ComtradeWindow : public ::testing::Test {
-protected:
-    ComtradeWindow()
-    {
-        widgetApplication();
-        QLocale::setDefault(QLocale::c());
-        resetDeviceState();
-        window = std::make_unique<TFormComtrade>();
-    }
-    ~ComtradeWindow() override
-    {
-        window.reset();
-        sharedTexts().resetToBuiltIn();
-        resetDeviceState();
-        QLocale::setDefault(QLocale::system());
-    }
-
-    QLineEdit* edit(const char* name) const { return window->field(QString::fromLatin1(name)); }
-    // Types a text and confirms it with Enter (enter) or by leaving the field.
-    QString type(const char* name, const QString& text, bool enter = true)
-    {
-        edit(name)->setText(text);
-        window->FieldAccepted(QString::fromLatin1(name), enter);
-        return edit(name)->text();
-    }
-    static QStringList headers(const QTableWidget* grid)
-    {
-        QStringList out;
-        for (int column = 0; column < grid->columnCount(); ++column)
-            out << grid->horizontalHeaderItem(column)->text();
-        return out;
-    }
-
-    SoundRecorder sounds;
-    RecordingDialogs dialogs;
-    std::unique_ptr<TFormComtrade> window;
-};
 
 // ---- construction.
 
@@ -228,6 +187,143 @@ TEST_F(ComtradeWindow, PagesChangeFreelyWhileIdle)
     EXPECT_EQ(window->PageControlMain->currentWidget(), window->TabSheetTest);
     window->PageControlMain->setCurrentWidget(window->TabSheetData);
     EXPECT_EQ(window->PageControlMain->currentWidget(), window->TabSheetData);
+}
+
+// ---- texts.
+
+// One text of the window and the key a language file gives it by.
+struct TextCase {
+    const char* section;
+    const char* key;
+    std::function<QString(const TFormComtrade&)> text;
+};
+
+QString label(const TFormComtrade& w, const char* name)
+{
+    return w.fieldLabel(QString::fromLatin1(name))->text();
+}
+QString tab(const QTabWidget* pages, const QWidget* page)
+{
+    return pages->tabText(pages->indexOf(const_cast<QWidget*>(page)));
+}
+QString header(const QTableWidget* grid, int column)
+{
+    return grid->horizontalHeaderItem(column)->text();
+}
+
+std::vector<TextCase> textCases()
+{
+    using W = const TFormComtrade&;
+    std::vector<TextCase> cases{
+        {"Digigrams", "DigigramsWin", [](W w) { return w.windowTitle(); }},
+        {"ByHandsMode", "Configuration", [](W w) { return tab(w.PageControlMain, w.TabSheetConfig); }},
+        {"ByHandsMode", "DeviceInfo", [](W w) { return w.GroupBoxInfo->title(); }},
+        {"ByHandsMode", "Device", [](W w) { return label(w, "LabeledEditUstrojstvo"); }},
+        {"ByHandsMode", "Organization", [](W w) { return label(w, "LabeledEditOrganizacia"); }},
+        {"ByHandsMode", "Sub_Station", [](W w) { return label(w, "LabeledEditStancia"); }},
+        {"ByHandsMode", "Attachment", [](W w) { return label(w, "LabeledEditPrisojedinenie"); }},
+        {"ByHandsMode", "Checker", [](W w) { return label(w, "LabeledEditProveriajushij"); }},
+        {"ByHandsMode", "ACmax", [](W w) { return w.GroupBoxPeremennijTok->title(); }},
+        {"ByHandsMode", "TransRatio", [](W w) { return w.GroupBoxKoeffTrans->title(); }},
+        {"ByHandsMode", "Umax_V", [](W w) { return label(w, "LabeledEditUmaxAC"); }},
+        {"ByHandsMode", "Imax_A", [](W w) { return label(w, "LabeledEditImaxAC"); }},
+        {"ByHandsMode", "Parameters", [](W w) { return w.GroupBoxLoadSave->title(); }},
+        {"ByHandsMode", "LoadFile", [](W w) { return w.ButtonLoad->text(); }},
+        {"ByHandsMode", "SaveFile", [](W w) { return w.ButtonSave->text(); }},
+        {"SimpleRelays", "Default", [](W w) { return w.CheckBoxDef->text(); }},
+        {"SimpleRelays", "Test", [](W w) { return tab(w.PageControlMain, w.TabSheetTest); }},
+        {"Strings", "OpenIniDialog", [](W w) { return w.OpenIniDialogTitle; }},
+        {"Strings", "SaveIniDialog", [](W w) { return w.SaveIniDialogTitle; }},
+        {"Strings", "IniDialogFilter", [](W w) { return w.IniDialogFilter; }},
+        {"Digigrams", "OpenComtradeDialog", [](W w) { return w.OpenComtradeDialogTitle; }},
+        {"Digigramss", "ComtradeDialogFilter", [](W w) { return w.ComtradeDialogFilter; }},
+        {"Digigrams", "ConfigurationInfo", [](W w) { return w.GroupBoxComtradeInfo->title(); }},
+        {"Digigrams", "StationName", [](W w) { return label(w, "LabeledEditStationName"); }},
+        {"Digigrams", "StationID", [](W w) { return label(w, "LabeledEditStationID"); }},
+        {"Digigrams", "ChannelsCount", [](W w) { return label(w, "LabeledEditChannelsCount"); }},
+        {"Digigrams", "ChannelsCount_Analog", [](W w) { return label(w, "LabeledEditCountA"); }},
+        {"Digigrams", "ChannelsCount_Binary", [](W w) { return label(w, "LabeledEditCountD"); }},
+        {"Digigrams", "Freq_Hz", [](W w) { return label(w, "LabeledEditFreq"); }},
+        {"Digigrams", "DisCount", [](W w) { return label(w, "LabeledEditDisCount"); }},
+        {"Digigrams", "Date1", [](W w) { return label(w, "LabeledEditDate1"); }},
+        {"Digigrams", "Date2", [](W w) { return label(w, "LabeledEditDate2"); }},
+        {"Digigrams", "sssssn", [](W w) { return header(w.StringGridFdiscr, 0); }},
+        {"Digigrams", "endsampn", [](W w) { return header(w.StringGridFdiscr, 1); }},
+        {"Digigrams", "OpenComtrade", [](W w) { return w.BitBtnOpenComtrade->text(); }},
+        {"Digigrams", "Data", [](W w) { return tab(w.PageControlMain, w.TabSheetData); }},
+        {"Digigrams", "A_Channels", [](W w) { return tab(w.PageControlChannels, w.TabSheetA); }},
+        {"Digigrams", "D_Channels", [](W w) { return tab(w.PageControlChannels, w.TabSheetD); }},
+        {"Digigrams", "UnSet", [](W w) { return w.ButtonNone->text(); }},
+        {"Digigrams", "SetU", [](W w) { return w.ButtonU->text(); }},
+        {"Digigrams", "SetI", [](W w) { return w.ButtonI->text(); }},
+        {"Digigrams", "Scale", [](W w) { return header(w.StringGridAC, 1); }},
+        {"Digigrams", "Skew_s", [](W w) { return header(w.StringGridAC, 2); }},
+        {"Digigrams", "ChannelU", [](W w) { return w.ChartU->title(); }},
+        {"Digigrams", "ChannelI", [](W w) { return w.ChartI->title(); }},
+        {"Digigrams", "NoDataFile", [](W w) { return w.NoDataFileText; }},
+        {"ComplexMode", "Displaying", [](W w) { return w.RadioGroupShow->title(); }},
+        {"ComplexMode", "Displaying1", [](W w) { return w.RadioShowSet->text(); }},
+        {"ComplexMode", "Displaying2", [](W w) { return w.RadioShowResult->text(); }},
+    };
+    static const char* const analog[10] = {"A_Channels_Col0", "A_Channels_Col1", "A_Channels_Col2", "A_Channels_Col3",
+                                           "A_Channels_Col4", "A_Channels_Col5", "A_Channels_Col6", "A_Channels_Col7",
+                                           "A_Channels_Col8", "A_Channels_Col9"};
+    for (int column = 0; column < 10; ++column)
+        cases.push_back({"Digigrams", analog[column], [column](W w) { return header(w.StringGridChannelsA, column); }});
+    static const char* const digital[3] = {"D_Channels_Col0", "D_Channels_Col1", "D_Channels_Col2"};
+    for (int column = 0; column < 3; ++column)
+        cases.push_back(
+            {"Digigrams", digital[column], [column](W w) { return header(w.StringGridChannelsD, column); }});
+    return cases;
+}
+
+// A language file gives every text of the window from its key; a file
+// without the key keeps the text shown.
+TEST_F(ComtradeWindow, ALanguageFileChangesEveryText)
+{
+    const std::vector<TextCase> cases = textCases();
+    IniFile language;
+    for (const TextCase& c : cases)
+        language.WriteString(QString::fromLatin1(c.section), QString::fromLatin1(c.key),
+                             QString::fromLatin1(c.section) + u' ' + QString::fromLatin1(c.key));
+    window->LoadLanguage(language);
+    for (const TextCase& c : cases)
+        EXPECT_EQ(c.text(*window), QString::fromLatin1(c.section) + u' ' + QString::fromLatin1(c.key))
+            << c.section << " " << c.key;
+
+    IniFile none;
+    window->LoadLanguage(none);
+    for (const TextCase& c : cases)
+        EXPECT_EQ(c.text(*window), QString::fromLatin1(c.section) + u' ' + QString::fromLatin1(c.key)) << c.key;
+}
+
+// The shared texts go where the window shows them, the data chart's
+// title is cleared, and the run buttons read as the run stands.
+TEST_F(ComtradeWindow, ALanguageTakesTheSharedTexts)
+{
+    IniFile language;
+    ASSERT_TRUE(language.loadFromFile(QStringLiteral(KELVARY_SOURCE_DIR "/Languages/English.ini")));
+    sharedTexts().loadLanguage(language);
+    window->ChartComtrade->setTitle(QStringLiteral("/r/rec.dat (ASCII)"));
+    deviceState().GenerationState = 4;
+    deviceState().ActiveTestMode = 13;
+    window->LoadLanguage(language);
+    const SharedTexts& s = sharedTexts();
+    EXPECT_EQ(window->windowTitle(), "Digigrams");
+    EXPECT_EQ(window->BitBtnLoad->text(), s.Cancel);
+    EXPECT_EQ(window->BitBtnStart->text(), s.Stop);
+    EXPECT_EQ(window->StringGridAC->item(0, 0)->text(), s.U);
+    EXPECT_EQ(window->StringGridAC->item(1, 0)->text(), s.I);
+    EXPECT_EQ(window->ChartU->yAxis->label(), s.U_V);
+    EXPECT_EQ(window->ChartI->yAxis->label(), s.I_A);
+    for (WaveformChart* chart : {window->ChartU, window->ChartI, window->ChartComtrade})
+        EXPECT_EQ(chart->xAxis->label(), s.T + ", " + s.sec);
+    EXPECT_EQ(window->ChartComtrade->title(), "");
+    EXPECT_EQ(window->NoDataFileText, "The data file was not found!");
+
+    deviceState().ActiveTestMode = 12;
+    window->LoadLanguage(language);
+    EXPECT_EQ(window->BitBtnStart->text(), s.Start);
 }
 
 } // namespace
