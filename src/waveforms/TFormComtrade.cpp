@@ -554,6 +554,7 @@ void TFormComtrade::LoadLanguage(const IniFile& language)
     ChartU->setTitle(digigrams("ChannelU", ChartU->title()));
     ChartI->setTitle(digigrams("ChannelI", ChartI->title()));
     NoDataFileText = digigrams("NoDataFile", NoDataFileText);
+    NoComtradeFileText = digigrams("NoComtradeFile", NoComtradeFileText);
     RadioGroupShow->setTitle(read("ComplexMode", "Displaying", RadioGroupShow->title()));
     RadioShowSet->setText(read("ComplexMode", "Displaying1", RadioShowSet->text()));
     RadioShowResult->setText(read("ComplexMode", "Displaying2", RadioShowResult->text()));

@@ -141,6 +141,9 @@ public:
     int viewItem() const { return viewItem_; }
     // The missing-data text ([Digigrams] NoDataFile).
     QString NoDataFileText = QStringLiteral("Не найден файл данных!");
+    // A setup's recording that does not exist ([Digigrams] NoComtradeFile),
+    // followed by its path.
+    QString NoComtradeFileText = QStringLiteral("Не найден файл Comtrade:");
 
     // ---- run.
     void BitBtnLoadClick();
@@ -272,7 +275,8 @@ private:
     QTableWidget* buildChannelGrid(QWidget* parent, const char* name, int tag, const QStringList& headers);
     void attachScaleGrid();
     // A read's outcome into the records, grids, panel and data chart.
-    void applyRecording(ComtradeRecording read);
+    // False when the read left the recording shown before (no file, or one refused).
+    bool applyRecording(ComtradeRecording read);
     void clearRecording();
     void addAnalogRow(const TChannel& channel);
     void addDigitalRow(const TChannel& channel);

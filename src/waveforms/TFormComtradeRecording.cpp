@@ -121,14 +121,14 @@ const RecordedSeries* TFormComtrade::dataSeries(int index) const
     return index >= 0 && index < dataSeriesCount() ? recording_.series[size_t(index)].get() : nullptr;
 }
 
-void TFormComtrade::applyRecording(ComtradeRecording read)
+bool TFormComtrade::applyRecording(ComtradeRecording read)
 {
     using Outcome = ComtradeRecording::Outcome;
     if (read.outcome == Outcome::NoConfiguration)
-        return;
+        return false;
     if (read.outcome == Outcome::Refused) {
         showMessage(this, read.message);
-        return;
+        return false;
     }
     clearRecording();
 
@@ -199,6 +199,7 @@ void TFormComtrade::applyRecording(ComtradeRecording read)
         dialogs().showError(this, QString(), NoDataFileText);
     else if (recording_.outcome == Outcome::Stopped)
         Beep(500, 500);
+    return true;
 }
 
 void TFormComtrade::clearRecording()

@@ -11,6 +11,7 @@
 #include "platform/Dialogs.h"
 #include "waveforms/DigigramSetupFile.h"
 
+#include <QFileInfo>
 #include <QLineEdit>
 
 namespace {
@@ -55,8 +56,17 @@ void TFormComtrade::LoadSetupFile()
     setComtradePath(setup.FilePath);
     // The maxima within the test set's; it shows them with the ratios.
     ApplyDeviceLimits();
-    // A recording that cannot be read leaves the one shown before.
-    ReadComtradeFile();
+    // The channel numbers name series of the setup's own recording. When it
+    // cannot be read the one shown before stays, and choosing its series by
+    // those numbers would play channels of another recording: both outputs
+    // stay unchosen instead.
+    const bool read = applyRecording(readComtrade(comtradePath()));
+    if (!read) {
+        if (!comtradePath().isEmpty() && !QFileInfo::exists(comtradePath()))
+            dialogs().showError(this, QString(), NoComtradeFileText + QLatin1Char('\n') + comtradePath(),
+                                QStringLiteral("NoComtradeFileBox"));
+        ButtonNoneClick();
+    }
 
     for (int c = 0; c < 2; ++c) {
         ChNumber[c] = setup.channels[c].ChNumber;
@@ -68,7 +78,7 @@ void TFormComtrade::LoadSetupFile()
     // The channel numbers name the recording's series; one it does not have
     // leaves its output unchosen.
     for (int c = 0; c < 2; ++c) {
-        if (ChNumber[c] < 0 || ChNumber[c] >= dataSeriesCount())
+        if (!read || ChNumber[c] < 0 || ChNumber[c] >= dataSeriesCount())
             ChNumber[c] = -1;
         else
             BuildChannelSeries(c, ChNumber[c]);

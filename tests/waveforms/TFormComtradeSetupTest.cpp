@@ -176,24 +176,30 @@ TEST_F(ComtradeSetupWindow, ChannelBeyondTheRecordingLoadsUnchosen)
     EXPECT_GT(window->series(1).setPoints(), 0u);
 }
 
-TEST_F(ComtradeSetupWindow, MissingRecordingLeavesTheOneShownAndItsSeriesAreChosenFrom)
+TEST_F(ComtradeSetupWindow, MissingRecordingLeavesBothOutputsUnchosen)
 {
     // The read of a recording that is not there does nothing: the window
-    // keeps the recording it shows, and the file's channels are chosen from
-    // that one. The dialog names the missing file.
-    window->ReadComtradeFile(SmartStation);
-    ASSERT_EQ(window->dataSeriesCount(), 8);
+    // keeps the recording it shows. The file's channel numbers name series
+    // of the missing recording, so neither output is chosen from the one
+    // shown, and what was chosen before is let go as well: an upload then
+    // plays nothing of either recording.
+    choose(*window);
+    ASSERT_EQ(window->dataSeriesCount(), 6);
+    ASSERT_GT(window->series(0).setPoints(), 0u);
     const QString missing = dir.filePath(QStringLiteral("gone.cfg"));
-    const QString path = setupFile("missing.ini", "[Parameters]\r\nChNumber1=1\r\nChNumber2=12\r\nFilePath="
-                                                      + missing.toUtf8() + "\r\n");
+    const QString path = setupFile("missing.ini", "[Parameters]\r\nChNumber1=1\r\nChNumber2=2\r\nScale1=0.5\r\n"
+                                                  "FilePath=" + missing.toUtf8() + "\r\n");
     window->LoadSetupFileFrom(path);
     EXPECT_EQ(window->comtradePath(), missing);
-    EXPECT_EQ(window->StationName, QStringLiteral("SMARTSTATION"));
-    EXPECT_EQ(window->dataSeriesCount(), 8);
-    EXPECT_EQ(window->ChNumber[0], 1);
-    EXPECT_GT(window->series(0).setPoints(), 0u);
-    EXPECT_EQ(window->ChNumber[1], -1);
-    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(window->StationName, QStringLiteral("Sub1"));
+    EXPECT_EQ(window->dataSeriesCount(), 6);
+    for (int output = 0; output < 2; ++output) {
+        EXPECT_EQ(window->ChNumber[output], -1) << output;
+        EXPECT_EQ(window->series(output).setPoints(), 0u) << output;
+    }
+    EXPECT_EQ(window->Scale[0], 0.5);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("Не найден файл Comtrade:\n") + missing);
 }
 
 TEST_F(ComtradeSetupWindow, FileWithoutAPathKeepsTheRecordingNamed)
