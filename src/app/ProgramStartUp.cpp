@@ -1,6 +1,7 @@
 #include "app/ProgramStartUp.h"
 
 #include <QScreen>
+#include <QWindow>
 
 #include "app/DefaultSetups.h"
 #include "app/LanguageFiles.h"
@@ -178,6 +179,17 @@ void ProgramWindows::showMainWindow()
     if (QScreen* screen = XQ2FormMain->screen())
         XQ2FormMain->setGeometry(screen->availableGeometry());
     XQ2FormMain->showMaximized();
+    // A module window shown before the main window (the digigrams window of
+    // a ".cfg" on the command line) was mapped with no main window to be
+    // transient for, so the maximised main window would cover it: it is
+    // told of the main window now and brought back above it.
+    for (QWidget* window : XQ2FormMain->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!window->isWindow() || !window->isVisible())
+            continue;
+        if (window->windowHandle())
+            window->windowHandle()->setTransientParent(XQ2FormMain->windowHandle());
+        window->raise();
+    }
 }
 
 void ProgramWindows::offerRecoveredProtocols()

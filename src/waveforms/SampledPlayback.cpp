@@ -231,9 +231,12 @@ void SampledPlayback::BeginUpload(uint32_t sampleCount)
 {
     if (XQ2FormMain)
         XQ2FormMain->beginUpload();
-    // A program has no sample count to show: the bar only says it is busy.
-    const int maximum =
-        c_.uploadKind == TThreadLoader::KindComplex ? 0 : int(std::min<uint32_t>(sampleCount, INT32_MAX));
+    // A program has no sample count to show: the bar only says it is busy
+    // (a range of 0..0). A waveform's bar never has that range, also with
+    // nothing to send.
+    const int maximum = c_.uploadKind == TThreadLoader::KindComplex
+                            ? 0
+                            : std::max(1, int(std::min<uint32_t>(sampleCount, INT32_MAX)));
     c_.progress->setRange(0, maximum);
     c_.progress->setValue(0);
     c_.frame->setEnabled(false);
@@ -245,7 +248,8 @@ void SampledPlayback::EndUpload()
     if (XQ2FormMain)
         XQ2FormMain->endUpload();
     c_.timerProgress->setEnabled(false);
-    c_.progress->setRange(0, int(std::trunc(source_.runTime() * 1000.0)));
+    // At least 1: a bar of 0..0 would show itself busy.
+    c_.progress->setRange(0, std::max(1, int(std::trunc(source_.runTime() * 1000.0))));
     c_.progress->setValue(0);
     c_.frame->setEnabled(true);
     if (!deviceState().linkReady())

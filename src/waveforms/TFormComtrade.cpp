@@ -373,7 +373,8 @@ void TFormComtrade::buildTestPage()
     ProgressBarTest = new QProgressBar(TabSheetTest);
     ProgressBarTest->setObjectName(QStringLiteral("ProgressBarTest"));
     ProgressBarTest->setTextVisible(false);
-    ProgressBarTest->setRange(0, 0);
+    // Nothing chosen yet; a bar of 0..0 would show itself busy.
+    ProgressBarTest->setRange(0, 1);
     ProgressBarTest->setValue(0);
     BitBtnLoad = new QPushButton(sharedTexts().UpLoad, TabSheetTest);
     BitBtnLoad->setObjectName(QStringLiteral("BitBtnLoad"));

@@ -52,6 +52,9 @@ TEST_F(ComtradeWindow, StartsIdleWithTheDeviceMaximaAndNoRecording)
     EXPECT_EQ(window->BitBtnLoad->text(), sharedTexts().UpLoad);
     EXPECT_EQ(window->TimerTest->interval(), 100u);
     EXPECT_FALSE(window->TimerProgress->enabled());
+    // An empty bar, not a busy one (a range of 0..0 shows itself busy).
+    EXPECT_GT(window->ProgressBarTest->maximum(), 0);
+    EXPECT_EQ(window->ProgressBarTest->value(), 0);
 
     EXPECT_EQ(edit("LabeledEditUmaxAC")->text(), "300.00");
     EXPECT_EQ(edit("LabeledEditImaxAC")->text(), "40.000");
