@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ModuleWindow.h"
+#include "waveforms/SampledPlaybackWindow.h"
 #include "app/TXQ2FormMain.h"
 #include "common/GridEditCommit.h"
 #include "device/ThreadLoader.h"
@@ -56,10 +57,9 @@ class QTableWidget;
 // never-changed values: a rebuild during an upload makes new series and
 // leaves the ones the upload reads alone.
 class TFormComtrade : public QWidget,
-                      public ModuleWindow,
+                      public SampledPlaybackWindow,
                       public ComtradeFileReader,
-                      public LoaderSource,
-                      public LoaderHost {
+                      public LoaderSource {
     Q_OBJECT
 public:
     explicit TFormComtrade(QWidget* parent = nullptr);
@@ -147,24 +147,8 @@ public:
 
     // ---- run.
     void BitBtnLoadClick();
-    void BitBtnStartClick() override;
-    RunWrite StopOutput();
-    void TimerTestTimer();
-    void TimerProgressTimer();
+    // The rest of the run's operations are SampledPlaybackWindow's.
     void ShowTestResult() override;
-
-    // The run as the link reports it.
-    void SetStartButton(const QString& button, bool running) override;
-    void SetLoadButton(bool loaded) override;
-    void SetStartEnabled(bool enabled) override;
-    void SetTimerEnabled(const QString& timer, bool on) override;
-    bool TimerEnabled(const QString& timer) const override;
-    void SetPanelEnabled(const QString& panel, bool enabled) override;
-    void SetProgressPosition(int position) override;
-    void ShowDInTime(int input) override;
-
-    // GenerationState is not 0 and ActiveTestMode is 12 or 13.
-    bool ownRunActive() const;
 
     // LoaderSource: what the upload copies when it is created.
     double runTime() const override { return TestTime; }
@@ -172,16 +156,6 @@ public:
     std::array<double, 2> ratios() const override { return {Ratio[0], Ratio[1]}; }
     std::shared_ptr<const std::vector<double>> setCurve(int output) const override;
     std::vector<RegimeRecord> regimes() const override { return {}; }
-
-    // LoaderHost: the upload's window steps, on the main thread.
-    void BeginUpload(uint32_t sampleCount) override;
-    void EndUpload() override;
-    void EnableStartControls() override;
-    void ShowWriteError() override;
-
-    // The link the run talks to (as the harmonics window's).
-    using UploadStarter = std::function<bool(int kind, const LoaderSource& source, LoaderHost& host)>;
-    void attachLink(CommandSender& sender, DInTiming& inputs, RunSupervision* run, UploadStarter startUpload);
 
     // ---- setup file.
     void ButtonLoadClick() override;
@@ -303,7 +277,6 @@ private:
     QColor mainLineColor_ = QColor(0x00, 0x00, 0x80);
     QString comtradePath_;
     QString setupPath_;
-    std::unique_ptr<SampledPlayback> playback_;
 };
 
 extern TFormComtrade* FormComtrade;

@@ -4,11 +4,7 @@
 
 #include "waveforms/TFormComtrade.h"
 
-#include "app/InputEvents.h"
 #include "app/ModuleClose.h"
-#include "app/TXQ2FormMain.h"
-#include "device/Link.h"
-#include "device/LinkSender.h"
 #include "waveforms/SampledPlayback.h"
 #include "waveforms/WaveformChart.h"
 
@@ -18,37 +14,7 @@
 
 void TFormComtrade::attachPlayback()
 {
-    SampledPlayback::Controls controls;
-    controls.window = this;
-    controls.load = BitBtnLoad;
-    controls.start = BitBtnStart;
-    controls.panel = PanelLeft;
-    controls.frame = FrameD;
-    controls.progress = ProgressBarTest;
-    controls.timerTest = TimerTest.get();
-    controls.timerProgress = TimerProgress.get();
-    controls.loadedModule = 12;
-    controls.runningModule = 13;
-    controls.uploadKind = TThreadLoader::KindDigigrams;
-    playback_ = std::make_unique<SampledPlayback>(controls, *this, *this);
-
-    if (XQ2FormMain) {
-        TXQ2FormMain* main = XQ2FormMain;
-        attachLink(main->link().sender(), discreteRunState().Timing, &main->runSupervision(),
-                   [main](int kind, const LoaderSource& source, LoaderHost& host) {
-                       return main->link().startUpload(kind, source, host);
-                   });
-    }
-}
-
-void TFormComtrade::attachLink(CommandSender& sender, DInTiming& inputs, RunSupervision* run, UploadStarter startUpload)
-{
-    playback_->attachLink(sender, inputs, run, std::move(startUpload));
-}
-
-bool TFormComtrade::ownRunActive() const
-{
-    return playback_->ownRunActive();
+    SampledPlaybackWindow::attachPlayback(playbackControls(*this, 12, 13, TThreadLoader::KindDigigrams), *this);
 }
 
 // ---- closing and pages.
@@ -91,102 +57,15 @@ void TFormComtrade::BitBtnLoadClick()
     });
 }
 
-void TFormComtrade::BitBtnStartClick()
-{
-    playback_->StartClick();
-}
-
-RunWrite TFormComtrade::StopOutput()
-{
-    return playback_->StopOutput();
-}
-
-void TFormComtrade::TimerTestTimer()
-{
-    playback_->TimerTestTimer();
-}
-
-void TFormComtrade::TimerProgressTimer()
-{
-    playback_->TimerProgressTimer();
-}
-
 // The result series: each set series up to the test set's own run time.
 void TFormComtrade::ShowTestResult()
 {
-    const double played = playback_->GenerationTime();
-    for (int output = 0; output < 2; ++output) {
-        resultPoints_[output] = series_[output].pointsBefore(played);
-        chart(output)->curve(1)->setSource(series_[output].prefixSource(resultPoints_[output]));
-    }
+    for (int output = 0; output < 2; ++output)
+        showPlayedPart(series_[output], *chart(output), resultPoints_[output]);
     RadioGroupShowClick(1);
-}
-
-// ---- the run as the link reports it.
-
-void TFormComtrade::SetStartButton(const QString&, bool running)
-{
-    playback_->SetStartButton(running);
-}
-
-void TFormComtrade::SetLoadButton(bool loaded)
-{
-    playback_->SetLoadButton(loaded);
-}
-
-void TFormComtrade::SetStartEnabled(bool enabled)
-{
-    playback_->SetStartEnabled(enabled);
-}
-
-void TFormComtrade::SetTimerEnabled(const QString& timer, bool on)
-{
-    playback_->SetTimerEnabled(timer, on);
-}
-
-bool TFormComtrade::TimerEnabled(const QString& timer) const
-{
-    return playback_->TimerEnabled(timer);
-}
-
-void TFormComtrade::SetPanelEnabled(const QString& panel, bool enabled)
-{
-    playback_->SetPanelEnabled(panel, enabled);
-}
-
-void TFormComtrade::SetProgressPosition(int position)
-{
-    playback_->SetProgressPosition(position);
-}
-
-void TFormComtrade::ShowDInTime(int input)
-{
-    playback_->ShowDInTime(input);
 }
 
 std::shared_ptr<const std::vector<double>> TFormComtrade::setCurve(int output) const
 {
     return series_[output & 1].setCurve;
-}
-
-// ---- the upload's window steps.
-
-void TFormComtrade::BeginUpload(uint32_t sampleCount)
-{
-    playback_->BeginUpload(sampleCount);
-}
-
-void TFormComtrade::EndUpload()
-{
-    playback_->EndUpload();
-}
-
-void TFormComtrade::EnableStartControls()
-{
-    playback_->EnableStartControls();
-}
-
-void TFormComtrade::ShowWriteError()
-{
-    playback_->ShowWriteError();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ModuleWindow.h"
+#include "waveforms/SampledPlaybackWindow.h"
 #include "common/GridEditCommit.h"
 #include "device/ThreadLoader.h"
 #include "manual/LabeledEdits.h"
@@ -50,7 +51,7 @@ class QTableWidget;
 // values: a rebuild during an upload (a mains-frequency report, a new
 // calibration record or device configuration) makes new curves and leaves
 // the ones the upload reads alone.
-class TFormHarmonic : public QWidget, public ModuleWindow, public LoaderSource, public LoaderHost {
+class TFormHarmonic : public QWidget, public SampledPlaybackWindow, public LoaderSource {
     Q_OBJECT
 public:
     explicit TFormHarmonic(QWidget* parent = nullptr);
@@ -114,26 +115,8 @@ public:
     // ---- run.
     // "Загрузить": the upload; "Отмена" while loaded: unloads (cmdStop).
     void BitBtnLoadClick();
-    // "Старт": cmdStartSamples; "Стоп" while playing: cmdStop.
-    void BitBtnStartClick() override;
-    // cmdStop when the link is ready; a failed write shows its box.
-    RunWrite StopOutput();
-    void TimerTestTimer();
-    void TimerProgressTimer();
+    // The rest of the run's operations are SampledPlaybackWindow's.
     void ShowTestResult() override;
-
-    // The run as the link reports it.
-    void SetStartButton(const QString& button, bool running) override;
-    void SetLoadButton(bool loaded) override;
-    void SetStartEnabled(bool enabled) override;
-    void SetTimerEnabled(const QString& timer, bool on) override;
-    bool TimerEnabled(const QString& timer) const override;
-    void SetPanelEnabled(const QString& panel, bool enabled) override;
-    void SetProgressPosition(int position) override;
-    void ShowDInTime(int input) override;
-
-    // GenerationState is not 0 and ActiveTestMode is 10 or 11.
-    bool ownRunActive() const;
 
     // LoaderSource: what the upload copies when it is created.
     double runTime() const override { return TestTime; }
@@ -141,18 +124,6 @@ public:
     std::array<double, 2> ratios() const override { return {Ratios[0], Ratios[1]}; }
     std::shared_ptr<const std::vector<double>> setCurve(int channel) const override;
     std::vector<RegimeRecord> regimes() const override { return {}; }
-
-    // LoaderHost: the upload's window steps, on the main thread.
-    void BeginUpload(uint32_t sampleCount) override;
-    void EndUpload() override;
-    void EnableStartControls() override;
-    void ShowWriteError() override;
-
-    // The link the run talks to. startUpload starts an upload of this
-    // window (the program's runs it on the upload thread; a test may run
-    // it at once); false when none started.
-    using UploadStarter = std::function<bool(int kind, const LoaderSource& source, LoaderHost& host)>;
-    void attachLink(CommandSender& sender, DInTiming& inputs, RunSupervision* run, UploadStarter startUpload);
 
     // ---- setup file.
     void ButtonLoadClick() override;
@@ -253,7 +224,6 @@ private:
     QColor colorI_ = Qt::red;
     QColor componentColor_ = QColor(0x80, 0x00, 0x00);
     QString setupPath_;
-    std::unique_ptr<SampledPlayback> playback_;
 };
 
 extern TFormHarmonic* FormHarmonic;

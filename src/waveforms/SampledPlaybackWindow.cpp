@@ -1,0 +1,119 @@
+// The run operations of a sampled-waveform window, handed to its playback.
+
+#include "waveforms/SampledPlaybackWindow.h"
+
+#include "app/InputEvents.h"
+#include "app/TXQ2FormMain.h"
+#include "device/Link.h"
+#include "device/LinkSender.h"
+#include "waveforms/HarmonicSynthesis.h"
+#include "waveforms/WaveformChart.h"
+
+void SampledPlaybackWindow::attachPlayback(const SampledPlayback::Controls& controls, const LoaderSource& source)
+{
+    playback_ = std::make_unique<SampledPlayback>(controls, source, *this);
+    if (XQ2FormMain) {
+        TXQ2FormMain* main = XQ2FormMain;
+        attachLink(main->link().sender(), discreteRunState().Timing, &main->runSupervision(),
+                   [main](int kind, const LoaderSource& from, LoaderHost& host) {
+                       return main->link().startUpload(kind, from, host);
+                   });
+    }
+}
+
+void SampledPlaybackWindow::showPlayedPart(const ChannelSeries& series, WaveformChart& chart, size_t& points) const
+{
+    points = series.pointsBefore(playback_->GenerationTime());
+    chart.curve(1)->setSource(series.prefixSource(points));
+}
+
+void SampledPlaybackWindow::attachLink(CommandSender& sender, DInTiming& inputs, RunSupervision* run,
+                                       UploadStarter startUpload)
+{
+    playback_->attachLink(sender, inputs, run, std::move(startUpload));
+}
+
+void SampledPlaybackWindow::BitBtnStartClick()
+{
+    playback_->StartClick();
+}
+
+RunWrite SampledPlaybackWindow::StopOutput()
+{
+    return playback_->StopOutput();
+}
+
+void SampledPlaybackWindow::TimerTestTimer()
+{
+    playback_->TimerTestTimer();
+}
+
+void SampledPlaybackWindow::TimerProgressTimer()
+{
+    playback_->TimerProgressTimer();
+}
+
+bool SampledPlaybackWindow::ownRunActive() const
+{
+    return playback_->ownRunActive();
+}
+
+void SampledPlaybackWindow::SetStartButton(const QString&, bool running)
+{
+    playback_->SetStartButton(running);
+}
+
+void SampledPlaybackWindow::SetLoadButton(bool loaded)
+{
+    playback_->SetLoadButton(loaded);
+}
+
+void SampledPlaybackWindow::SetStartEnabled(bool enabled)
+{
+    playback_->SetStartEnabled(enabled);
+}
+
+void SampledPlaybackWindow::SetTimerEnabled(const QString& timer, bool on)
+{
+    playback_->SetTimerEnabled(timer, on);
+}
+
+bool SampledPlaybackWindow::TimerEnabled(const QString& timer) const
+{
+    return playback_->TimerEnabled(timer);
+}
+
+void SampledPlaybackWindow::SetPanelEnabled(const QString& panel, bool enabled)
+{
+    playback_->SetPanelEnabled(panel, enabled);
+}
+
+void SampledPlaybackWindow::SetProgressPosition(int position)
+{
+    playback_->SetProgressPosition(position);
+}
+
+void SampledPlaybackWindow::ShowDInTime(int input)
+{
+    playback_->ShowDInTime(input);
+}
+
+void SampledPlaybackWindow::BeginUpload(uint32_t sampleCount)
+{
+    playback_->BeginUpload(sampleCount);
+}
+
+void SampledPlaybackWindow::EndUpload()
+{
+    playback_->EndUpload();
+}
+
+void SampledPlaybackWindow::EnableStartControls()
+{
+    playback_->EnableStartControls();
+}
+
+void SampledPlaybackWindow::ShowWriteError()
+{
+    playback_->ShowWriteError();
+}
