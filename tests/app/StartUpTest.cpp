@@ -12,6 +12,7 @@
 #include "app/RunSupervision.h"
 #include "app/TXQ2FormMain.h"
 #include "relays/TFormSimpleRelays.h"
+#include "waveforms/TFormComtrade.h"
 
 #include <QApplication>
 #include <QWindow>
@@ -232,6 +233,23 @@ TEST(ProgramTest, ModuleWindowsAreTransientForTheMainWindow)
     ASSERT_TRUE(FormPowerRelay->isVisible());
     EXPECT_TRUE(FormPowerRelay->isWindow());
     EXPECT_EQ(FormPowerRelay->windowHandle()->transientParent(), main.windowHandle());
+}
+
+// A recording named on the command line opens in the digigrams window, which
+// the main window shown after it does not cover.
+TEST(ProgramTest, ACommandLineRecordingOpensInTheDigigramsWindow)
+{
+    ProgramRig program;
+    program.start(QStringLiteral(KELVARY_COMTRADE_DIR "/COMTRADE.jl/1999-ascii-pq.cfg"));
+    ASSERT_NE(FormComtrade, nullptr);
+    EXPECT_EQ(program.mainWindow().CurrentModule, 12);
+    EXPECT_TRUE(FormComtrade->isVisible());
+    EXPECT_TRUE(program.mainWindow().isVisible());
+    ASSERT_TRUE(FormComtrade->windowHandle());
+    EXPECT_EQ(FormComtrade->windowHandle()->transientParent(), program.mainWindow().windowHandle());
+    EXPECT_EQ(FormComtrade->StationName, QStringLiteral("Sub1"));
+    EXPECT_EQ(FormComtrade->AnalogCount, 6);
+    EXPECT_EQ(FormComtrade->dataSeriesCount(), 6);
 }
 
 // The simple relay's timed step switches the main window's generation timer
