@@ -265,7 +265,12 @@ TEST_F(MainThreadCall, DisconnectJoinsAReaderBlockedInAHandOver)
 
     std::thread thread([&] { reader.run(); });
     device->injectMessage({msgSoundOn}); // one hand-over: ShowSoundState
-    pumpUntil([&] { return state.SoundActive.load(); }); // parsed, now waiting
+    // Wait without running events: pumping here could run the hand-over the
+    // reader posts right after it sets the flag, and the reader would not block.
+    const auto limit = SteadyClock::now() + 5s;
+    while (!state.SoundActive.load() && SteadyClock::now() < limit)
+        std::this_thread::sleep_for(100us);
+    EXPECT_TRUE(state.SoundActive.load()); // parsed, now waiting
     // Give the reader time to block in its hand-over, which nobody runs.
     std::this_thread::sleep_for(20ms);
 
