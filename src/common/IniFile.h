@@ -46,6 +46,8 @@ public:
         return !fileName_.isEmpty() && saveToFile(fileName_, failure);
     }
     const QString& FileName() const { return fileName_; }
+    // Names the file UpdateFile() writes, without reading it.
+    void setFileName(const QString& fileName) { fileName_ = fileName; }
 
     // Empties the contents (the file name stays).
     void Clear();

@@ -52,7 +52,7 @@ public:
     void points(size_t first, size_t last, double* keys, double* values) const override
     {
         double t = first < last ? times_.at(first) : 0.0;
-        for (size_t i = first; i < last; ++i, t += times_.tick()) {
+        for (size_t i = first; i < last; ++i, t = times_.next(t)) {
             keys[i - first] = t;
             values[i - first] = (*values_)[i];
         }
@@ -84,7 +84,7 @@ public:
         // on as the synthesis stepped them.
         const auto fold = [this](size_t from, size_t to, MinMax& r) {
             double t = times_.at(from);
-            for (size_t i = from; i < to; ++i, t += times_.tick())
+            for (size_t i = from; i < to; ++i, t = times_.next(t))
                 r.add(harmonicValue(h_, amplitude_, frequency_, t));
         };
         envelope_->range(first, last, fold).report(lo, hi);
@@ -92,7 +92,7 @@ public:
     void points(size_t first, size_t last, double* keys, double* values) const override
     {
         double t = first < last ? times_.at(first) : 0.0;
-        for (size_t i = first; i < last; ++i, t += times_.tick()) {
+        for (size_t i = first; i < last; ++i, t = times_.next(t)) {
             keys[i - first] = t;
             values[i - first] = harmonicValue(h_, amplitude_, frequency_, t);
         }
@@ -126,24 +126,25 @@ size_t setPointCount(double testTime, double tick)
     return size_t(std::ceil(std::min(q, MaxPoints)));
 }
 
-size_t componentPointCount(double testTime, double tick)
+size_t componentPointCount(double testTime, double tick, TimeSteps steps)
 {
     if (!(tick > 0.0) || !(testTime > 0.0) || testTime / tick > MaxPoints)
         return std::min(setPointCount(testTime, tick), size_t(MaxPoints));
+    const SampleTimes stepper(tick, 0, steps);
     size_t n = 0;
-    for (double t = 0.0; t < testTime; t += tick)
+    for (double t = 0.0; t < testTime; t = stepper.next(t))
         ++n;
     return n;
 }
 
-SampleTimes::SampleTimes(double tick, size_t count) : tick_(tick), count_(count)
+SampleTimes::SampleTimes(double tick, size_t count, TimeSteps steps) : tick_(tick), count_(count), steps_(steps)
 {
     checkpoints_.resize(count / Stride + (count % Stride != 0));
     double t = 0.0;
     for (size_t c = 0; c < checkpoints_.size(); ++c) {
         checkpoints_[c] = t;
         for (size_t i = 0; i < Stride; ++i)
-            t += tick;
+            t = next(t);
     }
 }
 
@@ -154,7 +155,7 @@ double SampleTimes::at(size_t n) const
     const size_t c = std::min(n / Stride, checkpoints_.size() - 1);
     double t = checkpoints_[c];
     for (size_t i = c * Stride; i < n; ++i)
-        t += tick_;
+        t = next(t);
     return t;
 }
 
@@ -169,7 +170,7 @@ size_t SampleTimes::lowerBound(double t) const
     size_t n = size_t(it - checkpoints_.begin() - 1) * Stride;
     double time = checkpoints_[n / Stride];
     while (n < count_ && time < t) {
-        time += tick_;
+        time = next(time);
         ++n;
     }
     return n;
@@ -191,14 +192,14 @@ size_t ChannelSeries::pointsBefore(double t) const
     return std::min(setPoints(), times.lowerBound(t));
 }
 
-ChannelSeries synthesizeChannel(const HarmonicChannel& channel, double testTime, double tick)
+ChannelSeries synthesizeChannel(const HarmonicChannel& channel, double testTime, double tick, TimeSteps steps)
 {
     ChannelSeries s;
     const size_t points = setPointCount(testTime, tick);
-    const size_t componentPoints = componentPointCount(testTime, tick);
+    const size_t componentPoints = componentPointCount(testTime, tick, steps);
     const size_t all = std::max(points, componentPoints);
     s.componentPoints = componentPoints;
-    s.times = SampleTimes(tick, all);
+    s.times = SampleTimes(tick, all, steps);
 
     const std::vector<THarmonic>& harmonics = channel.Harmonics;
     const double limit = channel.Limit;
@@ -217,7 +218,7 @@ ChannelSeries synthesizeChannel(const HarmonicChannel& channel, double testTime,
             const size_t end = std::min(last, block + CurveEnvelope::Block);
             MinMax set;
             std::fill(own.begin(), own.end(), MinMax{});
-            for (size_t n = block; n < end; ++n, t += tick) {
+            for (size_t n = block; n < end; ++n, t = s.times.next(t)) {
                 double y = 0.0;
                 if (n < componentPoints)
                     for (size_t h = 0; h < harmonics.size(); ++h) {

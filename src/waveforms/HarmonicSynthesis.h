@@ -3,6 +3,7 @@
 #include "waveforms/CurveEnvelope.h"
 #include "waveforms/CurveSource.h"
 
+#include <cmath>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -40,14 +41,19 @@ inline double clippedValue(double v, double limit)
 // sqrt2 x amplitude x A/100 x sin(2 pi f N t + Phi pi/180) x e^(-k t).
 double harmonicValue(const THarmonic& h, double amplitude, double frequency, double t);
 
+// How one sample time follows the last: the waveform windows add the tick;
+// complex mode rounds every sum to 4 decimals (whole tenths of a
+// millisecond), so its regimes' times never drift from the grid.
+enum class TimeSteps { Accumulated, FourDecimals };
+
 // Points of the set curve: every whole n with n < testTime / tick.
 size_t setPointCount(double testTime, double tick);
 // Points of a component curve: every n whose accumulated time is below
 // testTime. Rounding of the accumulation can make it one more or one less
 // than the set curve's count.
-size_t componentPointCount(double testTime, double tick);
+size_t componentPointCount(double testTime, double tick, TimeSteps steps = TimeSteps::Accumulated);
 
-// The sample times t_0 = 0, t_(n+1) = t_n + tick, each sum rounded to
+// The sample times t_0 = 0, t_(n+1) = next(t_n), each sum rounded to
 // double, without a stored time per point: every Stride-th time is kept and
 // the rest are accumulated from it, so at(n) is exactly the n-th sum.
 class SampleTimes {
@@ -55,10 +61,17 @@ public:
     static constexpr size_t Stride = 1024;
 
     SampleTimes() = default;
-    SampleTimes(double tick, size_t count);
+    SampleTimes(double tick, size_t count, TimeSteps steps = TimeSteps::Accumulated);
 
     size_t count() const { return count_; }
     double tick() const { return tick_; }
+    TimeSteps steps() const { return steps_; }
+    // The time after t.
+    double next(double t) const
+    {
+        t += tick_;
+        return steps_ == TimeSteps::FourDecimals ? std::round(t * 10000.0) / 10000.0 : t;
+    }
     double at(size_t n) const;
     // The first index whose time is at or beyond t; count() when none is.
     size_t lowerBound(double t) const;
@@ -66,6 +79,7 @@ public:
 private:
     double tick_ = 0.0;
     size_t count_ = 0;
+    TimeSteps steps_ = TimeSteps::Accumulated;
     std::vector<double> checkpoints_;
 };
 
@@ -100,4 +114,5 @@ struct ChannelSeries {
 // zeros. A long series is computed on all cores; every value is the same,
 // bit for bit, as one pass over the points would give. A NaN sum stays NaN
 // (the sample coding sends it as the zero code).
-ChannelSeries synthesizeChannel(const HarmonicChannel& channel, double testTime, double tick);
+ChannelSeries synthesizeChannel(const HarmonicChannel& channel, double testTime, double tick,
+                                TimeSteps steps = TimeSteps::Accumulated);

@@ -82,7 +82,7 @@ public:
             // A single point gives no curve to play: the lead-in alone.
         }
         PlaybackBuild build;
-        build.series = seriesOfValues(settings_.tick, std::move(values_));
+        build.series = seriesOfValues(settings_.tick, std::move(values_), settings_.steps);
         build.error = error_;
         return build;
     }
@@ -166,9 +166,9 @@ private:
             return false;
         }
         values_.push_back(v);
-        // Accumulated as SampleTimes accumulates them, so the time of point
-        // k is exactly the k-th time of the series.
-        t_ += settings_.tick;
+        // Stepped as SampleTimes steps them, so the time of point k is
+        // exactly the k-th time of the series.
+        t_ = stepper_.next(t_);
         return true;
     }
 
@@ -181,6 +181,7 @@ private:
 
     RecordedPoints recorded_;
     const PlaybackSettings settings_;
+    const SampleTimes stepper_{settings_.tick, 0, settings_.steps};
     cInterpltn interpolator_;
     double x_[WindowPoints] = {};
     double y_[WindowPoints] = {};
@@ -197,10 +198,10 @@ PlaybackBuild buildPlaybackSeries(const CurveSource& recorded, const PlaybackSet
     return Resampler(recorded, settings).run();
 }
 
-ChannelSeries seriesOfValues(double tick, std::vector<double> values)
+ChannelSeries seriesOfValues(double tick, std::vector<double> values, TimeSteps steps)
 {
     ChannelSeries s;
-    s.times = SampleTimes(tick, values.size());
+    s.times = SampleTimes(tick, values.size(), steps);
     s.setEnvelope = std::make_shared<const CurveEnvelope>(CurveEnvelope::of(values));
     s.setCurve = std::make_shared<const std::vector<double>>(std::move(values));
     return s;
@@ -217,7 +218,7 @@ void extendToEqualLength(ChannelSeries& u, ChannelSeries& i)
     ChannelSeries& shorter = uPoints < iPoints ? u : i;
     std::vector<double> values(*shorter.setCurve);
     values.resize(std::max(uPoints, iPoints), 0.0);
-    shorter = seriesOfValues(shorter.times.tick(), std::move(values));
+    shorter = seriesOfValues(shorter.times.tick(), std::move(values), shorter.times.steps());
 }
 
 ChannelSeries clippedSeries(const ChannelSeries& series, double limit)
@@ -225,5 +226,5 @@ ChannelSeries clippedSeries(const ChannelSeries& series, double limit)
     std::vector<double> values = series.setCurve ? *series.setCurve : std::vector<double>();
     for (double& v : values)
         v = clippedValue(v, limit);
-    return seriesOfValues(series.times.tick(), std::move(values));
+    return seriesOfValues(series.times.tick(), std::move(values), series.times.steps());
 }

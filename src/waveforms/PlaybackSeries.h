@@ -13,6 +13,7 @@ struct PlaybackSettings {
     double skew = 0.0;   // seconds added to the recorded times; may be negative
     double limit = 0.0;  // values held within -limit..+limit (maximum x ratio)
     double tick = 1e-4;  // the device tick, seconds: the step of the series
+    TimeSteps steps = TimeSteps::Accumulated;
 };
 
 // A built set series: one point per tick from time 0 (the times accumulated
@@ -33,8 +34,8 @@ struct PlaybackBuild {
 // NaN; infinite ones play as the limit.
 PlaybackBuild buildPlaybackSeries(const CurveSource& recorded, const PlaybackSettings& settings);
 
-// A series of the given values, point k at the k-th accumulated tick.
-ChannelSeries seriesOfValues(double tick, std::vector<double> values);
+// A series of the given values, point k at the k-th stepped tick.
+ChannelSeries seriesOfValues(double tick, std::vector<double> values, TimeSteps steps = TimeSteps::Accumulated);
 
 // When both have points, the shorter is padded with zeros to the other's
 // length; the series themselves are never changed, new ones are made.

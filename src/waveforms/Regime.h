@@ -1,0 +1,186 @@
+#pragma once
+
+#include "device/UploadBytes.h"
+#include "waveforms/CurveSource.h"
+#include "waveforms/HarmonicSynthesis.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class IniFile;
+struct DeviceState;
+
+// What a regime reads of the complex-mode window and asks of it. Every
+// builder reads these at the moment it runs, so a rebuild picks up a new
+// calibration, new limits or a new tick.
+class RegimeHost {
+public:
+    virtual ~RegimeHost() = default;
+    // The window's maximum of channel 0 (U, volts rms) or 1 (I, amperes rms).
+    virtual double maximum(int channel) const = 0;
+    // Its transformation ratio kU or kI.
+    virtual double ratio(int channel) const = 0;
+    // The window's tick: 0.0001 x TimeFactor rounded to 4 decimals.
+    virtual double tick() const = 0;
+    // Calibration and device state: AmplitudeCoef, PhaseCorrectionCode,
+    // TimeFactor, FullScale, PeakValue.
+    virtual const DeviceState& device() const = 0;
+    // The generation sub-mode dialog, proposing item `proposed` (manual
+    // control's AC_or_DC): the item chosen (0 "AC" .. 4 "∆DC"), -1 when it
+    // closed with OK and no item selected, nullopt when it closed any other way.
+    virtual std::optional<int> chooseSubMode(int proposed) = 0;
+    // The data-file box ("Не найден файл данных!", error icon) over the window.
+    virtual void showDataFileMissing() = 0;
+    // ShowMessage over the window: an interpolator's text, a recording the
+    // reader refuses, "SetTimeERROR!".
+    virtual void showMessage(const QString& text) = 0;
+};
+
+// One regime of a complex-mode program: one output state of the test set
+// for a time, or until a watched input changes. Made from another module's
+// setup file (manual control, harmonics, digigrams), which it keeps and
+// reads again at every rebuild.
+class TRegime {
+public:
+    // The longest regime, in seconds: the longest waveform the other windows
+    // build (1000 s at the 0.1 ms tick). A time beyond it, below 0 or not a
+    // number is refused; a ramp or recording whose own length is longer
+    // stops there.
+    static constexpr double MaxSeconds = 1000.0;
+
+    explicit TRegime(RegimeHost& host);
+    ~TRegime();
+    TRegime(const TRegime&) = delete;
+    TRegime& operator=(const TRegime&) = delete;
+
+    // Shown in the mode grid: the setup file's name without folder and
+    // extension, unless the mode-list file or the grid names it otherwise.
+    QString Name;
+    // Bit i: a change of discrete input i + 1 ends the regime.
+    uint8_t StopMask = 0;
+    // The type's payload exactly as it goes to the test set.
+    std::vector<uint8_t> Payload;
+    // regimeAc .. regimeSampled; 0 when no regime could be made.
+    uint8_t Type = 0;
+    // Seconds from the program's start: the sum of the earlier durations.
+    double StartTime = 0.0;
+    // Device ticks (0.1 ms x TimeFactor).
+    uint32_t DurationTicks = 0;
+    uint32_t PayloadLength() const { return uint32_t(Payload.size()); }
+    // The regime's own curves of U and I: x in seconds from its start,
+    // y in volts and amperes. Never null; empty before anything is drawn.
+    std::shared_ptr<const CurveSource> PreviewU, PreviewI;
+    // The setup file the regime was made from, kept for its whole life.
+    std::unique_ptr<IniFile> SetupFile;
+    // The setup's decoded values, laid out per type (the previews read them).
+    std::vector<double> Params;
+    // The time last given to SetDuration, seconds: what a rebuild asks for
+    // again when TimeFactor or the limits change.
+    double RequestedTime = 0.0;
+
+    // Keeps the file, names the regime after it and builds it by the file's
+    // [Head] Unit: "Comtrade" and "Harmonics" a sampled regime, "ManualMode"
+    // the given type (0x33, 0x3A, 0x55, 0x5A, 0xA3) or the one the sub-mode
+    // dialog chooses. Type stays 0 when no regime can be made. Returns 1
+    // (0 without a file).
+    int LoadFromSetup(std::unique_ptr<IniFile> file, uint8_t type);
+    // Rebuilds the regime for a duration of t seconds. False, and nothing
+    // changes, for a time acceptsTime refuses.
+    bool SetTime(double t);
+    // DurationTicks := round(t x 10000 / TimeFactor); RequestedTime := t.
+    void SetDuration(double t);
+    // DurationTicks in seconds, rounded to 4 decimals.
+    double Duration() const;
+    bool StopsOn(int input) const;
+    void SetStopInput(int input, bool stops);
+
+    // The previews for the type from Params and the duration (a sampled
+    // regime's builders made its own).
+    void DrawPreview();
+    // How many points of a channel's preview the program chart shows: those
+    // before Duration.
+    size_t ChartPoints(int channel) const;
+
+    // The regime as the upload sends it.
+    RegimeRecord record() const;
+
+    // A time the regime can be given: a number from 0 to MaxSeconds.
+    static bool acceptsTime(double t);
+
+    // Manual-control setups ([VectorDiagram], [Coordinates]).
+    void BuildAc();
+    void BuildDc();
+    void BuildAcDc();
+    // t < 0: the ramp's own length.
+    void BuildAcRamp(double t = -1.0);
+    void BuildDcRamp(double t = -1.0);
+
+    // Harmonics and digigrams setups: the waveform one point per tick, the
+    // payload one sample pair per tick. t < 0 for a recording: its own length.
+    void BuildFromHarmonics(double t);
+    void BuildFromComtrade(double t = -1.0);
+    void BuildSampledPayload();
+
+    RegimeHost& host() const { return host_; }
+
+private:
+    // The sub-mode choice of a "ManualMode" file added by hand.
+    uint8_t chooseManualType();
+    void runBuilder(uint8_t type, double t);
+
+    RegimeHost& host_;
+    // A sampled regime's curves, point k the value of tick k.
+    ChannelSeries sampled_[2];
+};
+
+// A curve of no points.
+std::shared_ptr<const CurveSource> emptyCurve();
+
+// The program in order. Owns its regimes.
+class TRegimesList {
+public:
+    TRegimesList() = default;
+    TRegimesList(const TRegimesList&) = delete;
+    TRegimesList& operator=(const TRegimesList&) = delete;
+
+    int Count() const { return int(regimes_.size()); }
+    // Appends without timing or drawing (the mode-list loader times it with
+    // SetTime afterwards).
+    int Add(std::unique_ptr<TRegime> regime);
+    // Appends, starts it after the previous one, redraws. Its index.
+    int AddRegime(std::unique_ptr<TRegime> regime);
+    // Outside the list: nothing.
+    void DeleteRegime(int index);
+    // Nothing unless both are inside the list.
+    void MoveRegime(int from, int to);
+    TRegime* RegimeAt(int index) const;
+    // Outside the list: "SetTimeERROR!" and nothing changes. False also when
+    // the regime refuses the time.
+    bool SetTime(int index, double t);
+    // 0 outside the list.
+    double GetTime(int index) const;
+    void Clear();
+    // The program chart's curves again, from every regime's preview, then
+    // Redrawn.
+    void Redraw();
+
+    // The program chart: every regime's preview points before its Duration,
+    // at StartTime + Tick after the program's start.
+    std::shared_ptr<const CurveSource> SeriesU, SeriesI;
+    // Told after every Redraw (the window hands the curves to its chart).
+    std::function<void()> Redrawn;
+
+    // The program as the upload sends it.
+    std::vector<RegimeRecord> records() const;
+
+private:
+    // StartTime of every regime from index on.
+    void retimeFrom(int index);
+
+    std::vector<std::unique_ptr<TRegime>> regimes_;
+};
