@@ -2,6 +2,7 @@
 
 #include "app/AuxSupplyTexts.h"
 #include "app/MainWindowRules.h"
+#include "app/ModuleRegistry.h"
 #include "app/SharedTexts.h"
 #include "common/IniFile.h"
 #include "device/DeviceState.h"
@@ -21,7 +22,6 @@ constexpr StandInConfig kTBlockZashitForm{"TBlockZashitForm", 0, 0, "Блоки�
 constexpr StandInConfig kTFormPass{"TFormPass", 0, 0, "Kelvary", "", ""};
 constexpr StandInConfig kTFormComplexMode{"TFormComplexMode", 14, 15, "Составной режим", "ComplexMode", "ComplexModeWin",
                                    "По умолчанию", "SimpleRelays"};
-constexpr StandInConfig kTSubModeDlg{"TSubModeDlg", 0, 0, "Kelvary", "", ""};
 
 } // namespace
 
@@ -126,15 +126,9 @@ TFormComplexMode::~TFormComplexMode()
         FormComplexMode = nullptr;
 }
 
-TSubModeDlg* SubModeDlg = nullptr;
-
-TSubModeDlg::TSubModeDlg(QWidget* parent) : ModuleStandIn(kTSubModeDlg, parent)
+void TFormComplexMode::LoadLanguage(const IniFile& language)
 {
-    SubModeDlg = this;
-}
-
-TSubModeDlg::~TSubModeDlg()
-{
-    if (SubModeDlg == this)
-        SubModeDlg = nullptr;
+    ModuleStandIn::LoadLanguage(language);
+    if (ModuleWindow* dialog = moduleRegistry().byClass(QStringLiteral("TSubModeDlg")))
+        dialog->LoadLanguage(language);
 }

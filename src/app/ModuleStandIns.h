@@ -63,13 +63,9 @@ class TFormComplexMode : public ModuleStandIn {
 public:
     explicit TFormComplexMode(QWidget* parent = nullptr);
     ~TFormComplexMode() override;
+
+    // Its own texts, then the sub-mode dialog's: the dialog belongs to
+    // complex mode and gets the language from it.
+    void LoadLanguage(const IniFile& language) override;
 };
 extern TFormComplexMode* FormComplexMode;
-
-class TSubModeDlg : public ModuleStandIn {
-    Q_OBJECT
-public:
-    explicit TSubModeDlg(QWidget* parent = nullptr);
-    ~TSubModeDlg() override;
-};
-extern TSubModeDlg* SubModeDlg;

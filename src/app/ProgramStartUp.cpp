@@ -30,6 +30,7 @@
 #include "simulator/VirtualTestSet.h"
 #include "waveforms/TFormComtrade.h"
 #include "waveforms/TFormHarmonic.h"
+#include "waveforms/TSubModeDlg.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -45,7 +45,6 @@ const std::vector<StandInCase>& standInCases()
         {"TFormPass", 0, "Kelvary", "", "", [] { return new TFormPass; }, [] { return FormPass; }},
         {"TFormComplexMode", 14, "Составной режим", "ComplexMode", "ComplexModeWin",
          [] { return new TFormComplexMode; }, [] { return FormComplexMode; }},
-        {"TSubModeDlg", 0, "Kelvary", "", "", [] { return new TSubModeDlg; }, [] { return SubModeDlg; }},
     };
     return cases;
 }
@@ -151,7 +150,6 @@ TEST_F(ModuleStandInsTest, AModuleWindowStaysOpenWhileItsOwnRunGoesOn)
         {[] { return new TFormCalibr; }, genAc, 3, false},
         {[] { return new TFormComplexMode; }, genWaveformCompound, 15, true},
         {[] { return new TFormComplexMode; }, genWaveformDigigram, 13, false},
-        {[] { return new TSubModeDlg; }, genAc, 14, false},
     };
     for (const Case& c : cases) {
         std::unique_ptr<ModuleStandIn> window(c.make());
@@ -230,7 +228,6 @@ TEST_F(ModuleStandInsTest, ModulesWithSetupFilesHaveTheDefaultCheckBox)
         {"TFormComplexMode", "По умолчанию", "SimpleRelays"},
         {"TFormCalibr", nullptr, nullptr},
         {"TFormAUX", nullptr, nullptr},
-        {"TSubModeDlg", nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.className);
@@ -293,6 +290,39 @@ TEST_F(ModuleStandInsTest, StartAndLoadButtonsTakeTheSharedCaptionsAsTheRunStand
     EXPECT_EQ(button(complex, "BitBtnStart")->text(), "Go");
     EXPECT_EQ(button(complex, "BitBtnLoad")->text(), "Load");
     sharedTexts().resetToBuiltIn();
+}
+
+// The sub-mode dialog belongs to complex mode: a language switch reaches it
+// through the complex-mode window.
+TEST_F(ModuleStandInsTest, TheComplexModeWindowHandsTheLanguageToTheSubModeDialog)
+{
+    class Dialog : public ModuleWindow {
+    public:
+        QString className() const override { return QStringLiteral("TSubModeDlg"); }
+        QWidget* widget() override { return nullptr; }
+        void LoadLanguage(const IniFile& language) override
+        {
+            captions << language.ReadString(QStringLiteral("ComplexMode"), QStringLiteral("ComplexModeWin"), {});
+        }
+        QStringList captions;
+    };
+    const std::vector<ModuleWindow*> saved = moduleRegistry().all();
+    moduleRegistry().clear();
+    TFormComplexMode complex;
+    Dialog dialog;
+    IniFile language;
+    language.loadFromText(QStringLiteral("[ComplexMode]\nComplexModeWin=Complex mode\n"));
+    complex.LoadLanguage(language);  // no dialog yet: only the window's own texts
+    EXPECT_EQ(complex.windowTitle(), "Complex mode");
+    moduleRegistry().add(&complex);
+    moduleRegistry().add(&dialog);
+    language.loadFromText(QStringLiteral("[ComplexMode]\nComplexModeWin=Compound mode\n"));
+    complex.LoadLanguage(language);
+    EXPECT_EQ(dialog.captions, QStringList{"Compound mode"});
+    EXPECT_EQ(complex.windowTitle(), "Compound mode");
+    moduleRegistry().clear();
+    for (ModuleWindow* window : saved)
+        moduleRegistry().add(window);
 }
 
 // The service window's password label and button follow [AdminFunc]; its

@@ -99,13 +99,18 @@ bool oneKeyTwoTexts(const QString& line)
     static const QStringList digigrams{"GroupBoxKoeffTrans Коэф. транс.", "GroupBoxKoeffTrans Коэф. трансформации",
                                        "RadioShowSet Заданное",           "RadioShowSet Заданная гармоника",
                                        "RadioShowResult Результат",       "RadioShowResult Результат проверки"};
+    // The sub-mode dialog's Cancel button reads "Cancel" at design and takes
+    // [CurPro] Cancel, which the shipped files give the current-protection
+    // dialogs' "Отмена".
+    static const QStringList subMode{"CancelBtn Cancel", "CancelBtn Отмена"};
     // Module windows are the main window's children, so their controls are seen under it too.
     const bool main = line.startsWith(QLatin1String("TXQ2FormMain."));
     const QString control = line.section(u'.', 1);
     return ((main || line.startsWith(QLatin1String("TFormPowerRelay."))) && power.contains(control))
         || ((main || line.startsWith(QLatin1String("TFormCurPro."))) && curPro.contains(control))
         || ((main || line.startsWith(QLatin1String("TFormHarmonic."))) && harmonics.contains(control))
-        || ((main || line.startsWith(QLatin1String("TFormComtrade."))) && digigrams.contains(control));
+        || ((main || line.startsWith(QLatin1String("TFormComtrade."))) && digigrams.contains(control))
+        || ((main || line.startsWith(QLatin1String("TSubModeDlg."))) && subMode.contains(control));
 }
 
 // The lines of one list that the other lacks, each marked by its side. A
