@@ -226,6 +226,30 @@ TEST(ParallelSynthesisTest, EqualsOnePlainPassBitForBit)
     EXPECT_EQ(s.componentPoints, componentPointCount(testTime, Tick));
 }
 
+// Complex mode steps its times in whole tenths of a millisecond: every time
+// is the decimal n x tick, however many steps lie before it, where adding the
+// tick drifts off the grid over a long series.
+TEST(FourDecimalTimesTest, StayOnTheDecimalGridWhereAccumulatedTimesDrift)
+{
+    const size_t count = 10'000'001;
+    const SampleTimes rounded(Tick, count, TimeSteps::FourDecimals);
+    const SampleTimes added(Tick, count);
+    for (size_t n : {size_t(0), size_t(1), size_t(3), size_t(1023), size_t(1024), size_t(99'999), size_t(10'000'000)})
+        EXPECT_EQ(rounded.at(n), double(n) / 10000.0) << n;
+    EXPECT_NE(added.at(10'000'000), 1000.0);
+    // A time on the grid is found at its own index.
+    for (size_t n : {size_t(7), size_t(2048), size_t(600'000)})
+        EXPECT_EQ(rounded.lowerBound(double(n) / 10000.0), n) << n;
+
+    // The synthesis steps the same times: point n of a component is its
+    // value at n x tick exactly.
+    const HarmonicChannel c{100, 50, 1000, {component(100, 1)}};
+    const ChannelSeries s = synthesizeChannel(c, 2.0, Tick, TimeSteps::FourDecimals);
+    ASSERT_EQ(s.setPoints(), 20'000u);
+    for (size_t n : {size_t(1), size_t(12'345), size_t(19'999)})
+        EXPECT_EQ((*s.setCurve)[n], harmonicValue(c.Harmonics[0], 100, 50, double(n) / 10000.0)) << n;
+}
+
 TEST(ParallelForTest, EveryIndexOnceInAlignedPieces)
 {
     for (size_t count : {size_t(0), size_t(5), size_t(64), size_t(65), size_t(100'003)}) {
