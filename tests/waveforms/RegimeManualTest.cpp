@@ -229,6 +229,12 @@ TEST_F(RegimeManualTest, ADcRateBeyondItsWordIsHeldAtTheFastestThatFits)
     EXPECT_NEAR(r.Params[4], fastest, 1e-9);
     EXPECT_NEAR(r.RequestedTime, 200.0 / fastest, 1e-9);
     EXPECT_EQ(r.Payload[0], 0x40);
+    // The chart ramps at the held rate: one second in, 106 V, not 200.
+    r.Type = regimeDcRamp;
+    r.DrawPreview();
+    const size_t oneSecond = r.PreviewU->lowerBound(1.0);
+    ASSERT_LT(oneSecond, r.PreviewU->size());
+    EXPECT_NEAR(r.PreviewU->value(oneSecond), fastest, 1e-3);
 }
 
 // The AC ramp: start, end and rate blocks; a mask bit for every word that
@@ -241,6 +247,7 @@ TEST_F(RegimeManualTest, AnAcRampLastsAsLongAsItsSlowestQuantity)
     ASSERT_EQ(r.Params.size(), 18u);
     EXPECT_EQ(r.Payload[0], 0x11);  // U amplitude and U frequency
     EXPECT_DOUBLE_EQ(r.RequestedTime, 10.0);
+    EXPECT_EQ(r.DurationTicks, 100000u);
     // Start block, end block, rate block.
     EXPECT_EQ(word32(r, 1), 0u);
     EXPECT_EQ(word32(r, 1 + 16), 21474836u);  // 50 Hz
@@ -306,6 +313,71 @@ TEST_F(RegimeManualTest, EachBuilderReplacesWhatTheRegimeHeld)
     r.BuildAc();
     EXPECT_EQ(r.PayloadLength(), 24u);
     EXPECT_EQ(r.Params.size(), 6u);
+}
+
+} // namespace
+
+namespace {
+
+// A manual-control file added by hand: the sub-mode dialog proposes the
+// mode manual control was in; OK takes the item chosen, any other close
+// takes that mode, so a cancelled dialog never gives a ramp.
+TEST_F(RegimeManualTest, TheSubModeDialogChoosesTheTypeOfAFileAddedByHand)
+{
+    struct Case {
+        const char* mode;  // [VectorDiagram] AC_or_DC; nullptr: missing
+        std::optional<int> answer;
+        int proposed;
+        uint8_t type;
+        uint32_t payload;
+    };
+    const Case cases[] = {
+        {"0", 0, 0, regimeAc, 24},
+        {"1", 1, 1, regimeDc, 4},
+        {"2", 2, 2, regimeAcDc, 28},
+        {"0", 3, 0, regimeAcRamp, 73},
+        {"1", 4, 1, regimeDcRamp, 13},
+        {"2", -1, 2, 0, 0},
+        {"0", std::nullopt, 0, regimeAc, 24},
+        {"1", std::nullopt, 1, regimeDc, 4},
+        {"2", std::nullopt, 2, regimeAcDc, 28},
+        {"5", std::nullopt, 5, 0, 0},
+        {"-1", std::nullopt, -1, 0, 0},
+        {nullptr, std::nullopt, 0, regimeAc, 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode ? c.mode : "missing") + " answered " + (c.answer ? std::to_string(*c.answer) : "cancel"));
+        host.SubModeAnswer = c.answer;
+        host.subModeAsked = 0;
+        const QString mode = c.mode ? QStringLiteral("AC_or_DC=%1\n").arg(QString::fromLatin1(c.mode)) : QString();
+        TRegime r(host);
+        r.LoadFromSetup(setupText(QStringLiteral("[Head]\nUnit=ManualMode\n[VectorDiagram]\n") + mode
+                                  + QStringLiteral("[Coordinates]\nDC2=10\nDC4=2\n")),
+                        0);
+        EXPECT_EQ(host.subModeAsked, 1);
+        EXPECT_EQ(host.proposedSubMode, c.proposed);
+        EXPECT_EQ(r.Type, c.type);
+        EXPECT_EQ(r.PayloadLength(), c.payload);
+    }
+}
+
+// The mode list names the type: no dialog, and a ramp takes its own length.
+TEST_F(RegimeManualTest, ATypeFromTheModeListNeedsNoDialog)
+{
+    const uint8_t types[] = {regimeAc, regimeDc, regimeAcDc, regimeAcRamp, regimeDcRamp};
+    for (uint8_t type : types) {
+        TRegime r(host);
+        r.LoadFromSetup(setupText(QStringLiteral("[Head]\nUnit=ManualMode\n[VectorDiagram]\nAC_or_DC=1\n"
+                                                 "[Coordinates]\nDC2=10\nDC4=2\n")),
+                        type);
+        EXPECT_EQ(host.subModeAsked, 0);
+        EXPECT_EQ(r.Type, type);
+        EXPECT_EQ(r.PayloadLength(), uint32_t(regimePayloadSize(type, 0)));
+        if (type == regimeDcRamp) {
+            EXPECT_EQ(r.DurationTicks, 50000u);  // 0 to 10 V at 2 V/s
+            EXPECT_EQ(r.Duration(), 5.0);
+        }
+    }
 }
 
 } // namespace
