@@ -315,10 +315,6 @@ TEST_F(RegimeManualTest, EachBuilderReplacesWhatTheRegimeHeld)
     EXPECT_EQ(r.Params.size(), 6u);
 }
 
-} // namespace
-
-namespace {
-
 // A manual-control file added by hand: the sub-mode dialog proposes the
 // mode manual control was in; OK takes the item chosen, any other close
 // takes that mode, so a cancelled dialog never gives a ramp.
