@@ -1,5 +1,6 @@
 #include "waveforms/HarmonicSynthesis.h"
 
+#include "waveforms/FunctionCurve.h"
 #include "waveforms/LargePages.h"
 #include "waveforms/ParallelFor.h"
 
@@ -63,48 +64,6 @@ private:
     std::shared_ptr<const std::vector<double>> values_;
     std::shared_ptr<const CurveEnvelope> envelope_;
     size_t count_;
-};
-
-class ComponentSource : public CurveSource {
-public:
-    ComponentSource(SampleTimes times, size_t count, THarmonic h, double amplitude, double frequency,
-                    std::shared_ptr<const CurveEnvelope> envelope)
-        : times_(std::move(times)), count_(count), h_(h), amplitude_(amplitude), frequency_(frequency),
-          envelope_(std::move(envelope))
-    {
-    }
-    size_t size() const override { return count_; }
-    double key(size_t i) const override { return times_.at(i); }
-    double value(size_t i) const override { return harmonicValue(h_, amplitude_, frequency_, times_.at(i)); }
-    size_t lowerBound(double k) const override { return std::min(count_, times_.lowerBound(k)); }
-    void valueRange(size_t first, size_t last, double& lo, double& hi) const override
-    {
-        last = std::min(last, count_);
-        // The ends of the span are computed again, from their times stepped
-        // on as the synthesis stepped them.
-        const auto fold = [this](size_t from, size_t to, MinMax& r) {
-            double t = times_.at(from);
-            for (size_t i = from; i < to; ++i, t = times_.next(t))
-                r.add(harmonicValue(h_, amplitude_, frequency_, t));
-        };
-        envelope_->range(first, last, fold).report(lo, hi);
-    }
-    void points(size_t first, size_t last, double* keys, double* values) const override
-    {
-        double t = first < last ? times_.at(first) : 0.0;
-        for (size_t i = first; i < last; ++i, t = times_.next(t)) {
-            keys[i - first] = t;
-            values[i - first] = harmonicValue(h_, amplitude_, frequency_, t);
-        }
-    }
-
-private:
-    SampleTimes times_;
-    size_t count_;
-    THarmonic h_;
-    double amplitude_;
-    double frequency_;
-    std::shared_ptr<const CurveEnvelope> envelope_;
 };
 
 } // namespace
@@ -243,8 +202,11 @@ ChannelSeries synthesizeChannel(const HarmonicChannel& channel, double testTime,
     s.setCurve = std::move(values);
     s.setEnvelope = std::move(setEnvelope);
     for (size_t h = 0; h < harmonics.size(); ++h)
-        s.components.push_back(std::make_shared<ComponentSource>(
-            s.times, componentPoints, harmonics[h], channel.Amplitude, channel.Frequency,
+        s.components.push_back(std::make_shared<FunctionCurve>(
+            s.times, 0, componentPoints,
+            [h = harmonics[h], amplitude = channel.Amplitude, frequency = channel.Frequency](double t) {
+                return harmonicValue(h, amplitude, frequency, t);
+            },
             std::make_shared<const CurveEnvelope>(std::move(envelopes[h]))));
     return s;
 }

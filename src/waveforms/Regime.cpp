@@ -3,6 +3,57 @@
 #include "waveforms/Regime.h"
 
 #include "common/IniFile.h"
+#include "common/OutputCodes.h"
+#include "common/SetupFileFrame.h"
+#include "device/DeviceState.h"
+
+#include <algorithm>
+
+namespace {
+
+// Which module wrote a setup file, by its [Head] Unit. The tests are
+// substring tests in this order, as the mode list's files were always
+// recognised: a Unit naming two modules is the first one's.
+enum class SetupKind { Other, Comtrade, Harmonics, ManualMode };
+
+SetupKind setupKind(const IniFile& file)
+{
+    const QString unit = file.ReadString(QStringLiteral("Head"), QStringLiteral("Unit"), QStringLiteral("NONE"));
+    if (unit.contains(SetupUnit::Comtrade))
+        return SetupKind::Comtrade;
+    if (unit.contains(SetupUnit::Harmonics))
+        return SetupKind::Harmonics;
+    if (unit.contains(SetupUnit::ManualMode))
+        return SetupKind::ManualMode;
+    return SetupKind::Other;
+}
+
+bool isManualType(uint8_t type)
+{
+    switch (type) {
+    case regimeAc:
+    case regimeDc:
+    case regimeAcDc:
+    case regimeAcRamp:
+    case regimeDcRamp:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The name a path gives in the mode grid: no folder, no extension. Paths
+// from the mode-list file may come with either separator.
+QString regimeName(const QString& path)
+{
+    QString name = path.mid(std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot >= 0)
+        name.truncate(dot);
+    return name;
+}
+
+} // namespace
 
 TRegime::TRegime(RegimeHost& host) : PreviewU(emptyCurve()), PreviewI(emptyCurve()), host_(host) {}
 
@@ -10,61 +61,134 @@ TRegime::~TRegime() = default;
 
 int TRegime::LoadFromSetup(std::unique_ptr<IniFile> file, uint8_t type)
 {
-    (void)type;
     if (!file)
         return 0;
     SetupFile = std::move(file);
+    Name = regimeName(SetupFile->FileName());
+    switch (setupKind(*SetupFile)) {
+    case SetupKind::Comtrade:
+    case SetupKind::Harmonics:
+        Type = regimeSampled;
+        break;
+    case SetupKind::ManualMode:
+        Type = isManualType(type) ? type : chooseManualType();
+        break;
+    case SetupKind::Other:
+        Type = 0;
+        break;
+    }
+    if (Type != 0)
+        runBuilder(Type, -1.0);
     return 1;
 }
 
 bool TRegime::SetTime(double t)
 {
-    (void)t;
-    return false;
+    if (!acceptsTime(t))
+        return false;
+    if (!SetupFile)
+        return true;
+    switch (Type) {
+    case regimeSampled:
+    case regimeAcRamp:
+    case regimeDcRamp:
+        runBuilder(Type, t);
+        break;
+    case regimeAc:
+    case regimeDc:
+    case regimeAcDc:
+        SetDuration(t);
+        runBuilder(Type, t);
+        break;
+    default:
+        SetDuration(t);
+        break;
+    }
+    return true;
 }
 
 void TRegime::SetDuration(double t)
 {
+    DurationTicks = secondsToTicksRounded(t, host_.device().TimeFactor);
     RequestedTime = t;
 }
 
 double TRegime::Duration() const
 {
-    return 0.0;
+    return double(roundHalfAway(ticksToSeconds(DurationTicks, host_.device().TimeFactor) * 10000.0)) / 10000.0;
 }
 
 bool TRegime::StopsOn(int input) const
 {
-    (void)input;
-    return false;
+    return input >= 0 && input < 8 && (StopMask >> input & 1) != 0;
 }
 
 void TRegime::SetStopInput(int input, bool stops)
 {
-    (void)input;
-    (void)stops;
+    if (input < 0 || input >= 8)
+        return;
+    const auto bit = uint8_t(1u << input);
+    StopMask = stops ? uint8_t(StopMask | bit) : uint8_t(StopMask & ~bit);
 }
 
 size_t TRegime::ChartPoints(int channel) const
 {
-    (void)channel;
-    return 0;
+    if (channel != 0 && channel != 1)
+        return 0;
+    const auto& preview = channel == 0 ? PreviewU : PreviewI;
+    return preview->lowerBound(Duration());
 }
 
 RegimeRecord TRegime::record() const
 {
-    return {};
+    return {Type, DurationTicks, StopMask, Payload};
 }
 
 bool TRegime::acceptsTime(double t)
 {
+    // False for NaN as well.
     return t >= 0.0 && t <= MaxSeconds;
 }
 
 void TRegime::runBuilder(uint8_t type, double t)
 {
-    (void)type;
-    (void)t;
+    switch (type) {
+    case regimeAc:
+        BuildAc();
+        break;
+    case regimeDc:
+        BuildDc();
+        break;
+    case regimeAcDc:
+        BuildAcDc();
+        break;
+    case regimeAcRamp:
+        BuildAcRamp(t);
+        break;
+    case regimeDcRamp:
+        BuildDcRamp(t);
+        break;
+    case regimeSampled:
+        switch (setupKind(*SetupFile)) {
+        case SetupKind::Comtrade:
+            BuildFromComtrade(t);
+            break;
+        case SetupKind::Harmonics:
+            // Made from the file: the time the harmonics window tested for,
+            // held to what a regime can last.
+            if (t < 0.0)
+                t = std::clamp(SetupValue::readFiniteFloat(*SetupFile, QStringLiteral("Parameters"),
+                                                           QStringLiteral("TestTime"), 1.0),
+                               0.0, MaxSeconds);
+            BuildFromHarmonics(t);
+            break;
+        default:
+            break;
+        }
+        break;
+    default:
+        break;
+    }
 }
 
 namespace {

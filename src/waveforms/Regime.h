@@ -148,15 +148,17 @@ std::shared_ptr<const CurveSource> emptyCurve();
 // The program in order. Owns its regimes.
 class TRegimesList {
 public:
-    TRegimesList() = default;
+    // host shows "SetTimeERROR!"; without one the refusal is silent.
+    explicit TRegimesList(RegimeHost* host = nullptr);
     TRegimesList(const TRegimesList&) = delete;
     TRegimesList& operator=(const TRegimesList&) = delete;
 
     int Count() const { return int(regimes_.size()); }
     // Appends without timing or drawing (the mode-list loader times it with
-    // SetTime afterwards).
+    // SetTime afterwards). Its index; -1, and nothing added, for no regime.
     int Add(std::unique_ptr<TRegime> regime);
-    // Appends, starts it after the previous one, redraws. Its index.
+    // Appends, starts it after the previous one, redraws. Its index (-1 as
+    // Add).
     int AddRegime(std::unique_ptr<TRegime> regime);
     // Outside the list: nothing.
     void DeleteRegime(int index);
@@ -168,6 +170,7 @@ public:
     bool SetTime(int index, double t);
     // 0 outside the list.
     double GetTime(int index) const;
+    // Destroys every regime and redraws the empty program.
     void Clear();
     // The program chart's curves again, from every regime's preview, then
     // Redrawn.
@@ -186,5 +189,6 @@ private:
     // StartTime of every regime from index on.
     void retimeFrom(int index);
 
+    RegimeHost* host_;
     std::vector<std::unique_ptr<TRegime>> regimes_;
 };

@@ -3,26 +3,50 @@
 
 #include "waveforms/Regime.h"
 
+#include "waveforms/ProgramCurve.h"
+
+#include <algorithm>
+
+TRegimesList::TRegimesList(RegimeHost* host) : SeriesU(emptyCurve()), SeriesI(emptyCurve()), host_(host) {}
+
 int TRegimesList::Add(std::unique_ptr<TRegime> regime)
 {
+    if (!regime)
+        return -1;
     regimes_.push_back(std::move(regime));
     return Count() - 1;
 }
 
 int TRegimesList::AddRegime(std::unique_ptr<TRegime> regime)
 {
-    return Add(std::move(regime));
+    const int index = Add(std::move(regime));
+    if (index < 0)
+        return index;
+    retimeFrom(index);
+    Redraw();
+    return index;
 }
 
 void TRegimesList::DeleteRegime(int index)
 {
-    (void)index;
+    if (!RegimeAt(index))
+        return;
+    regimes_.erase(regimes_.begin() + index);
+    retimeFrom(index);
+    Redraw();
 }
 
 void TRegimesList::MoveRegime(int from, int to)
 {
-    (void)from;
-    (void)to;
+    if (!RegimeAt(from) || !RegimeAt(to))
+        return;
+    const auto first = regimes_.begin();
+    if (from < to)
+        std::rotate(first + from, first + from + 1, first + to + 1);
+    else
+        std::rotate(first + to, first + from, first + from + 1);
+    retimeFrom(0);
+    Redraw();
 }
 
 TRegime* TRegimesList::RegimeAt(int index) const
@@ -32,30 +56,58 @@ TRegime* TRegimesList::RegimeAt(int index) const
 
 bool TRegimesList::SetTime(int index, double t)
 {
-    (void)index;
-    (void)t;
-    return false;
+    TRegime* regime = RegimeAt(index);
+    if (!regime) {
+        if (host_)
+            host_->showMessage(QStringLiteral("SetTimeERROR!"));
+        return false;
+    }
+    if (!regime->SetTime(t))
+        return false;
+    retimeFrom(index);
+    Redraw();
+    return true;
 }
 
 double TRegimesList::GetTime(int index) const
 {
-    (void)index;
-    return 0.0;
+    const TRegime* regime = RegimeAt(index);
+    return regime ? regime->Duration() : 0.0;
 }
 
 void TRegimesList::Clear()
 {
     regimes_.clear();
+    Redraw();
 }
 
-void TRegimesList::Redraw() {}
+void TRegimesList::Redraw()
+{
+    std::vector<ProgramCurve::Part> parts[2];
+    for (const auto& regime : regimes_) {
+        regime->DrawPreview();
+        // The chart's first point is one tick after the regime's start.
+        const double offset = regime->StartTime + regime->host().tick();
+        parts[0].push_back({regime->PreviewU, regime->ChartPoints(0), offset});
+        parts[1].push_back({regime->PreviewI, regime->ChartPoints(1), offset});
+    }
+    SeriesU = std::make_shared<const ProgramCurve>(std::move(parts[0]));
+    SeriesI = std::make_shared<const ProgramCurve>(std::move(parts[1]));
+    if (Redrawn)
+        Redrawn();
+}
 
 std::vector<RegimeRecord> TRegimesList::records() const
 {
-    return {};
+    std::vector<RegimeRecord> out;
+    out.reserve(regimes_.size());
+    for (const auto& regime : regimes_)
+        out.push_back(regime->record());
+    return out;
 }
 
 void TRegimesList::retimeFrom(int index)
 {
-    (void)index;
+    for (size_t k = size_t(std::max(index, 0)); k < regimes_.size(); ++k)
+        regimes_[k]->StartTime = k == 0 ? 0.0 : regimes_[k - 1]->StartTime + regimes_[k - 1]->Duration();
 }

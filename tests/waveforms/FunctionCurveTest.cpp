@@ -1,0 +1,75 @@
+#include "waveforms/FunctionCurve.h"
+
+#include "CurveChecks.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+double wave(double t)
+{
+    return std::sin(2 * 3.14159 * 7.0 * t) * std::exp(t);
+}
+
+TEST(FunctionCurveTest, PointsLieOnTheTimesFromTheFirstIndexOn)
+{
+    const SampleTimes times(0.0001, 5000, TimeSteps::FourDecimals);
+    const FunctionCurve curve(times, 3, 4000, wave);
+    ASSERT_EQ(curve.size(), 4000u);
+    std::vector<double> keys(4000), values(4000);
+    curve.points(0, 4000, keys.data(), values.data());
+    for (size_t i = 0; i < 4000; ++i) {
+        ASSERT_EQ(keys[i], times.at(3 + i));
+        ASSERT_EQ(curve.key(i), keys[i]);
+        ASSERT_EQ(values[i], wave(keys[i]));
+        ASSERT_EQ(curve.value(i), values[i]);
+    }
+    EXPECT_EQ(curve.lowerBound(0.0), 0u);
+    EXPECT_EQ(curve.lowerBound(0.0003), 0u);
+    EXPECT_EQ(curve.lowerBound(0.00031), 1u);
+    EXPECT_EQ(curve.lowerBound(0.1), 997u);
+    EXPECT_EQ(curve.lowerBound(0.4002), 3999u);
+    EXPECT_EQ(curve.lowerBound(0.4003), 4000u);
+    EXPECT_EQ(curve.lowerBound(1.0), 4000u);
+}
+
+TEST(FunctionCurveTest, RangesMatchAPlainPassOverTheValues)
+{
+    const SampleTimes times(0.0001, 150'000, TimeSteps::FourDecimals);
+    expectRangesLikeAPlainPass(FunctionCurve(times, 1, 149'999, wave));
+    // NaN values are left out; a span of nothing else gives NaN.
+    const FunctionCurve gaps(times, 0, 1000, [](double t) { return std::fmod(t * 1e4, 3.0) < 1.5 ? NaN : t; });
+    expectRangesLikeAPlainPass(gaps);
+    const FunctionCurve none(times, 0, 100, [](double) { return NaN; });
+    double lo = 0.0, hi = 0.0;
+    none.valueRange(0, 100, lo, hi);
+    EXPECT_TRUE(std::isnan(lo) && std::isnan(hi));
+}
+
+TEST(FunctionCurveTest, ChartsAskingForRangesAtOnceShareOneEnvelope)
+{
+    const SampleTimes times(0.0001, 1'000'000, TimeSteps::FourDecimals);
+    const FunctionCurve curve(times, 0, 1'000'000, wave);
+    const auto [plainLo, plainHi] = plainRange(curve, 0, curve.size());
+    std::vector<std::thread> threads;
+    std::vector<std::pair<double, double>> ranges(4);
+    for (size_t k = 0; k < ranges.size(); ++k)
+        threads.emplace_back([&, k] { curve.valueRange(0, curve.size(), ranges[k].first, ranges[k].second); });
+    for (auto& t : threads)
+        t.join();
+    for (const auto& [lo, hi] : ranges) {
+        EXPECT_EQ(lo, plainLo);
+        EXPECT_EQ(hi, plainHi);
+    }
+}
+
+} // namespace
