@@ -115,7 +115,11 @@ static void BM_HarmonicsRegimeOf60s(benchmark::State& state)
                                   "HarmonicsCount0=3\nHarmonicsCount1=3\n");
     for (int c = 0; c < 2; ++c)
         for (int k = 0; k < 3; ++k)
-            text += QStringLiteral("[Harmonica%1_%2]\nA=%3\nN=%4\nPhi=30\nk=0.01\n").arg(c).arg(k).arg(100 / (k + 1)).arg(2 * k + 1);
+            text += QStringLiteral("[Harmonica%1_%2]\nA=%3\nN=%4\nPhi=30\nk=0.01\n")
+                        .arg(c)
+                        .arg(k)
+                        .arg(100 / (k + 1))
+                        .arg(2 * k + 1);
     regime.LoadFromSetup(setupText(text), 0);
     measureRebuilds(state, regime);
 }

@@ -171,7 +171,7 @@ public:
         cfg << tail;
         EXPECT_TRUE(writeFileBytes(cfgPath(), cfg.join("\r\n").toUtf8() + "\r\n"));
         for (int k = 0; k < records; ++k)
-            data_ += QStringLiteral("%1,%2,1000,500\r\n").arg(k + 1).arg(k * 1000).toUtf8();
+            data_ += record(k) + "\r\n";
     }
 
     QString cfgPath() const { return dir_.filePath("rec.cfg"); }
@@ -181,7 +181,7 @@ public:
     {
         QByteArray data = data_;
         if (spoiledRecord >= 0) {
-            const QByteArray line = QStringLiteral("%1,%2,1000,500").arg(spoiledRecord + 1).arg(spoiledRecord * 1000).toUtf8();
+            const QByteArray line = record(spoiledRecord);
             data.replace(line, line.left(line.size() - 3) + "x");
         }
         EXPECT_TRUE(writeFileBytes(dir_.filePath("rec.dat"), data));
@@ -199,6 +199,8 @@ public:
     }
 
 private:
+    static QByteArray record(int k) { return QStringLiteral("%1,%2,1000,500").arg(k + 1).arg(k * 1000).toUtf8(); }
+
     QTemporaryDir dir_;
     QByteArray data_;
 };
@@ -301,6 +303,20 @@ TEST(RegimeFromComtrade, AChannelBeyondTheRecordingGivesNothing)
     EXPECT_TRUE(host.messages.isEmpty());
 }
 
+// The resampling's error is shown once for the output it concerns: here a
+// shift that would play beyond the longest series.
+TEST(RegimeFromComtrade, APlaybackErrorIsShownForItsOutput)
+{
+    Recording rec(501);
+    rec.writeData();
+    RegimeHostFake host;
+    const auto r = loaded(host, rec.setup(0, 1, 1000.0));
+    ASSERT_EQ(host.messages.size(), 1);
+    EXPECT_TRUE(host.messages[0].contains("1000")) << host.messages[0].toStdString();
+    EXPECT_EQ(r->DurationTicks, 9'999'999u); // the last point, at 999.9999 s
+    EXPECT_EQ(ticksOtherThan(*r, 0, Zero), 0u);
+}
+
 // What each outcome of the read shows, and what the regime is built from.
 TEST(RegimeFromComtrade, ReadOutcomes)
 {
@@ -324,7 +340,8 @@ TEST(RegimeFromComtrade, ReadOutcomes)
         {"no data file", "ASCII", {}, true, false, -1, 1, {}, {}, 0},
         {"a read error", "ASCII", {}, true, true, 300, 1, {{500, 500}}, {}, 2990},
         {"unknown type", "FOO", {}, true, true, -1, 0, {}, {}, 0},
-        {"refused", "BINARY32", {}, true, true, -1, 0, {}, {"Формат данных BINARY32 не поддерживается."}, 0},
+        {"refused", "BINARY32", {}, true, true, -1, 0, {},
+         {"Формат данных BINARY32 не поддерживается."}, 0},
         {"no configuration", "ASCII", {}, false, false, -1, 0, {}, {}, 0},
     };
     for (const Case& c : cases) {
