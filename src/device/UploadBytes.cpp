@@ -24,18 +24,24 @@ uint32_t sampleCount(double runTime, double tick)
     return uint32_t(n);
 }
 
-std::vector<uint8_t> buildSamples(uint32_t count, std::span<const double> curveU, std::span<const double> curveI,
-                                  const SampleScale& scale)
+std::vector<uint8_t> samplePairBytes(uint32_t count, size_t firstPoint, std::span<const double> curveU,
+                                     std::span<const double> curveI, const SampleScale& scale)
 {
     std::vector<uint8_t> out(size_t(count) * TSamplePair::Size);
     uint8_t* p = out.data();
-    for (size_t i = 1; i <= count; ++i, p += TSamplePair::Size) {
+    for (size_t i = firstPoint; i < firstPoint + count; ++i, p += TSamplePair::Size) {
         const double u = i < curveU.size() ? curveU[i] : 0.0;
         const double v = i < curveI.size() ? curveI[i] : 0.0;
         putU16(p, sampleCode(u, scale.PeakValue[0], scale.Ratio[0], scale.AmplitudeCoef[0]));
         putU16(p + 2, sampleCode(v, scale.PeakValue[1], scale.Ratio[1], scale.AmplitudeCoef[1]));
     }
     return out;
+}
+
+std::vector<uint8_t> buildSamples(uint32_t count, std::span<const double> curveU, std::span<const double> curveI,
+                                  const SampleScale& scale)
+{
+    return samplePairBytes(count, 1, curveU, curveI, scale);
 }
 
 std::array<uint8_t, 5> loadSamplesHead(uint32_t count)

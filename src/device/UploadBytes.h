@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -27,10 +28,15 @@ struct SampleScale {
     double AmplitudeCoef[2] = {1.0, 1.0};
 };
 
-// The 4N bytes of the sample array, built in one allocation: for ticks 1..N
-// the U code then the I code of point i of each curve (0 where a curve is
-// shorter); point 0 is not sent. Values beyond a channel's range saturate
-// at the codes 0 and 65535.
+// count sample pairs, 4 bytes each, built in one allocation: pair k holds
+// the U code then the I code of point firstPoint + k of each curve (0 where
+// a curve is shorter). Values beyond a channel's range saturate at the
+// codes 0 and 65535.
+std::vector<uint8_t> samplePairBytes(uint32_t count, size_t firstPoint, std::span<const double> curveU,
+                                     std::span<const double> curveI, const SampleScale& scale);
+
+// The 4N bytes of the sample array: points 1..N of the curves; point 0 is
+// not sent.
 std::vector<uint8_t> buildSamples(uint32_t count, std::span<const double> curveU, std::span<const double> curveI,
                                   const SampleScale& scale);
 

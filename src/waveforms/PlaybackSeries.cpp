@@ -207,6 +207,18 @@ ChannelSeries seriesOfValues(double tick, std::vector<double> values, TimeSteps 
     return s;
 }
 
+ChannelSeries paddedSeries(const ChannelSeries& series, size_t count)
+{
+    if (series.setPoints() >= count)
+        return series;
+    std::vector<double> values;
+    values.reserve(count);
+    if (series.setCurve)
+        values = *series.setCurve;
+    values.resize(count, 0.0);
+    return seriesOfValues(series.times.tick(), std::move(values), series.times.steps());
+}
+
 void extendToEqualLength(ChannelSeries& u, ChannelSeries& i)
 {
     const size_t uPoints = u.setPoints();
@@ -216,9 +228,7 @@ void extendToEqualLength(ChannelSeries& u, ChannelSeries& i)
     // Padded by count, not by time: zeros from the shorter one's last time
     // on would repeat that time and end one point longer than the other.
     ChannelSeries& shorter = uPoints < iPoints ? u : i;
-    std::vector<double> values(*shorter.setCurve);
-    values.resize(std::max(uPoints, iPoints), 0.0);
-    shorter = seriesOfValues(shorter.times.tick(), std::move(values), shorter.times.steps());
+    shorter = paddedSeries(shorter, std::max(uPoints, iPoints));
 }
 
 ChannelSeries clippedSeries(const ChannelSeries& series, double limit)

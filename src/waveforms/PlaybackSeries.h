@@ -37,6 +37,11 @@ PlaybackBuild buildPlaybackSeries(const CurveSource& recorded, const PlaybackSet
 // A series of the given values, point k at the k-th stepped tick.
 ChannelSeries seriesOfValues(double tick, std::vector<double> values, TimeSteps steps = TimeSteps::Accumulated);
 
+// The series with zeros after its points up to count points, on its own
+// time steps (as it is when it holds count or more); a new series, the
+// given one is never changed.
+ChannelSeries paddedSeries(const ChannelSeries& series, size_t count);
+
 // When both have points, the shorter is padded with zeros to the other's
 // length; the series themselves are never changed, new ones are made.
 void extendToEqualLength(ChannelSeries& u, ChannelSeries& i);

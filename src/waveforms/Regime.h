@@ -132,6 +132,10 @@ private:
     // The sub-mode choice of a "ManualMode" file added by hand.
     uint8_t chooseManualType();
     void runBuilder(uint8_t type, double t);
+    // One channel of a sampled regime: a harmonic mixture over the duration,
+    // or a recorded channel resampled to the tick.
+    void SynthesizeHarmonics(const std::vector<THarmonic>& components, int channel);
+    void BuildComtradeChannel(int channel, const CurveSource& recorded, double scale, double skew);
 
     RegimeHost& host_;
     // A sampled regime's curves, point k the value of tick k.
