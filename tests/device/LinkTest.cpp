@@ -375,11 +375,15 @@ TEST_F(LinkOnRealThreads, FailedWriteOfAnotherSenderStartsTheRecovery)
     Link other(port, fresh, update, discrete, systemClock(), own);
     ASSERT_TRUE(other.connectLink());
     ASSERT_TRUE(waitFor([&] { return fresh.DeviceReady && other.calibrationArrived(); }));
+    // The writer's start-up sequence goes on after the calibration answer;
+    // its last command must be out before a write is made to fail, or on a
+    // loaded machine the writer's write would be the one that fails.
+    ASSERT_TRUE(waitFor([&] { return !quiet->trace().commandsWithCode(cmdSetDInStartMask).empty(); }));
     ASSERT_EQ(other.sender().send(std::vector<uint8_t>{cmdStartDc, 0x00, 0x70, 0x00, 0x80}), FT_OK);
     ASSERT_TRUE(waitFor([&] { return fresh.GenerationState == genDc; }));
     const int resets = port.resets;
 
-    quiet->failNextWrite();
+    quiet->failNextWriteOf(cmdQueryDIn);
     EXPECT_EQ(other.sender().send(std::vector<uint8_t>{cmdQueryDIn}), FT_IO_ERROR);
     ASSERT_TRUE(waitFor([&] { return !own.statusTexts.empty(); }));
     EXPECT_EQ(own.statusTexts.front(), QStringLiteral("IO ERROR"));
