@@ -148,6 +148,14 @@ std::vector<std::vector<uint8_t>> programWrites(std::span<const RegimeRecord> re
     return writes;
 }
 
+uint64_t programUploadSize(std::span<const RegimeRecord> regimes)
+{
+    uint64_t size = 2; // the code and the end byte
+    for (const RegimeRecord& r : regimes)
+        size += 6 + r.Payload.size();
+    return size;
+}
+
 UploadFileCommand uploadFileCommand(const QString& fileName, const QByteArray& content)
 {
     UploadFileCommand command;

@@ -84,6 +84,12 @@ RegimeRecord sampledRegime(uint8_t stopMask, std::span<const TSamplePair> sample
 // end code. Payloads go out as stored; nothing in them is checked.
 std::vector<std::vector<uint8_t>> programWrites(std::span<const RegimeRecord> regimes);
 
+// The most a program upload may carry, code and end byte included: what the
+// test set has room for. A longer one is refused before anything is sent.
+constexpr uint64_t ProgramMemoryBytes = uint64_t(64) << 20;
+// The bytes programWrites sends for these regimes.
+uint64_t programUploadSize(std::span<const RegimeRecord> regimes);
+
 // ---- File upload (cmdUploadFile) ----
 
 constexpr int UploadHeaderSize = 15;

@@ -1,0 +1,6 @@
+#include "waveforms/ComplexProtocol.h"
+
+QByteArray complexProtocolRtf(const ComplexProtocolInput&)
+{
+    return {};
+}
