@@ -7,22 +7,6 @@
 
 namespace {
 
-// Payload bytes after the type, duration and stop mask of a program regime;
-// -1 for a type the test set does not know, -2 for the sampled regime whose
-// payload is four bytes per tick of its duration.
-int regimePayload(uint8_t type)
-{
-    switch (type) {
-    case 0x55: return 24;
-    case 0x5A: return 4;
-    case 0x33: return 28;
-    case 0xA3: return 73;
-    case 0x3A: return 13;
-    case 0xAA: return -2;
-    }
-    return -1;
-}
-
 constexpr int RegimeHeadBytes = 5; // duration and stop mask after the type byte
 constexpr size_t HeadBytes = 16;    // the longest head read for a length: 14 of the file header
 
@@ -47,9 +31,14 @@ void CommandDecoder::need(Stage stage, uint64_t count)
     head_.clear();
 }
 
+size_t CommandDecoder::limit() const
+{
+    return current_.code() == cmdLoadProgram ? maxBytes_ - 1 : maxBytes_; // room for the end byte
+}
+
 void CommandDecoder::take(uint8_t byte)
 {
-    if (current_.bytes.size() < maxBytes_)
+    if (current_.bytes.size() < limit())
         current_.bytes.push_back(byte);
     else
         current_.oversized = true;
@@ -115,8 +104,7 @@ void CommandDecoder::stageDone(const Sink& sink)
         return;
     }
     case Stage::RegimeHead: {
-        const int payload = regimePayload(regimeType_);
-        const uint64_t bytes = payload == -2 ? uint64_t(getU32(stage)) * 4 : uint64_t(payload);
+        const uint64_t bytes = uint64_t(regimePayloadSize(regimeType_, getU32(stage)));
         if (bytes == 0)
             need(Stage::RegimeType, 1);
         else
@@ -143,7 +131,7 @@ void CommandDecoder::feed(const uint8_t* data, size_t size, const Sink& sink)
                 finish(sink);
                 continue;
             }
-            if (regimePayload(type) == -1) {
+            if (regimePayloadSize(type, 0) < 0) {
                 current_.malformed = true;
                 finish(sink);
                 continue; // the byte is read again as a command code
@@ -156,7 +144,7 @@ void CommandDecoder::feed(const uint8_t* data, size_t size, const Sink& sink)
         }
         // Heads are small and always kept; bulk payloads go in one copy.
         const size_t n = size_t(std::min<uint64_t>(remaining_, size - i));
-        const size_t room = current_.bytes.size() < maxBytes_ ? maxBytes_ - current_.bytes.size() : 0;
+        const size_t room = current_.bytes.size() < limit() ? limit() - current_.bytes.size() : 0;
         const size_t kept = std::min(n, room);
         current_.bytes.insert(current_.bytes.end(), data + i, data + i + kept);
         if (head_.size() < HeadBytes)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/UploadBytes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -30,8 +32,10 @@ public:
 
     // maxCommandBytes: the most a command may hold before the rest of it is
     // dropped (a sample count of 2^32 must not make the simulator allocate
-    // 16 GB).
-    explicit CommandDecoder(size_t maxCommandBytes = size_t(64) << 20);
+    // 16 GB). For a program upload the end byte counts too, as it does in the
+    // host's own limit, so the test set takes exactly the programs the host
+    // lets through. At least 1024.
+    explicit CommandDecoder(size_t maxCommandBytes = size_t(ProgramMemoryBytes));
 
     void feed(const uint8_t* data, size_t size, const Sink& sink);
     // Forgets a half-received command (power cycle).
@@ -47,6 +51,7 @@ private:
     void need(Stage stage, uint64_t count);
     void finish(const Sink& sink);
     void take(uint8_t byte);
+    size_t limit() const;
 
     size_t maxBytes_;
     HostCommand current_;

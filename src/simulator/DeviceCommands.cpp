@@ -15,6 +15,10 @@ void VirtualTestSet::handle(const HostCommand& command)
     if (command.unknown)
         return; // the test set skips a byte it does not know
     if (command.oversized || command.malformed) {
+        // A broken upload has overwritten the memory the loaded waveform was
+        // in: nothing is left to play, so Start cannot play a stale one.
+        if (command.code() == cmdLoadProgram || command.code() == cmdLoadSamples)
+            stopRun(tickNow());
         send({msgCommandRejected});
         return;
     }

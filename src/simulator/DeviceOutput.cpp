@@ -483,7 +483,11 @@ void VirtualTestSet::inputsChanged(uint8_t before, uint64_t tick)
         putU32(m.data() + 1, stopRun(tick));
         send(m);
     } else if (run_ == Run::Playing && loaded_ == Loaded::Program && regime_ < program_.size()
-               && (changed & program_[regime_].stopMask)) {
+               && (changed & program_[regime_].stopMask) && tick > regimeStart_) {
+        // Only a change after the regime's first tick ends it: a change on
+        // the tick where one regime hands over to the next belongs to the
+        // one that is ending anyway, whichever event runs first, and the
+        // host's replay of the run draws it the same way.
         events_.cancel(playbackEvent_);
         enterRegime(regime_ + 1, tick);
     }

@@ -5,6 +5,7 @@
 
 #include "common/ByteOrder.h"
 #include "device/Protocol.h"
+#include "device/UploadBytes.h"
 
 namespace {
 
@@ -15,13 +16,6 @@ std::shared_ptr<const std::vector<TSamplePair>> decodeSamples(const uint8_t* p, 
         (*samples)[i] = TSamplePair::decode(p + 4 * i);
     return samples;
 }
-
-constexpr uint8_t RegimeAc = 0x55;
-constexpr uint8_t RegimeDc = 0x5A;
-constexpr uint8_t RegimeAcDc = 0x33;
-constexpr uint8_t RegimeAcRamp = 0xA3;
-constexpr uint8_t RegimeDcRamp = 0x3A;
-constexpr uint8_t RegimeSampled = 0xAA;
 
 } // namespace
 
@@ -49,16 +43,8 @@ void VirtualTestSet::loadProgram(const HostCommand& command)
         r.duration = getU32(b.data() + at + 1);
         r.stopMask = b[at + 5];
         at += 6;
-        size_t payload = 0;
-        switch (r.type) {
-        case RegimeAc: payload = 24; break;
-        case RegimeDc: payload = 4; break;
-        case RegimeAcDc: payload = 28; break;
-        case RegimeAcRamp: payload = 73; break;
-        case RegimeDcRamp: payload = 13; break;
-        case RegimeSampled: payload = size_t(r.duration) * 4; break;
-        }
-        if (r.type == RegimeSampled)
+        const size_t payload = size_t(regimePayloadSize(r.type, r.duration));
+        if (r.type == regimeSampled)
             r.samples = decodeSamples(b.data() + at, r.duration);
         else
             r.payload.assign(b.begin() + std::ptrdiff_t(at), b.begin() + std::ptrdiff_t(at + payload));
@@ -115,6 +101,7 @@ void VirtualTestSet::enterRegime(size_t index, uint64_t tick)
         return;
     }
     regime_ = index;
+    regimeStart_ = tick;
     const uint64_t end = tick + program_[index].duration;
     applySegment(regimeSegment(program_[index], tick), tick, end);
     playbackEvent_ = atTick(end, [this, index, end] {
@@ -140,13 +127,13 @@ OutputSegment VirtualTestSet::regimeSegment(const Regime& regime, uint64_t tick)
         s.dcOn = true;
     };
     switch (regime.type) {
-    case RegimeAc: setAc(p); break;
-    case RegimeDc: setDc(p); break;
-    case RegimeAcDc:
+    case regimeAc: setAc(p); break;
+    case regimeDc: setDc(p); break;
+    case regimeAcDc:
         setAc(p);
         setDc(p + TOutputBlock::Size);
         break;
-    case RegimeAcRamp: {
+    case regimeAcRamp: {
         const TOutputBlock start = TOutputBlock::decode(p + 1);
         const TOutputBlock end = TOutputBlock::decode(p + 25);
         for (int i = 0; i < 6; ++i)
@@ -156,7 +143,7 @@ OutputSegment VirtualTestSet::regimeSegment(const Regime& regime, uint64_t tick)
         s.acOn = true;
         break;
     }
-    case RegimeDcRamp:
+    case regimeDcRamp:
         for (int ch = 0; ch < 2; ++ch)
             s.word[WordDcU + ch] = (p[0] & (0x40u << ch))
                                        ? WordMotion::ramp(getU16(p + 1 + 2 * ch), getU16(p + 5 + 2 * ch),
@@ -164,7 +151,7 @@ OutputSegment VirtualTestSet::regimeSegment(const Regime& regime, uint64_t tick)
                                        : WordMotion::hold(getU16(p + 1 + 2 * ch));
         s.dcOn = true;
         break;
-    case RegimeSampled:
+    case regimeSampled:
         s.samples = regime.samples;
         s.samplesOrigin = tick;
         break;

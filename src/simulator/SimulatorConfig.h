@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/DeviceRecords.h"
+#include "device/UploadBytes.h"
 #include "simulator/BistableRelayModel.h"
 #include "simulator/HoldRelayModel.h"
 #include "simulator/OutputModel.h"
@@ -45,6 +46,10 @@ struct SimulatorConfig {
     uint8_t sampleState = 4;         // SampleState: the state reported for a sample upload (4 or 5)
     uint32_t tickOffset = 0;         // TickOffset: device tick at power-on
     double rmsWindowMs = 20.0;       // RmsWindowMs: what a relay on sampled output averages over
+    // The most one upload may hold (a program with its end byte, a sample
+    // array with its head); a longer one is refused and not loaded. The
+    // host's own limit, so not in the file; a test sets a small one.
+    uint64_t uploadMemoryBytes = ProgramMemoryBytes;
 
     // [Calibration]: the record the test set holds and, at the same time,
     // its true response (amplitude coefficients, time factor and phase

@@ -18,7 +18,8 @@ VirtualTestSet::VirtualTestSet(std::unique_ptr<DeviceScheduler> scheduler, Simul
                   std::lock_guard<std::mutex> lock(mutex_);
                   events_.runDue(scheduler_->nowUs());
               }),
-      config_(std::move(config))
+      config_(std::move(config)),
+      decoder_(size_t(config_.uploadMemoryBytes))
 {
     std::lock_guard<std::mutex> lock(mutex_);
     const DevicePhysics physics = config_.physics();

@@ -425,4 +425,5 @@ private:
     std::vector<Regime> program_;
     bool programComplete_ = false;
     size_t regime_ = 0;
+    uint64_t regimeStart_ = 0; // the tick the playing regime began at
 };
