@@ -20,8 +20,6 @@ constexpr StandInConfig kTFormCalibr{"TFormCalibr", 2, 2, "Калибровка"
 constexpr StandInConfig kTFormAUX{"TFormAUX", 0, 0, "AUX DC", "AUX_DC", "AUX_DC_win"};
 constexpr StandInConfig kTBlockZashitForm{"TBlockZashitForm", 0, 0, "Блокировка защит прибора", "ProtectionsLock", "ProtectionsLockWin"};
 constexpr StandInConfig kTFormPass{"TFormPass", 0, 0, "Kelvary", "", ""};
-constexpr StandInConfig kTFormComplexMode{"TFormComplexMode", 14, 15, "Составной режим", "ComplexMode", "ComplexModeWin",
-                                   "По умолчанию", "SimpleRelays"};
 
 } // namespace
 
@@ -111,24 +109,4 @@ TFormPass::~TFormPass()
 {
     if (FormPass == this)
         FormPass = nullptr;
-}
-
-TFormComplexMode* FormComplexMode = nullptr;
-
-TFormComplexMode::TFormComplexMode(QWidget* parent) : ModuleStandIn(kTFormComplexMode, parent)
-{
-    FormComplexMode = this;
-}
-
-TFormComplexMode::~TFormComplexMode()
-{
-    if (FormComplexMode == this)
-        FormComplexMode = nullptr;
-}
-
-void TFormComplexMode::LoadLanguage(const IniFile& language)
-{
-    ModuleStandIn::LoadLanguage(language);
-    if (ModuleWindow* dialog = moduleRegistry().byClass(QStringLiteral("TSubModeDlg")))
-        dialog->LoadLanguage(language);
 }

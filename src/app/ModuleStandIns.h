@@ -57,15 +57,3 @@ public:
     QPushButton* ButtonOK = nullptr;
 };
 extern TFormPass* FormPass;
-
-class TFormComplexMode : public ModuleStandIn {
-    Q_OBJECT
-public:
-    explicit TFormComplexMode(QWidget* parent = nullptr);
-    ~TFormComplexMode() override;
-
-    // Its own texts, then the sub-mode dialog's: the dialog belongs to
-    // complex mode and gets the language from it.
-    void LoadLanguage(const IniFile& language) override;
-};
-extern TFormComplexMode* FormComplexMode;

@@ -29,6 +29,7 @@
 #include "platform/TerminationSignals.h"
 #include "simulator/VirtualTestSet.h"
 #include "waveforms/TFormComtrade.h"
+#include "waveforms/TFormComplexMode.h"
 #include "waveforms/TFormHarmonic.h"
 #include "waveforms/TSubModeDlg.h"
 

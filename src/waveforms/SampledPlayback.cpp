@@ -132,9 +132,10 @@ void SampledPlayback::StartClick()
     c_.panel->setEnabled(false);
     clearRunTimes();
     st.ActiveTestMode = c_.runningModule;
-    const uint8_t start = cmdStartSamples;
+    const uint8_t start = c_.startCommand;
     if (sender_->send(&start, 1) != FT_OK) {
-        dialogs().showError(c_.window, QString(), QStringLiteral("Error: FT_Write 0xF4"),
+        dialogs().showError(c_.window, QString(),
+                            QStringLiteral("Error: FT_Write 0x") + QString::number(start, 16).toUpper(),
                             QStringLiteral("StartErrorBox"));
         // Nothing plays: the waveform is still only loaded, so "Старт" starts
         // it again instead of unloading it, and the window may close.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/Protocol.h"
 #include "relays/ModuleRunCommands.h"
 
 #include <QString>
@@ -41,6 +42,7 @@ public:
         int loadedModule = 0;              // ActiveTestMode while loaded: 10, 12, 14
         int runningModule = 0;             // and while playing: 11, 13, 15
         int uploadKind = 0;                // TThreadLoader's kind
+        uint8_t startCommand = cmdStartSamples; // a program starts with cmdStartProgram
     };
 
     // Starts an upload of source with host as its window steps (the
@@ -67,7 +69,7 @@ public:
     // hasWaveform is given it runs once the controls are locked; false gives
     // the controls back with a short beep and sends nothing.
     void Upload(const std::function<bool()>& hasWaveform = {});
-    // "Старт" while loaded: cmdStartSamples; otherwise ("Стоп") cmdStop.
+    // "Старт" while loaded: the start command; otherwise ("Стоп") cmdStop.
     void StartClick();
     // cmdStop when the link is ready; a failed write shows its box.
     RunWrite StopOutput();

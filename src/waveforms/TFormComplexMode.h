@@ -70,6 +70,10 @@ public:
     QString SampledText = QStringLiteral("Ц/Г");
     // Shown by the sampled regimes of digigram setups whose data file is missing.
     QString DataFileText = QStringLiteral("Не найден файл данных!");
+    // A program larger than the test set's memory.
+    QString TooLargeText = QStringLiteral("Программа не помещается в память прибора.");
+    // More regimes than a mode-list file keeps (%1: the most).
+    QString TooManyText = QStringLiteral("В программе не может быть больше %1 режимов.");
 
     // The type name of a regime type as the grid shows it ("∆AC", "???").
     QString typeName(uint8_t type) const;
@@ -125,6 +129,8 @@ public:
     // ---- run.
     // "Загрузить": the upload; "Отмена" while loaded: unloads (cmdStop).
     void BitBtnLoadClick();
+    // "Старт" while loaded: cmdStartProgram; "Стоп" while playing: cmdStop.
+    void BitBtnStartClick() override;
     void AddDInTime(int input, double seconds) override;
     void ClearRecordedDInEvents() override { DInEvents.clear(); }
     // The result curves from the recorded changes; the result view.

@@ -18,6 +18,7 @@
 #include "manual/TFrameD.h"
 #include "platform/Clock.h"
 #include "platform/Sound.h"
+#include "waveforms/CellMarks.h"
 #include "waveforms/SampledPlayback.h"
 #include "waveforms/WaveformChart.h"
 #include "waveforms/WaveformConfigPage.h"
@@ -104,28 +105,6 @@ QTableWidgetItem* cellItem(QTableWidget* grid, int column, int gridRow)
         grid->setItem(gridRow - 1, column, item);
     }
     return item;
-}
-
-// The visibility mark of a component: a box with a check mark when its
-// curve is shown, with a cross when not (the font the marks once came
-// from is not found on Linux, so the marks are drawn).
-QPixmap visibilityMark(bool visible)
-{
-    QPixmap pixmap(14, 14);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::black, 1.2));
-    painter.drawRect(QRectF(1.5, 1.5, 11, 11));
-    painter.setPen(QPen(visible ? QColor(0, 110, 0) : QColor(170, 0, 0), 2));
-    if (visible) {
-        painter.drawLine(QPointF(4, 7), QPointF(6.5, 10));
-        painter.drawLine(QPointF(6.5, 10), QPointF(11, 4));
-    } else {
-        painter.drawLine(QPointF(4, 4), QPointF(10, 10));
-        painter.drawLine(QPointF(10, 4), QPointF(4, 10));
-    }
-    return pixmap;
 }
 
 // The formula every channel is the sum of, as the window shows it.
@@ -628,7 +607,7 @@ void TFormHarmonic::fillGridRow(int channel, int row)
     const double values[4] = {h.A, h.N, h.Phi, h.k};
     for (int column = 1; column < GridColumns; ++column)
         cellItem(g, column, row)->setText(cellNumber(values[column - 1]));
-    cellItem(g, 0, row)->setData(Qt::DecorationRole, visibilityMark(h.Visible));
+    cellItem(g, 0, row)->setData(Qt::DecorationRole, checkBoxMark(h.Visible));
 }
 
 bool TFormHarmonic::StringGridHarmUSelectCell(int channel, int column, int) const

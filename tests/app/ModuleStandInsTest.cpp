@@ -43,8 +43,6 @@ const std::vector<StandInCase>& standInCases()
         {"TBlockZashitForm", 0, "Блокировка защит прибора", "ProtectionsLock", "ProtectionsLockWin",
          [] { return new TBlockZashitForm; }, [] { return BlockZashitForm; }},
         {"TFormPass", 0, "Kelvary", "", "", [] { return new TFormPass; }, [] { return FormPass; }},
-        {"TFormComplexMode", 14, "Составной режим", "ComplexMode", "ComplexModeWin",
-         [] { return new TFormComplexMode; }, [] { return FormComplexMode; }},
     };
     return cases;
 }
@@ -97,8 +95,7 @@ TEST_F(ModuleStandInsTest, TheRegistryFindsEveryModuleByItsNumbers)
         windows.emplace_back(c.make());
         registry.add(windows.back().get());
     }
-    const std::pair<int, const char*> numbers[] = {
-        {2, "TFormCalibr"}, {14, "TFormComplexMode"}, {15, "TFormComplexMode"}};
+    const std::pair<int, const char*> numbers[] = {{2, "TFormCalibr"}};
     for (const auto& [number, name] : numbers) {
         ModuleWindow* window = registry.byNumber(number);
         ASSERT_NE(window, nullptr) << number;
@@ -148,8 +145,6 @@ TEST_F(ModuleStandInsTest, AModuleWindowStaysOpenWhileItsOwnRunGoesOn)
         {[] { return new TFormCalibr; }, genAcRamp, 2, true},
         {[] { return new TFormCalibr; }, genIdle, 2, false},
         {[] { return new TFormCalibr; }, genAc, 3, false},
-        {[] { return new TFormComplexMode; }, genWaveformCompound, 15, true},
-        {[] { return new TFormComplexMode; }, genWaveformDigigram, 13, false},
     };
     for (const Case& c : cases) {
         std::unique_ptr<ModuleStandIn> window(c.make());
@@ -225,7 +220,6 @@ TEST_F(ModuleStandInsTest, ModulesWithSetupFilesHaveTheDefaultCheckBox)
         const char* section;
     };
     const Case cases[] = {
-        {"TFormComplexMode", "По умолчанию", "SimpleRelays"},
         {"TFormCalibr", nullptr, nullptr},
         {"TFormAUX", nullptr, nullptr},
     };
@@ -253,76 +247,19 @@ TEST_F(ModuleStandInsTest, ModulesWithSetupFilesHaveTheDefaultCheckBox)
     }
 }
 
-// A language switch captions the start and load buttons from the shared
-// texts the main window has just loaded, as the run stands: Stop while the
-// output runs, Cancel while a waveform is loaded.
-TEST_F(ModuleStandInsTest, StartAndLoadButtonsTakeTheSharedCaptionsAsTheRunStands)
+// A language switch captions the start button from the shared texts the
+// main window has just loaded.
+TEST_F(ModuleStandInsTest, TheStartButtonTakesTheSharedCaption)
 {
-    TFormComplexMode complex;
     TFormCalibr protection;
     auto button = [](QWidget& w, const char* name) { return w.findChild<QPushButton*>(QLatin1String(name)); };
     IniFile language;
-    auto apply = [&](const char* text) {
-        language.loadFromText(QString::fromUtf8(text));
-        sharedTexts().loadLanguage(language);
-        complex.LoadLanguage(language);
-        protection.LoadLanguage(language);
-    };
-
-    apply("[Strings]\nStart=Go\nStop=Halt\nUpLoad=Load\nCancel=Unload\n");
-    EXPECT_EQ(button(complex, "BitBtnStart")->text(), "Go");
-    EXPECT_EQ(button(complex, "BitBtnLoad")->text(), "Load");
+    language.loadFromText(QStringLiteral("[Strings]\nStart=Go\nStop=Halt\nUpLoad=Load\nCancel=Unload\n"));
+    sharedTexts().loadLanguage(language);
+    protection.LoadLanguage(language);
     EXPECT_EQ(button(protection, "BitBtnStart")->text(), "Go");
     EXPECT_EQ(button(protection, "BitBtnLoad"), nullptr);
-
-    complex.SetLoadButton(true);
-    complex.SetStartButton(QStringLiteral("BitBtnStart"), true);
-    apply("[Strings]\nStop=Stopp\nCancel=Abbrechen\n");
-    EXPECT_EQ(button(complex, "BitBtnStart")->text(), "Stopp");
-    EXPECT_EQ(button(complex, "BitBtnLoad")->text(), "Abbrechen");
-    EXPECT_EQ(button(protection, "BitBtnStart")->text(), "Go");
-
-    // An empty Stop is an empty caption on a running start button.
-    apply("[Strings]\nStop=\n");
-    EXPECT_EQ(button(complex, "BitBtnStart")->text(), "");
-    complex.SetStartButton(QStringLiteral("BitBtnStart"), false);
-    complex.SetLoadButton(false);
-    EXPECT_EQ(button(complex, "BitBtnStart")->text(), "Go");
-    EXPECT_EQ(button(complex, "BitBtnLoad")->text(), "Load");
     sharedTexts().resetToBuiltIn();
-}
-
-// The sub-mode dialog belongs to complex mode: a language switch reaches it
-// through the complex-mode window.
-TEST_F(ModuleStandInsTest, TheComplexModeWindowHandsTheLanguageToTheSubModeDialog)
-{
-    class Dialog : public ModuleWindow {
-    public:
-        QString className() const override { return QStringLiteral("TSubModeDlg"); }
-        QWidget* widget() override { return nullptr; }
-        void LoadLanguage(const IniFile& language) override
-        {
-            captions << language.ReadString(QStringLiteral("ComplexMode"), QStringLiteral("ComplexModeWin"), {});
-        }
-        QStringList captions;
-    };
-    const std::vector<ModuleWindow*> saved = moduleRegistry().all();
-    moduleRegistry().clear();
-    TFormComplexMode complex;
-    Dialog dialog;
-    IniFile language;
-    language.loadFromText(QStringLiteral("[ComplexMode]\nComplexModeWin=Complex mode\n"));
-    complex.LoadLanguage(language);  // no dialog yet: only the window's own texts
-    EXPECT_EQ(complex.windowTitle(), "Complex mode");
-    moduleRegistry().add(&complex);
-    moduleRegistry().add(&dialog);
-    language.loadFromText(QStringLiteral("[ComplexMode]\nComplexModeWin=Compound mode\n"));
-    complex.LoadLanguage(language);
-    EXPECT_EQ(dialog.captions, QStringList{"Compound mode"});
-    EXPECT_EQ(complex.windowTitle(), "Compound mode");
-    moduleRegistry().clear();
-    for (ModuleWindow* window : saved)
-        moduleRegistry().add(window);
 }
 
 // The service window's password label and button follow [AdminFunc]; its

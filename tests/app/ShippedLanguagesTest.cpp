@@ -94,8 +94,9 @@ bool oneKeyTwoTexts(const QString& line)
     static const QStringList curPro{"LabeledEditPhiLabel фU, °", "LabeledEditPhiLabel ф, °",
                                     "GroupBoxKoeffTrans Коэф. транс.", "GroupBoxKoeffTrans Коэф. трансформации"};
     static const QStringList harmonics{"GroupBoxKoeffTrans Коэф. транс.", "GroupBoxKoeffTrans Коэф. трансформации"};
-    // The digigrams window shares the ratio group too, and complex mode's
-    // view items, which read "Заданная гармоника" and "Результат проверки" there.
+    // The digigrams and complex-mode windows share the ratio group too, and
+    // the view items, which read "Заданная гармоника" and "Результат
+    // проверки" in the harmonics window.
     static const QStringList digigrams{"GroupBoxKoeffTrans Коэф. транс.", "GroupBoxKoeffTrans Коэф. трансформации",
                                        "RadioShowSet Заданное",           "RadioShowSet Заданная гармоника",
                                        "RadioShowResult Результат",       "RadioShowResult Результат проверки"};
@@ -109,7 +110,8 @@ bool oneKeyTwoTexts(const QString& line)
     return ((main || line.startsWith(QLatin1String("TFormPowerRelay."))) && power.contains(control))
         || ((main || line.startsWith(QLatin1String("TFormCurPro."))) && curPro.contains(control))
         || ((main || line.startsWith(QLatin1String("TFormHarmonic."))) && harmonics.contains(control))
-        || ((main || line.startsWith(QLatin1String("TFormComtrade."))) && digigrams.contains(control))
+        || ((main || line.startsWith(QLatin1String("TFormComtrade.")) || line.startsWith(QLatin1String("TFormComplexMode.")))
+            && digigrams.contains(control))
         || ((main || line.startsWith(QLatin1String("TSubModeDlg."))) && subMode.contains(control));
 }
 

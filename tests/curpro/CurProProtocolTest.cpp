@@ -14,6 +14,7 @@
 #include "device/DeviceState.h"
 #include "relays/RelayGolden.h"
 
+#include "support/DocumentPictures.h"
 #include "support/DeviceStateReset.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestPorts.h"
@@ -84,19 +85,6 @@ QStringList paragraphs(const QTextDocument& document)
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
         if (!block.text().startsWith(sharedTexts().TestTime))
             out.append(block.text());
-    return out;
-}
-
-// The pictures of a document, in order.
-QList<QImage> pictures(const QTextDocument& document)
-{
-    QList<QImage> out;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
-        for (auto it = block.begin(); !it.atEnd(); ++it)
-            if (it.fragment().charFormat().isImageFormat()) {
-                const QString name = it.fragment().charFormat().toImageFormat().name();
-                out.append(document.resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>());
-            }
     return out;
 }
 

@@ -14,6 +14,7 @@
 #include "waveforms/WaveformChart.h"
 
 #include "relays/RelaySaveFailure.h"
+#include "support/DocumentPictures.h"
 #include "support/DeviceStateReset.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestFiles.h"
@@ -247,19 +248,6 @@ TEST_F(ComtradeSetupWindow, FailedSaveOpensTheSaveFailureBox)
 // ---- the protocol in the main window's report.
 
 namespace {
-
-// The pictures of a document, in order.
-QList<QImage> pictures(const QTextDocument& document)
-{
-    QList<QImage> out;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
-        for (auto it = block.begin(); !it.atEnd(); ++it)
-            if (it.fragment().charFormat().isImageFormat()) {
-                const QString name = it.fragment().charFormat().toImageFormat().name();
-                out.append(document.resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>());
-            }
-    return out;
-}
 
 // The first table's cells, row by row.
 QList<QStringList> firstTable(const QTextDocument& document)

@@ -1,0 +1,427 @@
+// The complex-mode window: construction, fields, limits, language, colours
+// and what the regimes read of it.
+
+#include "waveforms/TFormComplexMode.h"
+
+#include "app/ModuleClose.h"
+#include "app/ModuleRegistry.h"
+#include "app/PageGuard.h"
+#include "app/SharedTexts.h"
+#include "app/StartButton.h"
+#include "common/IniFile.h"
+#include "common/Numbers.h"
+#include "common/OutputCodes.h"
+#include "device/DeviceState.h"
+#include "manual/NumericField.h"
+#include "manual/TDFrameProgram.h"
+#include "manual/TFrameD.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "waveforms/SampledPlayback.h"
+#include "waveforms/TSubModeDlg.h"
+#include "waveforms/WaveformChart.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+TFormComplexMode* FormComplexMode = nullptr;
+
+const char* const TFormComplexMode::HeaderFields[5] = {"LabeledEditOrganizacia", "LabeledEditStancia",
+                                                       "LabeledEditPrisojedinenie", "LabeledEditUstrojstvo",
+                                                       "LabeledEditProveriajushij"};
+
+namespace {
+
+QString timeTitle()
+{
+    const SharedTexts& s = sharedTexts();
+    return s.T + QStringLiteral(", ") + s.sec;
+}
+
+// The window's tick: 0.0001 s x TimeFactor to 4 decimals, so 0.0001 s for
+// every TimeFactor a test set may have.
+double tickOf(double timeFactor)
+{
+    return double(roundHalfAway(0.0001 * timeFactor * 10000.0)) / 10000.0;
+}
+
+} // namespace
+
+TFormComplexMode::TFormComplexMode(QWidget* parent) : TFormComplexMode(systemClock(), parent) {}
+
+TFormComplexMode::TFormComplexMode(Clock& clock, QWidget* parent)
+    : QWidget(parent), Regimes(this), clock_(clock)
+{
+    FormComplexMode = this;
+    setObjectName(QStringLiteral("FormComplexMode"));
+    setWindowTitle(QStringLiteral("Составной режим"));
+    TimerTest = std::make_unique<ModuleTimer>(clock_, 100);
+    TimerProgress = std::make_unique<ModuleTimer>(clock_, 100);
+    TimerTest->onTimer = [this] { TimerTestTimer(); };
+    TimerProgress->onTimer = [this] { TimerProgressTimer(); };
+
+    for (int c = 0; c < 2; ++c) {
+        Maxima[c] = static_cast<float>(OutputLimits::deviceMaximum(c));
+        Ratios[c] = 1.0;
+    }
+
+    PageControlMain = new QTabWidget(this);
+    PageControlMain->setObjectName(QStringLiteral("PageControlMain"));
+    buildConfigPage();
+    buildTestPage();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(PageControlMain);
+
+    OutputLimits::attachFields(edits_, [this](const QString& name, bool enter) { FieldAccepted(name, enter); });
+    for (const char* name : OutputLimits::FieldNames)
+        showField(QString::fromLatin1(name));
+
+    writeGridHeaders();
+    sizeGridColumns();
+    for (int c = 0; c < 2; ++c)
+        addSetResultCurves(chart(c), c == 0 ? colorU_ : colorI_);
+    RadioGroupShowClick(0);
+
+    showStartButton(BitBtnStart, false);
+    BitBtnStart->setEnabled(false);
+    guardPageChanges(PageControlMain, [this] { return PageControlMainChanging(); }, [this](int index) {
+        if (PageControlMain->widget(index) == TabSheetConfig)
+            TabSheetConfigShow();
+        else
+            TabSheetTestShow();
+    });
+    PageControlMain->setCurrentIndex(0);
+    resize(QSize(794, 495).expandedTo(minimumSizeHint()));
+
+    Regimes.Redrawn = [this] { showSetCurves(); };
+    Tick = tickOf(deviceState().TimeFactor.load());
+    showSetCurves();
+    attachPlayback();
+}
+
+TFormComplexMode::~TFormComplexMode()
+{
+    Regimes.Redrawn = nullptr;
+    DInEvents.clear();
+    if (FormComplexMode == this)
+        FormComplexMode = nullptr;
+}
+
+void TFormComplexMode::attachPlayback()
+{
+    SampledPlayback::Controls controls = playbackControls(*this, 14, 15, TThreadLoader::KindComplex);
+    controls.startCommand = cmdStartProgram;
+    SampledPlaybackWindow::attachPlayback(controls, *this);
+}
+
+void TFormComplexMode::buildConfigPage()
+{
+    TabSheetConfig = new QWidget;
+    TabSheetConfig->setObjectName(QStringLiteral("TabSheetConfig"));
+    PageControlMain->addTab(TabSheetConfig, QStringLiteral("Конфигурация"));
+    auto* page = new QGridLayout(TabSheetConfig);
+
+    PanelMaxs = new QWidget(TabSheetConfig);
+    PanelMaxs->setObjectName(QStringLiteral("PanelMaxs"));
+    configGroups_ = buildWaveformConfigGroups(TabSheetConfig, edits_, "GroupBoxInfo", [this] { ButtonLoadClick(); },
+                                              [this] { ButtonSaveClick(); });
+    GroupBoxInfo = configGroups_.header;
+    page->addWidget(GroupBoxInfo, 0, 0);
+    GroupBoxLoadSave = configGroups_.files.GroupBoxLoadSave;
+    CheckBoxDef = configGroups_.files.CheckBoxDef;
+    ButtonLoad = configGroups_.files.ButtonLoad;
+    ButtonSave = configGroups_.files.ButtonSave;
+    GroupBoxPeremennijTok = configGroups_.maxima;
+    GroupBoxKoeffTrans = configGroups_.ratios;
+    auto* maxs = new QVBoxLayout(PanelMaxs);
+    maxs->setContentsMargins(0, 0, 0, 0);
+    maxs->addWidget(GroupBoxLoadSave);
+    maxs->addWidget(GroupBoxPeremennijTok);
+    maxs->addWidget(GroupBoxKoeffTrans);
+    maxs->addStretch(1);
+    page->addWidget(PanelMaxs, 0, 1);
+
+    DFrameProgram = new TDFrameProgram(mainWindowFrameContext(), TabSheetConfig);
+    DFrameProgram->setObjectName(QStringLiteral("DFrameProgram"));
+    page->addWidget(DFrameProgram, 1, 0, 1, 2);
+    buildModesGroup(TabSheetConfig);
+    page->addWidget(GroupBoxModes, 0, 2, 2, 1);
+    page->setColumnStretch(2, 1);
+}
+
+void TFormComplexMode::buildTestPage()
+{
+    TabSheetTest = new QWidget;
+    TabSheetTest->setObjectName(QStringLiteral("TabSheetTest"));
+    PageControlMain->addTab(TabSheetTest, QStringLiteral("Проверка"));
+    auto* layout = new QHBoxLayout(TabSheetTest);
+
+    auto* left = new QVBoxLayout;
+    FrameD = new TFrameD(TabSheetTest);
+    FrameD->setObjectName(QStringLiteral("FrameD"));
+    left->addWidget(FrameD);
+    RadioGroupShow = new QGroupBox(QStringLiteral("Отображать"), TabSheetTest);
+    RadioGroupShow->setObjectName(QStringLiteral("RadioGroupShow"));
+    auto* items = new QVBoxLayout(RadioGroupShow);
+    RadioShowSet = new QRadioButton(QStringLiteral("Заданное"), RadioGroupShow);
+    RadioShowSet->setObjectName(QStringLiteral("RadioShowSet"));
+    RadioShowResult = new QRadioButton(QStringLiteral("Результат"), RadioGroupShow);
+    RadioShowResult->setObjectName(QStringLiteral("RadioShowResult"));
+    connect(RadioShowSet, &QRadioButton::clicked, this, [this] { RadioGroupShowClick(0); });
+    connect(RadioShowResult, &QRadioButton::clicked, this, [this] { RadioGroupShowClick(1); });
+    items->addWidget(RadioShowSet);
+    items->addWidget(RadioShowResult);
+    left->addWidget(RadioGroupShow);
+    left->addStretch(1);
+    // The run lock: never shown, enabled while no upload or start is under way.
+    PanelLeft = new QWidget(TabSheetTest);
+    PanelLeft->setObjectName(QStringLiteral("PanelLeft"));
+    PanelLeft->hide();
+    layout->addLayout(left, 0);
+
+    auto* right = new QVBoxLayout;
+    ChartU = new WaveformChart(TabSheetTest);
+    ChartU->setObjectName(QStringLiteral("ChartU"));
+    ChartU->setTitle(QStringLiteral("Канал напряжения"));
+    ChartI = new WaveformChart(TabSheetTest);
+    ChartI->setObjectName(QStringLiteral("ChartI"));
+    ChartI->setTitle(QStringLiteral("Канал тока"));
+    for (WaveformChart* c : {ChartU, ChartI}) {
+        c->setMinimumSize(420, 170);
+        right->addWidget(c, 1);
+    }
+    ChartU->setAxisTitles(sharedTexts().U_V, timeTitle());
+    ChartI->setAxisTitles(sharedTexts().I_A, timeTitle());
+
+    auto* run = new QHBoxLayout;
+    ProgressBarTest = new QProgressBar(TabSheetTest);
+    ProgressBarTest->setObjectName(QStringLiteral("ProgressBarTest"));
+    ProgressBarTest->setTextVisible(false);
+    ProgressBarTest->setRange(0, 1);
+    ProgressBarTest->setValue(0);
+    BitBtnLoad = new QPushButton(sharedTexts().UpLoad, TabSheetTest);
+    BitBtnLoad->setObjectName(QStringLiteral("BitBtnLoad"));
+    BitBtnStart = new QPushButton(sharedTexts().Start, TabSheetTest);
+    BitBtnStart->setObjectName(QStringLiteral("BitBtnStart"));
+    connect(BitBtnLoad, &QPushButton::clicked, this, [this] { BitBtnLoadClick(); });
+    connect(BitBtnStart, &QPushButton::clicked, this, [this] { BitBtnStartClick(); });
+    run->addWidget(ProgressBarTest, 1);
+    run->addWidget(BitBtnLoad);
+    run->addWidget(BitBtnStart);
+    right->addLayout(run);
+    layout->addLayout(right, 1);
+}
+
+// ---- what the regimes read and ask.
+
+const DeviceState& TFormComplexMode::device() const
+{
+    return deviceState();
+}
+
+std::optional<int> TFormComplexMode::chooseSubMode(int proposed)
+{
+    if (!SubModeDlg)
+        return std::nullopt;
+    return SubModeDlg->chooseSubMode(proposed);
+}
+
+void TFormComplexMode::showDataFileMissing()
+{
+    dialogs().showError(this, QString(), DataFileText, QStringLiteral("DataFileErrorBox"));
+}
+
+void TFormComplexMode::showMessage(const QString& text)
+{
+    dialogs().showInfo(this, QCoreApplication::applicationName(), text, QStringLiteral("RegimeMessageBox"));
+}
+
+QString TFormComplexMode::typeName(uint8_t type) const
+{
+    switch (type) {
+    case regimeAc: return AcText;
+    case regimeDc: return DcText;
+    case regimeAcDc: return AcDcText;
+    case regimeAcRamp: return QStringLiteral("∆") + AcText;
+    case regimeDcRamp: return QStringLiteral("∆") + DcText;
+    case regimeSampled: return SampledText;
+    default: return QStringLiteral("???");
+    }
+}
+
+// ---- fields and limits.
+
+void TFormComplexMode::showField(const QString& name)
+{
+    QLineEdit* edit = field(name);
+    if (!edit)
+        return;
+    if (const std::optional<double> value = OutputLimits::shownValue(name, Maxima, Ratios))
+        edit->setText(FormatFixed(*value, 5, *OutputLimits::decimals(name)));
+}
+
+void TFormComplexMode::FieldAccepted(const QString& name, bool)
+{
+    QLineEdit* edit = field(name);
+    if (!edit)
+        return;
+    if (const std::optional<double> value = NumericRules::parse(edit->text()))
+        if (OutputLimits::accept(name, *value, Maxima, Ratios))
+            ApplyDeviceLimits();
+    showField(name);
+}
+
+void TFormComplexMode::ApplyDeviceLimits()
+{
+    for (int c = 0; c < 2; ++c) {
+        const double device = OutputLimits::deviceMaximum(c);
+        if (device < double(Maxima[c]))
+            Maxima[c] = float(device);
+    }
+    for (const char* name : OutputLimits::FieldNames)
+        showField(QString::fromLatin1(name));
+    retimeAllRegimes();
+    showSetCurves();
+}
+
+void TFormComplexMode::OnTimeFactorChanged()
+{
+    Tick = tickOf(deviceState().TimeFactor.load());
+    retimeAllRegimes();
+}
+
+void TFormComplexMode::retimeAllRegimes()
+{
+    for (int i = 0; i < Regimes.Count(); ++i)
+        Regimes.SetTime(i, Regimes.RegimeAt(i)->RequestedTime);
+    // A new tick changes the durations in ticks, and so the times shown.
+    refreshGrid();
+}
+
+void TFormComplexMode::showSetCurves()
+{
+    if (!ChartU)
+        return;
+    ChartU->curve(0)->setSource(Regimes.SeriesU);
+    ChartI->curve(0)->setSource(Regimes.SeriesI);
+    for (int c = 0; c < 2; ++c) {
+        WaveformChart* ch = chart(c);
+        ch->showAll();
+        // The value axis stays at the output's whole range, whatever is drawn.
+        const double limit = double(Maxima[c]) * Ratios[c];
+        ch->yAxis->setRange(-limit, limit);
+        ch->replot();
+    }
+}
+
+void TFormComplexMode::ApplyChartColors(const ChartColors& colors)
+{
+    colorU_ = colors.VectorU;
+    colorI_ = colors.VectorI;
+    colourSetResultCurves(ChartU, colorU_);
+    colourSetResultCurves(ChartI, colorI_);
+    ChartU->replot();
+    ChartI->replot();
+    FrameD->ApplyChartColors(colors);
+}
+
+// ---- window.
+
+void TFormComplexMode::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFormComplexMode::FormShow()
+{
+    DFrameProgram->Update();
+}
+
+void TFormComplexMode::TabSheetConfigShow()
+{
+    DFrameProgram->RefreshIcons();
+}
+
+void TFormComplexMode::TabSheetTestShow()
+{
+    FrameD->RefreshIcons();
+}
+
+bool TFormComplexMode::FormCloseQuery()
+{
+    return playback_->FormCloseQuery();
+}
+
+void TFormComplexMode::FormClose()
+{
+    giveModuleMenusBack();
+}
+
+void TFormComplexMode::closeEvent(QCloseEvent* event)
+{
+    takeModuleClose(event, FormCloseQuery(), [this] { FormClose(); });
+}
+
+bool TFormComplexMode::PageControlMainChanging()
+{
+    return playback_->PageControlMainChanging();
+}
+
+// ---- texts.
+
+void TFormComplexMode::LoadLanguage(const IniFile& language)
+{
+    const SharedTexts& s = sharedTexts();
+    auto read = [&](const char* section, const char* key, const QString& current) {
+        return language.ReadString(QString::fromLatin1(section), QString::fromLatin1(key), current);
+    };
+
+    setWindowTitle(read("ComplexMode", "ComplexModeWin", windowTitle()));
+    playback_->ShowButtonTexts();
+    loadWaveformConfigTexts(language, edits_, configGroups_, PageControlMain, TabSheetConfig, TabSheetTest,
+                            OpenIniDialogTitle, SaveIniDialogTitle, IniDialogFilter);
+    ChartU->setTitle(read("Digigrams", "ChannelU", ChartU->title()));
+    ChartI->setTitle(read("Digigrams", "ChannelI", ChartI->title()));
+    ChartU->setAxisTitles(s.U_V, timeTitle());
+    ChartI->setAxisTitles(s.I_A, timeTitle());
+    WrongTypeText = read("ComplexMode", "WrongType", WrongTypeText);
+    DataFileText = read("Digigrams", "NoDataFile", DataFileText);
+    ButtonAddMode->setText(read("ComplexMode", "AddMode", ButtonAddMode->text()));
+    ButtonDeleteMode->setText(read("ComplexMode", "DeleteMode", ButtonDeleteMode->text()));
+    GroupBoxModes->setTitle(read("ComplexMode", "Modes", GroupBoxModes->title()));
+    TooLargeText = read("ComplexMode", "TooLarge", TooLargeText);
+    TooManyText = read("ComplexMode", "TooMany", TooManyText);
+    writeGridHeaders();
+    const char* cells[3] = {"Cell1", "Cell2", "Cell3"};
+    for (int column = 1; column <= 3; ++column)
+        StringGridModes->horizontalHeaderItem(column)->setText(
+            read("ComplexMode", cells[column - 1], StringGridModes->horizontalHeaderItem(column)->text()));
+    AcText = read("ComplexMode", "AC_str", AcText);
+    DcText = read("ComplexMode", "DC_str", DcText);
+    AcDcText = read("ComplexMode", "AC/DC_str", AcDcText);
+    SampledText = read("ComplexMode", "D/H_str", SampledText);
+    RadioGroupShow->setTitle(read("ComplexMode", "Displaying", RadioGroupShow->title()));
+    RadioShowSet->setText(read("ComplexMode", "Displaying1", RadioShowSet->text()));
+    RadioShowResult->setText(read("ComplexMode", "Displaying2", RadioShowResult->text()));
+
+    refreshGrid();
+    ChartU->replot();
+    ChartI->replot();
+    DFrameProgram->LoadLanguage(language);
+    FrameD->LoadLanguage(language);
+    if (ModuleWindow* dialog = moduleRegistry().byClass(QStringLiteral("TSubModeDlg")))
+        dialog->LoadLanguage(language);
+}

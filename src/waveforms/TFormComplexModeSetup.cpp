@@ -1,0 +1,134 @@
+// The complex-mode window's mode-list file: the program saved as the
+// setup files it is made of, and built again from them.
+
+#include "waveforms/TFormComplexMode.h"
+
+#include "app/SaveFailureBox.h"
+#include "app/SharedTexts.h"
+#include "common/FileSave.h"
+#include "common/IniFile.h"
+#include "common/SetupFileFrame.h"
+#include "manual/ManualSetupFile.h"
+#include "manual/TDFrameProgram.h"
+#include "platform/Dialogs.h"
+#include "waveforms/ModeListFile.h"
+
+#include <QLineEdit>
+
+namespace {
+
+SetupDialogTexts dialogTexts(const TFormComplexMode& window)
+{
+    return {window.OpenIniDialogTitle, window.SaveIniDialogTitle, window.IniDialogFilter, window.IniDialogFilter};
+}
+
+} // namespace
+
+void TFormComplexMode::ButtonLoadClick()
+{
+    const QString path = dialogs().openFileName(this, dialogTexts(*this).openDialog(setupPath_));
+    if (!path.isEmpty())
+        LoadSetupFileFrom(path);
+}
+
+void TFormComplexMode::ButtonSaveClick()
+{
+    const QString path = dialogs().saveFileName(this, dialogTexts(*this).saveDialog(setupPath_));
+    SaveFailure failure;
+    if (path.isEmpty() || SaveSetupFileTo(path, &failure))
+        return;
+    openSaveFailureBox(this, path, failure, QStringLiteral("SaveSetupErrorBox"));
+}
+
+bool TFormComplexMode::SaveSetupFileTo(const QString& path, SaveFailure* failure)
+{
+    ModeList list;
+    for (int i = 0; i < 5; ++i)
+        list.header[i] = field(QString::fromLatin1(HeaderFields[i]))->text();
+    for (int c = 0; c < 2; ++c) {
+        list.Maxima[c] = Maxima[c];
+        list.Ratios[c] = Ratios[c];
+    }
+    for (int k = 0; k < Regimes.Count(); ++k) {
+        const TRegime* regime = Regimes.RegimeAt(k);
+        ModeListEntry entry;
+        entry.Path = regime->SetupFile ? regime->SetupFile->FileName() : QString();
+        entry.Name = regime->Name;
+        entry.Type = regime->Type;
+        entry.Time = Regimes.GetTime(k);
+        for (int input = 0; input < 4; ++input)
+            entry.Stops[input] = regime->StopsOn(input);
+        list.Modes.push_back(entry);
+    }
+
+    IniFile ini;
+    if (!SetupFileFrame::openForSave(ini, path, failure))
+        return false;
+    writeModeList(ini, list);
+    // Written for the other modules and the Windows program; loading the
+    // list leaves the shared discrete setup as it is.
+    DFrameProgram->SaveDiscreteSettings(ini);
+    if (!SetupFileFrame::save(ini, path, failure))
+        return false;
+    setupPath_ = path;
+    return true;
+}
+
+void TFormComplexMode::LoadSetupFileFrom(const QString& path)
+{
+    // OpenIniDialog's file name, and SaveIniDialog's proposal afterwards.
+    setupPath_ = path;
+    LoadSetupFile();
+}
+
+void TFormComplexMode::LoadSetupFile()
+{
+    IniFile ini;
+    // A list that is there but cannot be read would otherwise empty the
+    // program the engineer has built: it is refused and nothing changes.
+    if (!SetupFileFrame::openForRead(ini, setupPath_)) {
+        dialogs().showError(this, QString(), sharedTexts().FileError + QLatin1Char('\n') + setupPath_,
+                            QStringLiteral("ModeListErrorBox"));
+        return;
+    }
+    applyModeList(ini);
+}
+
+void TFormComplexMode::applyModeList(const IniFile& ini)
+{
+    const ModeList list = readModeList(ini);
+    for (int i = 0; i < 5; ++i)
+        field(QString::fromLatin1(HeaderFields[i]))->setText(list.header[i]);
+    for (int c = 0; c < 2; ++c) {
+        Maxima[c] = list.Maxima[c];
+        Ratios[c] = list.Ratios[c];
+    }
+    Regimes.Clear();
+    refreshGrid();
+    // The maxima within the connected test set's before any regime is built.
+    ApplyDeviceLimits();
+
+    for (const ModeListEntry& entry : list.Modes) {
+        // A source that is gone is left out without a word; the rest close up.
+        const QString source = findModeSource(entry.Path, setupPath_);
+        if (source.isEmpty())
+            continue;
+        auto file = std::make_unique<IniFile>();
+        if (!file->loadFromFile(source))
+            continue;
+        auto regime = std::make_unique<TRegime>(*this);
+        regime->LoadFromSetup(std::move(file), entry.Type);
+        if (regime->Type == 0)
+            continue;
+        TRegime* added = regime.get();
+        const int index = Regimes.Add(std::move(regime));
+        if (entry.Name)
+            added->Name = *entry.Name;
+        // A stored time the regime refuses keeps the time it was built with.
+        if (!entry.Time || !Regimes.SetTime(index, *entry.Time))
+            Regimes.SetTime(index, added->RequestedTime);
+        for (int input = 0; input < 4; ++input)
+            added->SetStopInput(input, entry.Stops[input]);
+    }
+    refreshGrid();
+}

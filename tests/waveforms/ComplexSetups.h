@@ -1,0 +1,71 @@
+#pragma once
+
+// Setup files of the three kinds a complex-mode program is made of, written
+// into a folder, and the complex-mode window with the sub-mode dialog
+// answered by the test.
+
+#include "waveforms/TFormComplexMode.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+// Writes text (code page 1251 is not needed: the names are ASCII) as
+// dir/name and gives its path.
+inline QString writeSetup(const QDir& dir, const QString& name, const QString& text)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(text.toUtf8());
+    return path;
+}
+
+// Manual control: an AC level on U (an amplitude code), 50 Hz.
+inline QString manualAcSetup(int32_t amplitudeCode = 100000000)
+{
+    return QStringLiteral("[Head]\nUnit=ManualMode\n[VectorDiagram]\nAC_or_DC=0\nAC0=%1\nf0=21474836\n")
+        .arg(amplitudeCode);
+}
+
+// Harmonics: a sine of `volts` rms on U for `seconds`.
+inline QString harmonicSetup(double volts = 100.0, double seconds = 2.0)
+{
+    return QStringLiteral("[Head]\nUnit=Harmonics\n[Parameters]\nTestTime=%1\nAC0=%2\nf0=50\nHarmonicsCount0=1\n"
+                          "[Harmonica0_0]\nVisible=1\nA=100\nN=1\nPhi=0\nk=0\n")
+        .arg(seconds)
+        .arg(volts);
+}
+
+// Manual control: a DC ramp on U from 0 V to `to` V at `rate` V/s.
+inline QString dcRampSetup(double to = 10.0, double rate = 2.0)
+{
+    return QStringLiteral("[Head]\nUnit=ManualMode\n[VectorDiagram]\nAC_or_DC=1\n[Coordinates]\nDC0=0\nDC2=%1\nDC4=%2\n")
+        .arg(to)
+        .arg(rate);
+}
+
+// The window, its sub-mode dialog answered by the test: by default with the
+// item the file proposes.
+class ComplexWindow : public TFormComplexMode {
+public:
+    using TFormComplexMode::TFormComplexMode;
+    std::function<std::optional<int>(int)> subModeAnswer = [](int proposed) { return std::optional<int>(proposed); };
+    int subModeAsked = 0;
+    std::optional<int> chooseSubMode(int proposed) override
+    {
+        ++subModeAsked;
+        return subModeAnswer(proposed);
+    }
+    // Every input change the link reported during runs, in order.
+    std::vector<DIn_Time> recorded;
+    void AddDInTime(int input, double seconds) override
+    {
+        recorded.push_back({input, seconds});
+        TFormComplexMode::AddDInTime(input, seconds);
+    }
+};

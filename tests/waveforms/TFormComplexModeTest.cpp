@@ -1,0 +1,466 @@
+// The complex-mode window without a link: the mode grid as the user edits
+// it, the fields and limits, the close and page rules, the texts and the
+// mode-list file.
+
+#include "app/ModuleRegistry.h"
+#include "app/SharedTexts.h"
+#include "common/IniFile.h"
+#include "device/DeviceState.h"
+#include "manual/TFrameD.h"
+#include "waveforms/ModeListFile.h"
+#include "waveforms/WaveformChart.h"
+
+#include "ComplexSetups.h"
+
+#include "support/DeviceStateReset.h"
+#include "support/RecordingDialogs.h"
+#include "support/WidgetApp.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class ComplexModeWindow : public ::testing::Test {
+protected:
+    ComplexModeWindow()
+    {
+        widgetApplication();
+        QLocale::setDefault(QLocale::c());
+        resetDeviceState();
+        window = std::make_unique<ComplexWindow>();
+    }
+    ~ComplexModeWindow() override
+    {
+        window.reset();
+        sharedTexts().resetToBuiltIn();
+        resetDeviceState();
+        QLocale::setDefault(QLocale::system());
+    }
+
+    QString setup(const QString& name, const QString& text) { return writeSetup(QDir(dir.path()), name, text); }
+    // Adds a regime of each kind: an AC level, a harmonic waveform of 2 s
+    // and a DC ramp of 5 s.
+    void addThree()
+    {
+        window->AddModeFromFile(setup(QStringLiteral("level.ini"), manualAcSetup()));
+        window->AddModeFromFile(setup(QStringLiteral("wave.ini"), harmonicSetup()));
+        window->subModeAnswer = [](int) { return std::optional<int>(4); };
+        window->AddModeFromFile(setup(QStringLiteral("ramp.ini"), dcRampSetup()));
+        window->subModeAnswer = [](int proposed) { return std::optional<int>(proposed); };
+        ASSERT_EQ(window->Regimes.Count(), 3);
+    }
+    QTableWidget* grid() const { return window->StringGridModes; }
+    void select(int column, int row) { grid()->setCurrentCell(row - 1, column); }
+    // The grid reports the text while it is typed and once more when the editor closes.
+    void typeCell(int column, int row, const QString& text)
+    {
+        window->StringGridModesSetEditText(column, row, text);
+        window->StringGridModesSetEditText(column, row, text);
+    }
+    QString type(const char* name, const QString& text)
+    {
+        window->field(QString::fromLatin1(name))->setText(text);
+        window->FieldAccepted(QString::fromLatin1(name), true);
+        return window->field(QString::fromLatin1(name))->text();
+    }
+
+    QTemporaryDir dir;
+    RecordingDialogs dialogs;
+    std::unique_ptr<ComplexWindow> window;
+};
+
+} // namespace
+
+TEST_F(ComplexModeWindow, ANewWindowShowsOneEmptyRowThatNothingChanges)
+{
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Составной режим"));
+    EXPECT_EQ(window->gridRowCount(), 2);
+    const QStringList header{"№", "Имя", "Тип", "Время", "№1", "№2", "№3", "№4"};
+    for (int column = 0; column < 8; ++column)
+        EXPECT_EQ(window->cellText(column, 0), header[column]);
+    EXPECT_DOUBLE_EQ(window->Tick, 0.0001);
+    EXPECT_FLOAT_EQ(window->Maxima[0], 300.0f);
+    EXPECT_FLOAT_EQ(window->Maxima[1], 40.0f);
+
+    select(5, 1);
+    window->StringGridModesDblClick();
+    window->ButtonDeleteModeClick();
+    window->StringGridModesDragDrop(QPoint(5, 5));
+    EXPECT_EQ(window->gridRowCount(), 2);
+    for (int column = 0; column < 8; ++column)
+        EXPECT_TRUE(window->cellText(column, 1).isEmpty());
+    EXPECT_FALSE(window->BitBtnStart->isEnabled());
+    EXPECT_EQ(window->PageControlMain->currentWidget(), window->TabSheetConfig);
+}
+
+TEST_F(ComplexModeWindow, AddedRegimesFillTheRowsAndDeletingClosesThemUp)
+{
+    addThree();
+    EXPECT_EQ(window->gridRowCount(), 4);
+    const char* names[] = {"level", "wave", "ramp"};
+    const char* types[] = {"AC", "Ц/Г", "∆DC"};
+    const char* times[] = {"0.0000", "2.0000", "5.0000"};
+    for (int row = 1; row <= 3; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(window->cellText(0, row), QString::number(row));
+        EXPECT_EQ(window->cellText(1, row), QString::fromLatin1(names[row - 1]));
+        EXPECT_EQ(window->cellText(2, row), QString::fromUtf8(types[row - 1]));
+        EXPECT_EQ(window->cellText(3, row), QString::fromLatin1(times[row - 1]));
+    }
+    // The manual setups asked the sub-mode dialog; the harmonics one did not.
+    EXPECT_EQ(window->subModeAsked, 2);
+    EXPECT_DOUBLE_EQ(window->Regimes.RegimeAt(2)->StartTime, 2.0);
+
+    select(1, 2);
+    window->ButtonDeleteModeClick();
+    EXPECT_EQ(window->gridRowCount(), 3);
+    EXPECT_EQ(window->cellText(1, 2), "ramp");
+    EXPECT_EQ(window->cellText(0, 2), "2");
+    EXPECT_DOUBLE_EQ(window->Regimes.RegimeAt(1)->StartTime, 0.0);
+    select(1, 1);
+    window->ButtonDeleteModeClick();
+    window->ButtonDeleteModeClick();
+    EXPECT_EQ(window->Regimes.Count(), 0);
+    EXPECT_EQ(window->gridRowCount(), 2);
+    EXPECT_TRUE(window->cellText(1, 1).isEmpty());
+}
+
+TEST_F(ComplexModeWindow, AFileWithoutAGenerationModeIsRefused)
+{
+    window->AddModeFromFile(setup(QStringLiteral("relay.ini"), QStringLiteral("[Head]\nUnit=SimpleRelays\n")));
+    window->AddModeFromFile(dir.filePath(QStringLiteral("missing.ini")));
+    EXPECT_EQ(window->Regimes.Count(), 0);
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("Файл не содержит режим генерации!"));
+    EXPECT_EQ(dialogs.boxes[0].icon, Dialogs::Icon::Critical);
+    // A manual setup whose sub-mode dialog is cancelled on a ramp gives no regime either.
+    window->subModeAnswer = [](int) { return std::optional<int>(-1); };
+    window->AddModeFromFile(setup(QStringLiteral("m.ini"), manualAcSetup()));
+    EXPECT_EQ(window->Regimes.Count(), 0);
+    EXPECT_EQ(window->gridRowCount(), 2);
+}
+
+TEST_F(ComplexModeWindow, ATimeIsTakenWhenTheEditorClosesAndMovesTheFollowingRegimes)
+{
+    addThree();
+    window->StringGridModesSetEditText(3, 2, QStringLiteral("1"));
+    window->StringGridModesSetEditText(3, 2, QStringLiteral("1.2"));
+    window->StringGridModesSetEditText(3, 2, QStringLiteral("1.25"));
+    EXPECT_DOUBLE_EQ(window->Regimes.GetTime(1), 2.0);
+    window->StringGridModesSetEditText(3, 2, QStringLiteral("1.25"));
+    EXPECT_DOUBLE_EQ(window->Regimes.GetTime(1), 1.25);
+    EXPECT_EQ(window->cellText(3, 2), "1.2500");
+    EXPECT_DOUBLE_EQ(window->Regimes.RegimeAt(2)->StartTime, 1.25);
+    EXPECT_EQ(window->Regimes.RegimeAt(1)->DurationTicks, 12500u);
+
+    // Times no regime can have never reach a duration.
+    for (const char* text : {"-", "-3", "5000", "1e300", "abc"}) {
+        SCOPED_TRACE(text);
+        typeCell(3, 2, QString::fromLatin1(text));
+        EXPECT_DOUBLE_EQ(window->Regimes.GetTime(1), 1.25);
+        EXPECT_EQ(window->cellText(3, 2), "1.2500");
+    }
+    typeCell(1, 3, QStringLiteral("Ramp to 10 V"));
+    EXPECT_EQ(window->Regimes.RegimeAt(2)->Name, "Ramp to 10 V");
+    // Only the name and the time are typed in.
+    for (int column = 0; column < 8; ++column)
+        EXPECT_EQ(window->StringGridModesSelectCell(column, 1), column == 1 || column == 3) << column;
+}
+
+TEST_F(ComplexModeWindow, StopFlagsToggleByDoubleClickEnterAndSpaceInTheInputColumnsOnly)
+{
+    addThree();
+    select(5, 2);
+    window->StringGridModesDblClick();
+    EXPECT_EQ(window->Regimes.RegimeAt(1)->StopMask, 0x02);
+    window->StringGridModesDblClick();
+    EXPECT_EQ(window->Regimes.RegimeAt(1)->StopMask, 0x00);
+    select(7, 2);
+    EXPECT_FALSE(window->StringGridModesKeyPress(u' ').has_value());
+    EXPECT_EQ(window->Regimes.RegimeAt(1)->StopMask, 0x08);
+    EXPECT_TRUE(window->StringGridModesKeyPress(u'\r').has_value());
+    EXPECT_EQ(window->Regimes.RegimeAt(1)->StopMask, 0x00);
+    for (int column : {0, 1, 2, 3}) {
+        select(column, 2);
+        window->StringGridModesDblClick();
+    }
+    EXPECT_EQ(window->Regimes.RegimeAt(1)->StopMask, 0x00);
+
+    // The key rule outside the name.
+    select(3, 1);
+    EXPECT_EQ(window->StringGridModesKeyPress(u','), QChar(u'.'));
+    EXPECT_EQ(window->StringGridModesKeyPress(u'7'), QChar(u'7'));
+    EXPECT_EQ(window->StringGridModesKeyPress(u'-'), QChar(u'-'));
+    EXPECT_FALSE(window->StringGridModesKeyPress(u'x').has_value());
+    select(1, 1);
+    EXPECT_EQ(window->StringGridModesKeyPress(u'x'), QChar(u'x'));
+    EXPECT_EQ(window->StringGridModesKeyPress(u' '), QChar(u' '));
+}
+
+TEST_F(ComplexModeWindow, DraggingARowMovesItsRegimeAndDropsOutsideTheRowsChangeNothing)
+{
+    addThree();
+    window->show();
+    auto rowPoint = [&](int row) { return grid()->visualItemRect(grid()->item(row - 1, 1)).center(); };
+    window->StringGridModesMouseDown(rowPoint(1));
+    window->StringGridModesDragDrop(rowPoint(3));
+    EXPECT_EQ(window->cellText(1, 1), "wave");
+    EXPECT_EQ(window->cellText(1, 3), "level");
+    EXPECT_EQ(window->cellText(0, 3), "3");
+    EXPECT_EQ(window->Regimes.RegimeAt(2)->Name, "level");
+    EXPECT_DOUBLE_EQ(window->Regimes.RegimeAt(1)->StartTime, 2.0);
+
+    // Onto the header row, or from it: nothing moves.
+    window->StringGridModesMouseDown(rowPoint(1));
+    window->StringGridModesDragDrop(QPoint(rowPoint(1).x(), -4));
+    window->StringGridModesMouseDown(QPoint(rowPoint(1).x(), -4));
+    window->StringGridModesDragDrop(rowPoint(2));
+    EXPECT_EQ(window->cellText(1, 1), "wave");
+    EXPECT_EQ(window->cellText(1, 2), "ramp");
+    EXPECT_TRUE(window->StringGridModesDragOver(grid()));
+    EXPECT_FALSE(window->StringGridModesDragOver(window->ChartU));
+}
+
+TEST_F(ComplexModeWindow, MaximaAndRatiosFollowTheFieldRules)
+{
+    EXPECT_EQ(type("LabeledEditUmaxAC", QStringLiteral("0")), "300.00");
+    EXPECT_EQ(type("LabeledEditUmaxAC", QStringLiteral("500")), "300.00");
+    EXPECT_EQ(type("LabeledEditUmaxAC", QStringLiteral("99.999")), "100.00");
+    EXPECT_EQ(type("LabeledEditItrans", QStringLiteral("0")), "0.050");
+    EXPECT_EQ(type("LabeledEditItrans", QStringLiteral("25")), "10.000");
+    EXPECT_EQ(type("LabeledEditUtrans", QStringLiteral("abc")), "1.000");
+    // The voltage chart's value axis spans the output: Umax x kU either way.
+    EXPECT_DOUBLE_EQ(window->ChartU->yAxis->range().upper, 100.0);
+    EXPECT_DOUBLE_EQ(window->ChartI->yAxis->range().lower, -400.0);
+}
+
+TEST_F(ComplexModeWindow, ASmallerTestSetClampsTheMaximaAndRebuildsEveryRegimeForItsTime)
+{
+    window->AddModeFromFile(setup(QStringLiteral("level.ini"), manualAcSetup()));
+    window->AddModeFromFile(setup(QStringLiteral("wave.ini"), harmonicSetup(150.0)));
+    window->AddModeFromFile(setup(QStringLiteral("level2.ini"), manualAcSetup()));
+    typeCell(3, 2, QStringLiteral("1.5"));
+    auto peak = [&] {
+        const CurveSource& preview = *window->Regimes.RegimeAt(1)->PreviewU;
+        double lo = 0.0, hi = 0.0;
+        preview.valueRange(0, preview.size(), lo, hi);
+        return hi;
+    };
+    EXPECT_NEAR(peak(), 212.13, 0.01);
+    DeviceState& st = deviceState();
+    st.FullScale[0] = 150;
+    window->ApplyDeviceLimits();
+    EXPECT_FLOAT_EQ(window->Maxima[0], 150.0f);
+    EXPECT_EQ(window->field(QStringLiteral("LabeledEditUmaxAC"))->text(), "150.00");
+    EXPECT_DOUBLE_EQ(window->ChartU->yAxis->range().upper, 150.0);
+    // The waveform keeps its time and is clipped to the new limit.
+    EXPECT_DOUBLE_EQ(window->Regimes.GetTime(1), 1.5);
+    EXPECT_NEAR(peak(), 150.0, 1e-9);
+    EXPECT_DOUBLE_EQ(window->Regimes.RegimeAt(2)->StartTime, 1.5);
+
+    // A new time factor: the same seconds in other ticks.
+    st.TimeFactor = 1.1;
+    window->OnTimeFactorChanged();
+    EXPECT_EQ(window->Regimes.RegimeAt(1)->DurationTicks, 13636u);
+    EXPECT_EQ(window->cellText(3, 2), "1.5000");
+    EXPECT_DOUBLE_EQ(window->Tick, 0.0001);
+}
+
+TEST_F(ComplexModeWindow, WhileAProgramIsLoadedTheWindowStaysAndKeepsItsPage)
+{
+    struct Case {
+        uint8_t generation;
+        int module;
+        bool closes;
+        bool warning;
+    };
+    const Case cases[] = {
+        {genIdle, 0, true, false},
+        {genWaveformCompound, 14, false, false},
+        {genWaveformCompound, 15, false, true},
+        {genAc, 1, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.module);
+        deviceState().GenerationState = c.generation;
+        deviceState().ActiveTestMode = c.module;
+        dialogs.boxes.clear();
+        EXPECT_EQ(window->FormCloseQuery(), c.closes);
+        EXPECT_EQ(window->PageControlMainChanging(), c.generation == genIdle);
+    }
+    deviceState().GenerationState = genIdle;
+    window->PanelLeft->setEnabled(false);
+    EXPECT_FALSE(window->PageControlMainChanging());
+}
+
+TEST_F(ComplexModeWindow, TheLanguageReachesEveryTextTheGridAndTheSubModeDialog)
+{
+    class Dialog : public ModuleWindow {
+    public:
+        QString className() const override { return QStringLiteral("TSubModeDlg"); }
+        QWidget* widget() override { return nullptr; }
+        void LoadLanguage(const IniFile&) override { ++loaded; }
+        int loaded = 0;
+    };
+    const std::vector<ModuleWindow*> saved = moduleRegistry().all();
+    moduleRegistry().clear();
+    Dialog dialog;
+    moduleRegistry().add(&dialog);
+    addThree();
+    window->Regimes.RegimeAt(0)->Name = QStringLiteral("level");
+
+    IniFile language;
+    language.loadFromText(QStringLiteral(
+        "[ComplexMode]\nComplexModeWin=Complex mode\nWrongType=No generation mode!\nAddMode=Add mode\n"
+        "DeleteMode=Delete mode\nModes=Modes\nCell1=Name\nCell2=Type\nCell3=Time\nAC_str=ac\nDC_str=dc\n"
+        "AC/DC_str=ac+dc\nD/H_str=D/W\nDisplaying=Show\nDisplaying1=Set\nDisplaying2=Result\n"
+        "[Digigrams]\nChannelU=Voltage channel\nNoDataFile=No data file!\n"));
+    window->LoadLanguage(language);
+    EXPECT_EQ(window->windowTitle(), "Complex mode");
+    EXPECT_EQ(window->ButtonAddMode->text(), "Add mode");
+    EXPECT_EQ(window->GroupBoxModes->title(), "Modes");
+    EXPECT_EQ(window->cellText(1, 0), "Name");
+    EXPECT_EQ(window->cellText(3, 0), "Time");
+    EXPECT_EQ(window->cellText(2, 1), "ac");
+    EXPECT_EQ(window->cellText(2, 2), "D/W");
+    EXPECT_EQ(window->cellText(2, 3), "∆dc");
+    EXPECT_EQ(window->RadioShowResult->text(), "Result");
+    EXPECT_EQ(window->ChartU->title(), "Voltage channel");
+    EXPECT_EQ(window->WrongTypeText, "No generation mode!");
+    EXPECT_EQ(window->DataFileText, "No data file!");
+    EXPECT_EQ(dialog.loaded, 1);
+
+    // A file without the keys keeps the texts in force.
+    language.loadFromText(QStringLiteral("[Protocol]\nSharp=1\n"));
+    sharedTexts().loadLanguage(language);
+    window->LoadLanguage(language);
+    EXPECT_EQ(window->cellText(1, 0), "Name");
+    EXPECT_EQ(window->cellText(0, 0), "#");
+    EXPECT_EQ(window->cellText(6, 0), "#3");
+    moduleRegistry().clear();
+    for (ModuleWindow* w : saved)
+        moduleRegistry().add(w);
+}
+
+// ---- the mode-list file.
+
+TEST_F(ComplexModeWindow, AModeListRoundTripBuildsTheSameProgram)
+{
+    addThree();
+    typeCell(3, 2, QStringLiteral("1.25"));
+    typeCell(1, 1, QStringLiteral("Level 20 V"));
+    select(5, 2);
+    window->StringGridModesDblClick();
+    window->field(QStringLiteral("LabeledEditStancia"))->setText(QStringLiteral("ПС Южная"));
+    const QString list = dir.filePath(QStringLiteral("program.ini"));
+    ASSERT_TRUE(window->SaveSetupFileTo(list));
+
+    ComplexWindow other;
+    other.LoadSetupFileFrom(list);
+    ASSERT_EQ(other.Regimes.Count(), 3);
+    EXPECT_EQ(other.subModeAsked, 0); // the stored types spare the dialog
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const TRegime* a = window->Regimes.RegimeAt(i);
+        const TRegime* b = other.Regimes.RegimeAt(i);
+        EXPECT_EQ(b->Name, a->Name);
+        EXPECT_EQ(b->Type, a->Type);
+        EXPECT_EQ(b->DurationTicks, a->DurationTicks);
+        EXPECT_EQ(b->StopMask, a->StopMask);
+        EXPECT_EQ(b->Payload, a->Payload);
+        EXPECT_DOUBLE_EQ(b->StartTime, a->StartTime);
+    }
+    EXPECT_EQ(other.cellText(1, 1), "Level 20 V");
+    EXPECT_EQ(other.cellText(3, 2), "1.2500");
+    EXPECT_EQ(other.field(QStringLiteral("LabeledEditStancia"))->text(), QStringLiteral("ПС Южная"));
+    EXPECT_EQ(other.lastSetupPath(), list);
+}
+
+TEST_F(ComplexModeWindow, AMissingSourceIsLeftOutAndTheRestCloseUp)
+{
+    addThree();
+    const QString list = dir.filePath(QStringLiteral("program.ini"));
+    ASSERT_TRUE(window->SaveSetupFileTo(list));
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("wave.ini"))));
+    window->LoadSetupFileFrom(list);
+    ASSERT_EQ(window->Regimes.Count(), 2);
+    EXPECT_EQ(window->gridRowCount(), 3);
+    EXPECT_EQ(window->cellText(0, 2), "2");
+    EXPECT_EQ(window->cellText(1, 2), "ramp");
+    EXPECT_DOUBLE_EQ(window->Regimes.RegimeAt(1)->StartTime, 0.0);
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(ComplexModeWindow, KeysOfALongerEarlierListAreIgnored)
+{
+    addThree();
+    const QString list = dir.filePath(QStringLiteral("program.ini"));
+    ASSERT_TRUE(window->SaveSetupFileTo(list));
+    ASSERT_TRUE(window->SaveSetupFileTo(dir.filePath(QStringLiteral("copy.ini"))));
+    select(1, 1);
+    window->ButtonDeleteModeClick();
+    window->ButtonDeleteModeClick();
+    ASSERT_TRUE(window->SaveSetupFileTo(list));
+    IniFile saved(list);
+    EXPECT_EQ(saved.ReadInteger(QStringLiteral("Parameters"), QStringLiteral("ModesCount"), -1), 1);
+    EXPECT_FALSE(saved.ReadString(QStringLiteral("Modes"), QStringLiteral("Mode2"), {}).isEmpty());
+
+    ComplexWindow other;
+    other.LoadSetupFileFrom(list);
+    ASSERT_EQ(other.Regimes.Count(), 1);
+    EXPECT_EQ(other.Regimes.RegimeAt(0)->Name, "ramp");
+}
+
+TEST_F(ComplexModeWindow, PathsOfTheWindowsProgramAreFoundBesideTheList)
+{
+    setup(QStringLiteral("Level.INI"), manualAcSetup());
+    const QString list = setup(QStringLiteral("program.ini"),
+                               QStringLiteral("[Head]\nUnit=ComplexMode\n[Maximums]\nDC_Umax=400\n[Parameters]\n"
+                                              "ModesCount=2\n[Modes]\nMode0=C:\\Tests\\Setups\\level.ini\n"
+                                              "Mode0_Type=85\nMode0_Time=0.5\nMode0_DIn2=1\n"
+                                              "Mode1=D:\\gone.ini\nMode1_Type=85\n"));
+    window->LoadSetupFileFrom(list);
+    ASSERT_EQ(window->Regimes.Count(), 1);
+    EXPECT_EQ(window->Regimes.RegimeAt(0)->Type, 0x55);
+    EXPECT_EQ(window->Regimes.RegimeAt(0)->StopMask, 0x04);
+    EXPECT_DOUBLE_EQ(window->Regimes.GetTime(0), 0.5);
+    EXPECT_EQ(window->subModeAsked, 0);
+    // The stored maximum is held to the test set's.
+    EXPECT_FLOAT_EQ(window->Maxima[0], 300.0f);
+}
+
+TEST_F(ComplexModeWindow, AnUnreadableListIsRefusedAndTheProgramStays)
+{
+    addThree();
+    const QString list = dir.filePath(QStringLiteral("locked.ini"));
+    ASSERT_TRUE(QDir().mkpath(list)); // a folder where the file should be
+    window->LoadSetupFileFrom(list);
+    EXPECT_EQ(window->Regimes.Count(), 3);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].objectName, "ModeListErrorBox");
+}
+
+// A program no mode-list file could bring back whole is not built.
+TEST_F(ComplexModeWindow, NoMoreRegimesThanAModeListKeeps)
+{
+    for (int i = 0; i < ModeListLimits::Modes; ++i) {
+        auto regime = std::make_unique<TRegime>(*window);
+        regime->Type = regimeDc;
+        window->Regimes.Add(std::move(regime));
+    }
+    window->AddModeFromFile(setup(QStringLiteral("level.ini"), manualAcSetup()));
+    EXPECT_EQ(window->Regimes.Count(), ModeListLimits::Modes);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].objectName, "TooManyModesBox");
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("256")));
+}
