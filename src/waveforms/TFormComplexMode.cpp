@@ -264,31 +264,18 @@ QString TFormComplexMode::typeName(uint8_t type) const
 
 void TFormComplexMode::showField(const QString& name)
 {
-    QLineEdit* edit = field(name);
-    if (!edit)
-        return;
-    if (const std::optional<double> value = OutputLimits::shownValue(name, Maxima, Ratios))
-        edit->setText(FormatFixed(*value, 5, *OutputLimits::decimals(name)));
+    OutputLimits::showField(edits_, name, Maxima, Ratios);
 }
 
 void TFormComplexMode::FieldAccepted(const QString& name, bool)
 {
-    QLineEdit* edit = field(name);
-    if (!edit)
-        return;
-    if (const std::optional<double> value = NumericRules::parse(edit->text()))
-        if (OutputLimits::accept(name, *value, Maxima, Ratios))
-            ApplyDeviceLimits();
-    showField(name);
+    if (OutputLimits::takeField(edits_, name, Maxima, Ratios))
+        ApplyDeviceLimits();
 }
 
 void TFormComplexMode::ApplyDeviceLimits()
 {
-    for (int c = 0; c < 2; ++c) {
-        const double device = OutputLimits::deviceMaximum(c);
-        if (device < double(Maxima[c]))
-            Maxima[c] = float(device);
-    }
+    OutputLimits::holdToDevice(Maxima);
     for (const char* name : OutputLimits::FieldNames)
         showField(QString::fromLatin1(name));
     retimeAllRegimes();

@@ -429,29 +429,19 @@ void TFormComtrade::attachScaleGrid()
 
 void TFormComtrade::showField(const QString& name)
 {
-    QLineEdit* edit = field(name);
-    const std::optional<double> value = OutputLimits::shownValue(name, Maximum, Ratio);
-    if (edit && value)
-        edit->setText(FormatFixed(*value, 5, *OutputLimits::decimals(name)));
+    OutputLimits::showField(edits_, name, Maximum, Ratio);
 }
 
 void TFormComtrade::FieldAccepted(const QString& name, bool)
 {
-    QLineEdit* edit = field(name);
-    if (!edit)
-        return;
-    if (const std::optional<double> value = NumericRules::parse(edit->text()))
-        if (OutputLimits::accept(name, *value, Maximum, Ratio))
-            ApplyDeviceLimits();
-    showField(name);
+    if (OutputLimits::takeField(edits_, name, Maximum, Ratio))
+        ApplyDeviceLimits();
 }
 
 void TFormComtrade::ApplyDeviceLimits()
 {
+    OutputLimits::holdToDevice(Maximum);
     for (int c = 0; c < 2; ++c) {
-        const double device = OutputLimits::deviceMaximum(c);
-        if (device < double(Maximum[c]))
-            Maximum[c] = float(device);
         // Held to the new limit as they are; a rebuild would read the recording again.
         if (built_[c].setPoints() > 0)
             built_[c] = clippedSeries(built_[c], outputLimit(c));

@@ -435,10 +435,8 @@ void TFormHarmonic::showField(const QString& name)
     QLineEdit* edit = field(name);
     if (!edit)
         return;
-    if (const std::optional<double> limit = OutputLimits::shownValue(name, Maxima, Ratios)) {
-        edit->setText(FormatFixed(*limit, 5, *OutputLimits::decimals(name)));
+    if (OutputLimits::showField(edits_, name, Maxima, Ratios))
         return;
-    }
     const FieldFormat* f = fieldFormat(name);
     if (!f)
         return;
@@ -495,10 +493,8 @@ void TFormHarmonic::FieldAccepted(const QString& name, bool enter)
 
 void TFormHarmonic::ApplyDeviceLimits()
 {
+    OutputLimits::holdToDevice(Maxima);
     for (int c = 0; c < 2; ++c) {
-        const double device = OutputLimits::deviceMaximum(c);
-        if (device < double(Maxima[c]))
-            Maxima[c] = float(device);
         const double limit = double(Maxima[c]) * Ratios[c];
         if (limit < Amplitudes[c]) {
             Amplitudes[c] = limit;

@@ -4,6 +4,7 @@
 #include "waveforms/WaveformConfigPage.h"
 
 #include "common/IniFile.h"
+#include "common/Numbers.h"
 #include "device/DeviceState.h"
 #include "manual/LabeledEdits.h"
 #include "manual/NumericField.h"
@@ -127,6 +128,36 @@ bool accept(const QString& name, double value, float maxima[2], double ratios[2]
         return true;
     }
     return false;
+}
+
+bool showField(const LabeledEdits& edits, const QString& name, const float maxima[2], const double ratios[2])
+{
+    QLineEdit* edit = edits.field(name);
+    const std::optional<double> value = shownValue(name, maxima, ratios);
+    if (!edit || !value)
+        return false;
+    edit->setText(FormatFixed(*value, 5, *decimals(name)));
+    return true;
+}
+
+bool takeField(const LabeledEdits& edits, const QString& name, float maxima[2], double ratios[2])
+{
+    QLineEdit* edit = edits.field(name);
+    if (!edit)
+        return false;
+    const std::optional<double> value = NumericRules::parse(edit->text());
+    const bool due = value && accept(name, *value, maxima, ratios);
+    showField(edits, name, maxima, ratios);
+    return due;
+}
+
+void holdToDevice(float maxima[2])
+{
+    for (int c = 0; c < 2; ++c) {
+        const double device = deviceMaximum(c);
+        if (device < double(maxima[c]))
+            maxima[c] = float(device);
+    }
 }
 
 void attachFields(const LabeledEdits& edits, const std::function<void(const QString&, bool)>& accepted)

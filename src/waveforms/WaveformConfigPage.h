@@ -58,6 +58,19 @@ std::optional<double> shownValue(const QString& name, const float maxima[2], con
 // maximum, and every ratio.
 bool accept(const QString& name, double value, float maxima[2], double ratios[2]);
 
+// Writes a maxima or ratio field with its value and decimals; false, and
+// nothing written, for any other name.
+bool showField(const LabeledEdits& edits, const QString& name, const float maxima[2], const double ratios[2]);
+
+// A maxima or ratio field's text taken (Enter or leaving the field): its
+// number goes through accept, text that is no number changes nothing, and
+// the field shows the stored value again. True when the window's
+// ApplyDeviceLimits is due.
+bool takeField(const LabeledEdits& edits, const QString& name, float maxima[2], double ratios[2]);
+
+// A maximum above what the test set gives comes down to it.
+void holdToDevice(float maxima[2]);
+
 // Attaches the numeric field rules to the four fields; accepted(name,
 // enter) runs on Enter and on leaving a field.
 void attachFields(const LabeledEdits& edits, const std::function<void(const QString&, bool)>& accepted);
