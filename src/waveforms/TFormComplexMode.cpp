@@ -43,12 +43,6 @@ const char* const TFormComplexMode::HeaderFields[5] = {"LabeledEditOrganizacia",
 
 namespace {
 
-QString timeTitle()
-{
-    const SharedTexts& s = sharedTexts();
-    return s.T + QStringLiteral(", ") + s.sec;
-}
-
 // The window's tick: 0.0001 s x TimeFactor to 4 decimals, so 0.0001 s for
 // every TimeFactor a test set may have.
 double tickOf(double timeFactor)
@@ -171,17 +165,10 @@ void TFormComplexMode::buildTestPage()
     FrameD = new TFrameD(TabSheetTest);
     FrameD->setObjectName(QStringLiteral("FrameD"));
     left->addWidget(FrameD);
-    RadioGroupShow = new QGroupBox(QStringLiteral("Отображать"), TabSheetTest);
-    RadioGroupShow->setObjectName(QStringLiteral("RadioGroupShow"));
-    auto* items = new QVBoxLayout(RadioGroupShow);
-    RadioShowSet = new QRadioButton(QStringLiteral("Заданное"), RadioGroupShow);
-    RadioShowSet->setObjectName(QStringLiteral("RadioShowSet"));
-    RadioShowResult = new QRadioButton(QStringLiteral("Результат"), RadioGroupShow);
-    RadioShowResult->setObjectName(QStringLiteral("RadioShowResult"));
-    connect(RadioShowSet, &QRadioButton::clicked, this, [this] { RadioGroupShowClick(0); });
-    connect(RadioShowResult, &QRadioButton::clicked, this, [this] { RadioGroupShowClick(1); });
-    items->addWidget(RadioShowSet);
-    items->addWidget(RadioShowResult);
+    const SetResultChoice choice = buildSetResultChoice(TabSheetTest, [this](int item) { RadioGroupShowClick(item); });
+    RadioGroupShow = choice.group;
+    RadioShowSet = choice.set;
+    RadioShowResult = choice.result;
     left->addWidget(RadioGroupShow);
     left->addStretch(1);
     // The run lock: never shown, enabled while no upload or start is under way.
@@ -201,25 +188,16 @@ void TFormComplexMode::buildTestPage()
         c->setMinimumSize(420, 170);
         right->addWidget(c, 1);
     }
-    ChartU->setAxisTitles(sharedTexts().U_V, timeTitle());
-    ChartI->setAxisTitles(sharedTexts().I_A, timeTitle());
+    ChartU->setAxisTitles(sharedTexts().U_V, waveformTimeTitle());
+    ChartI->setAxisTitles(sharedTexts().I_A, waveformTimeTitle());
 
-    auto* run = new QHBoxLayout;
-    ProgressBarTest = new QProgressBar(TabSheetTest);
-    ProgressBarTest->setObjectName(QStringLiteral("ProgressBarTest"));
-    ProgressBarTest->setTextVisible(false);
-    ProgressBarTest->setRange(0, 1);
-    ProgressBarTest->setValue(0);
-    BitBtnLoad = new QPushButton(sharedTexts().UpLoad, TabSheetTest);
-    BitBtnLoad->setObjectName(QStringLiteral("BitBtnLoad"));
-    BitBtnStart = new QPushButton(sharedTexts().Start, TabSheetTest);
-    BitBtnStart->setObjectName(QStringLiteral("BitBtnStart"));
+    const WaveformRunRow run = buildWaveformRunRow(TabSheetTest);
+    ProgressBarTest = run.progress;
+    BitBtnLoad = run.load;
+    BitBtnStart = run.start;
     connect(BitBtnLoad, &QPushButton::clicked, this, [this] { BitBtnLoadClick(); });
     connect(BitBtnStart, &QPushButton::clicked, this, [this] { BitBtnStartClick(); });
-    run->addWidget(ProgressBarTest, 1);
-    run->addWidget(BitBtnLoad);
-    run->addWidget(BitBtnStart);
-    right->addLayout(run);
+    right->addLayout(run.layout);
     layout->addLayout(right, 1);
 }
 
@@ -382,8 +360,8 @@ void TFormComplexMode::LoadLanguage(const IniFile& language)
                             OpenIniDialogTitle, SaveIniDialogTitle, IniDialogFilter);
     ChartU->setTitle(read("Digigrams", "ChannelU", ChartU->title()));
     ChartI->setTitle(read("Digigrams", "ChannelI", ChartI->title()));
-    ChartU->setAxisTitles(s.U_V, timeTitle());
-    ChartI->setAxisTitles(s.I_A, timeTitle());
+    ChartU->setAxisTitles(s.U_V, waveformTimeTitle());
+    ChartI->setAxisTitles(s.I_A, waveformTimeTitle());
     WrongTypeText = read("ComplexMode", "WrongType", WrongTypeText);
     DataFileText = read("Digigrams", "NoDataFile", DataFileText);
     ButtonAddMode->setText(read("ComplexMode", "AddMode", ButtonAddMode->text()));
@@ -400,9 +378,7 @@ void TFormComplexMode::LoadLanguage(const IniFile& language)
     DcText = read("ComplexMode", "DC_str", DcText);
     AcDcText = read("ComplexMode", "AC/DC_str", AcDcText);
     SampledText = read("ComplexMode", "D/H_str", SampledText);
-    RadioGroupShow->setTitle(read("ComplexMode", "Displaying", RadioGroupShow->title()));
-    RadioShowSet->setText(read("ComplexMode", "Displaying1", RadioShowSet->text()));
-    RadioShowResult->setText(read("ComplexMode", "Displaying2", RadioShowResult->text()));
+    loadSetResultChoiceTexts(language, {RadioGroupShow, RadioShowSet, RadioShowResult});
 
     refreshGrid();
     ChartU->replot();

@@ -71,12 +71,6 @@ constexpr InfoField InfoFields[] = {
 constexpr int RateGridClientWidth = 220;
 constexpr int ScaleGridClientWidth = 230;
 
-QString timeTitle()
-{
-    const SharedTexts& s = sharedTexts();
-    return s.T + QStringLiteral(", ") + s.sec;
-}
-
 QTableWidget* plainGrid(QWidget* parent, const char* name, int rows, int columns)
 {
     auto* grid = new QTableWidget(rows, columns, parent);
@@ -224,7 +218,7 @@ void TFormComtrade::buildDataPage()
     ChartComtrade = new WaveformChart(TabSheetData);
     ChartComtrade->setObjectName(QStringLiteral("ChartComtrade"));
     ChartComtrade->setMinimumHeight(180);
-    ChartComtrade->setAxisTitles(QString(), timeTitle());
+    ChartComtrade->setAxisTitles(QString(), waveformTimeTitle());
     layout->addWidget(ChartComtrade, 1);
 
     PageControlChannels = new QTabWidget(TabSheetData);
@@ -340,17 +334,10 @@ void TFormComtrade::buildTestPage()
     connect(ButtonNone, &QPushButton::clicked, this, [this] { ButtonNoneClick(); });
     panel->addWidget(ButtonNone);
     left->addWidget(PanelLeft);
-    RadioGroupShow = new QGroupBox(QStringLiteral("Отображать"), TabSheetTest);
-    RadioGroupShow->setObjectName(QStringLiteral("RadioGroupShow"));
-    auto* items = new QVBoxLayout(RadioGroupShow);
-    RadioShowSet = new QRadioButton(QStringLiteral("Заданное"), RadioGroupShow);
-    RadioShowSet->setObjectName(QStringLiteral("RadioShowSet"));
-    RadioShowResult = new QRadioButton(QStringLiteral("Результат"), RadioGroupShow);
-    RadioShowResult->setObjectName(QStringLiteral("RadioShowResult"));
-    connect(RadioShowSet, &QRadioButton::clicked, this, [this] { RadioGroupShowClick(0); });
-    connect(RadioShowResult, &QRadioButton::clicked, this, [this] { RadioGroupShowClick(1); });
-    items->addWidget(RadioShowSet);
-    items->addWidget(RadioShowResult);
+    const SetResultChoice choice = buildSetResultChoice(TabSheetTest, [this](int item) { RadioGroupShowClick(item); });
+    RadioGroupShow = choice.group;
+    RadioShowSet = choice.set;
+    RadioShowResult = choice.result;
     left->addWidget(RadioGroupShow);
     left->addStretch(1);
     layout->addLayout(left, 0);
@@ -359,33 +346,23 @@ void TFormComtrade::buildTestPage()
     ChartU = new WaveformChart(TabSheetTest);
     ChartU->setObjectName(QStringLiteral("ChartU"));
     ChartU->setTitle(QStringLiteral("Канал напряжения"));
-    ChartU->setAxisTitles(sharedTexts().U_V, timeTitle());
+    ChartU->setAxisTitles(sharedTexts().U_V, waveformTimeTitle());
     ChartI = new WaveformChart(TabSheetTest);
     ChartI->setObjectName(QStringLiteral("ChartI"));
     ChartI->setTitle(QStringLiteral("Канал тока"));
-    ChartI->setAxisTitles(sharedTexts().I_A, timeTitle());
+    ChartI->setAxisTitles(sharedTexts().I_A, waveformTimeTitle());
     for (WaveformChart* c : {ChartU, ChartI}) {
         c->setMinimumSize(380, 170);
         right->addWidget(c, 1);
     }
 
-    auto* run = new QHBoxLayout;
-    ProgressBarTest = new QProgressBar(TabSheetTest);
-    ProgressBarTest->setObjectName(QStringLiteral("ProgressBarTest"));
-    ProgressBarTest->setTextVisible(false);
-    // Nothing chosen yet; a bar of 0..0 would show itself busy.
-    ProgressBarTest->setRange(0, 1);
-    ProgressBarTest->setValue(0);
-    BitBtnLoad = new QPushButton(sharedTexts().UpLoad, TabSheetTest);
-    BitBtnLoad->setObjectName(QStringLiteral("BitBtnLoad"));
-    BitBtnStart = new QPushButton(sharedTexts().Start, TabSheetTest);
-    BitBtnStart->setObjectName(QStringLiteral("BitBtnStart"));
+    const WaveformRunRow run = buildWaveformRunRow(TabSheetTest);
+    ProgressBarTest = run.progress;
+    BitBtnLoad = run.load;
+    BitBtnStart = run.start;
     connect(BitBtnLoad, &QPushButton::clicked, this, [this] { BitBtnLoadClick(); });
     connect(BitBtnStart, &QPushButton::clicked, this, [this] { BitBtnStartClick(); });
-    run->addWidget(ProgressBarTest, 1);
-    run->addWidget(BitBtnLoad);
-    run->addWidget(BitBtnStart);
-    right->addLayout(run);
+    right->addLayout(run.layout);
     layout->addLayout(right, 1);
 }
 
@@ -546,16 +523,14 @@ void TFormComtrade::LoadLanguage(const IniFile& language)
     ChartI->setTitle(digigrams("ChannelI", ChartI->title()));
     NoDataFileText = digigrams("NoDataFile", NoDataFileText);
     NoComtradeFileText = digigrams("NoComtradeFile", NoComtradeFileText);
-    RadioGroupShow->setTitle(read("ComplexMode", "Displaying", RadioGroupShow->title()));
-    RadioShowSet->setText(read("ComplexMode", "Displaying1", RadioShowSet->text()));
-    RadioShowResult->setText(read("ComplexMode", "Displaying2", RadioShowResult->text()));
+    loadSetResultChoiceTexts(language, {RadioGroupShow, RadioShowSet, RadioShowResult});
 
     playback_->ShowButtonTexts();
     StringGridAC->item(0, 0)->setText(s.U);
     StringGridAC->item(1, 0)->setText(s.I);
-    ChartU->setAxisTitles(s.U_V, timeTitle());
-    ChartI->setAxisTitles(s.I_A, timeTitle());
-    ChartComtrade->xAxis->setLabel(timeTitle());
+    ChartU->setAxisTitles(s.U_V, waveformTimeTitle());
+    ChartI->setAxisTitles(s.I_A, waveformTimeTitle());
+    ChartComtrade->xAxis->setLabel(waveformTimeTitle());
     ChartComtrade->setTitle(QString());
     for (WaveformChart* c : {ChartU, ChartI, ChartComtrade})
         c->replot();

@@ -86,12 +86,6 @@ const FieldFormat* fieldFormat(const QString& name)
     return nullptr;
 }
 
-QString timeTitle()
-{
-    const SharedTexts& s = sharedTexts();
-    return s.T + QStringLiteral(", ") + s.sec;
-}
-
 QString cellNumber(double value)
 {
     return FormatFixed(value, 5, 2);
@@ -307,37 +301,29 @@ void TFormHarmonic::buildTestPage()
                 [this, c](const QPoint& at) { PopupMenuRez->popup(c->mapToGlobal(at)); });
         right->addWidget(c, 1);
     }
-    ChartU->setAxisTitles(sharedTexts().U_V, timeTitle());
-    ChartI->setAxisTitles(sharedTexts().I_A, timeTitle());
+    ChartU->setAxisTitles(sharedTexts().U_V, waveformTimeTitle());
+    ChartI->setAxisTitles(sharedTexts().I_A, waveformTimeTitle());
 
     auto* bottom = new QHBoxLayout;
     ImageFormula = new QLabel(TabSheetTest);
     ImageFormula->setObjectName(QStringLiteral("ImageFormula"));
     ImageFormula->setPixmap(formulaPicture());
     bottom->addWidget(ImageFormula);
-    QLineEdit* time = edits_.add(TabSheetTest, "LabeledEditT", timeTitle(), 6);
+    QLineEdit* time = edits_.add(TabSheetTest, "LabeledEditT", waveformTimeTitle(), 6);
     time->setMaximumWidth(70);
     bottom->addWidget(fieldLabel(time->objectName()));
     bottom->addWidget(time);
     bottom->addStretch(1);
     right->addLayout(bottom);
 
-    auto* run = new QHBoxLayout;
-    ProgressBarTest = new QProgressBar(TabSheetTest);
-    ProgressBarTest->setObjectName(QStringLiteral("ProgressBarTest"));
-    ProgressBarTest->setTextVisible(false);
-    ProgressBarTest->setRange(0, int(TestTime * 1000));
-    ProgressBarTest->setValue(0);
-    BitBtnLoad = new QPushButton(sharedTexts().UpLoad, TabSheetTest);
-    BitBtnLoad->setObjectName(QStringLiteral("BitBtnLoad"));
-    BitBtnStart = new QPushButton(sharedTexts().Start, TabSheetTest);
-    BitBtnStart->setObjectName(QStringLiteral("BitBtnStart"));
+    const WaveformRunRow run = buildWaveformRunRow(TabSheetTest);
+    ProgressBarTest = run.progress;
+    BitBtnLoad = run.load;
+    BitBtnStart = run.start;
     connect(BitBtnLoad, &QPushButton::clicked, this, [this] { BitBtnLoadClick(); });
     connect(BitBtnStart, &QPushButton::clicked, this, [this] { BitBtnStartClick(); });
-    run->addWidget(ProgressBarTest, 1);
-    run->addWidget(BitBtnLoad);
-    run->addWidget(BitBtnStart);
-    right->addLayout(run);
+    right->addLayout(run.layout);
+    ProgressBarTest->setRange(0, int(TestTime * 1000));
     layout->addLayout(right, 1);
 }
 
@@ -784,10 +770,10 @@ void TFormHarmonic::LoadLanguage(const IniFile& language)
         fieldLabel(QString::fromLatin1(name))->setText(s.f_Hz);
     for (const char* name : {"LabeledEditFazU", "LabeledEditFazI"})
         fieldLabel(QString::fromLatin1(name))->setText(s.Faz_gradus);
-    fieldLabel(QStringLiteral("LabeledEditT"))->setText(timeTitle());
+    fieldLabel(QStringLiteral("LabeledEditT"))->setText(waveformTimeTitle());
     writeGridHeaders();
-    ChartU->setAxisTitles(s.U_V, timeTitle());
-    ChartI->setAxisTitles(s.I_A, timeTitle());
+    ChartU->setAxisTitles(s.U_V, waveformTimeTitle());
+    ChartI->setAxisTitles(s.I_A, waveformTimeTitle());
     ChartU->replot();
     ChartI->replot();
     DFrameProgram->LoadLanguage(language);

@@ -3,6 +3,7 @@
 
 #include "waveforms/WaveformConfigPage.h"
 
+#include "app/SharedTexts.h"
 #include "common/IniFile.h"
 #include "common/Numbers.h"
 #include "device/DeviceState.h"
@@ -17,8 +18,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPen>
+#include <QHBoxLayout>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -233,4 +238,54 @@ void showSetOrResult(std::initializer_list<WaveformChart*> charts, int item)
         c->curve(1)->setVisible(item == 1);
         c->replot();
     }
+}
+
+QString waveformTimeTitle()
+{
+    const SharedTexts& s = sharedTexts();
+    return s.T + QStringLiteral(", ") + s.sec;
+}
+
+WaveformRunRow buildWaveformRunRow(QWidget* page)
+{
+    WaveformRunRow row;
+    row.layout = new QHBoxLayout;
+    row.progress = new QProgressBar(page);
+    row.progress->setObjectName(QStringLiteral("ProgressBarTest"));
+    row.progress->setTextVisible(false);
+    row.progress->setRange(0, 1);
+    row.progress->setValue(0);
+    row.load = new QPushButton(sharedTexts().UpLoad, page);
+    row.load->setObjectName(QStringLiteral("BitBtnLoad"));
+    row.start = new QPushButton(sharedTexts().Start, page);
+    row.start->setObjectName(QStringLiteral("BitBtnStart"));
+    row.layout->addWidget(row.progress, 1);
+    row.layout->addWidget(row.load);
+    row.layout->addWidget(row.start);
+    return row;
+}
+
+SetResultChoice buildSetResultChoice(QWidget* page, const std::function<void(int)>& shown)
+{
+    SetResultChoice choice;
+    choice.group = new QGroupBox(QStringLiteral("Отображать"), page);
+    choice.group->setObjectName(QStringLiteral("RadioGroupShow"));
+    auto* items = new QVBoxLayout(choice.group);
+    choice.set = new QRadioButton(QStringLiteral("Заданное"), choice.group);
+    choice.set->setObjectName(QStringLiteral("RadioShowSet"));
+    choice.result = new QRadioButton(QStringLiteral("Результат"), choice.group);
+    choice.result->setObjectName(QStringLiteral("RadioShowResult"));
+    QObject::connect(choice.set, &QRadioButton::clicked, choice.group, [shown] { shown(0); });
+    QObject::connect(choice.result, &QRadioButton::clicked, choice.group, [shown] { shown(1); });
+    items->addWidget(choice.set);
+    items->addWidget(choice.result);
+    return choice;
+}
+
+void loadSetResultChoiceTexts(const IniFile& language, const SetResultChoice& choice)
+{
+    const QString section = QStringLiteral("ComplexMode");
+    choice.group->setTitle(language.ReadString(section, QStringLiteral("Displaying"), choice.group->title()));
+    choice.set->setText(language.ReadString(section, QStringLiteral("Displaying1"), choice.set->text()));
+    choice.result->setText(language.ReadString(section, QStringLiteral("Displaying2"), choice.result->text()));
 }

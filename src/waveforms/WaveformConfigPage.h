@@ -12,6 +12,10 @@
 class IniFile;
 class LabeledEdits;
 class QGroupBox;
+class QHBoxLayout;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
 class QTabWidget;
 class QWidget;
 class WaveformChart;
@@ -91,3 +95,29 @@ void addSetResultCurves(WaveformChart* chart, const QColor& color);
 void colourSetResultCurves(WaveformChart* chart, const QColor& color);
 // item 0 shows the set curves and hides the result curves; 1 the reverse.
 void showSetOrResult(std::initializer_list<WaveformChart*> charts, int item);
+
+// The time axis title of the output charts: "T, с" in the shared words.
+QString waveformTimeTitle();
+
+// The run row of a waveform window's test page: ProgressBarTest (0..1, no
+// text: a bar of 0..0 would show itself busy), BitBtnLoad "Загрузить" and
+// BitBtnStart "Старт". The window connects the buttons and lays out the row.
+struct WaveformRunRow {
+    QHBoxLayout* layout = nullptr;
+    QProgressBar* progress = nullptr;
+    QPushButton* load = nullptr;
+    QPushButton* start = nullptr;
+};
+WaveformRunRow buildWaveformRunRow(QWidget* page);
+
+// RadioGroupShow "Отображать" with RadioShowSet "Заданное" and
+// RadioShowResult "Результат"; a click calls shown(0) or shown(1).
+struct SetResultChoice {
+    QGroupBox* group = nullptr;
+    QRadioButton* set = nullptr;
+    QRadioButton* result = nullptr;
+};
+SetResultChoice buildSetResultChoice(QWidget* page, const std::function<void(int)>& shown);
+// [ComplexMode] Displaying, Displaying1 and Displaying2, each keeping its
+// text where the file lacks the key.
+void loadSetResultChoiceTexts(const IniFile& language, const SetResultChoice& choice);
