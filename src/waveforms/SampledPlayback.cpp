@@ -62,6 +62,8 @@ void SampledPlayback::clearRunTimes()
         inputs_->clear();
     for (int input = 0; input < 8; ++input)
         c_.frame->ShowDInTime(input);
+    if (c_.runCleared)
+        c_.runCleared();
 }
 
 // One cancel button at a time: "Стоп" while playing, else "Отмена".

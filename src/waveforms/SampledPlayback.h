@@ -43,6 +43,9 @@ public:
         int runningModule = 0;             // and while playing: 11, 13, 15
         int uploadKind = 0;                // TThreadLoader's kind
         uint8_t startCommand = cmdStartSamples; // a program starts with cmdStartProgram
+        // Runs whenever a load or a start clears the run's times: complex
+        // mode forgets the input changes it recorded.
+        std::function<void()> runCleared;
     };
 
     // Starts an upload of source with host as its window steps (the

@@ -116,6 +116,7 @@ void TFormComplexMode::attachPlayback()
 {
     SampledPlayback::Controls controls = playbackControls(*this, 14, 15, TThreadLoader::KindComplex);
     controls.startCommand = cmdStartProgram;
+    controls.runCleared = [this] { DInEvents.clear(); };
     SampledPlaybackWindow::attachPlayback(controls, *this);
 }
 

@@ -129,8 +129,6 @@ public:
     // ---- run.
     // "Загрузить": the upload; "Отмена" while loaded: unloads (cmdStop).
     void BitBtnLoadClick();
-    // "Старт" while loaded: cmdStartProgram; "Стоп" while playing: cmdStop.
-    void BitBtnStartClick() override;
     void AddDInTime(int input, double seconds) override;
     void ClearRecordedDInEvents() override { DInEvents.clear(); }
     // The result curves from the recorded changes; the result view.

@@ -3,8 +3,6 @@
 
 #include "waveforms/TFormComplexMode.h"
 
-#include "app/ModuleRegistry.h"
-#include "device/DeviceState.h"
 #include "device/UploadBytes.h"
 #include "platform/Dialogs.h"
 #include "waveforms/SampledPlayback.h"
@@ -38,22 +36,12 @@ void TFormComplexMode::BitBtnLoadClick()
         return;
     }
     playback_->Upload([this] {
-        DInEvents.clear();
         TestTime = 0.0;
         for (const CurveSource* curve : {Regimes.SeriesU.get(), Regimes.SeriesI.get()})
             TestTime = std::max(TestTime, span(*curve));
         // No set curve at all: an empty program is not sent.
         return TestTime != 0.0;
     });
-}
-
-void TFormComplexMode::BitBtnStartClick()
-{
-    const DeviceState& st = deviceState();
-    // Starting the loaded program: the changes of an earlier run go.
-    if (st.GenerationState != genIdle && st.ActiveTestMode == ModuleComplexLoaded && st.linkReady())
-        DInEvents.clear();
-    SampledPlaybackWindow::BitBtnStartClick();
 }
 
 void TFormComplexMode::AddDInTime(int input, double seconds)
