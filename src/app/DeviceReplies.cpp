@@ -45,8 +45,13 @@ CalibrationFieldTexts calibrationFieldTexts(const CalibrationValues& values, con
     t.LabeledEditNUa = FormatFixed(values.ZeroOffset[0], 3, 2);
     t.LabeledEditNIa = FormatFixed(values.ZeroOffset[1], 4, 3);
     t.LabeledEditData = locale.toString(dateTimeOfDays(values.CalibrationDate), QLocale::ShortFormat);
-    // The name as stored, trailing blanks included.
+    // The name as stored, trailing blanks included; a damaged record's
+    // control bytes become blanks, so the field never holds what no key
+    // could type.
     t.LabeledEditAutor = fromCp1251(values.Executor).left(ExecutorFieldLength);
+    for (QChar& c : t.LabeledEditAutor)
+        if (!c.isPrint())
+            c = u' ';
     for (int k = 0; k < 4; ++k) {
         t.OperateDelay[k] = FormatFixed(values.DOutOperateDelay[k] * 0.1, 3, 1);
         t.ReleaseDelay[k] = FormatFixed(values.DOutReleaseDelay[k] * 0.1, 3, 1);

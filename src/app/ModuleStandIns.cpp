@@ -16,25 +16,11 @@ namespace {
 // The modules with setup files carry the "use by default" check box; the
 // power-direction window names it as manual control does, the others as
 // the relay windows do.
-constexpr StandInConfig kTFormCalibr{"TFormCalibr", 2, 2, "Калибровка", "Calibration", "Calibration"};
 constexpr StandInConfig kTFormAUX{"TFormAUX", 0, 0, "AUX DC", "AUX_DC", "AUX_DC_win"};
 constexpr StandInConfig kTBlockZashitForm{"TBlockZashitForm", 0, 0, "Блокировка защит прибора", "ProtectionsLock", "ProtectionsLockWin"};
 constexpr StandInConfig kTFormPass{"TFormPass", 0, 0, "Kelvary", "", ""};
 
 } // namespace
-
-TFormCalibr* FormCalibr = nullptr;
-
-TFormCalibr::TFormCalibr(QWidget* parent) : ModuleStandIn(kTFormCalibr, parent)
-{
-    FormCalibr = this;
-}
-
-TFormCalibr::~TFormCalibr()
-{
-    if (FormCalibr == this)
-        FormCalibr = nullptr;
-}
 
 TFormAUX* FormAUX = nullptr;
 

@@ -9,14 +9,6 @@
 // under its own class name, module number and global pointer (set while
 // the window exists). A built window replaces its line here.
 
-class TFormCalibr : public ModuleStandIn {
-    Q_OBJECT
-public:
-    explicit TFormCalibr(QWidget* parent = nullptr);
-    ~TFormCalibr() override;
-};
-extern TFormCalibr* FormCalibr;
-
 class TFormAUX : public ModuleStandIn {
     Q_OBJECT
 public:

@@ -20,6 +20,7 @@
 #include "relays/TFormPowerRelay.h"
 #include "relays/TFormSlowRelays.h"
 #include "relays/TFormTimeRelay.h"
+#include "service/TFormCalibr.h"
 #include "app/TFormOptions.h"
 #include "app/TXQ2FormMain.h"
 #include "platform/Dialogs.h"

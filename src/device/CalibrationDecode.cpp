@@ -45,6 +45,13 @@ double validCalibrationDate(double days)
     return 0.0;
 }
 
+double calibrationDays(const QDateTime& when)
+{
+    // Calendar days, not elapsed time, so a clock change in between does
+    // not shift the day.
+    return double(QDate(1899, 12, 30).daysTo(when.date())) + when.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
 CalibrationValues decodeCalibration(const TCalibrationRecord& record, const double peakValue[2])
 {
     CalibrationValues v;

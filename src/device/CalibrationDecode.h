@@ -3,6 +3,7 @@
 #include "common/DeviceRecords.h"
 
 #include <QByteArray>
+#include <QDateTime>
 
 #include <cstdint>
 
@@ -39,6 +40,9 @@ double clampTimeFactor(double factor);
 // A date the program can show: days from 1 January 0001 to 31 December 9999.
 // Anything else (not a number, infinite, absurd) becomes 0.
 double validCalibrationDate(double days);
+// A local date and time as the record keeps it: days since 30 December
+// 1899, the fraction the time of day.
+double calibrationDays(const QDateTime& when);
 
 // Decodes a record read from the test set; peakValue is PeakValue U, I of
 // the connected test set (the zero offsets are relative to it).

@@ -9,9 +9,12 @@
 
 int32_t LastSentPhase[2] = {0, 0};
 
-ManualOutput::ManualOutput(DeviceState& state, OutputUpdate& update) : state_(state), update_(&update) {}
+ManualOutput::ManualOutput(DeviceState& state, OutputUpdate& update, int module)
+    : state_(state), update_(&update), module_(module)
+{
+}
 
-ManualOutput::ManualOutput() : ManualOutput(deviceState(), outputUpdate()) {}
+ManualOutput::ManualOutput(int module) : ManualOutput(deviceState(), outputUpdate(), module) {}
 
 TOutputBlock ManualOutput::acBlock(const uint32_t codes[6], const DeviceState& state)
 {
@@ -66,21 +69,29 @@ ManualOutput::Result ManualOutput::failUpdate()
 
 ManualOutput::Result ManualOutput::start(int mode, const Levels& levels)
 {
+    return start(mode, levels.codes, dcBlock(levels.dcPosition, state_));
+}
+
+ManualOutput::Result ManualOutput::start(int mode, const uint32_t codes[6], const TDcBlock& dc)
+{
     if (!state_.linkReady() || !sender_)
         return Result::NotReady;
     update_->clearFlags();
-    state_.ActiveTestMode = 1;
-    const std::vector<uint8_t> command = startCommand(mode, levels, state_);
+    state_.ActiveTestMode = module_;
+    std::vector<uint8_t> command{startCode(mode)};
     // The blocks in force are the ones started, so that a deferred update
     // and the phase increments begin from them.
     if (mode != Dc) {
-        const TOutputBlock block = acBlock(levels.codes, state_);
+        const TOutputBlock block = acBlock(codes, state_);
+        block.append(command);
         update_->setOutputBlock(block);
         LastSentPhase[0] = static_cast<int32_t>(block.Phase[0]);
         LastSentPhase[1] = static_cast<int32_t>(block.Phase[1]);
     }
-    if (mode != Ac)
-        update_->setDcBlock(dcBlock(levels.dcPosition, state_));
+    if (mode != Ac) {
+        dc.append(command);
+        update_->setDcBlock(dc);
+    }
     // Code and blocks in one write: a failure can leave no stray code byte
     // in the test set's parser.
     if (sender_->send(command.data(), command.size()) != FT_OK) {
@@ -103,55 +114,64 @@ ManualOutput::Result ManualOutput::stop()
 
 ManualOutput::Result ManualOutput::sendUpdate(int kind, const Levels& levels)
 {
+    if (kind == 1)
+        return sendDcUpdate(dcBlock(levels.dcPosition, state_));
+    return sendAcUpdate(levels.codes);
+}
+
+ManualOutput::Result ManualOutput::sendDcUpdate(const TDcBlock& block)
+{
     if (state_.GenerationState == genIdle)
         return Result::Idle;
-    OutputUpdate::Result sent = OutputUpdate::Result::Sent;
-    if (kind == 1) {
-        const TDcBlock block = dcBlock(levels.dcPosition, state_);
-        if (!state_.linkReady() || !sender_) {
-            update_->setDcBlock(block);
-            return Result::NotReady;
+    if (!state_.linkReady() || !sender_) {
+        update_->setDcBlock(block);
+        return Result::NotReady;
+    }
+    const OutputUpdate::Result sent = update_->sendDc(block, *sender_);
+    if (sent == OutputUpdate::Result::WriteFailed)
+        return failUpdate();
+    return sent == OutputUpdate::Result::Queued ? Result::Queued : Result::Sent;
+}
+
+ManualOutput::Result ManualOutput::sendAcUpdate(const uint32_t codes[6])
+{
+    if (state_.GenerationState == genIdle)
+        return Result::Idle;
+    const TOutputBlock wanted = acBlock(codes, state_);
+    // The phase words become increments from what the test set will
+    // hold; a block that still waits takes this change on top of its own.
+    const int32_t before[2] = {LastSentPhase[0], LastSentPhase[1]};
+    bool merged = false;
+    auto build = [&](TOutputBlock& block, bool acPending) {
+        merged = acPending;
+        for (int ch = 0; ch < 2; ++ch) {
+            const uint32_t delta = wanted.Phase[ch] - static_cast<uint32_t>(LastSentPhase[ch]);
+            block.Phase[ch] = acPending ? block.Phase[ch] + delta : delta;
+            LastSentPhase[ch] = static_cast<int32_t>(wanted.Phase[ch]);
+            block.Amplitude[ch] = wanted.Amplitude[ch];
+            block.Frequency[ch] = wanted.Frequency[ch];
         }
-        sent = update_->sendDc(block, *sender_);
-        if (sent == OutputUpdate::Result::WriteFailed)
-            return failUpdate();
-    } else {
-        const TOutputBlock wanted = acBlock(levels.codes, state_);
-        // The phase words become increments from what the test set will
-        // hold; a block that still waits takes this change on top of its own.
-        const int32_t before[2] = {LastSentPhase[0], LastSentPhase[1]};
-        bool merged = false;
-        auto build = [&](TOutputBlock& block, bool acPending) {
-            merged = acPending;
-            for (int ch = 0; ch < 2; ++ch) {
-                const uint32_t delta = wanted.Phase[ch] - static_cast<uint32_t>(LastSentPhase[ch]);
-                block.Phase[ch] = acPending ? block.Phase[ch] + delta : delta;
-                LastSentPhase[ch] = static_cast<int32_t>(wanted.Phase[ch]);
-                block.Amplitude[ch] = wanted.Amplitude[ch];
-                block.Frequency[ch] = wanted.Frequency[ch];
-            }
-        };
-        // A block that reached nobody leaves the test set at the phase it
-        // held before, so the next change is an increment from there. (A
-        // block that still waits keeps its increments, and the phase with
-        // them, for the write that takes it.)
-        auto unsent = [&](TOutputBlock&, bool) {
-            if (!merged) {
-                LastSentPhase[0] = before[0];
-                LastSentPhase[1] = before[1];
-            }
-        };
-        if (!state_.linkReady() || !sender_) {
-            // The global still holds the newest output; nothing is written.
-            update_->withOutputBlock([&](TOutputBlock& block, bool) { build(block, false); });
-            update_->withOutputBlock(unsent);
-            return Result::NotReady;
+    };
+    // A block that reached nobody leaves the test set at the phase it
+    // held before, so the next change is an increment from there. (A
+    // block that still waits keeps its increments, and the phase with
+    // them, for the write that takes it.)
+    auto unsent = [&](TOutputBlock&, bool) {
+        if (!merged) {
+            LastSentPhase[0] = before[0];
+            LastSentPhase[1] = before[1];
         }
-        sent = update_->updateAc(cmdUpdateAc, *sender_, build);
-        if (sent == OutputUpdate::Result::WriteFailed) {
-            update_->withOutputBlock(unsent);
-            return failUpdate();
-        }
+    };
+    if (!state_.linkReady() || !sender_) {
+        // The global still holds the newest output; nothing is written.
+        update_->withOutputBlock([&](TOutputBlock& block, bool) { build(block, false); });
+        update_->withOutputBlock(unsent);
+        return Result::NotReady;
+    }
+    const OutputUpdate::Result sent = update_->updateAc(cmdUpdateAc, *sender_, build);
+    if (sent == OutputUpdate::Result::WriteFailed) {
+        update_->withOutputBlock(unsent);
+        return failUpdate();
     }
     return sent == OutputUpdate::Result::Queued ? Result::Queued : Result::Sent;
 }

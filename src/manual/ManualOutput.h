@@ -21,7 +21,8 @@ extern int32_t LastSentPhase[2];
 // each generation mode, the stop, and the live AC and DC updates under the
 // one-update-in-flight rule. The window keeps its codes without calibration
 // (VectorCodes) and its DC sliders; calibration is applied here, when a
-// block is built.
+// block is built. The calibration window's test output is the same output
+// (AC and DC together, its own DC words) under its own module number.
 class ManualOutput {
 public:
     enum Mode { Ac = 0, Dc = 1, AcDc = 2 };
@@ -42,9 +43,10 @@ public:
         Failed,   // the write failed: errorText() names the box
     };
 
-    ManualOutput(DeviceState& state, OutputUpdate& update);
+    // module: the ActiveTestMode a start makes current (1 manual control).
+    ManualOutput(DeviceState& state, OutputUpdate& update, int module = 1);
     // On the program's one state and output (deviceState(), outputUpdate()).
-    ManualOutput();
+    explicit ManualOutput(int module = 1);
 
     // The link's send path; nothing is sent without one.
     void setSender(CommandSender* sender) { sender_ = sender; }
@@ -65,11 +67,15 @@ public:
     // Start: clears the update flags, makes this module the active one,
     // sets LastSentPhase and writes the start command in one write.
     Result start(int mode, const Levels& levels);
+    // The same with DC words given as they go out.
+    Result start(int mode, const uint32_t codes[6], const TDcBlock& dc);
     // Stop: cmdStop.
     Result stop();
     // A level change while the output runs: kind 0 AC (cmdUpdateAc with the
     // phase increments), 1 DC (cmdUpdateDc). No update header.
     Result sendUpdate(int kind, const Levels& levels);
+    Result sendAcUpdate(const uint32_t codes[6]);
+    Result sendDcUpdate(const TDcBlock& block);
 
     // "Error: FT_Write 0x01"... of the last failed write; a live update's
     // "Error: FT_Write 0xF6/0xF7".
@@ -81,6 +87,7 @@ private:
 
     DeviceState& state_;
     OutputUpdate* update_;
+    int module_;
     CommandSender* sender_ = nullptr;
     QString error_;
 };

@@ -79,13 +79,6 @@ uint32_t testFrequencyCode(double hz)
     return frequencyCode(hz, 1.0);
 }
 
-// Days since 30 December 1899 in local time, the fraction the time of day.
-double nowAsDays()
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    return double(QDate(1899, 12, 30).daysTo(now.date())) + now.time().msecsSinceStartOfDay() / 86400000.0;
-}
-
 } // namespace
 
 CalibrationFields::CalibrationFields(DeviceState& state) : state_(state)
@@ -99,7 +92,7 @@ CalibrationFields::CalibrationFields(DeviceState& state) : state_(state)
         state_.DcZeroCode[ch] = 0x8000;
         state_.StoredDcZeroCode[ch] = 0x8000;
     }
-    state_.CalibrationDate = nowAsDays();
+    state_.CalibrationDate = calibrationDays(QDateTime::currentDateTime());
 }
 
 CalibrFormat CalibrationFields::format(CalibrRow row, int ch)

@@ -367,4 +367,13 @@ TEST(CalibrationFieldTexts, FormatsEachFieldWithItsDecimals)
               QLocale::c().toString(QDateTime(QDate(2023, 3, 15), QTime(12, 0)), QLocale::ShortFormat));
 }
 
+// A damaged record's name area: control bytes and NULs show as blanks,
+// code page 1251 letters as themselves.
+TEST(CalibrationFieldTexts, ExecutorBytesThatNoKeyTypesBecomeBlanks)
+{
+    CalibrationValues v;
+    v.Executor = QByteArray("A\0B\x1b\x7f" "\xcf\xe5\xf2\xf0\n\xff", 11);
+    EXPECT_EQ(calibrationFieldTexts(v).LabeledEditAutor, QStringLiteral("A B  Петр я"));
+}
+
 } // namespace

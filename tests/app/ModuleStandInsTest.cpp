@@ -1,24 +1,19 @@
 #include "app/ModuleStandIns.h"
 
 #include "app/AuxSupplyTexts.h"
-#include "app/ModuleRegistry.h"
 #include "app/SharedTexts.h"
 #include "common/IniFile.h"
 #include "device/DeviceState.h"
 
 #include "support/WidgetApp.h"
 
-#include <QCheckBox>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -37,8 +32,6 @@ struct StandInCase {
 const std::vector<StandInCase>& standInCases()
 {
     static const std::vector<StandInCase> cases{
-        {"TFormCalibr", 2, "Калибровка", "Calibration", "Calibration", [] { return new TFormCalibr; },
-         [] { return FormCalibr; }},
         {"TFormAUX", 0, "AUX DC", "AUX_DC", "AUX_DC_win", [] { return new TFormAUX; }, [] { return FormAUX; }},
         {"TBlockZashitForm", 0, "Блокировка защит прибора", "ProtectionsLock", "ProtectionsLockWin",
          [] { return new TBlockZashitForm; }, [] { return BlockZashitForm; }},
@@ -64,11 +57,6 @@ protected:
     int menusEnabled = 0;
 };
 
-QMessageBox* warningOf(QWidget& window)
-{
-    return window.findChild<QMessageBox*>();
-}
-
 } // namespace
 
 TEST_F(ModuleStandInsTest, EachWindowHasItsClassNumberCaptionAndGlobal)
@@ -84,22 +72,6 @@ TEST_F(ModuleStandInsTest, EachWindowHasItsClassNumberCaptionAndGlobal)
         EXPECT_EQ(c.global(), window.get());
         window.reset();
         EXPECT_EQ(c.global(), nullptr);
-    }
-}
-
-TEST_F(ModuleStandInsTest, TheRegistryFindsEveryModuleByItsNumbers)
-{
-    std::vector<std::unique_ptr<ModuleStandIn>> windows;
-    ModuleRegistry registry;
-    for (const StandInCase& c : standInCases()) {
-        windows.emplace_back(c.make());
-        registry.add(windows.back().get());
-    }
-    const std::pair<int, const char*> numbers[] = {{2, "TFormCalibr"}};
-    for (const auto& [number, name] : numbers) {
-        ModuleWindow* window = registry.byNumber(number);
-        ASSERT_NE(window, nullptr) << number;
-        EXPECT_EQ(window->className(), QString::fromLatin1(name)) << number;
     }
 }
 
@@ -129,43 +101,6 @@ TEST_F(ModuleStandInsTest, TheCaptionFollowsTheLanguageFile)
         language.loadFromText(QStringLiteral("[%1]\nOther=x\n").arg(QString::fromLatin1(c.section)));
         window->LoadLanguage(language);
         EXPECT_EQ(window->windowTitle(), QStringLiteral("English caption"));
-    }
-}
-
-TEST_F(ModuleStandInsTest, AModuleWindowStaysOpenWhileItsOwnRunGoesOn)
-{
-    struct Case {
-        std::function<ModuleStandIn*()> make;
-        uint8_t generationState;
-        int activeTestMode;
-        bool refused;
-    };
-    const Case cases[] = {
-        {[] { return new TFormCalibr; }, genAc, 2, true},
-        {[] { return new TFormCalibr; }, genAcRamp, 2, true},
-        {[] { return new TFormCalibr; }, genIdle, 2, false},
-        {[] { return new TFormCalibr; }, genAc, 3, false},
-    };
-    for (const Case& c : cases) {
-        std::unique_ptr<ModuleStandIn> window(c.make());
-        SCOPED_TRACE(window->className().toStdString() + " mode " + std::to_string(c.activeTestMode));
-        deviceState().GenerationState = c.generationState;
-        deviceState().ActiveTestMode = c.activeTestMode;
-        menusEnabled = 0;
-        window->show();
-        EXPECT_EQ(window->close(), !c.refused);
-        EXPECT_EQ(window->isVisible(), c.refused);
-        QMessageBox* box = warningOf(*window);
-        if (c.refused) {
-            ASSERT_NE(box, nullptr);
-            EXPECT_EQ(box->text(), sharedTexts().CantClose);
-            EXPECT_EQ(box->text(), QStringLiteral("Окно нельзя закрыть во время генерации."));
-            EXPECT_EQ(box->icon(), QMessageBox::Warning);
-            EXPECT_EQ(menusEnabled, 0);
-        } else {
-            EXPECT_EQ(box, nullptr);
-            EXPECT_EQ(menusEnabled, window->moduleNumber() > 0 ? 1 : 0);
-        }
     }
 }
 
@@ -210,58 +145,6 @@ TEST_F(ModuleStandInsTest, TheAuxiliarySupplyWindowLoadsTheSharedSupplyTexts)
     auxSupplyTexts() = saved;
 }
 
-// Each module with setup files has the check box the default setups are
-// stored by, captioned as its window names it, in the language's words.
-TEST_F(ModuleStandInsTest, ModulesWithSetupFilesHaveTheDefaultCheckBox)
-{
-    struct Case {
-        const char* className;
-        const char* caption;   // nullptr: no check box
-        const char* section;
-    };
-    const Case cases[] = {
-        {"TFormCalibr", nullptr, nullptr},
-        {"TFormAUX", nullptr, nullptr},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.className);
-        const auto found = std::find_if(standInCases().begin(), standInCases().end(),
-                                        [&](const StandInCase& s) { return std::strcmp(s.className, c.className) == 0; });
-        ASSERT_NE(found, standInCases().end());
-        std::unique_ptr<ModuleStandIn> window(found->make());
-        auto* box = window->findChild<QCheckBox*>(QStringLiteral("CheckBoxDef"));
-        if (!c.caption) {
-            EXPECT_EQ(box, nullptr);
-            continue;
-        }
-        ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->text(), QString::fromUtf8(c.caption));
-        EXPECT_FALSE(box->isChecked());
-        IniFile language;
-        language.loadFromText(QStringLiteral("[ByHandsMode]\nDefault=Use by default\n[SimpleRelays]\nDefault=Default\n"));
-        window->LoadLanguage(language);
-        EXPECT_EQ(box->text(), QString::fromLatin1(std::strcmp(c.section, "ByHandsMode") == 0 ? "Use by default" : "Default"));
-        language.loadFromText(QStringLiteral("[Strings]\nStart=Go\n"));
-        window->LoadLanguage(language);
-        EXPECT_NE(box->text(), QString::fromUtf8(c.caption)); // the language before stays
-    }
-}
-
-// A language switch captions the start button from the shared texts the
-// main window has just loaded.
-TEST_F(ModuleStandInsTest, TheStartButtonTakesTheSharedCaption)
-{
-    TFormCalibr protection;
-    auto button = [](QWidget& w, const char* name) { return w.findChild<QPushButton*>(QLatin1String(name)); };
-    IniFile language;
-    language.loadFromText(QStringLiteral("[Strings]\nStart=Go\nStop=Halt\nUpLoad=Load\nCancel=Unload\n"));
-    sharedTexts().loadLanguage(language);
-    protection.LoadLanguage(language);
-    EXPECT_EQ(button(protection, "BitBtnStart")->text(), "Go");
-    EXPECT_EQ(button(protection, "BitBtnLoad"), nullptr);
-    sharedTexts().resetToBuiltIn();
-}
-
 // The service window's password label and button follow [AdminFunc]; its
 // caption stays the application title.
 TEST_F(ModuleStandInsTest, TheServiceWindowTakesItsPasswordTextsFromAdminFunc)
@@ -279,29 +162,4 @@ TEST_F(ModuleStandInsTest, TheServiceWindowTakesItsPasswordTextsFromAdminFunc)
     pass.LoadLanguage(language);
     EXPECT_EQ(pass.LabelPass->text(), "Password:");
     EXPECT_EQ(pass.ButtonOK->text(), "OK");
-}
-
-// While the output runs, Esc clicks the start button (which then stops it);
-// an idle window ignores Esc.
-TEST_F(ModuleStandInsTest, EscClicksARunningStartButtonOnly)
-{
-    TFormCalibr window;
-    auto* start = window.findChild<QPushButton*>(QStringLiteral("BitBtnStart"));
-    ASSERT_NE(start, nullptr);
-    QSignalSpy clicks(start, &QPushButton::clicked);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 2000));
-
-    window.SetStartButton(QStringLiteral("BitBtnStart"), false);
-    QTest::keyClick(&window, Qt::Key_Escape);
-    EXPECT_EQ(clicks.count(), 0);
-
-    window.SetStartButton(QStringLiteral("BitBtnStart"), true);
-    QTest::keyClick(&window, Qt::Key_Escape);
-    EXPECT_EQ(clicks.count(), 1);
-
-    window.SetStartButton(QStringLiteral("BitBtnStart"), false);
-    QTest::keyClick(&window, Qt::Key_Escape);
-    EXPECT_EQ(clicks.count(), 1);
 }

@@ -26,6 +26,10 @@ inline void resetDeviceState()
     for (int ch = 0; ch < 2; ++ch) {
         s.AmplitudeCoef[ch] = 1.0;
         s.PhaseCorrectionCode[ch] = 0;
+        s.PhaseCorrection[ch] = 0.0;
+        s.ZeroOffset[ch] = 0.0;
+        s.DcZeroCode[ch] = 0x8000;
+        s.StoredDcZeroCode[ch] = 0x8000;
         s.DcRatio[ch] = 1.0f;
     }
     s.FullScale[0] = 300;
