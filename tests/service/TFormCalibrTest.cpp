@@ -492,3 +492,39 @@ TEST_F(TFormCalibrTest, EscClicksARunningStartButtonOnly)
     QTest::keyClick(window.get(), Qt::Key_Escape);
     EXPECT_EQ(clicks.count(), 1);
 }
+
+// The protocol records the window as it stands: the calibration state, the
+// test values and the delay grid as displayed.
+TEST_F(TFormCalibrTest, TheProtocolRecordsTheWindowAsItStands)
+{
+    boot(calibratedTestSet());
+    ASSERT_FALSE(HasFatalFailure());
+    window->show();
+    type("LabeledEditUa", "57.735");
+    type("LabeledEditNIa", "0.25");
+    typeCell(2, 3, QStringLiteral("4.4"));
+
+    const QDateTime when(QDate(2026, 12, 13), QTime(10, 0));
+    const CalibrationProtocolInput in = window->protocolInput(when);
+    EXPECT_EQ(in.caption, QStringLiteral("Калибровка"));
+    EXPECT_EQ(in.executorLabel, QStringLiteral("Исполнитель"));
+    EXPECT_EQ(in.executor, QStringLiteral("Petrov          "));
+    EXPECT_DOUBLE_EQ(in.amplitudeCoef[0], 0.9);
+    EXPECT_DOUBLE_EQ(in.timeFactor, 1.0001);
+    EXPECT_DOUBLE_EQ(in.phaseCorrection[0], phaseCodeOf(1.0) * 180.0 / TwoPow31);
+    EXPECT_DOUBLE_EQ(in.zeroOffset[1], 0.25);
+    EXPECT_DOUBLE_EQ(in.testAmplitude[0], 57.735);
+    EXPECT_DOUBLE_EQ(in.testFrequency, 50.0);
+    ASSERT_EQ(in.delayGrid.size(), 5);
+    EXPECT_EQ(in.delayGrid[0], (QStringList{QString(QChar(0x2116)), "Ср, мс", "Вз, мс"}));
+    EXPECT_EQ(in.delayGrid[1], (QStringList{"1", "1.2", "0.0"}));
+    EXPECT_EQ(in.delayGrid[4], (QStringList{"4", "0.0", "4.4"}));
+    ASSERT_EQ(in.delayColumnWidths.size(), 3);
+    for (int width : in.delayColumnWidths)
+        EXPECT_EQ(width, in.delayColumnWidths[0]);
+    EXPECT_GT(in.delayColumnWidths[0], 0);
+
+    const QByteArray rtf = calibrationProtocolRtf(in, sharedTexts(), window->ProtocolHeadings);
+    EXPECT_TRUE(rtf.contains("57.70")) << "the test voltage with 3 significant digits";
+    EXPECT_TRUE(rtf.contains("0.250"));
+}
