@@ -142,20 +142,25 @@ void VirtualTestSet::calibrationCommand(const HostCommand& command)
 {
     const bool factory = command.code() == cmdFactoryCalibration;
     const uint8_t reply = factory ? msgFactoryCalibration : msgCalibration;
-    TCalibrationRecord& record = factory ? factoryCalibration_ : calibration_;
+    CalibrationBytes& record = factory ? factoryCalibration_ : calibration_;
     const uint8_t sub = command.bytes[1];
     if (sub == calibRead) {
         std::vector<uint8_t> m{reply, calibRead};
-        const auto bytes = record.bytes();
-        m.insert(m.end(), bytes.begin(), bytes.end());
+        m.insert(m.end(), record.begin(), record.end());
         send(m);
-    } else if (sub == calibWrite) {
+    } else if (sub == calibWrite && command.bytes.size() == 2 + record.size()) {
         if (calibrationWriteFails_) {
             send({reply, calibWriteError});
             return;
         }
-        // Only the stored record changes; the hardware answers as before.
-        record = TCalibrationRecord::decode(command.bytes.data() + 2);
+        std::copy_n(command.bytes.begin() + 2, record.size(), record.begin());
+        // Only the stored record changes; the hardware answers as before,
+        // except that the DC outputs take the user record's zero codes at
+        // once, and relays watching them see the new levels.
+        if (!factory) {
+            meter_.setAppliedDcZero(TCalibrationRecord::decode(record.data()).DcZeroCode);
+            planRelays(tickNow());
+        }
         send({reply, calibSaved});
     }
 }

@@ -48,7 +48,7 @@ double DevicePhysics::frequency(uint32_t word) const
 
 double DevicePhysics::dcLevel(int ch, uint32_t word) const
 {
-    return -peak(ch) * (double(word & 0xFFFF) - 32768.0) / (safeCoef(coef[ch]) * 32768.0);
+    return -peak(ch) * (double(word & 0xFFFF) - double(dcZero[ch])) / (safeCoef(coef[ch]) * 32768.0);
 }
 
 double DevicePhysics::sampleLevel(int ch, double deviation) const
@@ -137,6 +137,12 @@ OutputMeter::OutputMeter(DevicePhysics physics, uint32_t rmsWindowTicks)
 {
 }
 
+void OutputMeter::setAppliedDcZero(const uint16_t code[2])
+{
+    appliedZero_[0] = code[0];
+    appliedZero_[1] = code[1];
+}
+
 std::optional<double> OutputMeter::value(const OutputSegment& s, Quantity q, uint64_t tick) const
 {
     if (s.samples)
@@ -157,7 +163,10 @@ std::optional<double> OutputMeter::value(const OutputSegment& s, Quantity q, uin
         return physics_.frequency(s.wordAt(4 + ch, tick));
     case Quantity::VoltageDc:
     case Quantity::CurrentDc:
-        return s.dcOn ? physics_.dcLevel(ch, s.wordAt(WordDcU + ch, tick)) : 0.0;
+        if (!s.dcOn)
+            return 0.0;
+        // Offset binary in 16 bits: the sum wraps as the test set's does.
+        return physics_.dcLevel(ch, uint16_t(s.wordAt(WordDcU + ch, tick) + appliedZero_[ch] - 0x8000u));
     }
     return std::nullopt;
 }

@@ -23,10 +23,15 @@ struct DevicePhysics {
     // (word - offset) x pi / 2^31, so a host that adds the correction code it
     // read to its words gets the angle it asked for.
     int32_t phaseOffset[2] = {0, 0};
+    // True DC zero of each channel: the output word at which the DC output
+    // is really 0 V or 0 A. A host never sends it; the test set adds the
+    // zero code of its stored record, which cancels it when it is right.
+    uint16_t dcZero[2] = {0x8000, 0x8000};
 
     double peak(int ch) const;
     double acRms(int ch, uint32_t word) const;
     double frequency(uint32_t word) const;
+    // The level of a word as the DC output puts it out (zero code applied).
     double dcLevel(int ch, uint32_t word) const;
     // An instantaneous sample, as a deviation from the zero code 32768.
     double sampleLevel(int ch, double deviation) const;
@@ -89,6 +94,9 @@ public:
     OutputMeter(DevicePhysics physics, uint32_t rmsWindowTicks);
 
     const DevicePhysics& physics() const { return physics_; }
+    // The DC zero codes of the test set's stored user record: it adds
+    // (code - 0x8000) to every DC word it puts out, in 16 bits.
+    void setAppliedDcZero(const uint16_t code[2]);
     // Nothing when the quantity cannot be measured: the frequency of samples,
     // or of an output with no alternating signal.
     std::optional<double> value(const OutputSegment& s, Quantity q, uint64_t tick) const;
@@ -106,5 +114,6 @@ private:
     double levelOfWindow(Quantity q, double sum) const;
 
     DevicePhysics physics_;
+    uint16_t appliedZero_[2] = {0x8000, 0x8000};
     uint32_t window_ = 200;
 };

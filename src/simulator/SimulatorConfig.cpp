@@ -402,6 +402,8 @@ DevicePhysics SimulatorConfig::physics() const
     p.timeFactor = calibration.TimeFactor;
     p.phaseOffset[0] = calibration.PhaseCorrectionCode[0];
     p.phaseOffset[1] = calibration.PhaseCorrectionCode[1];
+    p.dcZero[0] = calibration.DcZeroCode[0];
+    p.dcZero[1] = calibration.DcZeroCode[1];
     return p;
 }
 

@@ -52,10 +52,12 @@ struct SimulatorConfig {
     uint64_t uploadMemoryBytes = ProgramMemoryBytes;
 
     // [Calibration]: the record the test set holds and, at the same time,
-    // its true response (amplitude coefficients, time factor and phase
-    // offsets PhaseCorrectionU/I in degrees), so a host
+    // its true response (amplitude coefficients, time factor, phase offsets
+    // PhaseCorrectionU/I in degrees and DC zero codes DcZeroU/I), so a host
     // that applies the record it reads gets exact outputs. Writing a record
-    // later changes what is stored, not how the hardware behaves.
+    // later changes what is stored, not how the hardware behaves; but the
+    // test set applies the stored DC zero codes itself, so a user record
+    // with other zero codes shifts its DC outputs by the difference.
     TCalibrationRecord calibration;
     // [FactoryCalibration]: the factory record (keys default to [Calibration]).
     TCalibrationRecord factoryCalibration;

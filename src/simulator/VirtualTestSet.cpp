@@ -25,8 +25,9 @@ VirtualTestSet::VirtualTestSet(std::unique_ptr<DeviceScheduler> scheduler, Simul
     const DevicePhysics physics = config_.physics();
     time_ = DeviceTime(scheduler_->nowUs(), physics.timeFactor, config_.tickOffset);
     meter_ = OutputMeter(physics, uint32_t(std::max<uint64_t>(1, time_.ticksForMs(config_.rmsWindowMs))));
-    calibration_ = config_.calibration;
-    factoryCalibration_ = config_.factoryCalibration;
+    calibration_ = config_.calibration.bytes();
+    meter_.setAppliedDcZero(config_.calibration.DcZeroCode);
+    factoryCalibration_ = config_.factoryCalibration.bytes();
     segment_ = OutputSegment::off(0);
     for (const RelaySettings& r : config_.relays)
         relays_.push_back(RelaySlot{RelayModel(r)});
@@ -434,10 +435,20 @@ RelaySettings VirtualTestSet::relaySettings(size_t index) const
 
 TCalibrationRecord VirtualTestSet::storedCalibration() const
 {
-    return locked(calibration_);
+    return TCalibrationRecord::decode(locked(calibration_).data());
 }
 
 TCalibrationRecord VirtualTestSet::storedFactoryCalibration() const
+{
+    return TCalibrationRecord::decode(locked(factoryCalibration_).data());
+}
+
+std::array<uint8_t, TCalibrationRecord::Size> VirtualTestSet::storedCalibrationBytes() const
+{
+    return locked(calibration_);
+}
+
+std::array<uint8_t, TCalibrationRecord::Size> VirtualTestSet::storedFactoryCalibrationBytes() const
 {
     return locked(factoryCalibration_);
 }

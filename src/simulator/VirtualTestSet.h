@@ -107,6 +107,9 @@ public:
     RelaySettings relaySettings(size_t index) const;
     TCalibrationRecord storedCalibration() const;
     TCalibrationRecord storedFactoryCalibration() const;
+    // The 512 bytes of each record as the test set holds them.
+    std::array<uint8_t, TCalibrationRecord::Size> storedCalibrationBytes() const;
+    std::array<uint8_t, TCalibrationRecord::Size> storedFactoryCalibrationBytes() const;
     TProtectionCommand protections() const;
     TDOutProgram dOutProgram() const;
     std::array<uint8_t, 4> dOutLinks() const;
@@ -378,9 +381,12 @@ private:
     bool calibrationWriteFails_ = false;
     int uploadResult_ = -1;
 
-    // Registers.
-    TCalibrationRecord calibration_;
-    TCalibrationRecord factoryCalibration_;
+    // Registers. The records are kept as the bytes that came, as the test
+    // set's memory keeps them: a write must read back unchanged even where
+    // the layout has no field (the filler after the executor's name).
+    using CalibrationBytes = std::array<uint8_t, TCalibrationRecord::Size>;
+    CalibrationBytes calibration_{};
+    CalibrationBytes factoryCalibration_{};
     TProtectionCommand protections_;
     uint8_t dOut_ = 0;
     std::array<uint8_t, 4> links_{};
