@@ -7,6 +7,7 @@
 #include "device/Protocol.h"
 #include "device/ProtocolTexts.h"
 #include "service/UpDown.h"
+#include "support/CalibrationRecords.h"
 #include "support/LocaleGuard.h"
 
 #include <QApplication>
@@ -527,4 +528,71 @@ TEST_F(TFormCalibrTest, TheProtocolRecordsTheWindowAsItStands)
     const QByteArray rtf = calibrationProtocolRtf(in, sharedTexts(), window->ProtocolHeadings);
     EXPECT_TRUE(rtf.contains("57.70")) << "the test voltage with 3 significant digits";
     EXPECT_TRUE(rtf.contains("0.250"));
+}
+
+// Failed writes name their command; the button is given back, and a start
+// or stop that the test set never reports does not hold it for ever.
+TEST_F(TFormCalibrTest, FailedAndUnansweredWritesGiveTheButtonBack)
+{
+    boot();
+    ASSERT_FALSE(HasFatalFailure());
+    window->show();
+
+    device->failNextWriteOf(cmdStartAcDc);
+    window->BitBtnStartClick();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("Error: FT_Write 0x0A"));
+    EXPECT_TRUE(window->BitBtnStart->isEnabled());
+    EXPECT_EQ(deviceState().GenerationState, genIdle);
+
+    window->BitBtnStartClick();
+    runFor(100);
+    ASSERT_NE(deviceState().GenerationState, genIdle);
+    device->failNextWriteOf(cmdUpdateAc);
+    type("LabeledEditKUa", "0.9");
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[1].text, QStringLiteral("Error: FT_Write 0xF7"));
+    // Nothing is in flight after a failed update: the next edit goes out.
+    device->clearTrace();
+    type("LabeledEditKUa", "0.91");
+    EXPECT_EQ(commandsOf(cmdUpdateAc).size(), 1u);
+    device->failNextWriteOf(cmdUpdateDc);
+    runFor(50);
+    type("LabeledEditNUa", "1");
+    EXPECT_EQ(dialogs.boxes.back().text, QStringLiteral("Error: FT_Write 0xF6"));
+
+    device->setSilent(true);
+    window->BitBtnStartClick();
+    EXPECT_FALSE(window->BitBtnStart->isEnabled());
+    runFor(2100);
+    EXPECT_TRUE(window->BitBtnStart->isEnabled());
+}
+
+// Damaged records from the test set: the window shows, and every module
+// uses, only values the record may hold; the factory record read by
+// "Заводские" replaces the calibration as the user record does.
+TEST_F(TFormCalibrTest, DamagedRecordsAreHeldToTheirLimits)
+{
+    boot(calibration_records::simulatorHolding(calibration_records::outOfRange(), calibration_records::erased()));
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(text("LabeledEditKUa"), "0.80000");
+    EXPECT_EQ(text("LabeledEditKIa"), "1.00000");
+    EXPECT_EQ(text("LabeledEditKf"), "1.10000");
+    EXPECT_EQ(text("LabeledEditPfazAu"), "5.00");
+    EXPECT_EQ(text("LabeledEditPfazAi"), "-5.00");
+    EXPECT_EQ(text("LabeledEditAutor"), QStringLiteral(" Ivan           "));
+    EXPECT_EQ(window->StringGridDOut->item(2, 1)->text(), "25.5");
+    EXPECT_DOUBLE_EQ(deviceState().TimeFactor, 1.1);
+    EXPECT_DOUBLE_EQ(deviceState().CalibrationDate, 0.0);
+
+    window->BitBtnZavodKalibrClick();
+    runFor(100);
+    EXPECT_EQ(text("LabeledEditKUa"), "1.00000");
+    EXPECT_EQ(text("LabeledEditKf"), "1.00000");
+    EXPECT_EQ(text("LabeledEditAutor"), QString(16, QChar(0x044F))); // 0xFF is "я" in code page 1251
+    EXPECT_DOUBLE_EQ(deviceState().AmplitudeCoef[0], 1.0);
+    EXPECT_DOUBLE_EQ(deviceState().TimeFactor, 1.0);
+    EXPECT_EQ(text("LabeledEditData"),
+              QLocale().toString(QDateTime(QDate(1899, 12, 30), QTime(0, 0)), QLocale::ShortFormat));
+    EXPECT_FALSE(window->Modified);
 }
