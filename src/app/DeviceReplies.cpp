@@ -34,6 +34,11 @@ QDateTime dateTimeOfDays(double days)
 
 } // namespace
 
+QString calibrationDateText(double days, const QLocale& locale)
+{
+    return locale.toString(dateTimeOfDays(days), QLocale::ShortFormat);
+}
+
 CalibrationFieldTexts calibrationFieldTexts(const CalibrationValues& values, const QLocale& locale)
 {
     CalibrationFieldTexts t;
@@ -44,7 +49,7 @@ CalibrationFieldTexts calibrationFieldTexts(const CalibrationValues& values, con
     t.LabeledEditPfazAi = FormatFixed(values.PhaseCorrection[1], 3, 2);
     t.LabeledEditNUa = FormatFixed(values.ZeroOffset[0], 3, 2);
     t.LabeledEditNIa = FormatFixed(values.ZeroOffset[1], 4, 3);
-    t.LabeledEditData = locale.toString(dateTimeOfDays(values.CalibrationDate), QLocale::ShortFormat);
+    t.LabeledEditData = calibrationDateText(values.CalibrationDate, locale);
     // The name as stored, trailing blanks included; a damaged record's
     // control bytes become blanks, so the field never holds what no key
     // could type.

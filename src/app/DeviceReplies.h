@@ -68,6 +68,10 @@ struct CalibrationFieldTexts {
 // The name field of the calibration window holds at most this many characters.
 constexpr int ExecutorFieldLength = 16;
 
+// The calibration date field: the record's day count in the locale's short
+// date and time format.
+QString calibrationDateText(double days, const QLocale& locale = QLocale());
+
 // The field texts in the user's locale (numbers through FormatFixed, which
 // follows QLocale()); the date and time in the given locale's short format.
 CalibrationFieldTexts calibrationFieldTexts(const CalibrationValues& values, const QLocale& locale = QLocale());

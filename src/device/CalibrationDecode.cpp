@@ -45,6 +45,11 @@ double validCalibrationDate(double days)
     return 0.0;
 }
 
+double zeroOffsetOf(uint16_t code, double peakValue)
+{
+    return peakValue * (1.0 - code / 32768.0);
+}
+
 double calibrationDays(const QDateTime& when)
 {
     // Calendar days, not elapsed time, so a clock change in between does
@@ -59,7 +64,7 @@ CalibrationValues decodeCalibration(const TCalibrationRecord& record, const doub
         const uint16_t zero = record.DcZeroCode[ch];
         v.DcZeroCode[ch] = zero;
         v.StoredDcZeroCode[ch] = zero;
-        v.ZeroOffset[ch] = peakValue[ch] * (1.0 - zero / 32768.0);
+        v.ZeroOffset[ch] = zeroOffsetOf(zero, peakValue[ch]);
 
         v.AmplitudeCoef[ch] = clampAmplitudeCoef(record.AmplitudeCoef[ch]);
 

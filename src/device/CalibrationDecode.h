@@ -40,6 +40,9 @@ double clampTimeFactor(double factor);
 // A date the program can show: days from 1 January 0001 to 31 December 9999.
 // Anything else (not a number, infinite, absurd) becomes 0.
 double validCalibrationDate(double days);
+// The zero offset (volts, amperes) of a DC zero code on a channel of this
+// peak value; 0x8000 is no offset.
+double zeroOffsetOf(uint16_t code, double peakValue);
 // A local date and time as the record keeps it: days since 30 December
 // 1899, the fraction the time of day.
 double calibrationDays(const QDateTime& when);

@@ -45,11 +45,17 @@ uint8_t ManualOutput::startCode(int mode)
 
 std::vector<uint8_t> ManualOutput::startCommand(int mode, const Levels& levels, const DeviceState& state)
 {
+    return startCommand(mode, levels.codes, dcBlock(levels.dcPosition, state), state);
+}
+
+std::vector<uint8_t> ManualOutput::startCommand(int mode, const uint32_t codes[6], const TDcBlock& dc,
+                                                const DeviceState& state)
+{
     std::vector<uint8_t> command{startCode(mode)};
     if (mode != Dc)
-        acBlock(levels.codes, state).append(command);
+        acBlock(codes, state).append(command);
     if (mode != Ac)
-        dcBlock(levels.dcPosition, state).append(command);
+        dc.append(command);
     return command;
 }
 
@@ -78,20 +84,17 @@ ManualOutput::Result ManualOutput::start(int mode, const uint32_t codes[6], cons
         return Result::NotReady;
     update_->clearFlags();
     state_.ActiveTestMode = module_;
-    std::vector<uint8_t> command{startCode(mode)};
+    const std::vector<uint8_t> command = startCommand(mode, codes, dc, state_);
     // The blocks in force are the ones started, so that a deferred update
     // and the phase increments begin from them.
     if (mode != Dc) {
         const TOutputBlock block = acBlock(codes, state_);
-        block.append(command);
         update_->setOutputBlock(block);
         LastSentPhase[0] = static_cast<int32_t>(block.Phase[0]);
         LastSentPhase[1] = static_cast<int32_t>(block.Phase[1]);
     }
-    if (mode != Ac) {
-        dc.append(command);
+    if (mode != Ac)
         update_->setDcBlock(dc);
-    }
     // Code and blocks in one write: a failure can leave no stray code byte
     // in the test set's parser.
     if (sender_->send(command.data(), command.size()) != FT_OK) {

@@ -62,6 +62,8 @@ public:
     static TDcBlock dcBlock(const int dcPosition[2], const DeviceState& state);
     // The whole start command of a mode: its code, then the AC block and/or the DC block.
     static std::vector<uint8_t> startCommand(int mode, const Levels& levels, const DeviceState& state);
+    static std::vector<uint8_t> startCommand(int mode, const uint32_t codes[6], const TDcBlock& dc,
+                                             const DeviceState& state);
     static uint8_t startCode(int mode);
 
     // Start: clears the update flags, makes this module the active one,

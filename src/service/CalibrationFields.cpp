@@ -411,7 +411,7 @@ void CalibrationFields::resetZeroToStored()
     for (int c = 0; c < 2; ++c) {
         const uint16_t code = state_.StoredDcZeroCode[c];
         state_.DcZeroCode[c] = code;
-        state_.ZeroOffset[c] = state_.PeakValue[c] * (32768.0 - code) / 32768.0;
+        state_.ZeroOffset[c] = zeroOffsetOf(code, state_.PeakValue[c]);
     }
 }
 

@@ -2,20 +2,16 @@
 
 #include "app/DeviceReplies.h"
 #include "app/ModuleClose.h"
-#include "app/ProtocolTabs.h"
 #include "app/SharedTexts.h"
 #include "app/StartButton.h"
 #include "app/TXQ2FormMain.h"
 #include "common/CodePages.h"
 #include "common/GridEditCommit.h"
-#include "common/IniFile.h"
 #include "device/CalibrationDecode.h"
-#include "device/CommandBytes.h"
 #include "device/DeviceState.h"
 #include "device/LinkSender.h"
 #include "device/OutputUpdate.h"
 #include "device/Protocol.h"
-#include "device/ProtocolTexts.h"
 #include "manual/EditableGrid.h"
 #include "manual/NumericField.h"
 #include "platform/Clock.h"
@@ -27,7 +23,6 @@
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -357,9 +352,7 @@ void TFormCalibr::LabeledEditNUaChange()
 
 void TFormCalibr::showDate()
 {
-    CalibrationValues values;
-    values.CalibrationDate = deviceState().CalibrationDate;
-    field(QStringLiteral("LabeledEditData"))->setText(calibrationFieldTexts(values).LabeledEditData);
+    field(QStringLiteral("LabeledEditData"))->setText(calibrationDateText(deviceState().CalibrationDate));
 }
 
 void TFormCalibr::showWriteError(const QString& text)
