@@ -6,7 +6,6 @@
 #include "app/DefaultSetups.h"
 #include "app/LanguageFiles.h"
 #include "app/ModuleRegistry.h"
-#include "app/ModuleStandIns.h"
 #include "app/QtTranslations.h"
 #include "app/TAboutBox.h"
 #include "curpro/TCurProPointsDlg.h"
@@ -20,7 +19,10 @@
 #include "relays/TFormPowerRelay.h"
 #include "relays/TFormSlowRelays.h"
 #include "relays/TFormTimeRelay.h"
+#include "service/TBlockZashitForm.h"
+#include "service/TFormAUX.h"
 #include "service/TFormCalibr.h"
+#include "service/TFormPass.h"
 #include "app/TFormOptions.h"
 #include "app/TXQ2FormMain.h"
 #include "platform/Dialogs.h"
@@ -43,18 +45,11 @@
 #include <map>
 #include <memory>
 
-ProgramWindows::ProgramWindows(FtdiPort& port, HotPlug* hotPlug) : port_(port), hotPlug_(hotPlug)
-{
-    ModuleStandIn::setModuleMenusEnabler([] {
-        if (XQ2FormMain)
-            XQ2FormMain->enableModuleMenus();
-    });
-}
+ProgramWindows::ProgramWindows(FtdiPort& port, HotPlug* hotPlug) : port_(port), hotPlug_(hotPlug) {}
 
 ProgramWindows::~ProgramWindows()
 {
     moduleRegistry().clear();
-    ModuleStandIn::setModuleMenusEnabler({});
     for (auto it = windows_.rbegin(); it != windows_.rend(); ++it)
         delete it->data();
 }

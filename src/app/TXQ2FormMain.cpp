@@ -1043,6 +1043,11 @@ void TXQ2FormMain::beginUpload()
 {
     setStatusText(2, sharedTexts().PointsLoading);
     repaintStatusBar();
+    beginBusy();
+}
+
+void TXQ2FormMain::beginBusy()
+{
     setEnabled(false);
     if (!uploadCursor_) {
         QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -88,10 +88,12 @@ public:
     // watch goes on.
     void suspendGenerationClock();
     RunSupervision& runSupervision() { return *run_; }
-    // The main window's part of a waveform or program upload: while the
-    // upload thread runs, the status bar says so, the window takes no input
-    // and the cursor shows the wait. The source window adds its own steps.
+    // The main window's part of an upload: while the upload thread runs,
+    // the window takes no input and the cursor shows the wait; for a
+    // waveform or program the status bar says so too. The source window
+    // adds its own steps.
     void beginUpload();
+    void beginBusy();
     void endUpload();
     // Every indicator frame and program frame, registered by the frames.
     std::vector<DiscreteFrame*> FrameDList;

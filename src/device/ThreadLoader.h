@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -54,6 +55,11 @@ public:
     // and the test set ready.
     virtual void ShowWriteError() = 0;
 };
+
+// Starts an upload of source with host as its window steps (the program's
+// runs it on the upload thread; a test may run it at once); false when none
+// started.
+using UploadStarter = std::function<bool(int kind, const LoaderSource& source, LoaderHost& host)>;
 
 // One upload of a sampled waveform or of a complex-mode program. The whole
 // upload is one command to the test set, so all its writes go out under one

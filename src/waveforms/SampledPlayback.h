@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/Protocol.h"
+#include "device/ThreadLoader.h"
 #include "relays/ModuleRunCommands.h"
 
 #include <QString>
@@ -10,8 +11,6 @@
 
 class CommandSender;
 class DInTiming;
-class LoaderHost;
-class LoaderSource;
 class ModuleTimer;
 class QProgressBar;
 class QPushButton;
@@ -48,10 +47,7 @@ public:
         std::function<void()> runCleared;
     };
 
-    // Starts an upload of source with host as its window steps (the
-    // program's runs it on the upload thread; a test may run it at once);
-    // false when none started.
-    using UploadStarter = std::function<bool(int kind, const LoaderSource& source, LoaderHost& host)>;
+    using UploadStarter = ::UploadStarter;
 
     // source and host are the window itself, which outlives this.
     SampledPlayback(const Controls& controls, const LoaderSource& source, LoaderHost& host);

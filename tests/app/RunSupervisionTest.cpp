@@ -1,22 +1,18 @@
 #include "app/RunSupervision.h"
 
 #include "app/ModuleRegistry.h"
-#include "app/ModuleStandIn.h"
 #include "app/SharedTexts.h"
 #include "device/DeviceState.h"
 #include "device/MessageParser.h"
 #include "device/OutputUpdate.h"
 #include "device/ProtocolTexts.h"
 #include "platform/VirtualClock.h"
-#include "support/WidgetApp.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QLocale>
-#include <QProgressBar>
-#include <QPushButton>
 
 #include <map>
 #include <memory>
@@ -904,50 +900,6 @@ TEST_F(RunSupervisionTest, TheRunTimeOfAManualRampCatchesTheRampDisplayUp)
     window(1).timers.insert("TimerCoord");
     supervision.ShowGenerationTime(fields);
     EXPECT_EQ(log, (Log{"1:TimerCoord 0", "1:TimerCoordTimer"}));
-}
-
-// --- The stand-in of a module window shows the run
-
-TEST(RunSupervisionStandInTest, AStandInShowsTheRunOnItsButtonsAndProgress)
-{
-    widgetApplication();
-    DeviceState state;
-    state.DeviceReady = true;
-    OutputUpdate update;
-    VirtualClock clock;
-    RecordingHost host;
-    ModuleRegistry registry;
-    ModuleStandIn simple({"TFormSimpleRelays", 3, 3, "Простые реле", "", ""});
-    ModuleStandIn digigrams({"TFormComtrade", 12, 13, "Цифрограммы", "", ""});
-    registry.add(&simple);
-    registry.add(&digigrams);
-    RunSupervision supervision(state, update, registry, clock, host);
-    auto button = [](QWidget& w, const char* name) { return w.findChild<QPushButton*>(QLatin1String(name)); };
-    auto progress = [](QWidget& w) { return w.findChild<QProgressBar*>(QStringLiteral("ProgressBarTest")); };
-
-    ASSERT_TRUE(button(simple, "BitBtnStart"));
-    EXPECT_FALSE(button(simple, "BitBtnLoad"));
-    progress(simple)->setValue(40);
-    state.GenerationState = genAc;
-    state.ActiveTestMode = 3;
-    supervision.OnGenerationStarted();
-    EXPECT_EQ(button(simple, "BitBtnStart")->text(), "Стоп");
-    EXPECT_EQ(progress(simple)->value(), 0);
-    EXPECT_EQ(simple.runStateText(), "Генерация…");
-    supervision.OnGenerationStopped();
-    EXPECT_EQ(button(simple, "BitBtnStart")->text(), "Старт");
-    EXPECT_EQ(simple.runStateText(), "Стоп");
-
-    state.GenerationState = genWaveformDigigram;
-    state.ActiveTestMode = 12;
-    supervision.OnGenerationStarted();
-    EXPECT_EQ(button(digigrams, "BitBtnLoad")->text(), "Отмена");
-    EXPECT_TRUE(button(digigrams, "BitBtnStart")->isEnabled());
-    supervision.OnPlaybackStarted();
-    EXPECT_EQ(button(digigrams, "BitBtnStart")->text(), "Стоп");
-    supervision.OnGenerationStopped();
-    EXPECT_EQ(button(digigrams, "BitBtnLoad")->text(), "Загрузить");
-    EXPECT_FALSE(button(digigrams, "BitBtnStart")->isEnabled());
 }
 
 } // namespace

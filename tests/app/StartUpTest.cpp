@@ -3,7 +3,6 @@
 #include "ProgramRig.h"
 #include "app/ModuleRegistry.h"
 #include "app/LanguageFiles.h"
-#include "app/ModuleStandIns.h"
 #include "relays/TFormPowerRelay.h"
 #include "app/SharedTexts.h"
 #include "app/AuxSupplyTexts.h"

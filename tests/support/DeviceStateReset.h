@@ -18,6 +18,8 @@ inline void resetDeviceState()
     s.WatchedDIn = 0;
     s.AuxDcPresent = false;
     s.AuxVoltage = 0;
+    s.ServiceAccess = false;
+    s.setProtectionCommand(TProtectionCommand{});
     s.SyncActive = false;
     s.SyncCapable = false;
     s.TimeFactor = 1.0;
