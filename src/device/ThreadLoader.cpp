@@ -49,6 +49,8 @@ void TThreadLoader::ReadFormSettings(const LoaderSource& source)
     SampleCount = sampleCount(RunTime, Tick);
     if (Kind == KindComplex) {
         regimes_ = source.regimes();
+    } else if (Kind == KindFile) {
+        file_ = source.fileUpload();
     } else {
         curves_[0] = source.setCurve(0);
         curves_[1] = source.setCurve(1);
@@ -117,8 +119,43 @@ bool TThreadLoader::sendProgram()
     return ok;
 }
 
+bool TThreadLoader::sendFile()
+{
+    LinkSender::Transaction transaction(sender_);
+    FtStatus status = transaction.write(file_.Header.data(), file_.Header.size());
+    // The content only follows a header the test set has: without it the
+    // content bytes would be read as commands.
+    if (status == FT_OK)
+        status = transaction.write(file_.Data);
+    if (status == FT_OK)
+        return true;
+    failedStatus_ = status;
+    recovery_ = recover(sender_, transaction);
+    return false;
+}
+
 void TThreadLoader::run()
 {
+    if (Kind == KindFile) {
+        // The service window checked the file before it started the upload;
+        // a command it refused (or never built) is never sent. Not ready:
+        // nothing is sent and nothing is said, as for the password. No test
+        // mode is set: no output runs from a file.
+        host_.BeginUpload(0);
+        if (file_.ok() && file_.Header[0] == cmdUploadFile && state_.LinkOpen && state_.DeviceReady) {
+            if (sendFile()) {
+                result_ = Result::Sent;
+            } else {
+                result_ = Result::Failed;
+                host_.ShowWriteError();
+            }
+        } else {
+            result_ = Result::Refused;
+        }
+        host_.EndUpload();
+        return;
+    }
+
     host_.BeginUpload(SampleCount);
 
     bool failed = false;

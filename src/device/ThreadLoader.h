@@ -20,19 +20,24 @@ struct DeviceState;
 class LoaderSource {
 public:
     virtual ~LoaderSource() = default;
-    // The window's run time T, in seconds.
-    virtual double runTime() const = 0;
-    // The device tick in seconds (0.0001 x TimeFactor).
-    virtual double tick() const = 0;
+    // The window's run time T, in seconds. Waveform kinds only (a file
+    // source has none: 0).
+    virtual double runTime() const { return 0.0; }
+    // The device tick in seconds (0.0001 x TimeFactor). Waveform kinds only.
+    virtual double tick() const { return 0.0001; }
     // Transformation ratios of the voltage and the current channel.
-    virtual std::array<double, 2> ratios() const = 0;
+    // Waveform kinds only.
+    virtual std::array<double, 2> ratios() const { return {1.0, 1.0}; }
     // The set curve of channel 0 (U) or 1 (I), point i at tick i; point 0
     // is the start and is not sent. Sampled kinds only. The loader holds
     // these values while it sends them, so a window never changes a curve
     // it has handed out: it builds a new one instead.
-    virtual std::shared_ptr<const std::vector<double>> setCurve(int channel) const = 0;
+    virtual std::shared_ptr<const std::vector<double>> setCurve(int) const { return {}; }
     // The regimes in list order. Complex mode only.
-    virtual std::vector<RegimeRecord> regimes() const = 0;
+    virtual std::vector<RegimeRecord> regimes() const { return {}; }
+    // The header and the content with its sum byte of a file upload, built
+    // and checked by the window. File kind only.
+    virtual UploadFileCommand fileUpload() const { return {}; }
 };
 
 // The window steps of an upload. Each runs on the main thread and the
@@ -61,14 +66,15 @@ public:
 // started.
 using UploadStarter = std::function<bool(int kind, const LoaderSource& source, LoaderHost& host)>;
 
-// One upload of a sampled waveform or of a complex-mode program. The whole
+// One upload of a sampled waveform, a complex-mode program or a file. The whole
 // upload is one command to the test set, so all its writes go out under one
 // send transaction: no keep-alive answer, stop or module command can land
 // between its bytes. The program runs run() in a QThread of its own, named
 // threadName(); a test calls run() on its own thread with a direct host.
 class TThreadLoader {
 public:
-    enum LoaderKind { KindHarmonics = 0, KindDigigrams = 1, KindComplex = 2 };
+    // KindFile: a file into the test set's memory (the service window).
+    enum LoaderKind { KindHarmonics = 0, KindDigigrams = 1, KindComplex = 2, KindFile = 3 };
     enum class Result { NotRun, Sent, Refused, Failed };
 
     static constexpr const char* WriteErrorText = "Error: FT_Write (ThreadLoader)";
@@ -111,6 +117,7 @@ private:
     // write fails, recovers the link before it lets go. False on a failure.
     bool sendSamples(const std::vector<uint8_t>& samples);
     bool sendProgram();
+    bool sendFile();
     void refuse();
 
     LinkSender& sender_;
@@ -119,6 +126,7 @@ private:
 
     std::shared_ptr<const std::vector<double>> curves_[2];
     std::vector<RegimeRecord> regimes_;
+    UploadFileCommand file_;
     SampleScale scale_;
 
     Result result_ = Result::NotRun;

@@ -160,19 +160,26 @@ UploadFileCommand uploadFileCommand(const QString& fileName, const QByteArray& c
 {
     UploadFileCommand command;
     const QString name = fileName.mid(fileName.lastIndexOf(u'/') + 1);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const QByteArray base = toCp866(dot < 0 ? name : name.left(dot));
-    const QByteArray extension = dot < 0 ? QByteArray() : toCp866(name.mid(dot + 1));
+    // The name field is what comes before the first dot and the extension
+    // what comes after the last, as the test set's own file system reads a
+    // name; an extension longer than its field keeps its first characters.
+    // A name without any dot is sent whole rather than as a blank name.
+    const qsizetype firstDot = name.indexOf(u'.');
+    const qsizetype lastDot = name.lastIndexOf(u'.');
+    const QByteArray base = toCp866(firstDot < 0 ? name : name.left(firstDot));
+    const QByteArray extension =
+        lastDot < 0 ? QByteArray() : toCp866(name.mid(lastDot + 1)).left(UploadExtensionLength);
 
-    // The header has fixed fields; a longer name or a larger file cannot be
-    // described in it, and shortening the name would store the file under a
-    // name the user did not choose.
-    if (base.size() > UploadNameLength) {
-        command.Error = QStringLiteral("Имя файла «%1» длиннее %2 символов.").arg(name).arg(UploadNameLength);
+    // A blank name field would store the file under no name at all; a longer
+    // name or a larger file cannot be described in the header, and
+    // shortening the name would store the file under a name the user did
+    // not choose.
+    if (base.isEmpty()) {
+        command.Error = QStringLiteral("Имя файла «%1» не содержит имени до точки.").arg(name);
         return command;
     }
-    if (extension.size() > UploadExtensionLength) {
-        command.Error = QStringLiteral("Расширение файла «%1» длиннее %2 символов.").arg(name).arg(UploadExtensionLength);
+    if (base.size() > UploadNameLength) {
+        command.Error = QStringLiteral("Имя файла «%1» длиннее %2 символов.").arg(name).arg(UploadNameLength);
         return command;
     }
     if (content.size() > UploadMaxFileSize) {

@@ -108,5 +108,9 @@ struct UploadFileCommand {
 };
 
 // fileName is the name with its extension (a directory part is ignored);
-// its characters go out in the OEM code page.
+// its characters go out in the OEM code page. The name field takes the part
+// before the first ".", the extension field the first three characters after
+// the last "." ("A.B.HEX": "A" and "HEX"); a name without a "." goes whole
+// with an empty extension. Refused: an empty name part (".hex"), a name part
+// over 8 characters, a file over 65,535 bytes.
 UploadFileCommand uploadFileCommand(const QString& fileName, const QByteArray& content);

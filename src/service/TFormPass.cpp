@@ -1,12 +1,28 @@
 #include "service/TFormPass.h"
 
+#include "app/TXQ2FormMain.h"
 #include "common/IniFile.h"
+#include "device/CommandBytes.h"
+#include "device/CommandSender.h"
+#include "device/DeviceState.h"
+#include "device/Link.h"
+#include "device/LinkSender.h"
+#include "device/Protocol.h"
+#include "device/ProtocolTexts.h"
+#include "platform/Dialogs.h"
+#include "service/TFormCalibr.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 TFormPass* FormPass = nullptr;
 
@@ -15,13 +31,51 @@ TFormPass::TFormPass(QWidget* parent) : QWidget(parent)
     FormPass = this;
     setObjectName(QStringLiteral("FormPass"));
     setWindowTitle(QApplication::applicationName());
+
     LabelPass = new QLabel(QStringLiteral("Пароль:"), this);
     LabelPass->setObjectName(QStringLiteral("LabelPass"));
+    MaskEditPass = new QLineEdit(this);
+    MaskEditPass->setObjectName(QStringLiteral("MaskEditPass"));
+    MaskEditPass->setMaxLength(PasswordMaxLength);
+    MaskEditPass->setEchoMode(QLineEdit::Password);
+    MaskEditPass->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // '*'
+    LabelPass->setBuddy(MaskEditPass);
     ButtonOK = new QPushButton(QStringLiteral("Ввод"), this);
     ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
-    auto* row = new QHBoxLayout(this);
-    row->addWidget(LabelPass);
-    row->addWidget(ButtonOK);
+    connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
+    connect(MaskEditPass, &QLineEdit::returnPressed, this, [this] { ButtonOKClick(); });
+
+    GroupBoxCom = new QGroupBox(QStringLiteral("Команды"), this);
+    GroupBoxCom->setObjectName(QStringLiteral("GroupBoxCom"));
+    ListBoxCom = new QListWidget(GroupBoxCom);
+    ListBoxCom->setObjectName(QStringLiteral("ListBoxCom"));
+    ListBoxCom->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListBoxCom->addItem(QStringLiteral("Загрузить программу"));
+    ListBoxCom->addItem(QStringLiteral("Сохранить калибровки как заводские"));
+    ButtonCom = new QPushButton(QStringLiteral("Выполнить"), GroupBoxCom);
+    ButtonCom->setObjectName(QStringLiteral("ButtonCom"));
+    connect(ButtonCom, &QPushButton::clicked, this, [this] { ButtonComClick(); });
+    auto* commands = new QHBoxLayout(GroupBoxCom);
+    commands->addWidget(ListBoxCom, 1);
+    commands->addWidget(ButtonCom, 0, Qt::AlignTop);
+
+    auto* passwordRow = new QHBoxLayout;
+    passwordRow->addWidget(LabelPass);
+    passwordRow->addWidget(MaskEditPass, 1);
+    passwordRow->addWidget(ButtonOK);
+    auto* top = new QVBoxLayout(this);
+    top->addLayout(passwordRow);
+    top->addWidget(GroupBoxCom, 1);
+
+    // No access before the test set has accepted a password.
+    ShowServiceCommands(false);
+
+    if (XQ2FormMain) {
+        TXQ2FormMain* main = XQ2FormMain;
+        attachLink(main->link().sender(), [main](int kind, const LoaderSource& source, LoaderHost& host) {
+            return main->link().startUpload(kind, source, host);
+        });
+    }
 }
 
 TFormPass::~TFormPass()
@@ -37,15 +91,116 @@ void TFormPass::LoadLanguage(const IniFile& language)
     ButtonOK->setText(language.ReadString(section, QStringLiteral("Enter"), ButtonOK->text()));
 }
 
-void TFormPass::ShowServiceCommands(bool) {}
+void TFormPass::ShowServiceCommands(bool serviceAccess)
+{
+    for (QWidget* w : {static_cast<QWidget*>(GroupBoxCom), static_cast<QWidget*>(ListBoxCom),
+                       static_cast<QWidget*>(ButtonCom)}) {
+        w->setEnabled(serviceAccess);
+        w->setVisible(serviceAccess);
+    }
+    setFixedHeight(serviceAccess ? HeightWithCommands : HeightWithoutCommands);
+}
+
 void TFormPass::attachLink(CommandSender& sender, UploadStarter startUpload)
 {
     sender_ = &sender;
     startUpload_ = std::move(startUpload);
 }
-void TFormPass::ButtonOKClick() {}
-void TFormPass::ButtonComClick() {}
-void TFormPass::FormClose() {}
+
+void TFormPass::ButtonOKClick()
+{
+    // At most 16 characters of one byte each: the command always fits its
+    // length byte.
+    const auto command = servicePasswordCommand(MaskEditPass->text());
+    if (command && sender_ && deviceState().linkReady()) {
+        if (sender_->send(command->data(), command->size()) != FT_OK)
+            dialogs().showError(this, QString(), writingFailedText(cmdServicePassword),
+                                QStringLiteral("PasswordWriteErrorBox"));
+    }
+    // The password is never kept, sent or not.
+    MaskEditPass->clear();
+}
+
+void TFormPass::ButtonComClick()
+{
+    const QList<QListWidgetItem*> selected = ListBoxCom->selectedItems();
+    if (selected.isEmpty())
+        return;
+    switch (ListBoxCom->row(selected.constFirst())) {
+    case CommandUpload:
+        uploadFile();
+        break;
+    case CommandFactorySave:
+        if (FormCalibr)
+            FormCalibr->WriteCalibration(cmdFactoryCalibration);
+        break;
+    }
+}
+
+void TFormPass::uploadFile()
+{
+    Dialogs::FileRequest request;
+    request.objectName = QStringLiteral("OpenFileDialog");
+    const QString path = dialogs().openFileName(this, request);
+    if (path.isEmpty())
+        return;
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        showFileError(file.errorString());
+        return;
+    }
+    // One byte past the largest size the header can carry is enough to
+    // refuse a larger file; a huge one is never read into memory whole.
+    const QByteArray content = file.read(qint64(UploadMaxFileSize) + 1);
+    if (file.error() != QFileDevice::NoError) {
+        showFileError(file.errorString());
+        return;
+    }
+    file.close();
+
+    UploadFileCommand command = uploadFileCommand(QFileInfo(path).fileName(), content);
+    if (!command.ok()) {
+        showFileError(command.Error);
+        return;
+    }
+    if (!startUpload_)
+        return;
+    // The loader copies the command while it is created, on this thread.
+    upload_ = std::move(command);
+    startUpload_(TThreadLoader::KindFile, *this, *this);
+    upload_ = UploadFileCommand();
+}
+
+void TFormPass::showFileError(const QString& text)
+{
+    dialogs().showError(this, QApplication::applicationName(), text, QStringLiteral("FileErrorBox"));
+}
+
+void TFormPass::BeginUpload(uint32_t)
+{
+    if (XQ2FormMain)
+        XQ2FormMain->beginBusy();
+}
+
+void TFormPass::EndUpload()
+{
+    if (XQ2FormMain)
+        XQ2FormMain->endUpload();
+}
+
+void TFormPass::ShowWriteError()
+{
+    dialogs().showError(this, QString(), writingFailedText(cmdUploadFile), QStringLiteral("UploadWriteErrorBox"));
+}
+
+void TFormPass::FormClose()
+{
+    // Access stays: reopened while the same test set is ready, the window
+    // shows its commands without a new password.
+    MaskEditPass->clear();
+}
+
 void TFormPass::closeEvent(QCloseEvent* event)
 {
     FormClose();

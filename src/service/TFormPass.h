@@ -6,8 +6,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
-
 class CommandSender;
 class QGroupBox;
 class QLabel;
@@ -20,9 +18,19 @@ class QPushButton;
 // that the test set itself checks. The program stores no password; it sends
 // what was typed and obeys the verdict (ServiceAccess). Created once at
 // start-up (FormPass), shown without a modal loop.
-class TFormPass : public QWidget, public ModuleWindow {
+//
+// The window is also the source and the window steps of its file upload,
+// which runs on the upload thread like a waveform upload: the header and
+// the content are one command and go out under one send transaction.
+class TFormPass : public QWidget, public ModuleWindow, public LoaderSource, public LoaderHost {
     Q_OBJECT
 public:
+    // The rows of ListBoxCom.
+    enum Command { CommandUpload = 0, CommandFactorySave = 1 };
+    static constexpr int PasswordMaxLength = 16;
+    static constexpr int HeightWithCommands = 200;
+    static constexpr int HeightWithoutCommands = 70;
+
     explicit TFormPass(QWidget* parent = nullptr);
     ~TFormPass() override;
 
@@ -42,6 +50,14 @@ public:
     void ButtonComClick();
     void FormClose();
 
+    // LoaderSource: the command of the upload being started.
+    UploadFileCommand fileUpload() const override { return upload_; }
+    // LoaderHost: the main window busy while the file goes out.
+    void BeginUpload(uint32_t) override;
+    void EndUpload() override;
+    void EnableStartControls() override {}
+    void ShowWriteError() override;
+
     QLabel* LabelPass = nullptr;
     QLineEdit* MaskEditPass = nullptr;
     QPushButton* ButtonOK = nullptr;
@@ -53,7 +69,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void uploadFile();
+    void showFileError(const QString& text);
+
     CommandSender* sender_ = nullptr;
     UploadStarter startUpload_;
+    // Only while an upload is being started: the loader copies it.
+    UploadFileCommand upload_;
 };
 extern TFormPass* FormPass;

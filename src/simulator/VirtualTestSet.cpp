@@ -685,5 +685,6 @@ void VirtualTestSet::setModelSupported(bool supported)
 void VirtualTestSet::setUploadResult(int result)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    uploadResult_ = result;
+    // A value that is no byte would wrap into some unrelated result code.
+    uploadResult_ = result >= 0 && result <= 0xFF ? result : -1;
 }

@@ -172,7 +172,12 @@ public:
     void plugIn();
     // A calibration write is answered with sub-code 3 (write error).
     void setCalibrationWriteFails(bool fail);
-    // Forces the msgUploadResult code (-1: by the sum byte, 0 or 1).
+    // Forces the result byte of msgUploadResult for every later upload:
+    // any byte 0..255 (0 success and 1..4 the test set's errors, which the
+    // program names, or another such as 7, which it shows nothing for);
+    // -1 (or any value that is no byte) answers by the sum byte again: 0
+    // when it matches the content of the size the header gives, else 1. A
+    // file is kept only when the answer is 0.
     void setUploadResult(int result);
     // Another model behind the same port (as after a firmware update):
     // cmdIdentify is answered by it from now on.

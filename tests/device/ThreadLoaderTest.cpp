@@ -79,6 +79,8 @@ public:
     {
         const FtStatus status = ForwardingPort::write(data, size, written);
         calls.push_back("write " + std::to_string(size) + (status == FT_OK ? "" : " failed"));
+        if (afterWrite)
+            afterWrite();
         return status;
     }
     FtStatus purge() override
@@ -101,6 +103,7 @@ public:
 
     std::vector<std::string> calls;
     std::function<void()> onPurge;
+    std::function<void()> afterWrite;
 };
 
 SimulatorConfig harmonicTestSet()
@@ -390,6 +393,139 @@ TEST_F(LoaderOnTestSet, WindowStepsRunWithoutTheSendLock)
     device.cutWriteAfter(3000);
     EXPECT_EQ(upload(TThreadLoader::KindHarmonics), TThreadLoader::Result::Failed);
     EXPECT_EQ(probes, 2 + 5);
+}
+
+// ---- File upload (the service window's)
+
+struct FileSource : LoaderSource {
+    UploadFileCommand command;
+    UploadFileCommand fileUpload() const override { return command; }
+};
+
+struct FileUploadOnTestSet : LoaderOnTestSet {
+    FileSource file;
+
+    void SetUp() override
+    {
+        LoaderOnTestSet::SetUp();
+        file.command = uploadFileCommand(QStringLiteral("FW.HEX"), QByteArray("\xFF\x01\x02", 3));
+        state.ActiveTestMode = 3;
+    }
+    TThreadLoader::Result uploadFile()
+    {
+        TThreadLoader loader(TThreadLoader::KindFile, file, sender, state, host);
+        loader.run();
+        lastFailedStatus = loader.failedStatus();
+        return loader.result();
+    }
+    // The test set forgot the half command: it answers a poll as ever.
+    void expectPollAnswered()
+    {
+        device.clearTrace();
+        ASSERT_EQ(sender.send(Bytes{cmdPoll}), FT_OK);
+        EXPECT_EQ(device.trace().deviceBytes(), (Bytes{msgStatus, 0x00}));
+    }
+};
+
+const Bytes fwHeader{0xE7, 'F', 'W', ' ', ' ', ' ', ' ', ' ', ' ', '.', 'H', 'E', 'X', 0x03, 0x00};
+
+// Header, then content and sum, two writes; no test mode, no beep, the
+// window busy from the first step to the last.
+TEST_F(FileUploadOnTestSet, HeaderThenContentWithSumAsTwoWrites)
+{
+    EXPECT_EQ(uploadFile(), TThreadLoader::Result::Sent);
+    EXPECT_EQ(writes(), (std::vector<Bytes>{fwHeader, {0xFF, 0x01, 0x02, 0x02}}));
+    EXPECT_EQ(device.trace().deviceBytes(), (Bytes{msgUploadResult, 0x00}));
+    ASSERT_EQ(device.uploadedFiles().size(), 1u);
+    EXPECT_EQ(device.uploadedFiles()[0].name, "FW.HEX");
+    EXPECT_EQ(host.steps, (std::vector<std::string>{"BeginUpload 0", "EndUpload"}));
+    EXPECT_EQ(state.ActiveTestMode.load(), 3);
+    EXPECT_TRUE(sound.beeps().empty());
+}
+
+// Another sender that comes between the two writes waits for the content.
+TEST_F(FileUploadOnTestSet, NothingOfAnotherSenderBetweenHeaderAndContent)
+{
+    std::future<FtStatus> other;
+    bool otherWaited = false;
+    port.afterWrite = [&] {
+        if (other.valid())
+            return;
+        other = std::async(std::launch::async, [&] { return sender.send(Bytes{cmdQueryDIn}); });
+        otherWaited = other.wait_for(std::chrono::milliseconds(50)) == std::future_status::timeout;
+    };
+    EXPECT_EQ(uploadFile(), TThreadLoader::Result::Sent);
+    ASSERT_TRUE(other.valid());
+    EXPECT_EQ(other.get(), FT_OK);
+    EXPECT_TRUE(otherWaited);
+    EXPECT_EQ(port.calls, (std::vector<std::string>{"write 15", "write 4", "write 1"}));
+    EXPECT_EQ(device.trace().commandCodes(), (Bytes{cmdUploadFile, cmdQueryDIn}));
+}
+
+// Not ready or a command the window refused: nothing sent and, unlike a
+// waveform, nothing said (no beep, no box).
+TEST_F(FileUploadOnTestSet, NotReadyOrRefusedSendsNothingAndSaysNothing)
+{
+    struct Case {
+        bool linkOpen, ready;
+        const char* fileName;
+    };
+    for (const Case c : {Case{false, false, "FW.HEX"}, Case{true, false, "FW.HEX"}, Case{false, true, "FW.HEX"},
+                         Case{true, true, "TOOLONGNAME.HEX"}, Case{true, true, nullptr}}) {
+        SCOPED_TRACE(testing::Message() << "link " << c.linkOpen << " ready " << c.ready << " file "
+                                        << (c.fileName ? c.fileName : "none"));
+        state.LinkOpen = c.linkOpen;
+        state.DeviceReady = c.ready;
+        file.command = c.fileName ? uploadFileCommand(QString::fromLatin1(c.fileName), QByteArray("x"))
+                                  : UploadFileCommand(); // never built
+        host.steps.clear();
+        EXPECT_EQ(uploadFile(), TThreadLoader::Result::Refused);
+        EXPECT_TRUE(device.trace().hostBytes().empty());
+        EXPECT_EQ(host.steps, (std::vector<std::string>{"BeginUpload 0", "EndUpload"}));
+        EXPECT_EQ(state.ActiveTestMode.load(), 3);
+        EXPECT_TRUE(sound.beeps().empty());
+    }
+}
+
+// A failed header sends no content; a content broken off half way leaves the
+// test set counting file bytes. Either way the link is recovered under the
+// transaction (purge, reset, stop), the window shows its error before its
+// last step, and the test set answers again.
+TEST_F(FileUploadOnTestSet, FailedWriteIsRecoveredAndShownAndTheLinkWorksAfter)
+{
+    struct Case {
+        const char* name;
+        std::function<void(VirtualTestSet&)> fault;
+        std::vector<std::string> calls;
+        std::vector<Bytes> writes;
+    };
+    const Case cases[] = {
+        {"header", [](VirtualTestSet& d) { d.failNextWriteOf(cmdUploadFile); },
+         {"write 15 failed", "purge", "resetPort", "write 1"}, {{cmdStop}}},
+        {"content", [](VirtualTestSet& d) { d.cutWriteAfter(15 + 2); },
+         {"write 15", "write 4 failed", "purge", "resetPort", "write 1"}, {fwHeader, {0xFF, 0x01}, {cmdStop}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device.clearTrace();
+        port.calls.clear();
+        host.steps.clear();
+        c.fault(device);
+        EXPECT_EQ(uploadFile(), TThreadLoader::Result::Failed);
+        EXPECT_EQ(lastFailedStatus, uint32_t(FT_IO_ERROR));
+        EXPECT_EQ(port.calls, c.calls);
+        EXPECT_EQ(writes(), c.writes);
+        EXPECT_EQ(device.trace().messagesOfType(msgUploadResult).size(), 0u);
+        EXPECT_TRUE(device.uploadedFiles().empty());
+        EXPECT_EQ(host.steps, (std::vector<std::string>{"BeginUpload 0", "ShowWriteError", "EndUpload"}));
+        EXPECT_EQ(state.ActiveTestMode.load(), 3);
+        EXPECT_TRUE(sound.beeps().empty());
+        expectPollAnswered();
+    }
+    // And the next upload goes through whole.
+    device.clearTrace();
+    EXPECT_EQ(uploadFile(), TThreadLoader::Result::Sent);
+    EXPECT_EQ(device.uploadedFiles().size(), 1u);
 }
 
 struct NullHost : LoaderHost {

@@ -232,6 +232,12 @@ INSTANTIATE_TEST_SUITE_P(
                     UploadCase{"README", {'R', 'E', 'A', 'D', 'M', 'E', ' ', ' ', '.', ' ', ' ', ' '}},
                     UploadCase{"A.", {'A', ' ', ' ', ' ', ' ', ' ', ' ', ' ', '.', ' ', ' ', ' '}},
                     UploadCase{"/home/user/dir.v2/FW.HEX", {'F', 'W', ' ', ' ', ' ', ' ', ' ', ' ', '.', 'H', 'E', 'X'}},
+                    // The name ends at the first dot, the extension starts after the last.
+                    UploadCase{"A.B.HEX", {'A', ' ', ' ', ' ', ' ', ' ', ' ', ' ', '.', 'H', 'E', 'X'}},
+                    UploadCase{"archive.tar.gz", {'a', 'r', 'c', 'h', 'i', 'v', 'e', ' ', '.', 'g', 'z', ' '}},
+                    // A longer extension keeps its first three characters.
+                    UploadCase{"A.HEXX", {'A', ' ', ' ', ' ', ' ', ' ', ' ', ' ', '.', 'H', 'E', 'X'}},
+                    UploadCase{"FIRM.BIN.HEXAGON", {'F', 'I', 'R', 'M', ' ', ' ', ' ', ' ', '.', 'H', 'E', 'X'}},
                     // Cyrillic goes out in code page 866.
                     UploadCase{"Тест.бин", {0x92, 0xA5, 0xE1, 0xE2, ' ', ' ', ' ', ' ', '.', 0xA1, 0xA8, 0xAD}}),
                          [](const auto& info) { return paramName(info.param.fileName); });
@@ -282,8 +288,10 @@ TEST_P(UploadRefused, FileThatDoesNotFitTheHeaderIsNotSent)
 INSTANTIATE_TEST_SUITE_P(UploadBytes, UploadRefused,
                          testing::Values(RefusedCase{"ABCDEFGHI.TXT", 10, "8"},
                                          RefusedCase{"Прошивка1.bin", 10, "8"},
-                                         RefusedCase{"FIRM.HEXA", 10, "3"},
-                                         RefusedCase{"archive.tar.gz", 10, "8"},
+                                         RefusedCase{"ABCDEFGHI", 10, "8"},
+                                         RefusedCase{"ABCDEFGHI.B.C", 10, "8"},
+                                         RefusedCase{".hex", 10, "до точки"},
+                                         RefusedCase{"dir/.A.B", 10, "до точки"},
                                          RefusedCase{"FIRM.BIN", 65536, "65535"}),
                          [](const auto& info) {
                              return paramName(info.param.fileName) + "_Size" + std::to_string(info.param.size);

@@ -44,6 +44,37 @@ TEST_F(SimulatorTest, FileUploadIsAcceptedWhenItsSumByteMatches)
     EXPECT_EQ(device->uploadedFiles().size(), 1u);
 }
 
+// The answer knob forces any result byte, whatever the sum says; a file is
+// kept only under 0. Back at -1 the sum decides again, over the size the
+// header gives (the bytes after the sum byte are a command of their own).
+TEST_F(SimulatorTest, ForcedUploadResultIsAnyByteAndMinusOneGoesBackToTheSum)
+{
+    struct Case {
+        int forced;
+        int sumAdjust;
+        uint8_t answer;
+        size_t filesKept;
+    };
+    const Case cases[] = {
+        {0, +1, 0x00, 1}, {1, 0, 0x01, 0}, {2, 0, 0x02, 0}, {3, 0, 0x03, 0}, {4, 0, 0x04, 0},
+        {7, 0, 0x07, 0},  {0xFF, 0, 0xFF, 0}, {-1, 0, 0x00, 1}, {-1, +1, 0x01, 0},
+        // No byte: answered by the sum, not by a wrapped code.
+        {0x107, 0, 0x00, 1}, {-5, +1, 0x01, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "forced " << c.forced << " sum adjust " << c.sumAdjust);
+        const size_t before = device->uploadedFiles().size();
+        device->setUploadResult(c.forced);
+        EXPECT_EQ(ask(fileUpload("F", "BIN", {0x10, 0x20, 0x30}, c.sumAdjust)), (Bytes{msgUploadResult, c.answer}));
+        EXPECT_EQ(device->uploadedFiles().size(), before + c.filesKept);
+    }
+    device->setUploadResult(-1);
+    EXPECT_EQ(ask(cat({fileUpload("G", "", {0xFF, 0x01, 0x02}), {cmdPoll}})),
+              (Bytes{msgUploadResult, 0x00, msgStatus, 0x00}));
+    EXPECT_EQ(device->uploadedFiles().back().name, "G");
+    EXPECT_EQ(device->uploadedFiles().back().data, (Bytes{0xFF, 0x01, 0x02}));
+}
+
 TEST_F(SimulatorTest, CalibrationWrittenIsReadBackAndTheFactoryRecordIsSeparate)
 {
     TCalibrationRecord r;
