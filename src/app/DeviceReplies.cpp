@@ -76,6 +76,18 @@ ProtectionMaskChecks protectionMaskChecks(const TProtectionCommand& command)
     return checks;
 }
 
+TProtectionCommand protectionCommandOf(const ProtectionMaskChecks& checks)
+{
+    TProtectionCommand command;
+    for (int k = 0; k < 4; ++k)
+        command.Mask[0] |= uint8_t(checks.Channels[k] ? 1u << (k + 4) : 0u);
+    for (int k = 0; k < 3; ++k)
+        command.Mask[1] |= uint8_t(checks.Datchiki[k] ? 1u << (2 * k) : 0u);
+    for (int k = 0; k < 2; ++k)
+        command.Mask[2] |= uint8_t(checks.Blocking[k] ? 1u << (k + 6) : 0u);
+    return command;
+}
+
 DeviceReplies::DeviceReplies(DeviceState& state, const ModuleRegistry& registry, CommandSender& sender,
                              RepliesHost& host)
     : state_(state), registry_(registry), sender_(sender), host_(host)

@@ -78,6 +78,9 @@ CalibrationFieldTexts calibrationFieldTexts(const CalibrationValues& values, con
 
 // The protections lock window's check marks for the test set's masks.
 ProtectionMaskChecks protectionMaskChecks(const TProtectionCommand& command);
+// The masks the check marks make, from zero: the bits without an item (the
+// test set's own) are cleared.
+TProtectionCommand protectionCommandOf(const ProtectionMaskChecks& checks);
 
 // The main thread's handling of the test set's configuration, calibration,
 // synchronisation, sound, auxiliary-supply, protection and service replies.

@@ -71,6 +71,14 @@ Dialogs::Answer QtDialogs::askYesNoCancel(QWidget* parent, const QString& captio
     }
 }
 
+Dialogs::Answer QtDialogs::askYesNo(QWidget* parent, const QString& caption, const QString& text)
+{
+    // Escape and the close button give No: only an explicit Yes agrees.
+    const auto answer =
+        QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    return answer == QMessageBox::Yes ? Answer::Yes : Answer::No;
+}
+
 QString QtDialogs::openFileName(QWidget* parent, const FileRequest& request)
 {
     QFileDialog dialog(parent, request.title, request.fileName, qtFilter(request.filter));

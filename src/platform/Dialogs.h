@@ -56,6 +56,8 @@ public:
     // A Yes / No / Cancel question with a question icon, Yes the default;
     // closing the box answers Cancel.
     virtual Answer askYesNoCancel(QWidget* parent, const QString& caption, const QString& text) = 0;
+    // A Yes / No question with a question icon; closing the box answers No.
+    virtual Answer askYesNo(QWidget* parent, const QString& caption, const QString& text) = 0;
 
     // The chosen file, or empty when the dialog was cancelled. The open
     // dialog gives only an existing file; the save dialog asks before it
@@ -75,6 +77,7 @@ public:
                  const QString& objectName = QString()) override;
     void showBoxAndWait(QWidget* parent, Icon icon, const QString& caption, const QString& text) override;
     Answer askYesNoCancel(QWidget* parent, const QString& caption, const QString& text) override;
+    Answer askYesNo(QWidget* parent, const QString& caption, const QString& text) override;
     QString openFileName(QWidget* parent, const FileRequest& request) override;
     QString saveFileName(QWidget* parent, const FileRequest& request) override;
     bool printDialog(QWidget* parent, QPrinter& printer) override;

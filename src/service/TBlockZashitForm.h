@@ -51,8 +51,14 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    // The check lists' Enter and Exit.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The link is open and the test set ready.
+    bool canSend() const;
+
     CommandSender* sender_ = nullptr;
 };
 extern TBlockZashitForm* BlockZashitForm;

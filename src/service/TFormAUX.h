@@ -38,6 +38,8 @@ public:
     void FormShow();
     // Enter or leaving the field.
     void LabeledEditAUXExit();
+    // One step of the arrows: +1 or -1.
+    void UpDownAUXChangingEx(int direction);
     void BitBtnAUXClick();
 
     QLineEdit* LabeledEditAUX = nullptr;
@@ -47,8 +49,15 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // The field's keys, Enter and leaving.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The link is open and the test set ready.
+    bool canSend() const;
+    // ShowMessage: the application title and an OK button.
+    void showMessage(const QString& text);
+
     CommandSender* sender_ = nullptr;
 };
 extern TFormAUX* FormAUX;

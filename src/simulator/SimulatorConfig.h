@@ -50,6 +50,10 @@ struct SimulatorConfig {
     // array with its head); a longer one is refused and not loaded. The
     // host's own limit, so not in the file; a test sets a small one.
     uint64_t uploadMemoryBytes = ProgramMemoryBytes;
+    // The protection masks the test set holds at power-on, bits with no
+    // item in the host's window included (those only the test set sets).
+    // Not in the file: a test sets them.
+    TProtectionCommand protections;
 
     // [Calibration]: the record the test set holds and, at the same time,
     // its true response (amplitude coefficients, time factor, phase offsets

@@ -28,6 +28,7 @@ VirtualTestSet::VirtualTestSet(std::unique_ptr<DeviceScheduler> scheduler, Simul
     calibration_ = config_.calibration.bytes();
     meter_.setAppliedDcZero(config_.calibration.DcZeroCode);
     factoryCalibration_ = config_.factoryCalibration.bytes();
+    protections_ = config_.protections;
     segment_ = OutputSegment::off(0);
     for (const RelaySettings& r : config_.relays)
         relays_.push_back(RelaySlot{RelayModel(r)});

@@ -70,6 +70,12 @@ public:
         questions.push_back({parent, caption, text});
         return next(answers, Answer::Cancel);
     }
+    // A Yes / No question answers No when nothing is queued (as closing the box does).
+    Answer askYesNo(QWidget* parent, const QString& caption, const QString& text) override
+    {
+        questions.push_back({parent, caption, text});
+        return next(answers, Answer::No);
+    }
     QString openFileName(QWidget* parent, const FileRequest& request) override
     {
         fileDialogs.push_back({parent, false, request});

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "app/AuxSupplyTexts.h"
+#include "app/SharedTexts.h"
+#include "device/DeviceState.h"
+#include "device/DiscreteCommands.h"
+#include "simulator/VirtualTestSet.h"
+#include "support/DeviceStateReset.h"
+#include "support/LinkRig.h"
+#include "support/RecordingDialogs.h"
+#include "support/RecordingHosts.h"
+#include "support/WidgetApp.h"
+
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+// A small service window (protections lock, auxiliary supply) at work:
+// registered as the program registers it and writing through the link's
+// sender to the virtual test set on the virtual clock. The windows read and
+// write the program-wide state, so the link runs on it too.
+template <class Window>
+class ServiceWindowRig : public ::testing::Test, public LinkRig {
+protected:
+    ServiceWindowRig() : LinkRig(deviceState(), discreteConfig()) {}
+
+    void SetUp() override
+    {
+        widgetApplication();
+        QLocale::setDefault(QLocale::c());
+        resetDeviceState();
+        window = std::make_unique<Window>();
+        registry.add(window.get());
+    }
+    void TearDown() override
+    {
+        window.reset();
+        resetDeviceState();
+        discreteConfig().reset();
+        sharedTexts().resetToBuiltIn();
+        auxSupplyTexts() = AuxSupplyTexts{};
+    }
+
+    // Connects as the program does; the trace keeps the connect's writes.
+    void connect(SimulatorConfig config = {})
+    {
+        connectLink(std::move(config), hosts, frames, [](const QString&) {});
+        if (HasFatalFailure())
+            return;
+        window->attachLink(*sender);
+        openLink();
+    }
+    // Connected, with the connect's writes forgotten.
+    void boot(SimulatorConfig config = {})
+    {
+        connect(std::move(config));
+        if (!HasFatalFailure())
+            device->clearTrace();
+    }
+
+    // The writes themselves, to see what went out together.
+    std::vector<std::vector<uint8_t>> hostWrites() const
+    {
+        std::vector<std::vector<uint8_t>> out;
+        const ByteTrace trace = device->trace();
+        for (const ByteTrace::Chunk& c : trace.chunks())
+            if (c.direction == ByteTrace::Direction::HostToDevice)
+                out.push_back(c.bytes);
+        return out;
+    }
+    // Those that begin with a command code.
+    std::vector<std::vector<uint8_t>> writesOf(uint8_t code) const
+    {
+        std::vector<std::vector<uint8_t>> out;
+        for (const auto& w : hostWrites())
+            if (!w.empty() && w[0] == code)
+                out.push_back(w);
+        return out;
+    }
+
+    RecordingHosts hosts;
+    RecordingDialogs dialogs;
+    std::unique_ptr<Window> window;
+};
