@@ -115,6 +115,11 @@ bool oneKeyTwoTexts(const QString& line)
         || ((main || line.startsWith(QLatin1String("TSubModeDlg."))) && subMode.contains(control));
 }
 
+bool cyrillic(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Cyrillic; });
+}
+
 // The lines of one list that the other lacks, each marked by its side. A
 // text's trailing blank is not seen (a language file cannot keep one).
 std::string changes(QStringList before, QStringList after)
@@ -233,9 +238,6 @@ TEST_F(ShippedLanguagesTest, EnglishSwitchesTheRelayWindowsWhole)
     program.start();
     IniFile options;
     ASSERT_TRUE(applyLanguageFile(shipped("English.ini"), options).isEmpty());
-    const auto cyrillic = [](const QString& text) {
-        return std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Cyrillic; });
-    };
     QStringList russian;
     int relayTexts = 0;
     for (const QString& line : visibleTexts()) {
@@ -251,5 +253,29 @@ TEST_F(ShippedLanguagesTest, EnglishSwitchesTheRelayWindowsWhole)
             russian << line;
     }
     EXPECT_GT(relayTexts, 100);
+    EXPECT_EQ(russian.join(u'\n').toStdString(), "");
+}
+
+// English leaves no Russian word on the service windows but the service
+// functions window's command group, which keeps its texts in every language
+// (no language file has keys for it).
+TEST_F(ShippedLanguagesTest, EnglishSwitchesTheServiceWindows)
+{
+    program.start();
+    IniFile options;
+    ASSERT_TRUE(applyLanguageFile(shipped("English.ini"), options).isEmpty());
+    QStringList russian;
+    int serviceTexts = 0;
+    for (const QString& line : visibleTexts()) {
+        if (!line.startsWith(QLatin1String("TBlockZashitForm")) && !line.startsWith(QLatin1String("TFormAUX"))
+            && !line.startsWith(QLatin1String("TFormPass")))
+            continue;
+        ++serviceTexts;
+        if (cyrillic(line) && !line.startsWith(QLatin1String("TFormPass.GroupBoxCom "))
+            && !line.startsWith(QLatin1String("TFormPass.ListBoxCom "))
+            && !line.startsWith(QLatin1String("TFormPass.ButtonCom ")))
+            russian << line;
+    }
+    EXPECT_GT(serviceTexts, 20);
     EXPECT_EQ(russian.join(u'\n').toStdString(), "");
 }
