@@ -4,6 +4,7 @@
 #include "app/SharedTexts.h"
 #include "device/DeviceState.h"
 #include "device/DiscreteCommands.h"
+#include "device/OutputUpdate.h"
 #include "simulator/VirtualTestSet.h"
 #include "support/DeviceStateReset.h"
 #include "support/LinkRig.h"
@@ -18,10 +19,10 @@
 #include <memory>
 #include <vector>
 
-// A small service window (protections lock, auxiliary supply) at work:
-// registered as the program registers it and writing through the link's
-// sender to the virtual test set on the virtual clock. The windows read and
-// write the program-wide state, so the link runs on it too.
+// A calibration or service window at work: registered as the program
+// registers it and writing through the link's sender to the virtual test set
+// on the virtual clock. The windows read and write the program-wide state,
+// so the link runs on it too.
 template <class Window>
 class ServiceWindowRig : public ::testing::Test, public LinkRig {
 protected:
@@ -31,17 +32,31 @@ protected:
     {
         widgetApplication();
         QLocale::setDefault(QLocale::c());
-        resetDeviceState();
+        resetState();
         window = std::make_unique<Window>();
         registry.add(window.get());
     }
     void TearDown() override
     {
         window.reset();
-        resetDeviceState();
+        resetState();
         discreteConfig().reset();
         sharedTexts().resetToBuiltIn();
         auxSupplyTexts() = AuxSupplyTexts{};
+    }
+    static void resetState()
+    {
+        resetDeviceState();
+        outputUpdate().clearFlags();
+    }
+    // How the window is handed the link; the calibration window also takes
+    // the output update and the clock.
+    void attach()
+    {
+        if constexpr (requires { window->attachLink(*sender, update, clock); })
+            window->attachLink(*sender, update, clock);
+        else
+            window->attachLink(*sender);
     }
 
     // Connects as the program does; the trace keeps the connect's writes.
@@ -50,7 +65,7 @@ protected:
         connectLink(std::move(config), hosts, frames, [](const QString&) {});
         if (HasFatalFailure())
             return;
-        window->attachLink(*sender);
+        attach();
         openLink();
     }
     // Connected, with the connect's writes forgotten.
@@ -61,6 +76,23 @@ protected:
             device->clearTrace();
     }
 
+    // The commands the program wrote since the trace was last cleared.
+    std::vector<std::vector<uint8_t>> commands() const
+    {
+        std::vector<std::vector<uint8_t>> out;
+        const ByteTrace trace = device->trace();
+        for (const ByteTrace::Command& c : trace.commands())
+            out.push_back(c.bytes());
+        return out;
+    }
+    std::vector<std::vector<uint8_t>> commandsOf(uint8_t code) const
+    {
+        std::vector<std::vector<uint8_t>> out;
+        for (const auto& c : commands())
+            if (!c.empty() && c[0] == code)
+                out.push_back(c);
+        return out;
+    }
     // The writes themselves, to see what went out together.
     std::vector<std::vector<uint8_t>> hostWrites() const
     {
