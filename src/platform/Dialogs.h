@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 class QPrinter;
@@ -47,6 +48,11 @@ public:
     void showError(QWidget* parent, const QString& caption, const QString& text, const QString& objectName = QString())
     {
         showBox(parent, Icon::Critical, caption, text, objectName);
+    }
+    // The class library's plain message: no icon, the application's title.
+    void showMessage(QWidget* parent, const QString& text, const QString& objectName = QString())
+    {
+        showBox(parent, Icon::None, QCoreApplication::applicationName(), text, objectName);
     }
 
     // A box with an OK button that the caller waits for: only where nothing

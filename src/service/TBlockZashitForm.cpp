@@ -2,6 +2,7 @@
 
 #include "app/DeviceReplies.h"
 #include "app/TXQ2FormMain.h"
+#include "app/WindowPlacement.h"
 #include "common/DeviceRecords.h"
 #include "common/IniFile.h"
 #include "device/CommandSender.h"
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -194,8 +194,7 @@ void TBlockZashitForm::BitBtnBlockZClick()
     if (canSend()) {
         const auto bytes = command.bytes();
         if (sender_->send(bytes.data(), bytes.size()) != FT_OK)
-            dialogs().showBox(this, Dialogs::Icon::None, QCoreApplication::applicationName(),
-                              writeErrorText(cmdSetProtections));
+            dialogs().showMessage(this, writeErrorText(cmdSetProtections));
     }
     close();
 }
@@ -205,8 +204,7 @@ void TBlockZashitForm::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    if (QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen(*this);
     FormShow();
 }
 

@@ -3,6 +3,7 @@
 #include "app/MainWindowRules.h"
 #include "app/SharedTexts.h"
 #include "app/TXQ2FormMain.h"
+#include "app/WindowPlacement.h"
 #include "common/IniFile.h"
 #include "device/CommandSender.h"
 #include "device/DeviceState.h"
@@ -14,16 +15,13 @@
 #include "platform/Sound.h"
 #include "service/UpDown.h"
 
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 
-#include <algorithm>
 
 TFormAUX* FormAUX = nullptr;
 
@@ -108,11 +106,6 @@ bool TFormAUX::canSend() const
     return sender_ && deviceState().linkReady();
 }
 
-void TFormAUX::showMessage(const QString& text)
-{
-    dialogs().showBox(this, Dialogs::Icon::None, QCoreApplication::applicationName(), text);
-}
-
 void TFormAUX::FormShow()
 {
     // The field keeps its text until the test set's answer replaces it.
@@ -120,7 +113,7 @@ void TFormAUX::FormShow()
         return;
     const uint8_t query = cmdQueryAux;
     if (sender_->send(&query, 1) != FT_OK)
-        showMessage(writeErrorText(cmdQueryAux));
+        dialogs().showMessage(this, writeErrorText(cmdQueryAux));
 }
 
 void TFormAUX::LabeledEditAUXExit()
@@ -129,7 +122,7 @@ void TFormAUX::LabeledEditAUXExit()
     bool number = false;
     const int typed = LabeledEditAUX->text().trimmed().toInt(&number);
     if (number)
-        state.AuxVoltage = uint8_t(std::clamp(typed, 0, 255));
+        state.AuxVoltage = MainWindowRules::auxVoltageByte(typed);
     LabeledEditAUX->setText(QString::number(state.AuxVoltage));
 }
 
@@ -138,7 +131,7 @@ void TFormAUX::UpDownAUXChangingEx(int direction)
     // From the value the field shows, typed or not, as the arrows sit beside it.
     LabeledEditAUXExit();
     DeviceState& state = deviceState();
-    state.AuxVoltage = uint8_t(std::clamp(int(state.AuxVoltage) + direction, 0, 255));
+    state.AuxVoltage = MainWindowRules::auxVoltageByte(state.AuxVoltage + direction);
     LabeledEditAUX->setText(QString::number(state.AuxVoltage));
 }
 
@@ -157,7 +150,7 @@ void TFormAUX::BitBtnAUXClick()
         // confirm a setting, and the user must be able to try again.
         BitBtnAUX->setEnabled(true);
         if (!sent)
-            showMessage(writeErrorText(cmdSetAux));
+            dialogs().showMessage(this, writeErrorText(cmdSetAux));
     }
     close();
 }
@@ -167,8 +160,7 @@ void TFormAUX::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    if (QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen(*this);
     FormShow();
 }
 

@@ -55,8 +55,6 @@ protected:
 private:
     // The link is open and the test set ready.
     bool canSend() const;
-    // ShowMessage: the application title and an OK button.
-    void showMessage(const QString& text);
 
     CommandSender* sender_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "waveforms/TSubModeDlg.h"
 
+#include "app/WindowPlacement.h"
 #include "common/IniFile.h"
 
 #include <QButtonGroup>
@@ -8,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -96,9 +96,7 @@ void TSubModeDlg::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    // In the middle of the screen, wherever the main window is.
-    if (QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen(*this);
     FormShow();
 }
 
