@@ -23,13 +23,15 @@ function(kelvary_tests name)
   target_link_libraries(${name}_tests PRIVATE ${ARG_DEPS} kelvary_testsupport GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name}_tests PRIVATE KELVARY_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
                                                    KELVARY_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  include(GoogleTest)
-  # Every parameterised suite names its cases; without NO_PRETTY_VALUES
-  # CMake would append the case's value to such a name, printed as raw bytes
-  # ("# GetParam() = 16-byte object <01-00 ...>") for a struct.
-  gtest_discover_tests(${name}_tests
-    DISCOVERY_MODE PRE_TEST
-    NO_PRETTY_VALUES
-    PROPERTIES LABELS ${name}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  # The whole program is one test, its cases run in one process in a shuffled
+  # order: a case that leaves state behind for the next fails here, and one
+  # process per case would cost minutes of start-up under the sanitizers.
+  # The order comes from GTEST_RANDOM_SEED when it is set (scripts/test.sh
+  # sets it and prints it), else from the clock; gtest prints the seed it used
+  # and names every failing case.
+  add_test(NAME ${name} COMMAND ${name}_tests --gtest_shuffle --gtest_color=no)
+  set_tests_properties(${name} PROPERTIES
+    LABELS ${name}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    TIMEOUT 1200)
 endfunction()

@@ -10,7 +10,23 @@ fuzz_seconds=${KELVARY_FUZZ_SECONDS:-20}
 
 bash scripts/setup.sh
 
-echo "== tests (ASan + UBSan)"
+# Everything below runs on a copy of the repository in a folder with nothing
+# beside it, as a user's clone is: a build file or test that reads outside
+# the repository (a folder next to a developer's checkout) fails here too.
+# The copy keeps its build folders, so later runs build only what changed.
+isolated=${KELVARY_ISOLATED_DIR:-${TMPDIR:-/tmp}/kelvary-isolated}/kelvary
+mkdir -p "$isolated"
+rsync -a --delete --exclude=/build/ --exclude=/.git/ ./ "$isolated/"
+echo "== working on a copy in $isolated"
+cd "$isolated"
+
+# Each test program runs whole, its cases shuffled, so a case that leaves
+# state behind for another fails. The order follows the commit (the same
+# commit, the same order); KELVARY_TEST_SEED repeats another run's order.
+commit=$(git -C "$OLDPWD" rev-parse HEAD 2>/dev/null || echo 1)
+export GTEST_RANDOM_SEED=${KELVARY_TEST_SEED:-$(( 16#${commit:0:6} % 99999 + 1 ))}
+
+echo "== tests (ASan + UBSan), shuffled with seed $GTEST_RANDOM_SEED"
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVARY_SANITIZE=ON >/dev/null
 cmake --build build/test -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
@@ -23,16 +39,35 @@ echo "== fuzz targets (${fuzz_seconds} s each)"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DKELVARY_FUZZ=ON -DKELVARY_TESTS=OFF >/dev/null
 cmake --build build/fuzz -j "$jobs"
-for target in build/fuzz/fuzz/fuzz_*; do
-  [ -f "$target" ] && [ -x "$target" ] || continue
+# One target: its time over its seeds, new inputs into a scratch folder so
+# the committed seeds stay as they are.
+fuzz_one() {
+  local target=$1 name work
   name=$(basename "$target")
   work=$(mktemp -d)
-  # New inputs go to the scratch folder first; the committed seeds stay as they are.
-  "$target" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$work" "fuzz/corpus/$name" 2>"build/fuzz/$name.log" \
-    || { tail -n 60 "build/fuzz/$name.log"; echo "fuzz target $name failed"; exit 1; }
+  if ! "$target" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$work" "fuzz/corpus/$name" \
+      2>"build/fuzz/$name.log"; then
+    tail -n 60 "build/fuzz/$name.log"
+    echo "fuzz target $name failed"
+    return 1
+  fi
   echo "$name: $(grep -o 'Done [0-9]* runs' "build/fuzz/$name.log" | tail -n 1)"
   rm -rf "$work"
+}
+# As many targets at a time as there are cores.
+fuzz_failed=0
+running=()
+for target in build/fuzz/fuzz/fuzz_*; do
+  [ -f "$target" ] && [ -x "$target" ] || continue
+  fuzz_one "$target" &
+  running+=($!)
+  if [ ${#running[@]} -ge "$jobs" ]; then
+    wait "${running[0]}" || fuzz_failed=1
+    running=("${running[@]:1}")
+  fi
 done
+for pid in "${running[@]}"; do wait "$pid" || fuzz_failed=1; done
+[ "$fuzz_failed" -eq 0 ] || exit 1
 
 echo "== benchmarks"
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVARY_BENCH=ON -DKELVARY_TESTS=OFF >/dev/null
@@ -49,4 +84,4 @@ for bench in build/bench/bench/bench_*; do
 done
 
 echo "== summary"
-echo "tests: $((total - failed)) passed, $failed failed"
+echo "test programs: $((total - failed)) passed, $failed failed"

@@ -65,6 +65,11 @@ ModuleWindow* ProgramWindows::createWindow(const QString& className)
              // window to close: a module window refuses while its output
              // runs, and closing the main window never waits for a run.
              QObject::connect(main, &TXQ2FormMain::mainWindowClosed, main, [] { QCoreApplication::exit(0); });
+             // Only then: Qt's own rule would also post a quit whenever the
+             // last visible window closes, and that quit, still queued after
+             // the program's own end, would end the next event loop at once
+             // (a box asked before the main window shows, a modal dialog).
+             QGuiApplication::setQuitOnLastWindowClosed(false);
              if (hotPlug_)
                  main->attachHotPlug(*hotPlug_);
              return main;

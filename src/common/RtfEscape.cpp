@@ -69,13 +69,11 @@ QByteArray rtfEscapeBytes(const QString& userText)
 QByteArray rtfUnicodeChar(char16_t c)
 {
     QByteArray out = "\\u" + QByteArray::number(int(qint16(c)));
-    if (const int b = cp1251Upper().byteFor(c); b >= 0) {
-        out += "\\'";
-        out += hexDigits[b >> 4];
-        out += hexDigits[b & 15];
-    } else {
-        out += '?';
-    }
+    const int b = cp1251Upper().byteFor(c);
+    const int fallback = b >= 0 ? b : '?';
+    out += "\\'";
+    out += hexDigits[fallback >> 4];
+    out += hexDigits[fallback & 15];
     return out;
 }
 

@@ -20,7 +20,11 @@ QString rtfEscape(const QString& userText);
 
 // One UTF-16 unit outside ASCII: \uN (N signed), then one fallback
 // character for readers without Unicode, as \uc1 (the RTF default) counts
-// it: the code page 1251 byte as \'hh, or '?' where the code page has no
-// such character. Readers that ignore \ansicpg (pandoc, unrtf) take the
-// \uN and still show Cyrillic right; readers without Unicode take the byte.
+// it: the code page 1251 byte as \'hh, or \'3f ('?') where the code page has
+// no such character. The fallback is always written as \'hh: a bare '?'
+// after \uN makes pandoc skip the character that follows it ("\u8710?U"
+// reads as a lone "∆"). Readers that take \uN (Word, LibreOffice, pandoc,
+// unrtf --html) show the text right whatever \ansicpg says; readers without
+// Unicode take the byte. unrtf's --text mode shows neither \uN nor code
+// page bytes, so Cyrillic does not reach its plain text at all.
 QByteArray rtfUnicodeChar(char16_t c);

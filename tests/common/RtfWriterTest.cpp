@@ -349,7 +349,7 @@ TEST(RtfWriter, TitleKeepsEveryCharacter)
     QTextDocument document;
     document.setMetaInformation(QTextDocument::DocumentTitle, QStringLiteral("Реле Ω{}"));
     EXPECT_TRUE(
-        writeRtf(document).contains("{\\info{\\title \\u1056\\'d0\\u1077\\'e5\\u1083\\'eb\\u1077\\'e5 \\u937?\\{\\}}}"));
+        writeRtf(document).contains("{\\info{\\title \\u1056\\'d0\\u1077\\'e5\\u1083\\'eb\\u1077\\'e5 \\u937\\'3f\\{\\}}}"));
 
     const QByteArray joined = joinRtfDocuments({"{\\rtf1{\\info{\\title First}}a}", "{\\rtf1{\\info{\\title Second}}b}"});
     EXPECT_TRUE(joined.contains("{\\info{\\title First}}")) << joined.constData();

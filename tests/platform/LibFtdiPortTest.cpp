@@ -1,5 +1,6 @@
 #include "platform/HotPlug.h"
 #include "platform/LibFtdiPort.h"
+#include "support/QtApp.h"
 
 #include <QCoreApplication>
 
@@ -21,11 +22,7 @@ Ms elapsedSince(std::chrono::steady_clock::time_point start)
 
 QCoreApplication& app()
 {
-    static int argc = 1;
-    static char name[] = "platform_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
+    return testApplication();
 }
 
 // Runs the event loop for a while so that queued signals and timers fire.

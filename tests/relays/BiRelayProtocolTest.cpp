@@ -191,7 +191,7 @@ TEST_F(BiRelayProtocolTest, IncrementLabelsUseTheSignsEscape)
     const QByteArray rtf = buildBiRelayProtocol(polarizedDcRelay(), sharedTexts());
     EXPECT_TRUE(rtf.contains("\\line\\b\n\\u8710\\u0\nU:\\b0\\tab\n5,00\\~"));
     EXPECT_EQ(rtf.count("\\u8710\\u0\nT"), 2);
-    EXPECT_FALSE(rtf.contains("\\u8710?"));
+    EXPECT_FALSE(rtf.contains("\\u8710\\'3f"));
 }
 
 // One test: the header row, the result row and the settings row; every row

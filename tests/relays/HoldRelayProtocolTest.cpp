@@ -414,8 +414,8 @@ TEST_F(HoldRelayProtocolTest, DeltaSignAndUserTextAreEscaped)
     const QByteArray rtf = buildHoldRelayProtocol(in, sharedTexts());
     for (const char c : rtf)
         ASSERT_LT(uchar(c), 0x80u) << "non-ASCII byte";
-    EXPECT_EQ(rtf.count("\\line\\b\n\\u8710?T"), 3);
-    EXPECT_TRUE(rtf.contains("\\u8710?\\cell\n\\b0\n\\row"));
+    EXPECT_EQ(rtf.count("\\line\\b\n\\u8710\\'3fT"), 3);
+    EXPECT_TRUE(rtf.contains("\\u8710\\'3f\\cell\n\\b0\n\\row"));
     EXPECT_TRUE(rtf.contains("\\{1\\}\\\\par\\}"));
     const ReadBack back = readBack(rtf);
     EXPECT_TRUE(back.text.contains(QStringLiteral("ПС {1}\\par}")));

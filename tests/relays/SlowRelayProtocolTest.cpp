@@ -325,7 +325,7 @@ TEST_F(SlowRelayProtocolTest, UserTextStaysText)
     for (const char c : rtf)
         ASSERT_LT(uchar(c), 0x80u) << "non-ASCII byte";
     EXPECT_TRUE(rtf.contains("\\{1\\}\\\\par\\}"));
-    EXPECT_TRUE(rtf.contains("\\u8710?U:\\b0\\tab\n2,00\\~"));
+    EXPECT_TRUE(rtf.contains("\\u8710\\'3fU:\\b0\\tab\n2,00\\~"));
     EXPECT_TRUE(rtf.contains("\\u8212\\'97"));
     const ReadBack back = readBack(rtf);
     EXPECT_TRUE(back.text.contains(QStringLiteral("ПС {1}\\par}")));

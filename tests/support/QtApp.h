@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/WidgetApp.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -7,14 +9,11 @@
 
 // The one application object of a test program, made on first use on the
 // test's main thread, so queued calls to the main thread have a loop to run in.
+// Qt allows one per process and a program's window tests need a widget
+// application, so it is always that one, whichever test comes first.
 inline QCoreApplication& testApplication()
 {
-    static int argc = 1;
-    static char name[] = "kelvary-tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv); // lives for the whole test program
-    return *QCoreApplication::instance();
+    return widgetApplication();
 }
 
 // Runs the main thread's event loop until the condition holds or the time
