@@ -30,5 +30,6 @@ public:
     virtual std::unique_ptr<TimerBackend> createTimer(std::function<void()> onFire) = 0;
 };
 
-// The real clock of the running program (steady time, QTimer timers).
+// The real clock of the running program (steady time; timers that end each
+// interval on time).
 Clock& systemClock();
