@@ -76,6 +76,8 @@ void readParameters(const IniFile& ini, CurProParams& p, const CurProDeviceLimit
         const double value = ini.ReadFloat(Parameters, QLatin1String(k.key), defaults.*k.member);
         if (k.member == &CurProParams::phi)
             p.phi = heldAngle(value);
+        else if (k.member == &CurProParams::Pause && value == 0)
+            p.Pause = 0; // the run's 1 s pause, not the field's least 0.01 s
         else
             p.*k.member = heldAs(k.member, value, defaults.*k.member, p, device);
     }

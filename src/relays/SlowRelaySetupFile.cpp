@@ -133,9 +133,10 @@ SlowRelaySetup readSlowRelaySetup(const IniFile& ini, const RelayModuleSettings&
     setup.relayKind = RelayFields::clampRelayKind(readInt(ini, Parameters, QStringLiteral("Type2"), 0, -1000, 1000));
     setup.repetitions =
         RelayFields::clampRepetitions(readInt(ini, Parameters, QStringLiteral("TestCount"), 1, -1000, 1000));
-    // A frequency relay is always tested on AC.
-    if (setup.relayKind == 2)
-        setup.currentKind = 1;
+    // A frequency relay exists only on AC: on DC the relay-type list has no
+    // frequency item, so the kind selectors make it a DC voltage relay.
+    if (setup.relayKind == 2 && setup.currentKind == 0)
+        setup.relayKind = 0;
 
     const bool ticked[2] = {setup.stages[0], setup.stages[1]};
     RelayFields::raisePause(s, setup.currentKind, setup.relayKind, ticked);

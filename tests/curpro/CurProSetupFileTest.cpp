@@ -271,7 +271,7 @@ TEST(CurProSetupFile, DamagedParametersAreHeldToWhatTheFieldsAdmit)
         {"Maximums", "kU", "20", &P::kU, 10},
         {"Maximums", "kI", "0", &P::kI, 0.05},
         {"Parameters", "Pause", "-1", &P::Pause, 0.01},
-        {"Parameters", "Pause", "0", &P::Pause, 0.01},
+        {"Parameters", "Pause", "0", &P::Pause, 0},
         {"Parameters", "Pause", "1e6", &P::Pause, 600},
         {"Parameters", "Pause", "nan", &P::Pause, 1},
         {"Parameters", "Tstart", "-2", &P::Tstart, 0},

@@ -254,6 +254,20 @@ TEST_F(SlowRelaySetupFileTest, AMissingFrequencyStepLoadsFiftyHertz)
     EXPECT_EQ(shownWithPoint(window, "LabeledEditNshag"), "50.00");
 }
 
+// A frequency relay exists only on AC: a file that names one on DC loads as
+// a DC voltage relay, whatever kinds the window showed before.
+TEST_F(SlowRelaySetupFileTest, AFrequencyRelayOnDcLoadsAsADcVoltageRelay)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("dc-frequency.ini"));
+    ASSERT_TRUE(writeFileBytes(path, "[Parameters]\nType1=0\nType2=2\n"));
+    TFormSlowRelays window;
+    window.setKinds(1, 2);
+    window.LoadSetupFileFrom(path);
+    EXPECT_EQ(window.currentKind(), 0);
+    EXPECT_EQ(window.relayKind(), 0);
+}
+
 // The pause is raised on load to the dwell of each ticked ramp stage of the
 // loaded kinds that is longer, never lowered, and not by other kinds' dwells.
 TEST_F(SlowRelaySetupFileTest, APauseBelowATickedStagesDwellIsRaised)
@@ -394,7 +408,8 @@ TEST_F(SlowRelaySetupFileTest, DamagedValuesAreHeldToTheirFieldsLimits)
     const Case cases[] = {
         {"[Parameters]\nType1=5\n", [](S s) { return s.currentKind; }, 1},
         {"[Parameters]\nType1=-1\n", [](S s) { return s.currentKind; }, 0},
-        {"[Parameters]\nType1=0\nType2=2\n", [](S s) { return s.currentKind; }, 1},
+        {"[Parameters]\nType1=0\nType2=2\n", [](S s) { return s.currentKind; }, 0},
+        {"[Parameters]\nType1=0\nType2=2\n", [](S s) { return s.relayKind; }, 0},
         {"[Parameters]\nType2=9\n", [](S s) { return s.relayKind; }, 2},
         {"[Parameters]\nType2=-4\n", [](S s) { return s.relayKind; }, 0},
         {"[Parameters]\nCurDIn=7\n", [](S s) { return s.watchedInput; }, 3},
