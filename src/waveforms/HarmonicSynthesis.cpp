@@ -96,7 +96,8 @@ size_t componentPointCount(double testTime, double tick, TimeSteps steps)
     return n;
 }
 
-SampleTimes::SampleTimes(double tick, size_t count, TimeSteps steps) : tick_(tick), count_(count), steps_(steps)
+SampleTimes::SampleTimes(double tick, size_t count, TimeSteps steps)
+    : tick_(tick), rate_(tick > 0.0 ? 1.0 / tick : 0.0), count_(count), steps_(steps)
 {
     checkpoints_.resize(count / Stride + (count % Stride != 0));
     double t = 0.0;

@@ -42,9 +42,10 @@ inline double clippedValue(double v, double limit)
 double harmonicValue(const THarmonic& h, double amplitude, double frequency, double t);
 
 // How one sample time follows the last: the waveform windows add the tick;
-// complex mode rounds every sum to 4 decimals (whole tenths of a
-// millisecond), so its regimes' times never drift from the grid.
-enum class TimeSteps { Accumulated, FourDecimals };
+// complex mode puts every time on the grid of whole ticks (n ticks after
+// the start is n / ticks-per-second), so its regimes' times never drift
+// from the grid the test set plays, whatever its time factor.
+enum class TimeSteps { Accumulated, TickGrid };
 
 // Points of the set curve: every whole n with n < testTime / tick.
 size_t setPointCount(double testTime, double tick);
@@ -69,8 +70,9 @@ public:
     // The time after t.
     double next(double t) const
     {
-        t += tick_;
-        return steps_ == TimeSteps::FourDecimals ? std::round(t * 10000.0) / 10000.0 : t;
+        if (steps_ == TimeSteps::TickGrid)
+            return (std::round(t * rate_) + 1.0) / rate_;
+        return t + tick_;
     }
     double at(size_t n) const;
     // The first index whose time is at or beyond t; count() when none is.
@@ -78,6 +80,7 @@ public:
 
 private:
     double tick_ = 0.0;
+    double rate_ = 0.0; // ticks per second
     size_t count_ = 0;
     TimeSteps steps_ = TimeSteps::Accumulated;
     std::vector<double> checkpoints_;

@@ -25,17 +25,14 @@ struct PreviewGrid {
 
 PreviewGrid previewGrid(double tick, double duration)
 {
-    // A step rounds to the tick in whole tenths of a millisecond; a tick
-    // that rounds to nothing would never reach the end.
-    const double step = std::round(tick * 10000.0) / 10000.0;
-    if (!(step > 0.0) || !(duration > 0.0))
+    if (!(tick > 0.0) || !(duration > 0.0))
         return {};
     // A damaged duration must not make the preview run on: nothing lasts
     // longer than the longest regime (its ticks at the widest TimeFactor
     // included).
     duration = std::min(duration, 2.0 * TRegime::MaxSeconds);
-    const auto count = size_t(std::ceil(duration / step)) + 2;
-    PreviewGrid grid{SampleTimes(tick, count, TimeSteps::FourDecimals), 0};
+    const auto count = size_t(std::ceil(duration / tick)) + 2;
+    PreviewGrid grid{SampleTimes(tick, count, TimeSteps::TickGrid), 0};
     grid.end = grid.times.lowerBound(duration);
     return grid;
 }

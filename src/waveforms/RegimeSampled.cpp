@@ -56,7 +56,7 @@ void TRegime::SynthesizeHarmonics(const std::vector<THarmonic>& components, int 
     mixture.Frequency = Params[size_t(4 + channel)];
     mixture.Limit = host().maximum(channel) * host().ratio(channel);
     mixture.Harmonics = components;
-    ChannelSeries series = synthesizeChannel(mixture, Duration(), host().tick(), TimeSteps::FourDecimals);
+    ChannelSeries series = synthesizeChannel(mixture, Duration(), host().tick(), TimeSteps::TickGrid);
     // The component curves are shown nowhere in complex mode.
     series.components.clear();
     sampled_[channel] = std::move(series);
@@ -69,7 +69,7 @@ void TRegime::BuildFromComtrade(double t)
     Params.clear();
     const double tick = host().tick();
     for (ChannelSeries& series : sampled_)
-        series = seriesOfValues(tick, {}, TimeSteps::FourDecimals);
+        series = seriesOfValues(tick, {}, TimeSteps::TickGrid);
 
     // Read by the digigrams window's own reader, so a regime takes the file
     // type from the same line the window does.
@@ -112,7 +112,7 @@ void TRegime::BuildFromComtrade(double t)
 
     // Zeros on the same grid up to the duration; a longer recording keeps
     // its tail, which neither the chart nor the payload reaches.
-    const size_t points = componentPointCount(Duration(), tick, TimeSteps::FourDecimals);
+    const size_t points = componentPointCount(Duration(), tick, TimeSteps::TickGrid);
     for (ChannelSeries& series : sampled_)
         series = paddedSeries(series, points);
     PreviewU = sampled_[0].setSource();
@@ -127,7 +127,7 @@ void TRegime::BuildComtradeChannel(int channel, const CurveSource& recorded, dou
     settings.skew = skew;
     settings.limit = host().maximum(channel) * host().ratio(channel);
     settings.tick = host().tick();
-    settings.steps = TimeSteps::FourDecimals;
+    settings.steps = TimeSteps::TickGrid;
     PlaybackBuild build = buildPlaybackSeries(recorded, settings);
     sampled_[channel] = std::move(build.series);
     if (!build.error.isEmpty())

@@ -43,11 +43,11 @@ const char* const TFormComplexMode::HeaderFields[5] = {"LabeledEditOrganizacia",
 
 namespace {
 
-// The window's tick: 0.0001 s x TimeFactor to 4 decimals, so 0.0001 s for
-// every TimeFactor a test set may have.
+// The window's tick: the test set plays one sample per 100 us x TimeFactor,
+// so a regime synthesised on that tick plays at the frequency it was set.
 double tickOf(double timeFactor)
 {
-    return double(roundHalfAway(0.0001 * timeFactor * 10000.0)) / 10000.0;
+    return 0.0001 * timeFactor;
 }
 
 } // namespace

@@ -60,7 +60,7 @@ public:
     std::deque<DIn_Time> DInEvents;     // input changes of the run
     float Maxima[2] = {300.0f, 40.0f};
     double Ratios[2] = {1.0, 1.0};
-    double Tick = 0.0001;               // s: 0.0001 x TimeFactor, 4 decimals
+    double Tick = 0.0001;               // s: 0.0001 x TimeFactor
     double TestTime = 0.0;              // s: the program's length at its upload
     QPoint PressPoint, DropPoint;       // grid viewport coordinates
     QString WrongTypeText = QStringLiteral("Файл не содержит режим генерации!");

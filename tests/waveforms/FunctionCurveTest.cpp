@@ -22,7 +22,7 @@ double wave(double t)
 
 TEST(FunctionCurveTest, PointsLieOnTheTimesFromTheFirstIndexOn)
 {
-    const SampleTimes times(0.0001, 5000, TimeSteps::FourDecimals);
+    const SampleTimes times(0.0001, 5000, TimeSteps::TickGrid);
     const FunctionCurve curve(times, 3, 4000, wave);
     ASSERT_EQ(curve.size(), 4000u);
     std::vector<double> keys(4000), values(4000);
@@ -44,7 +44,7 @@ TEST(FunctionCurveTest, PointsLieOnTheTimesFromTheFirstIndexOn)
 
 TEST(FunctionCurveTest, RangesMatchAPlainPassOverTheValues)
 {
-    const SampleTimes times(0.0001, 150'000, TimeSteps::FourDecimals);
+    const SampleTimes times(0.0001, 150'000, TimeSteps::TickGrid);
     expectRangesLikeAPlainPass(FunctionCurve(times, 1, 149'999, wave));
     // NaN values are left out; a span of nothing else gives NaN.
     const FunctionCurve gaps(times, 0, 1000, [](double t) { return std::fmod(t * 1e4, 3.0) < 1.5 ? NaN : t; });
@@ -57,7 +57,7 @@ TEST(FunctionCurveTest, RangesMatchAPlainPassOverTheValues)
 
 TEST(FunctionCurveTest, ChartsAskingForRangesAtOnceShareOneEnvelope)
 {
-    const SampleTimes times(0.0001, 1'000'000, TimeSteps::FourDecimals);
+    const SampleTimes times(0.0001, 1'000'000, TimeSteps::TickGrid);
     const FunctionCurve curve(times, 0, 1'000'000, wave);
     const auto [plainLo, plainHi] = plainRange(curve, 0, curve.size());
     std::vector<std::thread> threads;

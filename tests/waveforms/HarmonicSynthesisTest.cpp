@@ -232,7 +232,7 @@ TEST(ParallelSynthesisTest, EqualsOnePlainPassBitForBit)
 TEST(FourDecimalTimesTest, StayOnTheDecimalGridWhereAccumulatedTimesDrift)
 {
     const size_t count = 10'000'001;
-    const SampleTimes rounded(Tick, count, TimeSteps::FourDecimals);
+    const SampleTimes rounded(Tick, count, TimeSteps::TickGrid);
     const SampleTimes added(Tick, count);
     for (size_t n : {size_t(0), size_t(1), size_t(3), size_t(1023), size_t(1024), size_t(99'999), size_t(10'000'000)})
         EXPECT_EQ(rounded.at(n), double(n) / 10000.0) << n;
@@ -244,7 +244,7 @@ TEST(FourDecimalTimesTest, StayOnTheDecimalGridWhereAccumulatedTimesDrift)
     // The synthesis steps the same times: point n of a component is its
     // value at n x tick exactly.
     const HarmonicChannel c{100, 50, 1000, {component(100, 1)}};
-    const ChannelSeries s = synthesizeChannel(c, 2.0, Tick, TimeSteps::FourDecimals);
+    const ChannelSeries s = synthesizeChannel(c, 2.0, Tick, TimeSteps::TickGrid);
     ASSERT_EQ(s.setPoints(), 20'000u);
     for (size_t n : {size_t(1), size_t(12'345), size_t(19'999)})
         EXPECT_EQ((*s.setCurve)[n], harmonicValue(c.Harmonics[0], 100, 50, double(n) / 10000.0)) << n;

@@ -15,7 +15,7 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(ProgramCurveTest, PartsFollowOneAnotherShiftedByTheirOffsets)
 {
-    const SampleTimes times(0.0001, 3000, TimeSteps::FourDecimals);
+    const SampleTimes times(0.0001, 3000, TimeSteps::TickGrid);
     const auto a = std::make_shared<FunctionCurve>(times, 1, 2000, [](double t) { return t; });
     const auto b = std::make_shared<FunctionCurve>(times, 1, 2000, [](double t) { return -t; });
     // b counts 500 of its points; an empty part and a missing one add nothing.

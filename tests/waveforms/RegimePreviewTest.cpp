@@ -230,7 +230,7 @@ TEST(RegimePreviewTest, ASampledRegimeKeepsItsBuildersPreviewsAndChartsOnlyWhatL
     TRegime regime(host);
     regime.Type = regimeSampled;
     // A waveform of 300 ticks from t = 0, longer than the regime's 200.
-    const SampleTimes times(0.0001, 300, TimeSteps::FourDecimals);
+    const SampleTimes times(0.0001, 300, TimeSteps::TickGrid);
     regime.PreviewU = std::make_shared<FunctionCurve>(times, 0, 300, [](double t) { return t; });
     regime.PreviewI = std::make_shared<FunctionCurve>(times, 0, 150, [](double t) { return -t; });
     const auto u = regime.PreviewU;

@@ -273,7 +273,32 @@ TEST_F(ComplexModeWindow, ASmallerTestSetClampsTheMaximaAndRebuildsEveryRegimeFo
     window->OnTimeFactorChanged();
     EXPECT_EQ(window->Regimes.RegimeAt(1)->DurationTicks, 13636u);
     EXPECT_EQ(window->cellText(3, 2), "1.5000");
-    EXPECT_DOUBLE_EQ(window->Tick, 0.0001);
+    EXPECT_DOUBLE_EQ(window->Tick, 0.0001 * 1.1);
+}
+
+// The test set plays one sample per 100 us x TimeFactor: at 1.1 a 50 Hz
+// regime must hold a period in 1 / (50 Hz x 110 us) = 181.8 samples, so that
+// it plays at 50 Hz, as the harmonics window's own waveform does.
+TEST_F(ComplexModeWindow, ASampledRegimePlaysItsFrequencyAtAnyTimeFactor)
+{
+    deviceState().TimeFactor = 1.1;
+    window->OnTimeFactorChanged();
+    EXPECT_DOUBLE_EQ(window->Tick, 0.0001 * 1.1);
+    window->AddModeFromFile(setup(QStringLiteral("wave.ini"), harmonicSetup(100.0, 1.0)));
+    ASSERT_EQ(window->Regimes.Count(), 1);
+    const TRegime& r = *window->Regimes.RegimeAt(0);
+    EXPECT_EQ(r.DurationTicks, 9091u);
+    // Upward zero crossings of the voltage (codes fall as the voltage rises).
+    std::vector<size_t> crossings;
+    auto volts = [&](size_t k) { return 32768 - int(r.Payload.at(4 * k) | (r.Payload.at(4 * k + 1) << 8)); };
+    for (size_t k = 1; k < r.DurationTicks; ++k)
+        if (volts(k - 1) <= 0 && volts(k) > 0)
+            crossings.push_back(k);
+    ASSERT_GE(crossings.size(), 40u);
+    const double samplesPerPeriod = double(crossings.back() - crossings.front()) / double(crossings.size() - 1);
+    EXPECT_NEAR(samplesPerPeriod, 1.0 / (50.0 * 0.0001 * 1.1), 0.1);
+    // The preview's time axis is real time: a second of regime ends at 1 s.
+    EXPECT_NEAR(r.PreviewU->key(r.PreviewU->size() - 1), 1.0, 2 * window->Tick);
 }
 
 TEST_F(ComplexModeWindow, WhileAProgramIsLoadedTheWindowStaysAndKeepsItsPage)
