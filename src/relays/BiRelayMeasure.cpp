@@ -31,7 +31,7 @@ void BiRelayMeasure::record(int row, int p, uint32_t inputTick, uint32_t stepSta
     const int i = row - 1;
     const double time = SimpleRelayMeasure::ticksSeconds(inputTick - stepStartTick, run.scales.timeFactor);
     ResultTime[i][p] = time;
-    ResultTimeDeviation[i][p] = SimpleRelayMeasure::shownDeviation(time, run.timeSetting(p), TimeColumn, Voltage);
+    ResultTimeDeviation[i][p] = SimpleRelayMeasure::deviation(time, run.timeSetting(p));
     if (!outputRuns)
         return;
     ResultVoltage[i][p] = run.inForce();
@@ -39,8 +39,7 @@ void BiRelayMeasure::record(int row, int p, uint32_t inputTick, uint32_t stepSta
     // its setting is the magnitude: compared as measured, a relay opening
     // exactly at its setting would read about -200 %.
     const double measured = std::fabs(run.readBack(snapshot));
-    ResultVoltageDeviation[i][p] =
-        SimpleRelayMeasure::shownDeviation(measured, run.voltageSetting(p), ValueColumn, Voltage);
+    ResultVoltageDeviation[i][p] = SimpleRelayMeasure::deviation(measured, run.voltageSetting(p));
 }
 
 QString BiRelayMeasure::voltageCell(int row, int p) const
@@ -57,7 +56,7 @@ QString BiRelayMeasure::timeCell(int row, int p) const
     return SimpleRelayMeasure::cell(ResultTime[row - 1][p], ResultTimeDeviation[row - 1][p], 4, 6);
 }
 
-BiRelayMeasure::Averages BiRelayMeasure::averages(int rows, const BiRelayLevels& run) const
+BiRelayMeasure::Averages BiRelayMeasure::averages(int rows) const
 {
     Averages out;
     if (rows < 1 || rows > MaxRows)
@@ -72,12 +71,6 @@ BiRelayMeasure::Averages BiRelayMeasure::averages(int rows, const BiRelayLevels&
         }
         voltage /= rows;
         time /= rows;
-        // An average that reads as its setting carries no bracket, however
-        // the rows' deviations summed up.
-        if (SimpleRelayMeasure::readsAsSetting(std::fabs(voltage), run.voltageSetting(p), ValueColumn, Voltage))
-            voltageDev = 0.0;
-        if (SimpleRelayMeasure::readsAsSetting(time, run.timeSetting(p), TimeColumn, Voltage))
-            timeDev = 0.0;
         out.voltage[p] = SimpleRelayMeasure::cell(voltage, voltageDev / rows, 2, 5);
         out.time[p] = SimpleRelayMeasure::cell(time, timeDev / rows, 4, 6);
     }

@@ -39,7 +39,7 @@ public:
         QString time[2];
     };
     // The averages over rows 1..rows.
-    Averages averages(int rows, const BiRelayLevels& run) const;
+    Averages averages(int rows) const;
 
 private:
     static bool valid(int row, int p) { return row >= 1 && row <= MaxRows && (p == 0 || p == 1); }

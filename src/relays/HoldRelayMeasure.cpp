@@ -20,19 +20,13 @@ double finiteOrZero(double x)
     return std::isfinite(x) ? x : 0.0;
 }
 
-double valueDeviation(double value, double setting, int x)
+double deviationOf(double measured, double setting)
 {
-    return finiteOrZero(SimpleRelayMeasure::shownDeviation(value, setting, ValueColumn, x));
+    return finiteOrZero(SimpleRelayMeasure::deviation(measured, setting));
 }
 
-double timeDeviation(double time, double setting)
-{
-    return finiteOrZero(SimpleRelayMeasure::shownDeviation(time, setting, TimeColumn, 0));
-}
-
-// The mean of a column over the rows; with its setting, so that a mean that
-// reads as the setting carries no bracket, however the rows' deviations
-// summed up.
+// The mean of a column's values over the rows and the mean of their
+// deviations.
 struct Mean {
     double value = 0.0;
     double deviation = 0.0;
@@ -117,8 +111,8 @@ std::vector<HoldRelayCell> HoldRelayMeasure::record(HoldRelayResults& results, c
     const double level = run.Level[x];
     const double timeSetting = hold ? holdTimeSetting(settings, q) : workTimeSetting(settings, q, s);
     const double valueSetting = hold ? holdValueSetting(settings, q) : workValueSetting(settings, q, s);
-    const double timeDev = timeDeviation(time, timeSetting);
-    const double valueDev = valueDeviation(outputValue, valueSetting, x);
+    const double timeDev = deviationOf(time, timeSetting);
+    const double valueDev = deviationOf(outputValue, valueSetting);
 
     if (hold) {
         results.HoldTime[row][k] = time;
@@ -136,19 +130,14 @@ std::vector<HoldRelayCell> HoldRelayMeasure::record(HoldRelayResults& results, c
             {valueColumn, run.TestNumber, valueCell(level, valueDev, x)}};
 }
 
-std::vector<HoldRelayCell> HoldRelayMeasure::averages(const HoldRelayResults& results, int rows,
-                                                      const RelayModuleSettings& settings, int q,
+std::vector<HoldRelayCell> HoldRelayMeasure::averages(const HoldRelayResults& results, int rows, int q,
                                                       const Ticked& ticked, int dOutCount)
 {
     std::vector<HoldRelayCell> out;
     if (rows < 1 || rows > HoldRelayResults::Rows || q < 0 || q > 1)
         return out;
     const int averagesRow = rows + 1;
-    auto add = [&](int valueColumn, Mean value, Mean time, double valueSetting, double timeSetting, int x) {
-        if (SimpleRelayMeasure::readsAsSetting(value.value, valueSetting, ValueColumn, x))
-            value.deviation = 0.0;
-        if (SimpleRelayMeasure::readsAsSetting(time.value, timeSetting, TimeColumn, 0))
-            time.deviation = 0.0;
+    auto add = [&](int valueColumn, Mean value, Mean time, int x) {
         out.push_back({valueColumn, averagesRow, valueCell(value.value, finiteOrZero(value.deviation), x)});
         out.push_back({valueColumn + 1, averagesRow, timeCell(time.value, finiteOrZero(time.deviation))});
     };
@@ -156,15 +145,13 @@ std::vector<HoldRelayCell> HoldRelayMeasure::averages(const HoldRelayResults& re
         if (!ticked[size_t(s)])
             continue;
         add(2 * s + 1, mean(results.WorkValue, results.WorkValueDeviation, s, rows),
-            mean(results.WorkTime, results.WorkTimeDeviation, s, rows), workValueSetting(settings, q, s),
-            workTimeSetting(settings, q, s), q);
+            mean(results.WorkTime, results.WorkTimeDeviation, s, rows), q);
     }
     if (ticked[2]) {
         const int windings = std::min(std::max(dOutCount, 0), int(HoldRelayResults::Windings));
         for (int k = 0; k < windings; ++k)
             add(2 * k + 5, mean(results.HoldValue, results.HoldValueDeviation, k, rows),
-                mean(results.HoldTime, results.HoldTimeDeviation, k, rows), holdValueSetting(settings, q),
-                holdTimeSetting(settings, q), 1 - q);
+                mean(results.HoldTime, results.HoldTimeDeviation, k, rows), 1 - q);
     }
     return out;
 }

@@ -50,9 +50,8 @@ public:
     // The averages row (grid row rows + 1) over the first `rows` test rows:
     // the ticked work stages' columns, and with the hold stage ticked the
     // first dOutCount hold windings'. Empty for fewer than one row.
-    static std::vector<HoldRelayCell> averages(const HoldRelayResults& results, int rows,
-                                               const RelayModuleSettings& settings, int q, const Ticked& ticked,
-                                               int dOutCount);
+    static std::vector<HoldRelayCell> averages(const HoldRelayResults& results, int rows, int q,
+                                               const Ticked& ticked, int dOutCount);
 
     // The settings each result is compared with.
     static double workValueSetting(const RelayModuleSettings& s, int q, int stage);

@@ -1,6 +1,7 @@
 #include "relays/PowerRelayEvaluation.h"
 
 #include "relays/PowerRelayTexts.h"
+#include "relays/SimpleRelayMeasure.h"
 #include "app/SharedTexts.h"
 #include "common/Numbers.h"
 
@@ -68,7 +69,7 @@ double deviation(double measured, double setting)
 
 QString withDeviation(const QString& text, double dev)
 {
-    if (dev == 0.0)
+    if (!SimpleRelayMeasure::showsDeviation(dev))
         return text;
     return text + QStringLiteral(" (") + FormatFixed(dev, 5, 2) + QStringLiteral("%)");
 }
@@ -114,11 +115,8 @@ QString ratio(double value, double pickUp, int decimals, double setting = 0.0)
 
 QString timeCell(double seconds, double setting)
 {
-    // 600 ticks of 0.0001 s are not the double 0.06: a time that reads as
-    // its setting at the cell's resolution has no deviation.
-    const bool readsAsSetting = FormatFixed(seconds, 6, 4) == FormatFixed(setting, 6, 4);
-    const double dev = readsAsSetting ? 0.0 : deviation(seconds, setting);
-    if (dev == 0.0)
+    const double dev = deviation(seconds, setting);
+    if (!SimpleRelayMeasure::showsDeviation(dev))
         return FormatFixed(seconds, 5, 3) + QStringLiteral(" c");
     return FormatFixed(seconds, 6, 4) + QStringLiteral(" c (") + FormatFixed(dev, 5, 2) + QStringLiteral("%)");
 }

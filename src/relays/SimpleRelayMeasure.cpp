@@ -1,5 +1,7 @@
 #include "relays/SimpleRelayMeasure.h"
 
+#include <algorithm>
+
 #include "common/Numbers.h"
 #include "common/OutputCodes.h"
 
@@ -36,15 +38,10 @@ double SimpleRelayMeasure::deviation(double value, double setting)
     return setting == 0.0 ? 0.0 : (value - setting) * 100.0 / setting;
 }
 
-bool SimpleRelayMeasure::readsAsSetting(double value, double setting, int j, int r)
+bool SimpleRelayMeasure::showsDeviation(double deviation)
 {
-    const ColumnFormat f = columnFormat(j, r);
-    return FormatFixed(value, f.significant, f.decimals) == FormatFixed(setting, f.significant, f.decimals);
-}
-
-double SimpleRelayMeasure::shownDeviation(double value, double setting, int j, int r)
-{
-    return readsAsSetting(value, setting, j, r) ? 0.0 : deviation(value, setting);
+    const QString shown = FormatFixed(deviation, 5, 2);
+    return std::any_of(shown.begin(), shown.end(), [](QChar c) { return c.isDigit() && c != QLatin1Char('0'); });
 }
 
 uint32_t SimpleRelayMeasure::snapshotCode(const TOutputSnapshot& snapshot, const SimpleRelayLevels& run)
@@ -80,7 +77,7 @@ void SimpleRelayMeasure::recordValue(int row, int k, const TOutputSnapshot& snap
     CapturedCodes[row][k] = code;
     Results[row][k] = value;
     ColumnSettings[k] = run.setting(k);
-    Deviations[row][k] = shownDeviation(value, run.setting(k), k, run.r);
+    Deviations[row][k] = deviation(value, run.setting(k));
 }
 
 void SimpleRelayMeasure::recordReturnRatio(int row, double setting)
@@ -91,7 +88,7 @@ void SimpleRelayMeasure::recordReturnRatio(int row, double setting)
     const double ratio = pickUp == 0.0 ? 0.0 : Results[row][1] / pickUp;
     Results[row][2] = ratio;
     ColumnSettings[2] = setting;
-    Deviations[row][2] = shownDeviation(ratio, setting, 2, 0);
+    Deviations[row][2] = deviation(ratio, setting);
 }
 
 void SimpleRelayMeasure::recordTime(int row, int t, uint32_t ticks, double timeFactor, double setting)
@@ -101,13 +98,13 @@ void SimpleRelayMeasure::recordTime(int row, int t, uint32_t ticks, double timeF
     const double time = ticksSeconds(ticks, timeFactor);
     Results[row][t + 3] = time;
     ColumnSettings[t + 3] = setting;
-    Deviations[row][t + 3] = shownDeviation(time, setting, t + 3, 0);
+    Deviations[row][t + 3] = deviation(time, setting);
 }
 
 QString SimpleRelayMeasure::cell(double value, double deviation, int decimals, int significant)
 {
     QString text = FormatFixed(value, significant, decimals);
-    if (deviation != 0.0)
+    if (showsDeviation(deviation))
         text += QStringLiteral(" (") + FormatFixed(deviation, 5, 2) + QStringLiteral(")");
     return text;
 }
@@ -134,11 +131,7 @@ std::array<QString, 5> SimpleRelayMeasure::averages(int rows, const std::array<b
             dev += Deviations[row][j];
         }
         const ColumnFormat f = columnFormat(j, r);
-        // An average that reads as its setting carries no bracket either,
-        // however the rows' deviations summed up.
-        const double average = value / rows;
-        const double averageDeviation = readsAsSetting(average, ColumnSettings[j], j, r) ? 0.0 : dev / rows;
-        out[j] = cell(average, averageDeviation, f.decimals, f.significant);
+        out[j] = cell(value / rows, dev / rows, f.decimals, f.significant);
     }
     return out;
 }

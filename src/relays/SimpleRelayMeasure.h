@@ -23,13 +23,13 @@ public:
 
     void clear();
 
-    // (value - setting) x 100 / setting; 0 when the setting is 0.
+    // (value - setting) x 100 / setting; 0 when the setting is 0. Kept as
+    // computed, for the cells and the averages alike.
     static double deviation(double value, double setting);
-    // The deviation of column j (kind of relay r), 0 when the value and the
-    // setting read the same at the resolution the column shows them: 600
-    // ticks of 0.0001 s is not the double 0.06, yet "0.0600" is its setting.
-    static double shownDeviation(double value, double setting, int j, int r);
-    static bool readsAsSetting(double value, double setting, int j, int r);
+    // Whether a deviation has a bracket: not when it reads 0.00 at the two
+    // decimals it is shown with (600 ticks of 0.0001 s is not the double
+    // 0.06, and its few 1e-14 % are no deviation to show).
+    static bool showsDeviation(double deviation);
     // The code of the relay's quantity in the snapshot: the DC word of the
     // relay's channel, its amplitude word, or the U frequency word.
     static uint32_t snapshotCode(const TOutputSnapshot& snapshot, const SimpleRelayLevels& run);
@@ -44,7 +44,7 @@ public:
     // A time stage's event (t 0 operate, 1 reset).
     void recordTime(int row, int t, uint32_t ticks, double timeFactor, double setting);
 
-    // "value (deviation)", or the value alone when the deviation is 0.
+    // "value (deviation)", or the value alone when the deviation reads 0.00.
     static QString cell(double value, double deviation, int decimals, int significant);
     // The grid text of column j of a row, for the kind of relay r.
     QString cellText(int row, int j, int r) const;

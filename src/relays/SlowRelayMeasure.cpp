@@ -32,10 +32,10 @@ void SlowRelayMeasure::recordSwitching(int testNumber, int s, uint32_t inputTick
     // switching still gives the short time.
     const double time = SimpleRelayMeasure::ticksSeconds(inputTick - stepStartTick, run.timeFactor);
     ResultTime[i][s] = time;
-    ResultTimeDeviation[i][s] = SimpleRelayMeasure::shownDeviation(time, run.timeSetting(s), TimeColumn, run.r);
+    ResultTimeDeviation[i][s] = SimpleRelayMeasure::deviation(time, run.timeSetting(s));
     ResultValue[i][s] = run.inForce();
     ResultValueDeviation[i][s] =
-        SimpleRelayMeasure::shownDeviation(run.readBack(snapshot), run.valueSetting(s), ValueColumn, run.r);
+        SimpleRelayMeasure::deviation(run.readBack(snapshot), run.valueSetting(s));
 }
 
 void SlowRelayMeasure::recordSurge(int testNumber, bool reacted)
@@ -77,12 +77,6 @@ SlowRelayMeasure::Averages SlowRelayMeasure::averages(int rows, const SlowRelayL
         }
         value /= rows;
         time /= rows;
-        // An average that reads as its setting carries no bracket, however
-        // the rows' deviations summed up.
-        if (SimpleRelayMeasure::readsAsSetting(value, run.valueSetting(s), ValueColumn, r))
-            valueDev = 0.0;
-        if (SimpleRelayMeasure::readsAsSetting(time, run.timeSetting(s), TimeColumn, r))
-            timeDev = 0.0;
         out.value[s] = SimpleRelayMeasure::cell(value, valueDev / rows, SimpleRelayMeasure::valueDecimals(r), 5);
         out.time[s] = SimpleRelayMeasure::cell(time, timeDev / rows, 4, 6);
     }

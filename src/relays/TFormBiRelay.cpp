@@ -401,7 +401,7 @@ void TFormBiRelay::FinishTests()
         return;
     const int row = rows + 1;
     SetTestGridCell(0, row, sharedTexts().AverageValue);
-    const BiRelayMeasure::Averages a = Measure.averages(rows, run_);
+    const BiRelayMeasure::Averages a = Measure.averages(rows);
     for (int p = 0; p < 2; ++p) {
         SetTestGridCell(2 * p + 1, row, a.voltage[p]);
         SetTestGridCell(2 * p + 2, row, a.time[p]);

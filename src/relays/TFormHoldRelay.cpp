@@ -620,7 +620,7 @@ void TFormHoldRelay::FinishTests()
         return;
     SetTestGridCell(0, n + 1, sharedTexts().AverageValue);
     for (const HoldRelayCell& cell :
-         HoldRelayMeasure::averages(Results, n, Settings, workQuantity(), tickedStages(), DOutCount))
+         HoldRelayMeasure::averages(Results, n, workQuantity(), tickedStages(), DOutCount))
         SetTestGridCell(cell.column, cell.row, cell.text);
 }
 

@@ -122,15 +122,15 @@ TEST_F(BiRelayScenario, PolarizedDcRelayTwoRows)
 
     for (int row = 1; row <= 2; ++row) {
         EXPECT_EQ(gridCell(0, row), QString::number(row));
-        EXPECT_EQ(gridCell(1, row), "24.00") << row;
+        EXPECT_EQ(gridCell(1, row), "24.00 (0.02)") << row;
         EXPECT_EQ(gridCell(2, row), "0.0200") << row;
-        EXPECT_EQ(gridCell(3, row), "-18.00") << row;
+        EXPECT_EQ(gridCell(3, row), "-18.00 (-0.02)") << row;
         EXPECT_EQ(gridCell(4, row), "0.0150") << row;
     }
     EXPECT_EQ(gridCell(0, 3), sharedTexts().AverageValue);
-    EXPECT_EQ(gridCell(1, 3), "24.00");
+    EXPECT_EQ(gridCell(1, 3), "24.00 (0.02)");
     EXPECT_EQ(gridCell(2, 3), "0.0200");
-    EXPECT_EQ(gridCell(3, 3), "-18.00");
+    EXPECT_EQ(gridCell(3, 3), "-18.00 (-0.02)");
     EXPECT_EQ(gridCell(4, 3), "0.0150");
 }
 
@@ -194,7 +194,7 @@ TEST_F(BiRelayScenario, APolarizedRelayIgnoresAPositiveOpeningVoltage)
 
     EXPECT_EQ(int(state.GenerationState), genIdle);
     ASSERT_EQ(hosts.boxes.size(), 1u);
-    EXPECT_EQ(gridCell(1, 1), "24.00");
+    EXPECT_EQ(gridCell(1, 1), "24.00 (0.02)");
     EXPECT_EQ(gridCell(3, 1), "");
     EXPECT_TRUE(device->bistableRelayClosed(0));
 }
@@ -219,7 +219,7 @@ TEST_F(BiRelayScenario, AStopKeepsTheMeasuredRows)
 
     EXPECT_EQ(int(state.GenerationState), genIdle);
     EXPECT_TRUE(hosts.boxes.empty());
-    EXPECT_EQ(gridCell(1, 1), "24.00");
+    EXPECT_EQ(gridCell(1, 1), "24.00 (0.02)");
     EXPECT_EQ(gridCell(1, 2), "");
     EXPECT_NE(gridCell(0, 3), sharedTexts().AverageValue);
     EXPECT_TRUE(biWindow->PanelLeft->isEnabled());

@@ -154,7 +154,10 @@ TEST(BiRelayLevels, CoilsAreRoutedAndAPolarizedOpeningCoilGetsANegativeVoltage)
     EXPECT_DOUBLE_EQ(acRun.inForce(), 0.0);
 }
 
-TEST(BiRelayMeasure, APolarizedRelayOpeningAtItsSettingShowsNoDeviation)
+// The voltage is the level in force; its deviation is that of the magnitude
+// the test set put out (24 V as a DC word reads back 24.005 V) from the
+// setting, so an opening coil at -18 V deviates as little as at +18 V.
+TEST(BiRelayMeasure, APolarizedRelayDeviatesByTheMagnitudeItWasGiven)
 {
     LocaleGuard locale{QLocale::c()};
     BiRelayLevels run = levels(0, true);
@@ -170,14 +173,14 @@ TEST(BiRelayMeasure, APolarizedRelayOpeningAtItsSettingShowsNoDeviation)
     run.setLevel(24.0, 0, ac, dc);
     snapshot.Dc = dc;
     m.record(1, 0, 1000 + 200, 1000, run, snapshot);
-    EXPECT_EQ(m.voltageCell(1, 0), "24.00");
+    EXPECT_EQ(m.voltageCell(1, 0), "24.00 (0.02)");
     EXPECT_EQ(m.timeCell(1, 0), "0.0200");
 
     // Across a wrap of the device's counter.
     run.setLevel(18.0, 1, ac, dc);
     snapshot.Dc = dc;
     m.record(1, 1, 100, 0xFFFFFFFFu - 49, run, snapshot);
-    EXPECT_EQ(m.voltageCell(1, 1), "-18.00");
+    EXPECT_EQ(m.voltageCell(1, 1), "-18.00 (-0.02)");
     EXPECT_EQ(m.timeCell(1, 1), "0.0150");
 
     // 20 V against 18, whatever the sign it was fed with: +11.11 %, and
@@ -188,8 +191,9 @@ TEST(BiRelayMeasure, APolarizedRelayOpeningAtItsSettingShowsNoDeviation)
     EXPECT_EQ(m.voltageCell(2, 1), "-20.00 (11.13)");
     EXPECT_EQ(m.timeCell(2, 1), "0.0300 (100.00)");
 
-    const BiRelayMeasure::Averages a = m.averages(2, run);
-    EXPECT_EQ(a.voltage[1], "-19.00 (5.57)");
+    const BiRelayMeasure::Averages a = m.averages(2);
+    // The mean of the rows' deviations, -0.02 and 11.13.
+    EXPECT_EQ(a.voltage[1], "-19.00 (5.56)");
     EXPECT_EQ(a.time[1], "0.0225 (50.00)");
 }
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <ostream>
 #include <string>
 
@@ -140,11 +142,13 @@ TEST(HoldRelayMeasure, HoldUnderIUIsAVoltageOfItsWindingAgainstUudAndTud)
     run.Level[0] = 110;
     run.Level[1] = 0.5;
     // 500 ticks are not exactly the double 0.05, and 110 V read back from
-    // its DC word is not exactly 110: both read as their settings.
+    // its DC word is not exactly 110: the deviations are kept as computed,
+    // and as they read 0.00 the cells have no bracket.
     const auto cells = HoldRelayMeasure::record(results, run, settings(), 1, 500, output(110, 0.5), Scales);
     EXPECT_DOUBLE_EQ(results.HoldValue[2][2], 110);
-    EXPECT_EQ(results.HoldValueDeviation[2][2], 0.0);
-    EXPECT_EQ(results.HoldTimeDeviation[2][2], 0.0);
+    EXPECT_NE(results.HoldValueDeviation[2][2], 0.0);
+    EXPECT_LT(std::abs(results.HoldValueDeviation[2][2]), 0.005);
+    EXPECT_LT(std::abs(results.HoldTimeDeviation[2][2]), 0.005);
     ASSERT_EQ(cells.size(), 2u);
     EXPECT_EQ(cells[0], (HoldRelayCell{10, 3, dec("0.0500")}));
     EXPECT_EQ(cells[1], (HoldRelayCell{9, 3, dec("110.00")}));
@@ -224,10 +228,10 @@ HoldRelayResults threeRows()
 
 TEST(HoldRelayMeasure, AveragesOfEveryTickedStageAndHoldWinding)
 {
-    const auto cells = HoldRelayMeasure::averages(threeRows(), 3, settings(), 0, All, 2);
+    const auto cells = HoldRelayMeasure::averages(threeRows(), 3, 0, All, 2);
     const std::vector<HoldRelayCell> expected{
-        {1, 4, dec("110.00")},          {2, 4, dec("0.2000 (-6.00)")}, {3, 4, dec("111.00 (2.00)")},
-        {4, 4, dec("0.2000")},           {5, 4, dec("0.300 (10.00)")},  {6, 4, dec("2.0000 (5.00)")},
+        {1, 4, dec("110.00 (2.00)")},   {2, 4, dec("0.2000 (-6.00)")}, {3, 4, dec("111.00 (2.00)")},
+        {4, 4, dec("0.2000 (-6.00)")},   {5, 4, dec("0.300 (10.00)")},  {6, 4, dec("2.0000 (5.00)")},
         {7, 4, dec("1.300 (20.00)")},    {8, 4, dec("2.0000 (5.00)")},
     };
     EXPECT_EQ(cells, expected);
@@ -235,7 +239,7 @@ TEST(HoldRelayMeasure, AveragesOfEveryTickedStageAndHoldWinding)
 
 TEST(HoldRelayMeasure, AveragesOfTheHoldStageAloneLeaveTheWorkColumnsEmpty)
 {
-    const auto cells = HoldRelayMeasure::averages(threeRows(), 3, settings(), 1, {false, false, true}, 1);
+    const auto cells = HoldRelayMeasure::averages(threeRows(), 3, 1, {false, false, true}, 1);
     // Under "I / U" the hold values are voltages.
     const std::vector<HoldRelayCell> expected{{5, 4, dec("0.30 (10.00)")}, {6, 4, dec("2.0000 (5.00)")}};
     EXPECT_EQ(cells, expected);
@@ -243,9 +247,9 @@ TEST(HoldRelayMeasure, AveragesOfTheHoldStageAloneLeaveTheWorkColumnsEmpty)
 
 TEST(HoldRelayMeasure, AveragesOutsideTheRowsAreNothing)
 {
-    EXPECT_TRUE(HoldRelayMeasure::averages(threeRows(), 0, settings(), 0, All, 4).empty());
-    EXPECT_TRUE(HoldRelayMeasure::averages(threeRows(), 11, settings(), 0, All, 4).empty());
-    EXPECT_EQ(HoldRelayMeasure::averages(threeRows(), 3, settings(), 0, {false, false, true}, 9).size(), 8u);
+    EXPECT_TRUE(HoldRelayMeasure::averages(threeRows(), 0, 0, All, 4).empty());
+    EXPECT_TRUE(HoldRelayMeasure::averages(threeRows(), 11, 0, All, 4).empty());
+    EXPECT_EQ(HoldRelayMeasure::averages(threeRows(), 3, 0, {false, false, true}, 9).size(), 8u);
 }
 
 } // namespace

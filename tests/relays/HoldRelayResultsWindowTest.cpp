@@ -138,7 +138,9 @@ TEST_F(HoldRelayResultsWindow, TheLastOfSeveralRowsStopsTheOutputAndWritesTheAve
     EXPECT_EQ(link.sent, (std::vector<std::vector<uint8_t>>{{cmdStop}}));
     EXPECT_EQ(window->StringGridTests->rowCount(), 5);
     EXPECT_EQ(cell(0, 4), sharedTexts().AverageValue);
-    EXPECT_EQ(cell(1, 4), dec("110.00"));
+    // The mean of the rows' deviations, also where the mean value reads as
+    // its setting.
+    EXPECT_EQ(cell(1, 4), dec("110.00 (2.00)"));
     EXPECT_EQ(cell(2, 4), dec("0.2000 (300.00)"));
 }
 

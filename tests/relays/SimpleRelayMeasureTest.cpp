@@ -1,6 +1,7 @@
 #include "relays/SimpleRelayMeasure.h"
 #include "common/Numbers.h"
 #include "common/OutputCodes.h"
+#include "support/LocaleGuard.h"
 
 #include <QLocale>
 
@@ -154,6 +155,35 @@ TEST(SimpleRelayMeasure, AverageThatReadsAsItsSettingHasNoBracket)
 
 // A value read back from the code of its very setting reads as the setting,
 // though the code's own value is mostly a little off it.
+// The bracket goes with the deviation itself: it is left out only where the
+// deviation reads 0.00 at the two decimals it is shown with, however the
+// value and the setting read at the value's own digits.
+TEST(SimpleRelayMeasure, TheBracketIsLeftOutOnlyForADeviationThatReadsZero)
+{
+    LocaleGuard locale{QLocale::c()};
+    struct Case {
+        double value, setting;
+        int decimals;
+        const char* cell;
+    };
+    const Case cases[] = {
+        {0.350446, 0.3500035, 3, "0.350 (0.13)"}, // a hold current that reads as its setting
+        {0.2, 0.2006822, 4, "0.2000 (-0.34)"},
+        {0.06000000000000001, 0.06, 4, "0.0600"}, // 600 ticks of 0.0001 s
+        {100.004, 100.0, 2, "100.00"},           // 0.004 % reads 0.00
+        {100.006, 100.0, 2, "100.01 (0.01)"},
+        {99.994, 100.0, 2, "99.99 (-0.01)"},
+        {5.0, 0.0, 2, "5.00"},                   // a setting of 0 gives no deviation
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        const double deviation = SimpleRelayMeasure::deviation(c.value, c.setting);
+        EXPECT_EQ(SimpleRelayMeasure::cell(c.value, deviation, c.decimals, 5), QString::fromLatin1(c.cell));
+    }
+}
+
+// A value read back from its output code is a hair off its setting: the
+// deviation is kept as computed and, reading 0.00, shows no bracket.
 TEST(SimpleRelayMeasure, ValueReadBackAsItsSettingHasNoBracket)
 {
     for (double volts : {100.0, 90.0, 123.45}) {
@@ -166,7 +196,8 @@ TEST(SimpleRelayMeasure, ValueReadBackAsItsSettingHasNoBracket)
         SimpleRelayMeasure m;
         m.recordValue(1, 0, snap, levels);
         EXPECT_EQ(m.cellText(1, 0, 0), FormatFixed(volts, 5, 2));
-        EXPECT_EQ(m.Deviations[1][0], 0.0);
+        EXPECT_DOUBLE_EQ(m.Deviations[1][0], SimpleRelayMeasure::deviation(m.Results[1][0], volts));
+        EXPECT_LT(std::abs(m.Deviations[1][0]), 0.005);
     }
 }
 
@@ -517,8 +548,7 @@ TEST_P(SimpleRelayRunTable, GridTraceAndBoxesFollowTheRun)
         EXPECT_NEAR(res[4], rc.resetS, 0.0002);
         EXPECT_EQ(cell(0, row), QString::number(row));
         for (int j = 0; j < 5; ++j) {
-            // A result that reads as its setting has no deviation.
-            const double deviation = SimpleRelayMeasure::shownDeviation(res[j], settings[j], j, rc.r);
+            const double deviation = SimpleRelayMeasure::deviation(res[j], settings[j]);
             EXPECT_NEAR(m.Deviations[row][j], deviation, 1e-9) << j;
             EXPECT_EQ(cell(j + 1, row), SimpleRelayMeasure::cell(res[j], deviation, decimals[j], significant[j]))
                 << j;
@@ -538,9 +568,7 @@ TEST_P(SimpleRelayRunTable, GridTraceAndBoxesFollowTheRun)
         EXPECT_EQ(cell(0, row), QStringLiteral("Средн."));
         for (int j = 0; j < 5; ++j) {
             const double average = sums[j] / rc.rowsMeasured;
-            const double averageDeviation = SimpleRelayMeasure::readsAsSetting(average, settings[j], j, rc.r)
-                                                ? 0.0
-                                                : deviationSums[j] / rc.rowsMeasured;
+            const double averageDeviation = deviationSums[j] / rc.rowsMeasured;
             EXPECT_EQ(cell(j + 1, row),
                       SimpleRelayMeasure::cell(average, averageDeviation, decimals[j], significant[j]))
                 << j;
