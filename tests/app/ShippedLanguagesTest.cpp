@@ -3,7 +3,11 @@
 #include "app/MainWindowTexts.h"
 #include "app/SharedTexts.h"
 #include "common/IniFile.h"
+#include "curpro/TFormCurPro.h"
 #include "device/ProtocolTexts.h"
+#include "waveforms/TFormComplexMode.h"
+#include "waveforms/TFormComtrade.h"
+#include "waveforms/TFormHarmonic.h"
 
 #include <gtest/gtest.h>
 
@@ -210,6 +214,12 @@ TEST_F(ShippedLanguagesTest, TheShippedFilesSwitchTheMainWindow)
     EXPECT_FALSE(english->isChecked());
     EXPECT_EQ(changes(builtIn, visibleTexts()), "");
     EXPECT_EQ(changes(shared, sharedTextValues()), "");
+    // The open dialogs' titles, which no window shows until asked.
+    const QString openTitle = QStringLiteral("Открыть файл конфигурации");
+    EXPECT_EQ(FormHarmonic->OpenIniDialogTitle, openTitle);
+    EXPECT_EQ(FormComtrade->OpenIniDialogTitle, openTitle);
+    EXPECT_EQ(FormComplexMode->OpenIniDialogTitle, openTitle);
+    EXPECT_EQ(FormCurPro->OpenIniDialogTitle, openTitle);
 }
 
 // A translation covers every text of the Russian file that is not empty.
