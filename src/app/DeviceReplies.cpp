@@ -36,7 +36,7 @@ QDateTime dateTimeOfDays(double days)
 
 QString calibrationDateText(double days, const QLocale& locale)
 {
-    return locale.toString(dateTimeOfDays(days), QLocale::ShortFormat);
+    return locale.toString(dateTimeOfDays(days).date(), QLocale::ShortFormat);
 }
 
 CalibrationFieldTexts calibrationFieldTexts(const CalibrationValues& values, const QLocale& locale)

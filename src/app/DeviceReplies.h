@@ -68,12 +68,13 @@ struct CalibrationFieldTexts {
 // The name field of the calibration window holds at most this many characters.
 constexpr int ExecutorFieldLength = 16;
 
-// The calibration date field: the record's day count in the locale's short
-// date and time format.
+// The calibration date field: the date of the record's day count in the
+// locale's short date format (the time of day the count also holds is not
+// part of the calibration's date).
 QString calibrationDateText(double days, const QLocale& locale = QLocale());
 
 // The field texts in the user's locale (numbers through FormatFixed, which
-// follows QLocale()); the date and time in the given locale's short format.
+// follows QLocale()); the date in the given locale's short format.
 CalibrationFieldTexts calibrationFieldTexts(const CalibrationValues& values, const QLocale& locale = QLocale());
 
 // The protections lock window's check marks for the test set's masks.

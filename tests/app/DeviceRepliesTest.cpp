@@ -363,8 +363,8 @@ TEST(CalibrationFieldTexts, FormatsEachFieldWithItsDecimals)
     EXPECT_EQ(t.OperateDelay[0], "2.5");
     EXPECT_EQ(t.ReleaseDelay[3], "25.5");
     EXPECT_EQ(t.LabeledEditAutor, "Ivanov          ");
-    EXPECT_EQ(t.LabeledEditData,
-              QLocale::c().toString(QDateTime(QDate(2023, 3, 15), QTime(12, 0)), QLocale::ShortFormat));
+    // The record's day count holds noon; the field shows the date alone.
+    EXPECT_EQ(t.LabeledEditData, QLocale::c().toString(QDate(2023, 3, 15), QLocale::ShortFormat));
 }
 
 // A damaged record's name area: control bytes and NULs show as blanks,

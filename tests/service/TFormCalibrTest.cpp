@@ -592,7 +592,6 @@ TEST_F(TFormCalibrTest, DamagedRecordsAreHeldToTheirLimits)
     EXPECT_EQ(text("LabeledEditAutor"), QString(16, QChar(0x044F))); // 0xFF is "я" in code page 1251
     EXPECT_DOUBLE_EQ(deviceState().AmplitudeCoef[0], 1.0);
     EXPECT_DOUBLE_EQ(deviceState().TimeFactor, 1.0);
-    EXPECT_EQ(text("LabeledEditData"),
-              QLocale().toString(QDateTime(QDate(1899, 12, 30), QTime(0, 0)), QLocale::ShortFormat));
+    EXPECT_EQ(text("LabeledEditData"), QLocale().toString(QDate(1899, 12, 30), QLocale::ShortFormat));
     EXPECT_FALSE(window->Modified);
 }
