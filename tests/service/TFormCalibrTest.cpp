@@ -429,7 +429,7 @@ TEST_F(TFormCalibrTest, TheTestFrequencyFollowsTheMains)
 
 TEST_F(TFormCalibrTest, TheDelayGridTakesAnEditWhenItEnds)
 {
-    const LocaleGuard comma(QLocale(QLocale::Russian));
+    const LocaleGuard comma{QLocale(QLocale::Russian)};
     auto* grid = window->StringGridDOut;
     window->show();
     window->activateWindow();
