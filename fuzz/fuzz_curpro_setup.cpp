@@ -32,7 +32,8 @@ void checkRanges(const CurProSetup& s)
         CHECK(within(I, 0, current));
     for (const double t : {p.Tstart, p.Tmax, p.ErAbs1})
         CHECK(within(t, 0, 600));
-    CHECK(within(p.Pause, 0.01, 600));
+    // A file's 0 stays 0: the run pauses 1 s for it.
+    CHECK(p.Pause == 0 || within(p.Pause, 0.01, 600));
     CHECK(within(p.f, 0.01, 1000));
     CHECK(within(p.ErPct0, 0, 100) && within(p.ErPct1, 0, 100));
     CHECK(std::isfinite(p.phi) && std::abs(p.phi) < 2 * std::numbers::pi);
