@@ -267,6 +267,9 @@ void TXQ2FormMain::createActions()
         setHint(a, hint);
         if (!shortcut.isEmpty())
             a->setShortcut(shortcut);
+        // The module windows are windows of their own: the main window's
+        // keys must work while one of them has the focus too.
+        a->setShortcutContext(Qt::ApplicationShortcut);
         return a;
     };
     const auto style = this->style();
@@ -355,6 +358,7 @@ QAction* TXQ2FormMain::addModuleItem(const char* name, const QString& caption, c
     QAction* item = Mods->addAction(caption);
     item->setObjectName(QString::fromLatin1(name));
     item->setShortcut(shortcut);
+    item->setShortcutContext(Qt::ApplicationShortcut);
     item->setData(tag);
     connect(item, &QAction::triggered, this, [this, tag] { ByHandsClick(tag); });
     return item;

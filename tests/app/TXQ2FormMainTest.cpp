@@ -30,6 +30,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -666,6 +667,23 @@ TEST_F(TXQ2FormMainTest, TheProgramEndsOnlyWhenTheCloseRulesLetTheWindowGo)
     EXPECT_TRUE(main.close());
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(main.formCloses, 1);
+}
+
+// The main window's shortcuts work from every window of the program: a
+// module window has the focus, in one of its fields.
+TEST_F(TXQ2FormMainTest, ShortcutsWorkFromAnotherWindowOfTheProgram)
+{
+    window->show();
+    QWidget module;
+    auto* field = new QLineEdit(&module);
+    module.show();
+    module.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&module));
+    field->setFocus();
+    QAction* byHands = window->findChild<QMenu*>("Mods")->actions().front();
+    QSignalSpy triggered(byHands, &QAction::triggered);
+    QTest::keyClick(field, Qt::Key_F1, Qt::ControlModifier);
+    EXPECT_EQ(triggered.count(), 1);
 }
 
 // The help menu's "О программе..." shows the box made at start-up, so it
