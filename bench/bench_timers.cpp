@@ -51,6 +51,9 @@ void BM_TimerEndsOnTime(benchmark::State& state)
     const auto intervalMs = static_cast<uint32_t>(state.range(0));
     const auto ticks = static_cast<int>(state.range(1));
     const double expectedMs = double(intervalMs) * ticks;
+    // The first timer of a program also pays for setting up the event
+    // loop's timer machinery: not what a phase of a run sees.
+    measuredMs(10, 1);
     double worstMs = 0;
     for (auto _ : state) {
         const double error = measuredMs(intervalMs, ticks) - expectedMs;
