@@ -582,6 +582,10 @@ void TXQ2FormMain::LoadLanguage(const IniFile& language)
 {
     texts_.LoadLanguage(this, language);
     repaintStatusBar();
+    // The run time stays shown after a run: it takes the new words at once,
+    // not at the next run.
+    if (!statusText(3).isEmpty())
+        setStatusText(3, RunSupervision::timeText(run_->GenerationTime));
 }
 
 void TXQ2FormMain::repaintStatusBar()

@@ -6,6 +6,7 @@
 #include "app/ModuleRegistry.h"
 #include "app/TAboutBox.h"
 #include "app/SharedTexts.h"
+#include "app/RunSupervision.h"
 #include "app/TXQ2FormMain.h"
 #include "common/IniFile.h"
 #include "device/DeviceState.h"
@@ -445,6 +446,9 @@ TEST_F(TXQ2FormMainTest, ALanguageItemSwitchesTheWindowAndIsStored)
     ASSERT_NE(english, nullptr);
     DeviceState& state = deviceState();
     state.GenerationState = genAc;
+    // The time of the last run stays shown after it.
+    window->runSupervision().GenerationTime = 12.5;
+    window->setStatusText(3, RunSupervision::timeText(12.5));
 
     english->trigger();
 
@@ -459,8 +463,11 @@ TEST_F(TXQ2FormMainTest, ALanguageItemSwitchesTheWindowAndIsStored)
     EXPECT_EQ(sharedTexts().Sharp, "#");
     EXPECT_EQ(sharedTexts().DefName, "Report");
     EXPECT_EQ(protocolTexts()->StopByTime, "Stopped by the time protection.");
-    // The status line shows the running output in the new language.
+    // The status line shows the running output in the new language, and
+    // the run time takes the new words at once.
     EXPECT_EQ(window->statusText(2), "AC generation.");
+    EXPECT_TRUE(window->statusText(3).startsWith(QStringLiteral("Time: 12")));
+    EXPECT_EQ(window->statusText(3), RunSupervision::timeText(12.5));
     // The link hint: LinkON is in the file, LinkOff is not.
     auto* linkPanel = window->StatusBarMain->findChild<QLabel*>(QStringLiteral("StatusPanel0"));
     EXPECT_EQ(linkPanel->toolTip(), QStringLiteral("Соединение отсутствует."));
