@@ -5,16 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
-
-// Columns of the simple relay's formats: a voltage with 2 decimals, a time
-// with 4.
-constexpr int ValueColumn = 0;
-constexpr int TimeColumn = 3;
-constexpr int Voltage = 0;
-
-} // namespace
-
 void BiRelayMeasure::clear()
 {
     std::memset(ResultVoltage, 0, sizeof ResultVoltage);

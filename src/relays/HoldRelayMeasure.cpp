@@ -8,11 +8,6 @@
 
 namespace {
 
-// The simple relay's columns whose formats the hold relay shares: a value
-// of the quantity with its decimals, and a time.
-constexpr int ValueColumn = 0;
-constexpr int TimeColumn = 3;
-
 // A deviation a damaged scale or setting turned into NaN or infinity is no
 // deviation anyone can read: it is kept as none.
 double finiteOrZero(double x)

@@ -62,11 +62,6 @@ double phase(uint32_t word, int ch, const RampScales& s)
     return double(code) * Pi / HalfTurnCode;
 }
 
-double deviation(double measured, double setting)
-{
-    return setting == 0.0 ? 0.0 : (measured - setting) * 100.0 / setting;
-}
-
 QString withDeviation(const QString& text, double dev)
 {
     if (!SimpleRelayMeasure::showsDeviation(dev))
@@ -110,12 +105,12 @@ QString ratio(double value, double pickUp, int decimals, double setting = 0.0)
     if (pickUp == 0.0)
         return QStringLiteral("—");
     const double k = value / pickUp;
-    return withDeviation(FormatFixed(k, 5, decimals), deviation(k, setting));
+    return withDeviation(FormatFixed(k, 5, decimals), SimpleRelayMeasure::deviation(k, setting));
 }
 
 QString timeCell(double seconds, double setting)
 {
-    const double dev = deviation(seconds, setting);
+    const double dev = SimpleRelayMeasure::deviation(seconds, setting);
     if (!SimpleRelayMeasure::showsDeviation(dev))
         return FormatFixed(seconds, 5, 3) + QStringLiteral(" c");
     return FormatFixed(seconds, 6, 4) + QStringLiteral(" c (") + FormatFixed(dev, 5, 2) + QStringLiteral("%)");
@@ -202,19 +197,19 @@ PowerStepOutcome evaluatePowerStep(int step, const PowerReading& reading, const 
     }
     case 4:
         results.UsrMeas = u;
-        out.cell = withDeviation(volts(u), deviation(u, settings.Usr));
+        out.cell = withDeviation(volts(u), SimpleRelayMeasure::deviation(u, settings.Usr));
         break;
     case 5: {
         const double s1 = results.UsrMeas * settings.Inom;
         out.cell = volts(u);
         out.rows = {{texts.KvzInom, ratio(u, results.UsrMeas, 2)},
-                    {texts.SsrInom, withDeviation(voltAmperes(s1), deviation(s1, settings.Ssr))},
+                    {texts.SsrInom, withDeviation(voltAmperes(s1), SimpleRelayMeasure::deviation(s1, settings.Ssr))},
                     {texts.SvzInom, voltAmperes(u * settings.Inom)}};
         break;
     }
     case 6:
         results.IsrMeas = i;
-        out.cell = withDeviation(amperes(i), deviation(i, settings.Isr));
+        out.cell = withDeviation(amperes(i), SimpleRelayMeasure::deviation(i, settings.Isr));
         break;
     case 7:
         out.cell = amperes(i);
@@ -224,7 +219,8 @@ PowerStepOutcome evaluatePowerStep(int step, const PowerReading& reading, const 
         results.USsrMeas = u;
         results.ISsrMeas = i;
         results.SsrMeas = u * i;
-        out.cell = withDeviation(voltAmperes(results.SsrMeas), deviation(results.SsrMeas, settings.Ssr));
+        out.cell = withDeviation(voltAmperes(results.SsrMeas),
+                                 SimpleRelayMeasure::deviation(results.SsrMeas, settings.Ssr));
         break;
     case 9:
         out.cell = voltAmperes(u * i);

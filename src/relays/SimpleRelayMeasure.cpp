@@ -30,7 +30,6 @@ void SimpleRelayMeasure::clear()
     std::memset(Results, 0, sizeof Results);
     std::memset(Deviations, 0, sizeof Deviations);
     std::memset(CapturedCodes, 0, sizeof CapturedCodes);
-    std::memset(ColumnSettings, 0, sizeof ColumnSettings);
 }
 
 double SimpleRelayMeasure::deviation(double value, double setting)
@@ -76,7 +75,6 @@ void SimpleRelayMeasure::recordValue(int row, int k, const TOutputSnapshot& snap
     const double value = codeValue(code, run);
     CapturedCodes[row][k] = code;
     Results[row][k] = value;
-    ColumnSettings[k] = run.setting(k);
     Deviations[row][k] = deviation(value, run.setting(k));
 }
 
@@ -87,7 +85,6 @@ void SimpleRelayMeasure::recordReturnRatio(int row, double setting)
     const double pickUp = Results[row][0];
     const double ratio = pickUp == 0.0 ? 0.0 : Results[row][1] / pickUp;
     Results[row][2] = ratio;
-    ColumnSettings[2] = setting;
     Deviations[row][2] = deviation(ratio, setting);
 }
 
@@ -97,7 +94,6 @@ void SimpleRelayMeasure::recordTime(int row, int t, uint32_t ticks, double timeF
         return;
     const double time = ticksSeconds(ticks, timeFactor);
     Results[row][t + 3] = time;
-    ColumnSettings[t + 3] = setting;
     Deviations[row][t + 3] = deviation(time, setting);
 }
 

@@ -18,8 +18,6 @@ public:
     double Results[MaxRows + 1][5] = {};
     double Deviations[MaxRows + 1][5] = {};
     uint32_t CapturedCodes[MaxRows + 1][2] = {};
-    // The setting each column was last compared with.
-    double ColumnSettings[5] = {};
 
     void clear();
 

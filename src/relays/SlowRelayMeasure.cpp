@@ -4,15 +4,6 @@
 
 #include <cstring>
 
-namespace {
-
-// Columns of the simple relay's formats that the delayed relay shares: the
-// values of the relay's quantity and the times.
-constexpr int ValueColumn = 0;
-constexpr int TimeColumn = 3;
-
-} // namespace
-
 void SlowRelayMeasure::clear()
 {
     std::memset(ResultValue, 0, sizeof ResultValue);
