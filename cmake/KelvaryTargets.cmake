@@ -10,6 +10,9 @@ function(kelvary_library name)
   target_include_directories(kelvary_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(kelvary_${name} PUBLIC ${ARG_DEPS})
   set_target_properties(kelvary_${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_precompile_headers(kelvary_${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/PrecompiledHeaders.h)
+  endif()
 endfunction()
 
 # One test program per tests/ folder, carrying the folder's CTest label.
@@ -29,6 +32,9 @@ function(kelvary_tests name)
   # The order comes from GTEST_RANDOM_SEED when it is set (scripts/test.sh
   # sets it and prints it), else from the clock; gtest prints the seed it used
   # and names every failing case.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_precompile_headers(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR}/cmake/PrecompiledHeaders.h <gtest/gtest.h>)
+  endif()
   add_test(NAME ${name} COMMAND ${name}_tests --gtest_shuffle --gtest_color=no)
   set_tests_properties(${name} PROPERTIES
     LABELS ${name}

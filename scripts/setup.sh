@@ -14,7 +14,7 @@ run_packages=(
 # The tests, the benchmarks and the fuzz targets on top.
 test_packages=(
   clang libclang-rt-14-dev libfuzzer-14-dev
-  libgtest-dev libgmock-dev libbenchmark-dev rsync
+  libgtest-dev libgmock-dev libbenchmark-dev rsync lld
 )
 
 case "${1:-all}" in

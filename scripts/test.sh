@@ -26,8 +26,14 @@ cd "$isolated"
 commit=$(git -C "$OLDPWD" rev-parse HEAD 2>/dev/null || echo 1)
 export GTEST_RANDOM_SEED=${KELVARY_TEST_SEED:-$(( 16#${commit:0:6} % 99999 + 1 ))}
 
+# One build holds the tests and the fuzz targets: clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer, libFuzzer's coverage in every object, line
+# tables only (all a sanitizer's report needs) and lld, so that a 2-core
+# machine builds it all once.
 echo "== tests (ASan + UBSan), shuffled with seed $GTEST_RANDOM_SEED"
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVARY_SANITIZE=ON >/dev/null
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+  -DKELVARY_SANITIZE=ON -DKELVARY_FUZZ=ON -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only \
+  -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld >/dev/null
 cmake --build build/test -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build/test --output-on-failure -j "$jobs" | tee build/test/ctest.log
@@ -36,9 +42,6 @@ total=$(echo "$summary" | sed -E 's/.*out of ([0-9]+).*/\1/')
 failed=$(echo "$summary" | sed -E 's/.* ([0-9]+) tests failed.*/\1/')
 
 echo "== fuzz targets (${fuzz_seconds} s each)"
-cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DKELVARY_FUZZ=ON -DKELVARY_TESTS=OFF >/dev/null
-cmake --build build/fuzz -j "$jobs"
 # One target: its time over its seeds, new inputs into a scratch folder so
 # the committed seeds stay as they are.
 fuzz_one() {
@@ -46,18 +49,18 @@ fuzz_one() {
   name=$(basename "$target")
   work=$(mktemp -d)
   if ! "$target" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$work" "fuzz/corpus/$name" \
-      2>"build/fuzz/$name.log"; then
-    tail -n 60 "build/fuzz/$name.log"
+      2>"build/test/$name.log"; then
+    tail -n 60 "build/test/$name.log"
     echo "fuzz target $name failed"
     return 1
   fi
-  echo "$name: $(grep -o 'Done [0-9]* runs' "build/fuzz/$name.log" | tail -n 1)"
+  echo "$name: $(grep -o 'Done [0-9]* runs' "build/test/$name.log" | tail -n 1)"
   rm -rf "$work"
 }
 # As many targets at a time as there are cores.
 fuzz_failed=0
 running=()
-for target in build/fuzz/fuzz/fuzz_*; do
+for target in build/test/fuzz/fuzz_*; do
   [ -f "$target" ] && [ -x "$target" ] || continue
   fuzz_one "$target" &
   running+=($!)
@@ -71,7 +74,7 @@ for pid in "${running[@]}"; do wait "$pid" || fuzz_failed=1; done
 
 echo "== benchmarks"
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVARY_BENCH=ON -DKELVARY_TESTS=OFF >/dev/null
-cmake --build build/bench -j "$jobs"
+cmake --build build/bench -j "$jobs" --target benchmarks
 # A benchmark that misses its limit exits with 1. A busy machine can spoil
 # one measurement, so a miss counts only when three runs in a row miss.
 for bench in build/bench/bench/bench_*; do
