@@ -282,12 +282,10 @@ void TFormComplexMode::showSetCurves()
     ChartU->curve(0)->setSource(Regimes.SeriesU);
     ChartI->curve(0)->setSource(Regimes.SeriesI);
     for (int c = 0; c < 2; ++c) {
-        WaveformChart* ch = chart(c);
-        ch->showAll();
-        // The value axis stays at the output's whole range, whatever is drawn.
+        // The value axis shows at least the output's whole range.
         const double limit = double(Maxima[c]) * Ratios[c];
-        ch->yAxis->setRange(-limit, limit);
-        ch->replot();
+        chart(c)->setLeastValueRange(QCPRange(-limit, limit));
+        chart(c)->showAll();
     }
 }
 
@@ -382,6 +380,7 @@ void TFormComplexMode::LoadLanguage(const IniFile& language)
     loadSetResultChoiceTexts(language, {RadioGroupShow, RadioShowSet, RadioShowResult});
 
     refreshGrid();
+    loadChartTexts(language, {ChartU, ChartI});
     ChartU->replot();
     ChartI->replot();
     DFrameProgram->LoadLanguage(language);

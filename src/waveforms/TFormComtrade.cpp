@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QByteArray>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -194,8 +195,23 @@ QGroupBox* TFormComtrade::buildComtradeInfo()
     for (const InfoField& f : InfoFields) {
         QLineEdit* edit = edits_.add(GroupBoxComtradeInfo, f.name, QString::fromUtf8(f.caption), 0);
         edit->setReadOnly(true);
-        form->addWidget(fieldLabel(edit->objectName()), row, 0);
-        form->addWidget(edit, row++, 1);
+        // A text longer than the field shows from its start, and whole in
+        // the tooltip.
+        connect(edit, &QLineEdit::textChanged, edit, [edit](const QString& text) {
+            edit->setToolTip(text);
+            edit->setCursorPosition(0);
+        });
+        QLabel* label = fieldLabel(edit->objectName());
+        if (QByteArray(f.name).startsWith("LabeledEditDate")) {
+            // A time stamp under its label, across the panel, shown whole.
+            edit->setMinimumWidth(lineEditWidthFor(edit, QStringLiteral("00/00/0000,00:00:00.000000")));
+            form->addWidget(label, row++, 0, 1, 2);
+            form->addWidget(edit, row++, 0, 1, 2);
+        } else {
+            edit->setMinimumWidth(lineEditWidthFor(edit, QStringLiteral("0000000000000000")));
+            form->addWidget(label, row, 0);
+            form->addWidget(edit, row++, 1);
+        }
     }
     StringGridFdiscr = plainGrid(GroupBoxComtradeInfo, "StringGridFdiscr", 1, 2);
     StringGridFdiscr->setHorizontalHeaderLabels({QStringLiteral("Частота, Гц"), QStringLiteral("№ п.в.")});
@@ -532,6 +548,7 @@ void TFormComtrade::LoadLanguage(const IniFile& language)
     ChartI->setAxisTitles(s.I_A, waveformTimeTitle());
     ChartComtrade->xAxis->setLabel(waveformTimeTitle());
     ChartComtrade->setTitle(QString());
+    loadChartTexts(language, {ChartU, ChartI, ChartComtrade});
     for (WaveformChart* c : {ChartU, ChartI, ChartComtrade})
         c->replot();
     DFrameProgram->LoadLanguage(language);

@@ -367,11 +367,10 @@ void TFormComtrade::showOutputCurves(int output)
     const ChannelSeries& s = series_[output];
     c->curve(0)->setSource(s.setSource());
     c->curve(1)->setSource(s.prefixSource(std::min(resultPoints_[output], s.setPoints())));
-    c->showAll();
+    // The value axis shows at least the output's whole range.
     const double limit = outputLimit(output);
-    if (limit > 0.0)
-        c->yAxis->setRange(-limit, limit);
-    c->replot();
+    c->setLeastValueRange(QCPRange(-limit, limit));
+    c->showAll();
 }
 
 void TFormComtrade::OnTimeFactorChanged()

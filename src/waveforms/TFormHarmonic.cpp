@@ -60,6 +60,8 @@ namespace {
 constexpr int GridColumns = 5;
 constexpr int GridClientWidth = 300;
 constexpr int GridLineWidth = 1;
+// Components a grid shows whole before it scrolls.
+constexpr int GridRowsShown = 4;
 constexpr double Pi = 3.14159265358979323846;
 
 // How a numeric field shows its value: decimals after rounding to
@@ -294,11 +296,16 @@ void TFormHarmonic::buildTestPage()
     N1->setChecked(true);
     connect(N1, &QAction::triggered, this, [this] { N1Click(0); });
     connect(N2, &QAction::triggered, this, [this] { N1Click(1); });
+    PopupMenuRez->addSeparator();
     for (WaveformChart* c : {ChartU, ChartI}) {
         c->setMinimumSize(380, 170);
         c->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(c, &QWidget::customContextMenuRequested, this,
-                [this, c](const QPoint& at) { PopupMenuRez->popup(c->mapToGlobal(at)); });
+        // The menu's last entry shows the whole of the chart it was opened on.
+        connect(c, &QWidget::customContextMenuRequested, this, [this, c](const QPoint& at) {
+            PopupMenuRez->removeAction(chart(c == ChartU ? 1 : 0)->showAllAction());
+            PopupMenuRez->addAction(c->showAllAction());
+            PopupMenuRez->popup(c->mapToGlobal(at));
+        });
         right->addWidget(c, 1);
     }
     ChartU->setAxisTitles(sharedTexts().U_V, waveformTimeTitle());
@@ -309,8 +316,10 @@ void TFormHarmonic::buildTestPage()
     ImageFormula->setObjectName(QStringLiteral("ImageFormula"));
     ImageFormula->setPixmap(formulaPicture());
     bottom->addWidget(ImageFormula);
-    QLineEdit* time = edits_.add(TabSheetTest, "LabeledEditT", waveformTimeTitle(), 6);
-    time->setMaximumWidth(70);
+    // Room for the longest time, "1000.00".
+    QLineEdit* time = edits_.add(TabSheetTest, "LabeledEditT", waveformTimeTitle(), 7);
+    time->setMinimumWidth(lineEditWidthFor(time, QStringLiteral("1000.00")));
+    time->setMaximumWidth(std::max(70, time->minimumWidth()));
     bottom->addWidget(fieldLabel(time->objectName()));
     bottom->addWidget(time);
     bottom->addStretch(1);
@@ -344,6 +353,8 @@ QWidget* TFormHarmonic::buildChannelGroup(int channel)
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid->setMinimumWidth(GridClientWidth + 2 * grid->frameWidth() + grid->verticalScrollBar()->sizeHint().width());
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    grid->setMinimumHeight(grid->horizontalHeader()->sizeHint().height()
+                           + GridRowsShown * grid->verticalHeader()->defaultSectionSize() + 2 * grid->frameWidth());
     // Column 0 half as wide as the others: W / 9 and 2 W / 9 less the grid line.
     const int narrow = int(std::lround(GridClientWidth / 9.0 - GridLineWidth));
     const int wide = int(std::lround(2.0 * GridClientWidth / 9.0 - GridLineWidth));
@@ -774,6 +785,7 @@ void TFormHarmonic::LoadLanguage(const IniFile& language)
     writeGridHeaders();
     ChartU->setAxisTitles(s.U_V, waveformTimeTitle());
     ChartI->setAxisTitles(s.I_A, waveformTimeTitle());
+    loadChartTexts(language, {ChartU, ChartI});
     ChartU->replot();
     ChartI->replot();
     DFrameProgram->LoadLanguage(language);

@@ -1,5 +1,7 @@
 #include "waveforms/WaveformChart.h"
 
+#include <QMouseEvent>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -183,6 +185,15 @@ WaveformChart::WaveformChart(QWidget* parent) : QCustomPlot(parent)
     axisRect()->setRangeZoom(Qt::Horizontal);
     setNoAntialiasingOnDrag(true);
     setCursor(Qt::CrossCursor);
+    showAllAction_ = new QAction(QStringLiteral("Показать всё"), this);
+    showAllAction_->setObjectName(QStringLiteral("ShowAllAction"));
+    connect(showAllAction_, &QAction::triggered, this, &WaveformChart::showAll);
+    addAction(showAllAction_);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(this, &QCustomPlot::mouseDoubleClick, this, [this](QMouseEvent* event) {
+        if (event->button() == Qt::LeftButton)
+            showAll();
+    });
 }
 
 int WaveformChart::curveCount() const
@@ -278,9 +289,20 @@ void WaveformChart::showAll()
             haveValues = true;
         }
     }
+    if (leastValues_.lower < leastValues_.upper) {
+        values = haveValues ? QCPRange(std::min(values.lower, leastValues_.lower),
+                                       std::max(values.upper, leastValues_.upper))
+                            : leastValues_;
+        haveValues = true;
+    }
     xAxis->setRange(usableRange(keys, haveKeys, QCPRange(0.0, 1.0)));
     yAxis->setRange(usableRange(values, haveValues, QCPRange(-1.0, 1.0)));
     replot();
+}
+
+void WaveformChart::setLeastValueRange(const QCPRange& range)
+{
+    leastValues_ = QCPRange::validRange(range) ? range : QCPRange(0.0, 0.0);
 }
 
 QImage WaveformChart::picture(const QSize& size)

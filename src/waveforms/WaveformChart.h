@@ -4,6 +4,7 @@
 
 #include <qcustomplot.h>
 
+#include <QAction>
 #include <QColor>
 #include <QImage>
 #include <QSize>
@@ -42,7 +43,9 @@ private:
 
 // The chart of one waveform channel: its curves in the order they were
 // added (the chart positions the windows name), horizontal zoom and
-// panning, a cross cursor, and a picture of itself for the protocols.
+// panning, a cross cursor, a way back to the whole of what it shows
+// (double-click, or "Показать всё" in its context menu), and a picture of
+// itself for the protocols.
 class WaveformChart : public QCustomPlot {
     Q_OBJECT
 public:
@@ -59,14 +62,23 @@ public:
     // The title above the plot; an empty title takes no room.
     void setTitle(const QString& title);
     QString title() const;
-    // Undoes the user's zoom: the axes span the shown curves, then a redraw.
-    // A flat curve gets a range around its value, no curve at all 0..1 by
-    // -1..1.
+    // Undoes the user's zoom: both axes span the shown curves (the value
+    // axis at least the least value range), then a redraw. A flat curve gets
+    // a range around its value, no curve at all 0..1 by -1..1. The windows
+    // call it whenever what the chart shows changes.
     void showAll();
+    // The value range showAll never shows less of (an output's whole range,
+    // for charts read against it); an invalid range, the default, none.
+    void setLeastValueRange(const QCPRange& range);
+    // The context-menu entry that calls showAll; a window with its own
+    // context menu puts it there. Its text is the window's to translate.
+    QAction* showAllAction() const { return showAllAction_; }
     // The chart as shown (its axis ranges, its shown curves), drawn into an
     // image of the given size in memory; a null image for an empty size.
     QImage picture(const QSize& size);
 
 private:
     QCPTextElement* title_ = nullptr;
+    QAction* showAllAction_ = nullptr;
+    QCPRange leastValues_ = QCPRange(0.0, 0.0);
 };

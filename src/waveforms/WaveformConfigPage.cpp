@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPen>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QPushButton>
@@ -236,8 +238,31 @@ void showSetOrResult(std::initializer_list<WaveformChart*> charts, int item)
     for (WaveformChart* c : charts) {
         c->curve(0)->setVisible(item == 0);
         c->curve(1)->setVisible(item == 1);
-        c->replot();
+        c->showAll();
     }
+}
+
+void loadChartTexts(const IniFile& language, std::initializer_list<WaveformChart*> charts)
+{
+    for (WaveformChart* c : charts) {
+        QAction* showAll = c->showAllAction();
+        showAll->setText(language.ReadString(QStringLiteral("Strings"), QStringLiteral("ShowAll"), showAll->text()));
+    }
+}
+
+int lineEditWidthFor(const QLineEdit* edit, const QString& text)
+{
+    // As QLineEdit::sizeHint measures its own sample text: the text and
+    // the cursor's pixel after it, the edit's fixed inner margin of 2 px a
+    // side, its text margins, then the style's frame around that.
+    const QMargins margins = edit->textMargins();
+    const int inner = edit->fontMetrics().horizontalAdvance(text) + 1 + 2 * 2 + margins.left() + margins.right();
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    return edit->style()
+        ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(inner, edit->fontMetrics().height()), edit)
+        .width();
 }
 
 QString waveformTimeTitle()

@@ -13,6 +13,7 @@ class IniFile;
 class LabeledEdits;
 class QGroupBox;
 class QHBoxLayout;
+class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -94,7 +95,16 @@ void loadWaveformConfigTexts(const IniFile& language, const LabeledEdits& edits,
 void addSetResultCurves(WaveformChart* chart, const QColor& color);
 void colourSetResultCurves(WaveformChart* chart, const QColor& color);
 // item 0 shows the set curves and hides the result curves; 1 the reverse.
+// The axes then span what is shown, whatever the user had zoomed to.
 void showSetOrResult(std::initializer_list<WaveformChart*> charts, int item);
+
+// [Strings] ShowAll, the charts' "Показать всё" entry, keeping its text
+// where the file lacks the key.
+void loadChartTexts(const IniFile& language, std::initializer_list<WaveformChart*> charts);
+
+// The least width at which the line edit shows text whole, frame and
+// margins included.
+int lineEditWidthFor(const QLineEdit* edit, const QString& text);
 
 // The time axis title of the output charts: "T, с" in the shared words.
 QString waveformTimeTitle();

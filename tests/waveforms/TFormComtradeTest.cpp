@@ -2,6 +2,7 @@
 // view, colours and texts.
 
 #include "ComtradeWindowRig.h"
+#include "FieldGeometry.h"
 
 #include "app/SharedTexts.h"
 #include "common/IniFile.h"
@@ -21,6 +22,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +151,25 @@ TEST_F(ComtradeWindow, DeviceLimitsLowerTheMaxima)
     window->ApplyDeviceLimits();
     EXPECT_EQ(edit("LabeledEditUmaxAC")->text(), "175.00");
     EXPECT_DOUBLE_EQ(window->ChartU->yAxis->range().upper, 175.0);
+}
+
+// The COMTRADE panel shows its texts whole, a twelve-letter station name
+// and both time stamps among them, and each in its tooltip too.
+TEST_F(ComtradeWindow, TheComtradePanelShowsItsTextsWhole)
+{
+    window->ReadComtradeFile(QStringLiteral(KELVARY_COMTRADE_DIR "/python-comtrade/sample_ascii.cfg"));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_EQ(edit("LabeledEditStationName")->text(), "SMARTSTATION");
+    EXPECT_EQ(edit("LabeledEditDate1")->text(), "12/01/2011,05:55:30.075011");
+    for (const char* name : {"LabeledEditStationName", "LabeledEditStationID", "LabeledEditChannelsCount",
+                             "LabeledEditCountA", "LabeledEditCountD", "LabeledEditFreq", "LabeledEditDisCount",
+                             "LabeledEditDate1", "LabeledEditDate2"}) {
+        const QString text = edit(name)->text();
+        EXPECT_FALSE(text.isEmpty()) << name;
+        EXPECT_TRUE(showsWhole(edit(name), text)) << name << " " << textRoom(edit(name));
+        EXPECT_EQ(edit(name)->toolTip(), text) << name;
+    }
 }
 
 // ---- view and colours.

@@ -2,6 +2,8 @@
 // grids as the user edits them, the mains frequency, the close and page
 // rules and the texts.
 
+#include "FieldGeometry.h"
+
 #include "app/SharedTexts.h"
 #include "common/IniFile.h"
 #include "common/Numbers.h"
@@ -182,11 +184,31 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"LabeledEditI", "12.5", "12.500", amplitudeI, 12.5},
         FieldCase{"LabeledEditUf", "5000", "1000.00", frequencyU, 1000.0},
         FieldCase{"LabeledEditUf", "0.5", "1.00", frequencyU, 1.0},
-        // Six characters at most: the field cuts the second decimal.
-        FieldCase{"LabeledEditT", "2000", "1000.0", testTime, 1000.0},
+        FieldCase{"LabeledEditT", "2000", "1000.00", testTime, 1000.0},
         FieldCase{"LabeledEditT", "0", "0.00", testTime, 0.0},
         // A text that does not parse keeps the value.
         FieldCase{"LabeledEditU", "", "0.00", amplitudeU, 0.0}));
+
+// The test time field has room for its longest value.
+TEST_F(HarmonicWindow, TheTestTimeFieldShowsItsLongestValueWhole)
+{
+    showTestPage();
+    EXPECT_EQ(type("LabeledEditT", QStringLiteral("2000")), "1000.00");
+    EXPECT_TRUE(showsWhole(edit("LabeledEditT"), QStringLiteral("1000.00"))) << textRoom(edit("LabeledEditT"));
+}
+
+// Each component grid shows four components whole at the window's size.
+TEST_F(HarmonicWindow, TheComponentGridsShowFourComponentsWhole)
+{
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < 4; ++i)
+            window->ButtonAddHarmUClick(channel);
+    showTestPage();
+    for (QTableWidget* grid : {window->StringGridHarmU, window->StringGridHarmI}) {
+        ASSERT_EQ(grid->rowCount(), 4);
+        EXPECT_EQ(wholeRowsShown(grid), 4) << grid->viewport()->height();
+    }
+}
 
 TEST_F(HarmonicWindow, EnterRebuildsAnUnchangedAmplitudeLeavingDoesNot)
 {

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -150,6 +152,51 @@ TEST_F(WaveformChartTest, ShowAllAfterAZoomSpansTheWholeCurveAgain)
     EXPECT_EQ(chart->xAxis->range().upper, source->key(99'999));
     EXPECT_EQ(chart->yAxis->range().lower, -1.0);
     EXPECT_EQ(chart->yAxis->range().upper, 1.0);
+}
+
+// The user gets back to the whole of what the chart shows, both axes, by
+// a double-click or by the chart's context-menu entry.
+TEST_F(WaveformChartTest, ADoubleClickOrShowAllInTheMenuGetsBackToEverything)
+{
+    const ChannelSeries s = alternating(100'000);
+    const auto source = s.setSource();
+    chart->addCurve(source, Qt::blue);
+    ASSERT_TRUE(chart->actions().contains(chart->showAllAction()));
+    EXPECT_EQ(chart->contextMenuPolicy(), Qt::ActionsContextMenu);
+    EXPECT_EQ(chart->showAllAction()->text(), "Показать всё");
+    const std::function<void()> ways[] = {
+        [&] {
+            const QPointF at = chart->axisRect()->rect().center();
+            QMouseEvent click(QEvent::MouseButtonDblClick, at, chart->mapToGlobal(at), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(chart.get(), &click);
+        },
+        [&] { chart->showAllAction()->trigger(); },
+    };
+    for (const auto& way : ways) {
+        chart->xAxis->setRange(2.0, 3.0);
+        chart->yAxis->setRange(0.2, 0.3);
+        way();
+        EXPECT_EQ(chart->xAxis->range(), QCPRange(0.0, source->key(99'999)));
+        EXPECT_EQ(chart->yAxis->range(), QCPRange(-1.0, 1.0));
+    }
+}
+
+// A chart read against its output's range shows at least that range, and
+// the whole curve where it goes beyond.
+TEST_F(WaveformChartTest, TheLeastValueRangeWidensTheFitButNeverCutsACurve)
+{
+    chart->addCurve(std::make_shared<PlainSource>(std::vector<double>{-2.0, 5.0, 1.0}), Qt::blue);
+    chart->setLeastValueRange(QCPRange(-3.0, 3.0));
+    chart->showAll();
+    EXPECT_EQ(chart->yAxis->range(), QCPRange(-3.0, 5.0));
+    chart->curve(0)->setVisible(false);
+    chart->showAll();
+    EXPECT_EQ(chart->yAxis->range(), QCPRange(-3.0, 3.0));
+    chart->setLeastValueRange(QCPRange());
+    chart->curve(0)->setVisible(true);
+    chart->showAll();
+    EXPECT_EQ(chart->yAxis->range(), QCPRange(-2.0, 5.0));
 }
 
 TEST_F(WaveformChartTest, TheWheelZoomsTheTimeAxisOnly)
