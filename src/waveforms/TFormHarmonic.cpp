@@ -381,10 +381,12 @@ QWidget* TFormHarmonic::buildChannelGroup(int channel)
     const char* phase = u ? "LabeledEditFazU" : "LabeledEditFazI";
     auto* values = new QHBoxLayout;
     for (const auto& [name, caption, maxChars] :
-         {std::tuple{amplitude, u ? s.U_V : s.I_A, 6}, std::tuple{frequency, s.f_Hz, 7},
+         {std::tuple{amplitude, u ? s.U_V : s.I_A, 7}, std::tuple{frequency, s.f_Hz, 7},
           std::tuple{phase, s.Faz_gradus, 6}}) {
         QLineEdit* edit = edits_.add(group, name, caption, maxChars);
-        edit->setMaximumWidth(70);
+        // Room for the longest amplitude with a ratio of 10: "3000.00" V, "400.000" A.
+        edit->setMinimumWidth(lineEditWidthFor(edit, QStringLiteral("3000.00")));
+        edit->setMaximumWidth(std::max(70, edit->minimumWidth()));
         values->addWidget(fieldLabel(edit->objectName()));
         values->addWidget(edit);
     }

@@ -197,6 +197,18 @@ TEST_F(HarmonicWindow, TheTestTimeFieldShowsItsLongestValueWhole)
     EXPECT_TRUE(showsWhole(edit("LabeledEditT"), QStringLiteral("1000.00"))) << textRoom(edit("LabeledEditT"));
 }
 
+// With a ratio of 10 the amplitudes reach seven characters.
+TEST_F(HarmonicWindow, TheAmplitudeFieldsShowTheirLongestValuesWhole)
+{
+    type("LabeledEditUtrans", QStringLiteral("10"));
+    type("LabeledEditItrans", QStringLiteral("10"));
+    showTestPage();
+    EXPECT_EQ(type("LabeledEditU", QStringLiteral("3000")), "3000.00");
+    EXPECT_EQ(type("LabeledEditI", QStringLiteral("400")), "400.000");
+    EXPECT_TRUE(showsWhole(edit("LabeledEditU"), QStringLiteral("3000.00"))) << textRoom(edit("LabeledEditU"));
+    EXPECT_TRUE(showsWhole(edit("LabeledEditI"), QStringLiteral("400.000"))) << textRoom(edit("LabeledEditI"));
+}
+
 // Each component grid shows four components whole at the window's size.
 TEST_F(HarmonicWindow, TheComponentGridsShowFourComponentsWhole)
 {
