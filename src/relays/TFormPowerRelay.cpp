@@ -497,6 +497,7 @@ void TFormPowerRelay::restGenerationClock()
 void TFormPowerRelay::ClearResults()
 {
     RelayModuleTemplate::ClearResults();
+    measuredPower_ = Power;
     Results = PowerRunResults{};
     Results.PhiMch = Power.Phi;
     PhaseU = 0.0;
