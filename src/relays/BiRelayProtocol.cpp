@@ -94,8 +94,10 @@ BiRelayProtocolInput biRelayProtocolInput(const TFormBiRelay& window, const QDat
 {
     BiRelayProtocolInput in;
     RelayProtocol::readCommon(in, window, when);
-    in.c = window.currentKind();
-    in.settings = window.Settings;
+    // The kind and settings the grid's results were measured under.
+    const RelayResultBasis basis = window.resultBasis();
+    in.c = basis.c;
+    in.settings = basis.settings;
     in.fnomCaption = window.caption(QStringLiteral("LabeledEditFnom"));
     in.unomCaption = window.caption(QStringLiteral("LabeledEditUnom"));
     return in;

@@ -168,13 +168,16 @@ HoldRelayProtocolInput holdRelayProtocolInput(const TFormHoldRelay& window, cons
     readCommon(in, window, when);
     if (const auto* type = window.findChild<QLabel*>(QStringLiteral("LabelType")))
         in.relayKindLabel = type->text();
-    in.q = window.workQuantity();
-    in.dOutCount = window.DOutCount;
+    // The results with the quantities, windings, stages and settings they
+    // were measured under.
+    const RelayResultBasis basis = window.resultBasis();
+    in.q = basis.r;
+    in.dOutCount = window.windingsShown();
     if (window.LabelDOutCount)
         in.dOutCountLabel = window.LabelDOutCount->text();
     for (int stage = 0; stage < 3; ++stage)
-        in.stages[stage] = window.stageTicked(stage);
-    in.settings = window.Settings;
+        in.stages[stage] = basis.stageTicked(stage);
+    in.settings = basis.settings;
     in.ot = window.ot;
     in.ud = window.ud;
     in.WorkWinding = window.WorkWinding;

@@ -108,6 +108,7 @@ PowerRelayProtocolInput powerRelayProtocolInput(const TFormPowerRelay& window, c
     for (const SettingsTable& table : Tables)
         for (int c = 0; c < table.count; ++c)
             in.labels[label++] = window.caption(QString::fromLatin1(table.cells[c].field));
-    in.settings = window.Power;
+    // The settings the grid's results were measured under.
+    in.settings = window.powerSettingsShown();
     return in;
 }

@@ -263,6 +263,11 @@ double RelayModuleTemplate::followMainsFrequency(uint32_t code, bool synchronise
         hz = frequencyValue(code, deviceState().TimeFactor);
         for (int i = 0; i < 4; ++i)
             Settings.Freq[i] = hz;
+        // A run in progress follows the mains: its results are measured
+        // at that frequency.
+        if (measuredUnder_ && ownRunActive())
+            for (int i = 0; i < 4; ++i)
+                measuredUnder_->settings.Freq[i] = hz;
         if (relayKind() == 2) {
             // A frequency relay's start and end levels are f0 and f2.
             for (const RelayFieldRow& row : *config_.table)
@@ -851,7 +856,6 @@ void RelayModuleTemplate::ComboBoxRelayTypeSelect()
         LabelType1->setEnabled(true);
     }
     showField(uf);
-    clearResultsOfOtherKinds();
     TabSheetTestShow();
 }
 
@@ -877,14 +881,7 @@ void RelayModuleTemplate::ComboBoxACDCSelect()
     if (Label_HzV)
         Label_HzV->setEnabled(ac);
     LabelCurType->setText(ac ? QStringLiteral("~") : QStringLiteral("="));
-    clearResultsOfOtherKinds();
     TabSheetTestShow();
-}
-
-void RelayModuleTemplate::clearResultsOfOtherKinds()
-{
-    if (resultKinds_ != std::make_pair(currentKind(), relayKind()))
-        ClearResults();
 }
 
 void RelayModuleTemplate::ClearResults()
@@ -892,20 +889,56 @@ void RelayModuleTemplate::ClearResults()
     StringGridTests->setRowCount(2);
     for (int col = 0; col < StringGridTests->columnCount(); ++col)
         SetTestGridCell(col, 1, QString());
-    resultKinds_ = {currentKind(), relayKind()};
+    measuredUnder_ = currentBasis();
+    showGridHeader();
 }
 
-QString RelayModuleTemplate::unitText() const
+RelayResultBasis RelayModuleTemplate::currentBasis() const
+{
+    RelayResultBasis basis;
+    basis.c = currentKind();
+    basis.r = relayKind();
+    basis.settings = Settings;
+    for (int stage = 0; CheckListBoxEtap && stage < CheckListBoxEtap->count(); ++stage)
+        basis.stages.push_back(stageTicked(stage));
+    basis.nominal = CheckBoxNom && CheckBoxNom->isChecked();
+    return basis;
+}
+
+bool RelayModuleTemplate::resultsHeld() const
+{
+    if (!measuredUnder_)
+        return false;
+    // The number column holds row numbers and names, not values.
+    for (int row = 1; row < StringGridTests->rowCount(); ++row)
+        for (int col = 1; col < StringGridTests->columnCount(); ++col)
+            if (const QTableWidgetItem* cell = StringGridTests->item(row, col); cell && !cell->text().isEmpty())
+                return true;
+    return false;
+}
+
+RelayResultBasis RelayModuleTemplate::resultBasis() const
+{
+    return resultsHeld() ? *measuredUnder_ : currentBasis();
+}
+
+void RelayModuleTemplate::showGridHeader()
+{
+    const int r = resultBasis().r;
+    const QStringList header = gridHeader(letterText(r), unitText(r));
+    for (int col = 0; col < StringGridTests->columnCount() && col < header.size(); ++col)
+        StringGridTests->item(0, col)->setText(header[col]);
+}
+
+QString RelayModuleTemplate::unitText(int r)
 {
     const SharedTexts& t = sharedTexts();
-    const int r = relayKind();
     return r == 0 ? t.V : r == 1 ? t.A : t.Hz;
 }
 
-QString RelayModuleTemplate::letterText() const
+QString RelayModuleTemplate::letterText(int r)
 {
     const SharedTexts& t = sharedTexts();
-    const int r = relayKind();
     return r == 0 ? t.U : r == 1 ? t.I : t.f;
 }
 
@@ -984,9 +1017,7 @@ void RelayModuleTemplate::TabSheetTestShow()
     }
     showField(uf);
 
-    const QStringList header = gridHeader(L, unit);
-    for (int col = 0; col < StringGridTests->columnCount() && col < header.size(); ++col)
-        StringGridTests->item(0, col)->setText(header[col]);
+    showGridHeader();
 
     setCaption(QStringLiteral("LabeledEditUreal"), r == 0 ? t.U_V : r == 1 ? t.I_A : t.f_Hz);
 }
@@ -1394,10 +1425,11 @@ void RelayModuleTemplate::LoadSetupFile()
 
 void RelayModuleTemplate::LoadSetupFileFrom(const QString& path)
 {
+    // The grid keeps the results of the last run with what they were
+    // measured under, so a setup loaded before the protocol is written
+    // loses nothing of the test.
     setupPath_ = path;
     LoadSetupFile();
-    // The settings the results were compared with are gone.
-    ClearResults();
 }
 
 bool RelayModuleTemplate::eventFilter(QObject* watched, QEvent* event)

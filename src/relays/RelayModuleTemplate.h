@@ -14,6 +14,7 @@
 #include <map>
 #include <utility>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -35,6 +36,21 @@ class CommandSender;
 class DInTiming;
 class ModuleTimer;
 class OutputUpdate;
+
+// What the results in a relay window's grid were measured under, as it
+// stood when Start cleared the grid for them: the kinds of current and
+// relay, every setting and the marks of the stages and of the nominal
+// reference. A setup file loaded or another kind chosen after the run
+// changes the window, not this, so the grid's titles and the protocol go
+// on showing the results as they were measured until the next Start.
+struct RelayResultBasis {
+    int c = 1; // 0 DC, 1 AC
+    int r = 0; // 0 voltage, 1 current, 2 frequency
+    RelayModuleSettings settings;
+    std::vector<bool> stages; // the items of CheckListBoxEtap
+    bool nominal = false;     // CheckBoxNom
+    bool stageTicked(int stage) const { return stage >= 0 && stage < int(stages.size()) && stages[size_t(stage)]; }
+};
 
 // The window the relay modules share: the configuration page (header and
 // relay description, connection selectors, maxima and ratios, defaults,
@@ -188,10 +204,22 @@ public:
     void SetStageText(const QString& text) override;
     void SetTestGridCell(int column, int row, const QString& text) override;
     // The result grid back to its header and one empty row (a module also
-    // drops the results behind it). Results belong to the kinds of current
-    // and relay and to the settings they were measured under, so choosing
-    // another kind or loading a setup file clears them.
+    // drops the results behind it), done by Start alone. The results that
+    // come into it are measured under the window's kinds and settings now,
+    // which the grid keeps with them (resultBasis).
     virtual void ClearResults();
+    // The grid holds a value measured since the last Start.
+    bool resultsHeld() const;
+    // What the grid's results were measured under while it holds any;
+    // otherwise the window's kinds, settings and marks now.
+    RelayResultBasis resultBasis() const;
+    // The grid's header row, named for the kind of relay of resultBasis.
+    virtual void showGridHeader();
+    // The caption of the nominal-frequency field for the kind of relay r.
+    QString ufCaptionOf(int r) const { return ufCaption(r == 2); }
+    // Unit (V, A, Hz) and letter (U, I, f) of the kind of relay r.
+    static QString unitText(int r);
+    static QString letterText(int r);
     void ShowOutputState(uint8_t running) override;
     // The live-value field: a frequency with 2 decimals, a voltage with 2
     // and a current with 3 (r the kind of relay).
@@ -358,8 +386,8 @@ protected:
     void loadStageItems(const IniFile& language, const QString& section, int first, int last);
 
     // Unit and letter of the current kind of relay.
-    QString unitText() const;
-    QString letterText() const;
+    QString unitText() const { return unitText(relayKind()); }
+    QString letterText() const { return letterText(relayKind()); }
     // Shows a value with the row's decimals.
     QString format(double value, int significant, int decimals) const;
 
@@ -392,9 +420,9 @@ private:
     LabeledEdits edits_;
     std::map<QString, QLabel*> unitLabels_;
     QString setupPath_;
-    // The kinds (c, r) the grid's results were measured under.
-    std::pair<int, int> resultKinds_{-1, -1};
-    void clearResultsOfOtherKinds();
+    // What the grid's results were measured under; none before the first Start.
+    std::optional<RelayResultBasis> measuredUnder_;
+    RelayResultBasis currentBasis() const;
     std::vector<int> protocolColumnWidths_;
     // The setup-file dialogs' texts: the relay windows' shared ones, or the
     // window's own where its save dialog has a title of its own.

@@ -41,11 +41,14 @@ void readCommon(RelayProtocolCommon& in, const RelayModuleTemplate& window, cons
         if (QLineEdit* edit = window.field(name))
             in.relayValues[i] = edit->text();
     }
+    // The kinds the grid's results were measured under, named in the
+    // language shown.
+    const RelayResultBasis basis = window.resultBasis();
     in.currentKindLabel = window.LabelType1->text();
-    in.currentKindItem = window.ComboBoxACDC->currentText();
+    in.currentKindItem = window.ComboBoxACDC->itemText(basis.c);
     if (const auto* type2 = window.findChild<QLabel*>(QStringLiteral("LabelType2")))
         in.relayKindLabel = type2->text();
-    in.relayKindItem = window.ComboBoxRelayType->currentText();
+    in.relayKindItem = window.ComboBoxRelayType->itemText(basis.r);
 
     const DeviceState& state = deviceState();
     in.auxPresent = state.AuxDcPresent;

@@ -53,8 +53,9 @@ struct RelayHeaderLine {
 
 namespace RelayProtocol {
 
-// The window's part of the input, read now; appTitle and page stay as they
-// are (they belong to the main window).
+// The window's part of the input, read now, the kinds as the grid's results
+// were measured; appTitle and page stay as they are (they belong to the
+// main window).
 void readCommon(RelayProtocolCommon& in, const RelayModuleTemplate& window, const QDateTime& when);
 
 // The paragraph a block of header lines opens: most relay protocols keep the

@@ -143,15 +143,20 @@ SimpleRelayProtocolInput simpleRelayProtocolInput(const TFormSimpleRelays& windo
 {
     SimpleRelayProtocolInput in;
     readCommon(in, window, when);
-    in.c = window.currentKind();
-    in.r = window.relayKind();
+    // The results in the grid with the kinds, settings and marks they were
+    // measured under.
+    const RelayResultBasis basis = window.resultBasis();
+    in.c = basis.c;
+    in.r = basis.r;
     for (int stage = 0; stage < 4; ++stage)
-        in.stages[stage] = window.stageTicked(stage);
-    in.nominalChecked = window.CheckBoxNom && window.CheckBoxNom->isChecked();
+        in.stages[stage] = basis.stageTicked(stage);
+    in.nominalChecked = basis.nominal;
     in.operateTimeCaption = window.caption(QStringLiteral("LabeledEditTsr"));
     in.resetTimeCaption = window.caption(QStringLiteral("LabeledEditTvz"));
-    in.nominalCaption = window.caption(QStringLiteral("LabeledEditNom"));
-    in.pickUpCaption = window.caption(QStringLiteral("LabeledEditNsr"));
-    in.settings = window.Settings;
+    // The captions the fields have for that kind of relay.
+    const SharedTexts& t = sharedTexts();
+    in.nominalCaption = window.letterText(basis.r) + t.nom;
+    in.pickUpCaption = window.letterText(basis.r) + t.sr;
+    in.settings = basis.settings;
     return in;
 }

@@ -120,13 +120,16 @@ SlowRelayProtocolInput slowRelayProtocolInput(const TFormSlowRelays& window, con
 {
     SlowRelayProtocolInput in;
     readCommon(in, window, when);
-    in.c = window.currentKind();
-    in.r = window.relayKind();
+    // The results in the grid with the kinds, settings and stages they were
+    // measured under, and the captions the fields have for that kind.
+    const RelayResultBasis basis = window.resultBasis();
+    in.c = basis.c;
+    in.r = basis.r;
     for (int stage = 0; stage < 3; ++stage)
-        in.stages[stage] = window.stageTicked(stage);
-    in.ufCaption = window.caption(QStringLiteral("LabeledEditUF"));
-    in.nominalCaption = window.caption(QStringLiteral("LabeledEditNom"));
+        in.stages[stage] = basis.stageTicked(stage);
+    in.ufCaption = window.ufCaptionOf(basis.r);
+    in.nominalCaption = window.letterText(basis.r) + sharedTexts().nom;
     in.pulseCaption = window.caption(QStringLiteral("LabeledEditPike"));
-    in.settings = window.Settings;
+    in.settings = basis.settings;
     return in;
 }

@@ -29,6 +29,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 TFormHoldRelay* FormHoldRelay = nullptr;
@@ -229,15 +230,21 @@ void TFormHoldRelay::TabSheetTestShow()
         setCaption(QString::fromLatin1(name), text);
     setCaption(QStringLiteral("LabeledEditUreal"), t.U_V);
     setCaption(QStringLiteral("LabeledEditIreal"), t.I_A);
+    showGridHeader();
+}
 
-    // Columns 0..4; the hold-winding columns a run added keep their titles
-    // until the language retitles them.
-    const QStringList header = gridHeader(W, uW);
+void TFormHoldRelay::showGridHeader()
+{
+    // The quantities the grid's results were measured with.
+    const int q = std::clamp(resultBasis().r, 0, 1);
+    const int h = 1 - q;
+    const QStringList header = gridHeader(letterOf(q), unitOf(q));
     for (int col = 0; col < header.size() && col < StringGridTests->columnCount(); ++col)
         StringGridTests->item(0, col)->setText(header[col]);
     const QString percent = QStringLiteral(" (%)");
-    HoldValueTitle = H + ud + QStringLiteral(", ") + uH + percent;
-    HoldTimeTitle = caption(QStringLiteral("LabeledEditTud")) + QStringLiteral(", ") + t.sec + percent;
+    HoldValueTitle = letterOf(h) + ud + QStringLiteral(", ") + unitOf(h) + percent;
+    HoldTimeTitle = caption(QStringLiteral("LabeledEditTud")) + QStringLiteral(", ") + sharedTexts().sec + percent;
+    retitleHoldColumns();
 }
 
 QStringList TFormHoldRelay::gridHeader(const QString& letter, const QString& unit) const
@@ -271,9 +278,9 @@ void TFormHoldRelay::LoadLanguage(const IniFile& language)
     HoldWinding = read(own, "HoldWinding", HoldWinding);
     WorkWinding = read(own, "WorkWinding", WorkWinding);
 
-    // The live-value captions come with the page's filling.
+    // The live-value captions and the grid's titles come with the page's
+    // filling.
     TabSheetTestShow();
-    retitleHoldColumns();
 }
 
 void TFormHoldRelay::retitleHoldColumns()
@@ -579,6 +586,7 @@ void TFormHoldRelay::addHoldColumns(int winding)
 void TFormHoldRelay::ClearResults()
 {
     StringGridTests->setColumnCount(5);
+    measuredWindings_ = DOutCount;
     RelayModuleTemplate::ClearResults();
     Results.clear();
 }

@@ -88,6 +88,12 @@ public:
     void ClearDOutRouting();
     // The grid back to its five columns and one empty row, the results to 0.
     void ClearResults() override;
+    // Columns 0..4 named for the work quantity the results were measured
+    // with, and every hold-winding column pair for the hold quantity.
+    void showGridHeader() override;
+    // The hold windings the grid's results were measured with while it
+    // holds any, DOutCount otherwise.
+    int windingsShown() const { return resultsHeld() ? measuredWindings_ : DOutCount; }
 
     // ---- measurement and results.
     // The first change of the watched input: measured during a ticked ramp
@@ -115,5 +121,6 @@ private:
     void setLevel(int x, double value);
     void putLevels();
     void addHoldColumns(int winding);
+    int measuredWindings_ = 1;
 };
 extern TFormHoldRelay* FormHoldRelay;

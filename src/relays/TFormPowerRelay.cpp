@@ -275,6 +275,9 @@ void TFormPowerRelay::OnMainsFrequency(uint32_t code, bool synchronised)
 {
     if (code != 0) {
         Power.fnom = frequencyValue(code, deviceState().TimeFactor);
+        // The steps of a run in progress follow the mains, and so do its results.
+        if (ownRunActive())
+            measuredPower_.fnom = Power.fnom;
         showPowerField("LabeledEditFnom");
     }
     if (QLineEdit* fnom = field(QStringLiteral("LabeledEditFnom")))
@@ -497,6 +500,7 @@ void TFormPowerRelay::restGenerationClock()
 void TFormPowerRelay::ClearResults()
 {
     RelayModuleTemplate::ClearResults();
+    measuredPower_ = Power;
     Results = PowerRunResults{};
     Results.PhiMch = Power.Phi;
     PhaseU = 0.0;

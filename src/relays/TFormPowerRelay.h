@@ -117,7 +117,10 @@ public:
     // their names).
     void LoadLanguage(const IniFile& language) override;
     // The grid's header row in the module's texts.
-    void showGridHeader();
+    void showGridHeader() override;
+    // The settings the grid's results were measured under while it holds
+    // any, Power otherwise.
+    const PowerRelaySettings& powerSettingsShown() const { return resultsHeld() ? measuredPower_ : Power; }
 
 protected:
     void writeSetup(IniFile& ini) const override;
@@ -143,6 +146,7 @@ private:
     void restGenerationClock();
     bool anyStageTicked() const;
     void showLive(const PowerLive& live);
+    PowerRelaySettings measuredPower_;
 };
 
 extern TFormPowerRelay* FormPowerRelay;

@@ -657,10 +657,28 @@ void TFormTimeRelay::addGridRow()
 void TFormTimeRelay::ClearResults()
 {
     RelayModuleTemplate::ClearResults();
+    measuredChannels_ = channelsNow();
     rowOpen_ = true;
     for (auto& list : DInResults)
         list.clear();
     Debounce.clear();
+}
+
+TFormTimeRelay::Channels TFormTimeRelay::channelsNow() const
+{
+    Channels now;
+    for (size_t i = 0; i < 4; ++i) {
+        now.inputTicked[i] = CheckBoxDIn[i]->isChecked();
+        now.outputTicked[i] = CheckBoxDOut[i]->isChecked();
+        now.inputNames[i] = NameDIn[i]->text();
+        now.outputNames[i] = NameDOut[i]->text();
+    }
+    return now;
+}
+
+TFormTimeRelay::Channels TFormTimeRelay::channelsShown() const
+{
+    return resultsHeld() ? measuredChannels_ : channelsNow();
 }
 
 void TFormTimeRelay::SetTimerEnabled(const QString& timer, bool on)

@@ -42,6 +42,16 @@ public:
     // states at time 0 of the protocol's tables and diagram.
     std::array<bool, 4> DInStartState{};
     std::array<bool, 4> DOutStartState{};
+    // The tick marks and names of inputs and outputs 1 to 4 as the protocol
+    // and the diagram show them with the grid: as they stood at the last
+    // Start while the grid holds its results, as they stand otherwise.
+    struct Channels {
+        std::array<bool, 4> inputTicked{};
+        std::array<bool, 4> outputTicked{};
+        std::array<QString, 4> inputNames;
+        std::array<QString, 4> outputNames;
+    };
+    Channels channelsShown() const;
     // Prefixes of an unnamed input or output in the timing diagram.
     QString DInNo = QStringLiteral("Вход №");
     QString DOutNo = QStringLiteral("Выход №");
@@ -155,6 +165,8 @@ private:
     void connectRun();
     void addGridRow();
     SlowRelayLevels run_;
+    Channels channelsNow() const;
+    Channels measuredChannels_;
     // The grid's last row is the empty one that waits for the next
     // confirmation; the end of the run removes it.
     bool rowOpen_ = false;

@@ -159,13 +159,17 @@ TimeRelayProtocolInput timeRelayProtocolInput(const TFormTimeRelay& window, cons
 {
     TimeRelayProtocolInput in;
     readCommon(in, window, when);
-    in.c = window.currentKind();
-    in.r = window.relayKind();
-    in.settings = window.Settings;
-    in.nominalCaption = window.caption(QStringLiteral("LabeledEditUFnom"));
+    // The results with the kinds, settings, tick marks and names they were
+    // measured under.
+    const RelayResultBasis basis = window.resultBasis();
+    in.c = basis.c;
+    in.r = basis.r;
+    in.settings = basis.settings;
+    in.nominalCaption = window.ufCaptionOf(basis.r);
+    const TFormTimeRelay::Channels channels = window.channelsShown();
     for (size_t i = 0; i < 4; ++i) {
-        in.outputs[i] = {window.CheckBoxDOut[i]->isChecked(), window.NameDOut[i]->text(), window.DOutStartState[i]};
-        in.inputs[i] = {window.CheckBoxDIn[i]->isChecked(), window.NameDIn[i]->text(), window.DInStartState[i]};
+        in.outputs[i] = {channels.outputTicked[i], channels.outputNames[i], window.DOutStartState[i]};
+        in.inputs[i] = {channels.inputTicked[i], channels.inputNames[i], window.DInStartState[i]};
     }
     in.results = window.DInResults;
     in.outputsCaption = window.GroupBoxDOut->title();

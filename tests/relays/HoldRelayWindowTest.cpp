@@ -289,16 +289,18 @@ TEST_F(HoldRelayWindow, FreshWindowShowsItsDefaults)
     EXPECT_EQ(window->DOutCount, 1);
 }
 
-// Switching the kind keeps the results of the kind they were measured
-// under only.
-TEST_F(HoldRelayWindow, AnotherKindClearsTheResults)
+// Switching the kind keeps the results under the titles of the quantities
+// they were measured with, until the next start clears them.
+TEST_F(HoldRelayWindow, AnotherKindKeepsTheResults)
 {
     window->ClearResults(); // as a start does
     window->SetTestGridCell(1, 1, QStringLiteral("1.00"));
-    chooseKind(0);
-    EXPECT_EQ(window->StringGridTests->item(1, 1)->text(), "1.00");
     chooseKind(1);
+    EXPECT_EQ(window->StringGridTests->item(1, 1)->text(), "1.00");
+    EXPECT_EQ(window->StringGridTests->item(0, 1)->text(), "Uср, В (%)");
+    window->ClearResults();
     EXPECT_EQ(window->StringGridTests->item(1, 1)->text(), "");
+    EXPECT_EQ(window->StringGridTests->item(0, 1)->text(), "Iср, А (%)");
 }
 
 // ---- the test set's limits.

@@ -122,8 +122,8 @@ TEST_F(PowerRelaySetupWindow, LoadingHoldsTheFileToTheTestSetAndShowsBothPages)
     EXPECT_EQ(window.TimerSteps->interval(), 500u);
     EXPECT_EQ(window.ComboBoxDIn->currentIndex(), 3);
     EXPECT_FALSE(window.stageTicked(1));
-    // The results of other settings are gone.
-    EXPECT_EQ(window.StringGridTests->rowCount(), 2);
+    // The rows of the run before stay until the next start.
+    EXPECT_EQ(window.StringGridTests->rowCount(), 4);
 }
 
 TEST_F(PowerRelaySetupWindow, AFailedSaveShowsTheBoxAndKeepsTheOldFile)

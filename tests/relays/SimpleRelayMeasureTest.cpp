@@ -436,6 +436,9 @@ TEST_F(SimpleRelayScenario, MainsFrequencyDuringARunReachesItsNextLevels)
     EXPECT_EQ(ramp.End.Frequency[0], frequencyCode(50.5, tf));
     EXPECT_EQ(window->field(QStringLiteral("LabeledEditUF"))->text(), dec("50.50"));
     EXPECT_FALSE(window->field(QStringLiteral("LabeledEditUF"))->isEnabled());
+    // The results kept with the grid were measured at the mains frequency.
+    ASSERT_TRUE(window->resultsHeld());
+    EXPECT_NEAR(window->resultBasis().settings.Freq[0], 50.5, 1e-6);
 }
 
 const RelayRunCase runCases[] = {

@@ -397,11 +397,11 @@ TEST_F(SimpleRelayProtocolRun, OperateTimeOnlyMatchesGolden)
 }
 
 // What the user does after a run: choose a kind of relay or of current, or
-// load a setup file; and whether the run's results may stay.
+// load a setup file. The run's results stay, under the kinds and settings
+// they were measured under, until the next start.
 struct AfterRunCase {
     const char* name;
     void (*act)(TFormSimpleRelays& window, const QString& setupFile);
-    bool resultsStay;
 };
 
 void PrintTo(const AfterRunCase& c, std::ostream* os)
@@ -414,37 +414,34 @@ const AfterRunCase afterRunCases[] = {
      [](TFormSimpleRelays& w, const QString&) {
          w.setKinds(1, 2);
          w.ComboBoxRelayTypeSelect();
-     },
-     false},
+     }},
     {"CurrentRelayChosen",
      [](TFormSimpleRelays& w, const QString&) {
          w.setKinds(1, 1);
          w.ComboBoxRelayTypeSelect();
-     },
-     false},
+     }},
     {"DirectCurrentChosen",
      [](TFormSimpleRelays& w, const QString&) {
          w.setKinds(0, 0);
          w.ComboBoxACDCSelect();
-     },
-     false},
+     }},
     // A file of the same kinds still brings other settings.
-    {"SetupFileLoaded", [](TFormSimpleRelays& w, const QString& file) { w.LoadSetupFileFrom(file); }, false},
+    {"SetupFileLoaded", [](TFormSimpleRelays& w, const QString& file) { w.LoadSetupFileFrom(file); }},
     {"SameKindChosenAgain",
      [](TFormSimpleRelays& w, const QString&) {
          w.setKinds(1, 0);
          w.ComboBoxRelayTypeSelect();
          w.ComboBoxACDCSelect();
-     },
-     true},
+     }},
 };
 
 class ResultsAfterTheRun : public SimpleRelayProtocolRun, public ::testing::WithParamInterface<AfterRunCase> {};
 
-TEST_P(ResultsAfterTheRun, BelongToTheKindAndSettingsTheyWereMeasuredUnder)
+TEST_P(ResultsAfterTheRun, KeepTheKindAndSettingsTheyWereMeasuredUnder)
 {
     const AfterRunCase& c = GetParam();
-    ASSERT_FALSE(runAndWrite(acVoltageThreeRepetitions(), {true, true, true, true}).isEmpty());
+    const QByteArray measured = runAndWrite(acVoltageThreeRepetitions(), {true, true, true, true});
+    ASSERT_FALSE(measured.isEmpty());
     ASSERT_FALSE(HasFatalFailure());
     const QString pickUp = cell(1, 1);
     ASSERT_FALSE(pickUp.isEmpty());
@@ -458,25 +455,33 @@ TEST_P(ResultsAfterTheRun, BelongToTheKindAndSettingsTheyWereMeasuredUnder)
     }
     c.act(*window, file);
 
-    const ReadBack back = readBack(windowProtocol(*window));
-    if (c.resultsStay) {
-        EXPECT_EQ(window->StringGridTests->rowCount(), 5);
-        EXPECT_EQ(cell(1, 1), pickUp);
-        EXPECT_EQ(back.rows(), 6);
-        EXPECT_TRUE(back.text.contains(pickUp));
-        return;
-    }
-    // The header and one empty row, as before any run; nothing of the run
-    // behind them, and nothing of it in the protocol.
+    EXPECT_EQ(window->StringGridTests->rowCount(), 5);
+    EXPECT_EQ(cell(1, 1), pickUp);
+    EXPECT_EQ(cell(1, 0), QStringLiteral("Uср, В (%)"));
+    // The table and the kinds as measured; the object's description is the
+    // window's (a file brings its own).
+    const ReadBack kept = readBack(windowProtocol(*window));
+    EXPECT_EQ(kept.tables, readBack(measured).tables);
+    EXPECT_TRUE(kept.text.contains(QStringLiteral("Переменный")));
+    EXPECT_TRUE(kept.text.contains(QStringLiteral("Напряжения")));
+
+    // The next start empties the grid to its header and one row, and drops
+    // the results behind it.
+    window->BitBtnStartClick();
     EXPECT_EQ(window->StringGridTests->rowCount(), 2);
-    for (int col = 0; col < 6; ++col)
+    for (int col = 1; col < 6; ++col)
         EXPECT_TRUE(cell(col, 1).isEmpty()) << col;
     for (int row = 0; row <= SimpleRelayMeasure::MaxRows; ++row)
         for (int j = 0; j < 5; ++j)
             EXPECT_EQ(window->Measure.Results[row][j], 0.0) << row << " " << j;
+    const ReadBack back = readBack(windowProtocol(*window));
     EXPECT_EQ(back.rows(), 3);
     EXPECT_FALSE(back.text.contains(pickUp));
-    EXPECT_FALSE(back.text.contains(QStringLiteral("Средн.")));
+    runFor(500);
+    if (state.GenerationState != genIdle) {
+        window->BitBtnStartClick();
+        runFor(2000);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(UserActions, ResultsAfterTheRun, ::testing::ValuesIn(afterRunCases),

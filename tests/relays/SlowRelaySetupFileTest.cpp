@@ -497,8 +497,9 @@ TEST_F(SlowRelaySetupFileTest, NominalFieldHoldsItsKindsRange)
     }
 }
 
-// Loading a setup clears the results measured under the settings before.
-TEST_F(SlowRelaySetupFileTest, LoadingClearsTheResults)
+// Loading a setup keeps the results measured under the settings before;
+// the next start clears them.
+TEST_F(SlowRelaySetupFileTest, LoadingKeepsTheResults)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("same-kinds.ini"));
@@ -509,6 +510,9 @@ TEST_F(SlowRelaySetupFileTest, LoadingClearsTheResults)
     window.SetTestGridCell(1, 1, QStringLiteral("110.00"));
     window.SetTestGridCell(0, 2, QStringLiteral("2"));
     window.LoadSetupFileFrom(path);
+    EXPECT_EQ(window.StringGridTests->rowCount(), 3);
+    EXPECT_EQ(window.StringGridTests->item(1, 1)->text(), QStringLiteral("110.00"));
+    window.ClearResults();
     EXPECT_EQ(window.StringGridTests->rowCount(), 2);
     EXPECT_TRUE(window.StringGridTests->item(1, 1)->text().isEmpty());
 }
