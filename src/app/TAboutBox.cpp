@@ -38,9 +38,7 @@ TAboutBox::TAboutBox(std::optional<uint32_t> libraryVersion, QWidget* parent) : 
 
     Version = new QLabel(QStringLiteral("Version"), this);
     Version->setObjectName(QStringLiteral("Version"));
-#ifdef KELVARY_VERSION
-    Version->setText(QStringLiteral("Version: ") + QStringLiteral(KELVARY_VERSION));
-#endif
+    showVersion();
     if (libraryVersion)
         Version->setToolTip(libraryVersionHint(*libraryVersion));
 
@@ -84,6 +82,17 @@ void TAboutBox::LoadLanguage(const IniFile& language)
     setWindowTitle(language.ReadString(QStringLiteral("AboutBox"), QStringLiteral("AboutBox_Name"), windowTitle()));
     Comments->setText(language.ReadString(QStringLiteral("AboutBox"), QStringLiteral("AboutBox_Comments"),
                                           Comments->text()));
+    VersionCaption = language.ReadString(QStringLiteral("AboutBox"), QStringLiteral("Version"), VersionCaption);
+    showVersion();
+}
+
+void TAboutBox::showVersion()
+{
+    // The number in the words of the language in force; a build without a
+    // version keeps the label's own text.
+#ifdef KELVARY_VERSION
+    Version->setText(VersionCaption + u' ' + QStringLiteral(KELVARY_VERSION));
+#endif
 }
 
 void TAboutBox::OKButtonClick()

@@ -25,11 +25,17 @@ public:
 
     void OKButtonClick();
 
+    // The words before the version number ([AboutBox] Version).
+    QString VersionCaption = QStringLiteral("Версия:");
+
     QLabel* ProductName = nullptr;
     QLabel* Version = nullptr;
     QLabel* Copyright = nullptr;
     QLabel* Comments = nullptr;
     QPushButton* OKButton = nullptr;
+
+private:
+    void showVersion();
 };
 
 // "Library version: 010502": the version in upper-case hexadecimal, at

@@ -156,7 +156,13 @@ uint64_t programUploadSize(std::span<const RegimeRecord> regimes)
     return size;
 }
 
-UploadFileCommand uploadFileCommand(const QString& fileName, const QByteArray& content)
+UploadFileTexts& uploadFileTexts()
+{
+    static UploadFileTexts texts;
+    return texts;
+}
+
+UploadFileCommand uploadFileCommand(const QString& fileName, const QByteArray& content, const UploadFileTexts& texts)
 {
     UploadFileCommand command;
     const QString name = fileName.mid(fileName.lastIndexOf(u'/') + 1);
@@ -175,15 +181,15 @@ UploadFileCommand uploadFileCommand(const QString& fileName, const QByteArray& c
     // shortening the name would store the file under a name the user did
     // not choose.
     if (base.isEmpty()) {
-        command.Error = QStringLiteral("Имя файла «%1» не содержит имени до точки.").arg(name);
+        command.Error = texts.UploadNoName.arg(name);
         return command;
     }
     if (base.size() > UploadNameLength) {
-        command.Error = QStringLiteral("Имя файла «%1» длиннее %2 символов.").arg(name).arg(UploadNameLength);
+        command.Error = texts.UploadNameTooLong.arg(name).arg(UploadNameLength);
         return command;
     }
     if (content.size() > UploadMaxFileSize) {
-        command.Error = QStringLiteral("Файл «%1» больше %2 байт.").arg(name).arg(UploadMaxFileSize);
+        command.Error = texts.UploadFileTooLarge.arg(name).arg(UploadMaxFileSize);
         return command;
     }
 

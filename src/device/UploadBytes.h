@@ -107,10 +107,21 @@ struct UploadFileCommand {
     bool ok() const { return Error.isEmpty(); }
 };
 
+// The refusals of a file upload as the user reads them, in the language in
+// force (the service functions window loads them): %1 is the file's name,
+// %2 the limit.
+struct UploadFileTexts {
+    QString UploadNoName = QStringLiteral("Имя файла «%1» не содержит имени до точки.");
+    QString UploadNameTooLong = QStringLiteral("Имя файла «%1» длиннее %2 символов.");
+    QString UploadFileTooLarge = QStringLiteral("Файл «%1» больше %2 байт.");
+};
+UploadFileTexts& uploadFileTexts();
+
 // fileName is the name with its extension (a directory part is ignored);
 // its characters go out in the OEM code page. The name field takes the part
 // before the first ".", the extension field the first three characters after
 // the last "." ("A.B.HEX": "A" and "HEX"); a name without a "." goes whole
 // with an empty extension. Refused: an empty name part (".hex"), a name part
 // over 8 characters, a file over 65,535 bytes.
-UploadFileCommand uploadFileCommand(const QString& fileName, const QByteArray& content);
+UploadFileCommand uploadFileCommand(const QString& fileName, const QByteArray& content,
+                                    const UploadFileTexts& texts = uploadFileTexts());

@@ -28,6 +28,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -101,7 +102,10 @@ TFormTimeRelay::TFormTimeRelay(Clock& clock, QWidget* parent)
     buildDiscreteGroups();
     buildWindowTexts();
     layOutGridColumns(0);
+    // A long run's rows and times ("10.0000") may not fit: the grid scrolls
+    // both ways rather than cut a row or its last column.
     StringGridTests->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    StringGridTests->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     showMaximaFields();
     FormCreate();
     connectRun();
@@ -125,7 +129,14 @@ void TFormTimeRelay::layOutGridColumns(int gridWidth)
     }
     const int client = gridWidth - 2 * StringGridTests->frameWidth()
                        - StringGridTests->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    setGridColumnWidths(timeGridColumnWidths(std::max(client, 100), lineWidth, header + padding), false);
+    std::vector<int> widths = timeGridColumnWidths(std::max(client, 100), lineWidth, header + padding);
+    // A column is never narrower than its longest text, whatever the share.
+    const QFontMetrics metrics = StringGridTests->fontMetrics();
+    for (int col = 0; col < StringGridTests->columnCount() && col < int(widths.size()); ++col)
+        for (int row = 0; row < StringGridTests->rowCount(); ++row)
+            if (const QTableWidgetItem* cell = StringGridTests->item(row, col))
+                widths[size_t(col)] = std::max(widths[size_t(col)], metrics.horizontalAdvance(cell->text()) + padding);
+    setGridColumnWidths(widths, false);
 }
 
 bool TFormTimeRelay::eventFilter(QObject* watched, QEvent* event)
@@ -411,7 +422,10 @@ void TFormTimeRelay::LoadLanguage(const IniFile& language)
         return language.ReadString(section, QString::fromLatin1(key), current);
     };
     GroupBoxDOut->setTitle(read(byHands, "DOut", GroupBoxDOut->title()));
-    GroupBoxDIn->setTitle(read(byHands, "DIn", GroupBoxDIn->title()));
+    // The group's own key: [ByHandsMode] DIn is manual control's
+    // "Дискретные входы", which titles the protocol's input table.
+    GroupBoxDIn->setTitle(read(own, "DIn", GroupBoxDIn->title()));
+    DInTableTitle = read(byHands, "DIn", DInTableTitle);
     LabelTsr->setText(read(protocol, "Tsr_s", LabelTsr->text()));
     LabelTvz->setText(read(protocol, "Tvz_s", LabelTvz->text()));
     loadCaption(language, own, "Tvibro", "LabeledEditTdrebezg");

@@ -55,6 +55,10 @@ public:
     // Prefixes of an unnamed input or output in the timing diagram.
     QString DInNo = QStringLiteral("Вход №");
     QString DOutNo = QStringLiteral("Выход №");
+    // Title of the protocol's input table while manual control is not open:
+    // the words manual control titles its inputs with in the language in
+    // force ([ByHandsMode] DIn).
+    QString DInTableTitle = QStringLiteral("Дискретные входы");
 
     // DiscreteFrame: the four input and four output icons.
     void RefreshDOutIcons() override;

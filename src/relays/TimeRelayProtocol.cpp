@@ -177,6 +177,7 @@ TimeRelayProtocolInput timeRelayProtocolInput(const TFormTimeRelay& window, cons
     in.tsrCaption = window.LabelTsr->text();
     in.tvzCaption = window.LabelTvz->text();
     // The input table carries the title manual control gives its inputs.
+    in.inputsCaption = window.DInTableTitle;
     if (ByHandsMod && ByHandsMod->DFrameProgram)
         if (const auto* group = ByHandsMod->DFrameProgram->findChild<QGroupBox*>(QStringLiteral("GroupBoxDIn")))
             in.inputsCaption = group->title();

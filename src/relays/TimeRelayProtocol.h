@@ -63,5 +63,6 @@ QList<int> inputColumns(const TimeRelayProtocolInput& in);
 QByteArray buildTimeRelayProtocol(const TimeRelayProtocolInput& input, const SharedTexts& shared);
 
 // The window's state as the protocol shows it; the input table's title is
-// manual control's input group's caption when that window exists.
+// manual control's input group's caption when that window exists, else the
+// same words in the language in force.
 TimeRelayProtocolInput timeRelayProtocolInput(const TFormTimeRelay& window, const QDateTime& when);

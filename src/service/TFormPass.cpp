@@ -52,6 +52,8 @@ TFormPass::TFormPass(QWidget* parent) : QWidget(parent)
     ListBoxCom->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBoxCom->addItem(QStringLiteral("Загрузить программу"));
     ListBoxCom->addItem(QStringLiteral("Сохранить калибровки как заводские"));
+    // Wide enough for its longest command, so the window never cuts one.
+    ListBoxCom->setMinimumWidth(ListBoxCom->sizeHintForColumn(0) + 2 * ListBoxCom->frameWidth());
     ButtonCom = new QPushButton(QStringLiteral("Выполнить"), GroupBoxCom);
     ButtonCom->setObjectName(QStringLiteral("ButtonCom"));
     connect(ButtonCom, &QPushButton::clicked, this, [this] { ButtonComClick(); });
@@ -89,6 +91,12 @@ void TFormPass::LoadLanguage(const IniFile& language)
     const QString section = QStringLiteral("AdminFunc");
     LabelPass->setText(language.ReadString(section, QStringLiteral("Password"), LabelPass->text()));
     ButtonOK->setText(language.ReadString(section, QStringLiteral("Enter"), ButtonOK->text()));
+    // The refusals of the window's file upload.
+    UploadFileTexts& upload = uploadFileTexts();
+    upload.UploadNoName = language.ReadString(section, QStringLiteral("UploadNoName"), upload.UploadNoName);
+    upload.UploadNameTooLong = language.ReadString(section, QStringLiteral("UploadNameTooLong"), upload.UploadNameTooLong);
+    upload.UploadFileTooLarge =
+        language.ReadString(section, QStringLiteral("UploadFileTooLarge"), upload.UploadFileTooLarge);
 }
 
 void TFormPass::ShowServiceCommands(bool serviceAccess)

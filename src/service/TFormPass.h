@@ -37,8 +37,9 @@ public:
     QString className() const override { return QStringLiteral("TFormPass"); }
     QWidget* widget() override { return this; }
 
-    // [AdminFunc] Password and Enter; the caption, the group and the
-    // commands keep their texts in every language.
+    // [AdminFunc] Password, Enter and the file upload's refusals
+    // (UploadNoName, UploadNameTooLong, UploadFileTooLarge); the caption,
+    // the group and the commands keep their texts in every language.
     void LoadLanguage(const IniFile& language) override;
     void ShowServiceCommands(bool serviceAccess) override;
 

@@ -10,6 +10,7 @@
 
 #include "common/CodePages.h"
 #include "common/Numbers.h"
+#include "waveforms/ComtradeTexts.h"
 #include "waveforms/LargePages.h"
 
 #include <QDir>
@@ -297,7 +298,7 @@ struct Columns {
 
 QString tooLarge(size_t maxValues)
 {
-    return QStringLiteral("Запись слишком велика: в ней больше %1 значений.").arg(maxValues);
+    return comtradeTexts().RecordTooLarge.arg(maxValues);
 }
 
 // One BINARY channel: where its words are and their envelope.
@@ -464,9 +465,7 @@ DataRead readBinaryData(const QByteArray& data, const ComtradeRecording& r, std:
     const size_t recordSize = 8 + 2 * analogCount + 2 * words;
     const size_t size = size_t(data.size());
     if (size > 0 && recordSize > size) {
-        d.refusal = QStringLiteral("Файл данных короче одной записи: запись %1 байт, файл %2 байт.")
-                        .arg(recordSize)
-                        .arg(size);
+        d.refusal = comtradeTexts().DataShorterThanRecord.arg(recordSize).arg(size);
         return d;
     }
     const size_t records = size / recordSize;
@@ -636,7 +635,7 @@ ComtradeRecording readComtradeBytes(const QByteArray& configuration, const QByte
             r.StationName = comma < 0 ? QString() : first.left(comma);
             r.StationId = comma < 0 ? first : first.mid(comma + 1);
             if (!readCounts(lines[1], r, lines.size()))
-                return refused(QStringLiteral("Неверное число каналов в файле конфигурации: «%1».").arg(lines[1]));
+                return refused(comtradeTexts().WrongChannelCount.arg(lines[1]));
         }
 
         // Channel lines: the counts say how many analog lines come first and
@@ -670,7 +669,7 @@ ComtradeRecording readComtradeBytes(const QByteArray& configuration, const QByte
     }
 
     if (type == DataType::Refused)
-        return refused(QStringLiteral("Формат данных %1 не поддерживается.").arg(r.fileTypeLine->trimmed().toUpper()));
+        return refused(comtradeTexts().FormatNotSupported.arg(r.fileTypeLine->trimmed().toUpper()));
     if (!data) {
         r.outcome = Outcome::NoDataFile;
         return r;
@@ -698,8 +697,7 @@ ComtradeRecording readComtradeBytes(const QByteArray& configuration, const QByte
         return refused(d.refusal);
     std::optional<std::vector<double>> times = recordTimes(d.stamps, timeMultiplier, r.rates);
     if (!times)
-        return refused(QStringLiteral("В записи нет шкалы времени: метки времени не возрастают, "
-                                      "а частоты дискретизации не заданы."));
+        return refused(comtradeTexts().NoTimeScale);
 
     const auto shared = std::make_shared<const std::vector<double>>(std::move(*times));
     const bool ascii = type == DataType::Ascii;
@@ -747,7 +745,7 @@ ComtradeRecording readComtrade(const QString& configurationPath)
     if (!dataFile.exists())
         return readComtradeBytes(cfg, nullptr, dataPath);
     if (dataFile.size() > MaxDataFileBytes)
-        return refused(QStringLiteral("Файл данных слишком велик: %1 байт.").arg(dataFile.size()));
+        return refused(comtradeTexts().DataFileTooLarge.arg(dataFile.size()));
     if (!dataFile.open(QIODevice::ReadOnly)) {
         ComtradeRecording r = readComtradeBytes(cfg, nullptr, dataPath);
         if (r.outcome == Outcome::NoDataFile)

@@ -2,6 +2,7 @@
 
 #include "waveforms/PlaybackSeries.h"
 
+#include "waveforms/ComtradeTexts.h"
 #include "waveforms/Interpolation.h"
 
 #include <algorithm>
@@ -160,8 +161,7 @@ private:
     {
         if (values_.size() >= MaxSeriesPoints) {
             if (!full_)
-                noteError(QStringLiteral("Сигнал длиннее %1 с: воспроизводится только его начало.")
-                              .arg(double(MaxSeriesPoints) * settings_.tick, 0, 'g', 6));
+                noteError(comtradeTexts().SignalTooLong.arg(double(MaxSeriesPoints) * settings_.tick, 0, 'g', 6));
             full_ = true;
             return false;
         }

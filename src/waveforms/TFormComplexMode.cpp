@@ -17,6 +17,7 @@
 #include "manual/TFrameD.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "waveforms/ComtradeTexts.h"
 #include "waveforms/SampledPlayback.h"
 #include "waveforms/TSubModeDlg.h"
 #include "waveforms/WaveformChart.h"
@@ -363,6 +364,9 @@ void TFormComplexMode::LoadLanguage(const IniFile& language)
     ChartI->setAxisTitles(s.I_A, waveformTimeTitle());
     WrongTypeText = read("ComplexMode", "WrongType", WrongTypeText);
     DataFileText = read("Digigrams", "NoDataFile", DataFileText);
+    // The recordings of its sampled regimes are read as the digigrams
+    // window reads them, with the same messages.
+    comtradeTexts().load(language);
     ButtonAddMode->setText(read("ComplexMode", "AddMode", ButtonAddMode->text()));
     ButtonDeleteMode->setText(read("ComplexMode", "DeleteMode", ButtonDeleteMode->text()));
     GroupBoxModes->setTitle(read("ComplexMode", "Modes", GroupBoxModes->title()));

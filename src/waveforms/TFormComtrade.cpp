@@ -13,6 +13,7 @@
 #include "manual/TDFrameProgram.h"
 #include "manual/TFrameD.h"
 #include "platform/Clock.h"
+#include "waveforms/ComtradeTexts.h"
 #include "waveforms/PlaybackSeries.h"
 #include "waveforms/SampledPlayback.h"
 #include "waveforms/WaveformChart.h"
@@ -539,6 +540,7 @@ void TFormComtrade::LoadLanguage(const IniFile& language)
     ChartI->setTitle(digigrams("ChannelI", ChartI->title()));
     NoDataFileText = digigrams("NoDataFile", NoDataFileText);
     NoComtradeFileText = digigrams("NoComtradeFile", NoComtradeFileText);
+    comtradeTexts().load(language);
     loadSetResultChoiceTexts(language, {RadioGroupShow, RadioShowSet, RadioShowResult});
 
     playback_->ShowButtonTexts();

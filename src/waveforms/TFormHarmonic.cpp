@@ -773,8 +773,11 @@ void TFormHarmonic::LoadLanguage(const IniFile& language)
         button("CurPro", "Add", b);
     for (QPushButton* b : {ButtonDeleteHarmU, ButtonDeleteHarmI})
         button("CurPro", "Delete", b);
-    action("ComplexMode", "Displaying1", N1);
-    action("ComplexMode", "Displaying2", N2);
+    // The menu's items are the harmonics window's own words; the
+    // complex-mode section's keys name the other waveform windows' view
+    // items ("Заданное", "Результат").
+    action("Harmonics", "Displaying1", N1);
+    action("Harmonics", "Displaying2", N2);
 
     playback_->ShowButtonTexts();
     fieldLabel(QStringLiteral("LabeledEditU"))->setText(s.U_V);

@@ -2,9 +2,13 @@
 #include "app/LanguageFiles.h"
 #include "app/MainWindowTexts.h"
 #include "app/SharedTexts.h"
+#include "app/TAboutBox.h"
 #include "common/IniFile.h"
 #include "curpro/TFormCurPro.h"
 #include "device/ProtocolTexts.h"
+#include "device/UploadBytes.h"
+#include "manual/TDFrameProgram.h"
+#include "waveforms/ComtradeTexts.h"
 #include "waveforms/TFormComplexMode.h"
 #include "waveforms/TFormComtrade.h"
 #include "waveforms/TFormHarmonic.h"
@@ -98,12 +102,8 @@ bool oneKeyTwoTexts(const QString& line)
     static const QStringList curPro{"LabeledEditPhiLabel фU, °", "LabeledEditPhiLabel ф, °",
                                     "GroupBoxKoeffTrans Коэф. транс.", "GroupBoxKoeffTrans Коэф. трансформации"};
     static const QStringList harmonics{"GroupBoxKoeffTrans Коэф. транс.", "GroupBoxKoeffTrans Коэф. трансформации"};
-    // The digigrams and complex-mode windows share the ratio group too, and
-    // the view items, which read "Заданная гармоника" and "Результат
-    // проверки" in the harmonics window.
-    static const QStringList digigrams{"GroupBoxKoeffTrans Коэф. транс.", "GroupBoxKoeffTrans Коэф. трансформации",
-                                       "RadioShowSet Заданное",           "RadioShowSet Заданная гармоника",
-                                       "RadioShowResult Результат",       "RadioShowResult Результат проверки"};
+    // The digigrams and complex-mode windows share the ratio group too.
+    static const QStringList digigrams{"GroupBoxKoeffTrans Коэф. транс.", "GroupBoxKoeffTrans Коэф. трансформации"};
     // The sub-mode dialog's Cancel button reads "Cancel" at design and takes
     // [CurPro] Cancel, which the shipped files give the current-protection
     // dialogs' "Отмена".
@@ -153,7 +153,12 @@ QAction* languageItem(TXQ2FormMain& window, const QString& caption)
 }
 
 struct ShippedLanguagesTest : ::testing::Test {
-    ~ShippedLanguagesTest() override { sharedTexts().resetToBuiltIn(); }
+    ~ShippedLanguagesTest() override
+    {
+        sharedTexts().resetToBuiltIn();
+        comtradeTexts() = ComtradeTexts();
+        uploadFileTexts() = UploadFileTexts();
+    }
     ProgramRig program;
 };
 
@@ -238,8 +243,8 @@ TEST(ShippedLanguageFilesTest, EnglishHasEveryTextOfTheRussianFile)
 }
 
 // English leaves no Russian word on the relay windows but the station
-// label and the time relay's inputs group, whose keys manual control reads
-// with other built-in texts (so the shipped files leave those keys out), and
+// label, whose key manual control reads with another built-in text (so the
+// shipped files leave it out), and
 // the hold and power-direction relays' live-current labels, whose
 // [Protocol] I_A the shipped files leave out for the configuration pages'
 // sake.
@@ -257,7 +262,6 @@ TEST_F(ShippedLanguagesTest, EnglishSwitchesTheRelayWindowsWhole)
             continue;
         ++relayTexts;
         if (cyrillic(line) && !line.contains(QLatin1String(".LabeledEditStanciaLabel "))
-            && !line.startsWith(QLatin1String("TFormTimeRelay.GroupBoxDIn "))
             && !line.startsWith(QLatin1String("TFormHoldRelay.LabeledEditIrealLabel "))
             && !line.startsWith(QLatin1String("TFormPowerRelay.LabeledEditIrealLabel ")))
             russian << line;
@@ -288,4 +292,87 @@ TEST_F(ShippedLanguagesTest, EnglishSwitchesTheServiceWindows)
     }
     EXPECT_GT(serviceTexts, 20);
     EXPECT_EQ(russian.join(u'\n').toStdString(), "");
+}
+
+// Each waveform window shows its own view items in both languages: the
+// harmonics menu its harmonic and check result, the digigrams and
+// complex-mode windows their set and result curves.
+TEST_F(ShippedLanguagesTest, EachWaveformWindowHasItsOwnViewItems)
+{
+    program.start();
+    struct Case {
+        const char* file;
+        QString harmonicSet, harmonicResult, set, result;
+    };
+    const Case cases[] = {
+        {"English.ini", "Set harmonics", "Test result", "Set", "Result"},
+        {"Russian.ini", QStringLiteral("Заданная гармоника"), QStringLiteral("Результат проверки"),
+         QStringLiteral("Заданное"), QStringLiteral("Результат")},
+    };
+    IniFile options;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(applyLanguageFile(shipped(c.file), options).isEmpty());
+        EXPECT_EQ(FormHarmonic->N1->text(), c.harmonicSet);
+        EXPECT_EQ(FormHarmonic->N2->text(), c.harmonicResult);
+        for (QWidget* window : {static_cast<QWidget*>(FormComtrade), static_cast<QWidget*>(FormComplexMode)}) {
+            SCOPED_TRACE(window->objectName().toStdString());
+            EXPECT_EQ(window->findChild<QAbstractButton*>(QStringLiteral("RadioShowSet"))->text(), c.set);
+            EXPECT_EQ(window->findChild<QAbstractButton*>(QStringLiteral("RadioShowResult"))->text(), c.result);
+        }
+    }
+}
+
+// English leaves no Russian word on the waveform windows, the discrete
+// frames inside them included, but the station label and the harmonics
+// window's current label, the shared "I, А" (see above).
+TEST_F(ShippedLanguagesTest, EnglishSwitchesTheWaveformWindowsWhole)
+{
+    program.start();
+    IniFile options;
+    ASSERT_TRUE(applyLanguageFile(shipped("English.ini"), options).isEmpty());
+    QStringList russian;
+    int waveformTexts = 0;
+    for (const QString& line : visibleTexts()) {
+        if (!line.startsWith(QLatin1String("TFormHarmonic")) && !line.startsWith(QLatin1String("TFormComtrade"))
+            && !line.startsWith(QLatin1String("TFormComplexMode")))
+            continue;
+        ++waveformTexts;
+        if (cyrillic(line) && !line.contains(QLatin1String(".LabeledEditStanciaLabel "))
+            && !line.startsWith(QLatin1String("TFormHarmonic.LabeledEditILabel ")))
+            russian << line;
+    }
+    EXPECT_GT(waveformTexts, 100);
+    EXPECT_EQ(russian.join(u'\n').toStdString(), "");
+    // The frames' protocol words too.
+    EXPECT_EQ(dFrameProgramTexts().DInNames, "Input name");
+    EXPECT_EQ(dFrameProgramTexts().DOutNames, "Output name");
+    dFrameProgramTexts() = DFrameProgramTexts();
+}
+
+// The about box's version line is in the language in force.
+TEST_F(ShippedLanguagesTest, TheAboutBoxsVersionFollowsTheLanguage)
+{
+    program.start();
+    ASSERT_NE(AboutBox, nullptr);
+    IniFile options;
+    ASSERT_TRUE(applyLanguageFile(shipped("English.ini"), options).isEmpty());
+    EXPECT_EQ(AboutBox->Version->text(), "Version: " KELVARY_VERSION);
+    ASSERT_TRUE(applyLanguageFile(shipped("Russian.ini"), options).isEmpty());
+    EXPECT_EQ(AboutBox->Version->text(), QStringLiteral("Версия: " KELVARY_VERSION));
+}
+
+// The COMTRADE reader's and the file upload's messages are in the language
+// in force, and the shipped Russian file brings the program's own back.
+TEST_F(ShippedLanguagesTest, TheReadersAndTheUploadsMessagesFollowTheLanguage)
+{
+    program.start();
+    IniFile options;
+    ASSERT_TRUE(applyLanguageFile(shipped("English.ini"), options).isEmpty());
+    EXPECT_EQ(comtradeTexts().FormatNotSupported, "The data format %1 is not supported.");
+    EXPECT_EQ(uploadFileTexts().UploadNameTooLong, "The file name \"%1\" is longer than %2 characters.");
+    ASSERT_TRUE(applyLanguageFile(shipped("Russian.ini"), options).isEmpty());
+    EXPECT_EQ(comtradeTexts().FormatNotSupported, ComtradeTexts().FormatNotSupported);
+    EXPECT_EQ(comtradeTexts().SignalTooLong, ComtradeTexts().SignalTooLong);
+    EXPECT_EQ(uploadFileTexts().UploadNameTooLong, UploadFileTexts().UploadNameTooLong);
 }

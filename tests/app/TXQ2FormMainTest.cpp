@@ -704,7 +704,8 @@ TEST_F(TXQ2FormMainTest, AboutShowsTheStartUpBoxInTheLanguageInForce)
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[AboutBox]\nAboutBox_Name=About\nAboutBox_Comments=Software for the ZEKT test set.\n");
+        f.write("[AboutBox]\nAboutBox_Name=About\nAboutBox_Comments=Software for the ZEKT test set.\n"
+                "Version=Version:\n");
     }
     IniFile options;
     ASSERT_TRUE(applyLanguageFile(path, options).isEmpty());

@@ -9,6 +9,7 @@
 #include "app/ProtocolTabs.h"
 #include "app/SharedTexts.h"
 #include "app/TXQ2FormMain.h"
+#include "common/IniFile.h"
 #include "common/RtfEscape.h"
 #include "common/RtfFrame.h"
 #include "common/RtfReader.h"
@@ -431,4 +432,33 @@ TEST_F(TimeRelayWindowProtocol, InputTableTakesManualControlsInputCaption)
     EXPECT_EQ(timeRelayProtocolInput(*window, When).inputsCaption, QStringLiteral("Discrete inputs"));
     manual.reset();
     EXPECT_EQ(timeRelayProtocolInput(*window, When).inputsCaption, QStringLiteral("Дискретные входы"));
+}
+
+// The input table is titled in the language in force, with manual control
+// open or not; the shipped Russian file brings the Russian title back.
+TEST_F(TimeRelayWindowProtocol, TheInputTableIsTitledInTheLanguageInForce)
+{
+    struct Case {
+        const char* file;
+        QString title;
+    };
+    const Case cases[] = {{"English.ini", QStringLiteral("Discrete inputs")},
+                          {"Russian.ini", QStringLiteral("Дискретные входы")}};
+    for (const bool manualOpen : {false, true}) {
+        std::unique_ptr<TByHandsMod> manual = manualOpen ? std::make_unique<TByHandsMod>() : nullptr;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.file) + (manualOpen ? ", manual control open" : ""));
+            IniFile language;
+            ASSERT_TRUE(
+                language.loadFromFile(QStringLiteral(KELVARY_SOURCE_DIR "/Languages/") + QLatin1String(c.file)));
+            sharedTexts().loadLanguage(language);
+            window->LoadLanguage(language);
+            if (manual)
+                manual->DFrameProgram->LoadLanguage(language);
+            const TimeRelayProtocolInput in = timeRelayProtocolInput(*window, When);
+            EXPECT_EQ(in.inputsCaption, c.title);
+            EXPECT_TRUE(buildTimeRelayProtocol(in, sharedTexts()).contains(rtfEscapeBytes(c.title)));
+        }
+    }
+    dFrameProgramTexts() = DFrameProgramTexts();
 }

@@ -15,7 +15,10 @@
 #include "support/RecordingSender.h"
 #include "support/WidgetApp.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
+#include <QScrollBar>
 #include <QPainter>
 #include <QStyleOptionViewItem>
 #include <QLineEdit>
@@ -233,6 +236,56 @@ TEST_F(TimeRelayRun, DebounceTimerRunsUntilNothingIsPending)
     EXPECT_EQ(cell(0, 1), "+");
     EXPECT_EQ(cell(1, 1), "0.2000");
     EXPECT_EQ(window->StringGridTests->rowCount(), 3);
+}
+
+// A long run's times fit their columns, and a grid too narrow for all of them
+// scrolls sideways to its last column rather than cut it.
+TEST_F(TimeRelayRun, EveryTimeOfTheGridIsShownWhole)
+{
+    kinds(1, 0);
+    window->Settings.Debounce = 0.05;
+    window->PageControlMain->setCurrentIndex(1);
+    window->resize(700, 500);
+    window->show();
+    startRun(genAc);
+    ASSERT_FALSE(HasFatalFailure());
+    // Inputs 1 to 4 change at 1.1628 s, 10 s, 10.5 s and 11.25 s.
+    const uint32_t ticks[4] = {11628, 100000, 105000, 112500};
+    int now = 0; // ms since the start
+    for (int input = 0; input < 4; ++input) {
+        const int at = int(ticks[input] / 10) + 20;
+        clock.advanceMs(at - now);
+        timing.DInTick[input] = ticks[input];
+        deviceState().DInState[input] = true;
+        window->OnDInChangedIndex(input);
+        clock.advanceMs(100);
+        now = at + 100;
+    }
+    QTableWidget* grid = window->StringGridTests;
+    ASSERT_EQ(cell(1, 1), "1.1628");
+    ASSERT_EQ(cell(3, 2), "10.0000");
+    ASSERT_EQ(cell(7, 4), "11.2500");
+
+    const QFontMetrics metrics = grid->fontMetrics();
+    // From a window narrower than the grid's columns need to a wide one.
+    for (const int width : {300, 700, 1200}) {
+        SCOPED_TRACE(width);
+        window->resize(width, 500);
+        QApplication::processEvents();
+        int total = 0;
+        for (int col = 0; col < grid->columnCount(); ++col) {
+            for (int row = 0; row < grid->rowCount(); ++row)
+                if (const QTableWidgetItem* item = grid->item(row, col))
+                    EXPECT_GE(grid->columnWidth(col), metrics.horizontalAdvance(item->text()) + 6)
+                        << item->text().toStdString();
+            total += grid->columnWidth(col);
+        }
+        if (width == 300) {
+            ASSERT_GT(total, grid->viewport()->width());
+        }
+        EXPECT_EQ(grid->horizontalScrollBar()->isVisible(), total > grid->viewport()->width());
+    }
+    window->hide();
 }
 
 // The state cells are filled in the settings window's input colours.

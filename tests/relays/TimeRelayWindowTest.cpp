@@ -552,8 +552,8 @@ protected:
 
 TEST_F(TimeRelayTexts, EveryKeyOfTheWindow)
 {
-    apply("[TimeRelay]\nTimeRelayWin=Time relays\nTvibro=Tdb\nDInNo=Input #\nDOutNo=Output #\n"
-          "[ByHandsMode]\nDOut=Discrete outputs\nDIn=Inputs\nNamesD=Name\nConfiguration=Configuration\n"
+    apply("[TimeRelay]\nTimeRelayWin=Time relays\nTvibro=Tdb\nDInNo=Input #\nDOutNo=Output #\nDIn=Inputs\n"
+          "[ByHandsMode]\nDOut=Discrete outputs\nDIn=Discrete inputs\nNamesD=Name\nConfiguration=Configuration\n"
           "[SimpleRelays]\nTest=Test\nTestParameters=Test parameters\n"
           "[Protocol]\nTsr_s=Top, s\nTvz_s=Trel, s\nT=T\nini=ini\nfin=fin\nsec=s\n");
     EXPECT_EQ(window->windowTitle(), "Time relays");
@@ -562,6 +562,8 @@ TEST_F(TimeRelayTexts, EveryKeyOfTheWindow)
     EXPECT_EQ(window->DOutNo, "Output #");
     EXPECT_EQ(group("GroupBoxDOut"), "Discrete outputs");
     EXPECT_EQ(group("GroupBoxDIn"), "Inputs");
+    // Manual control's words for its inputs title the protocol's input table.
+    EXPECT_EQ(window->DInTableTitle, "Discrete inputs");
     EXPECT_EQ(group("GroupBoxParam"), "Test parameters");
     EXPECT_EQ(window->LabelNameDOut->text(), "Name");
     EXPECT_EQ(window->LabelTsr->text(), "Top, s");
@@ -575,13 +577,14 @@ TEST_F(TimeRelayTexts, EveryKeyOfTheWindow)
 
 TEST_F(TimeRelayTexts, AFileWithoutItsSectionKeepsItsOwnTexts)
 {
-    apply("[SimpleRelays]\nTest=Test\n[ByHandsMode]\nDOut=Discrete outputs\n");
+    apply("[SimpleRelays]\nTest=Test\n[ByHandsMode]\nDOut=Discrete outputs\nDIn=Discrete inputs\n");
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Реле времени"));
     EXPECT_EQ(caption("LabeledEditTdrebezg"), QStringLiteral("Tдрб"));
     EXPECT_EQ(window->DInNo, QStringLiteral("Вход №"));
     EXPECT_EQ(window->DOutNo, QStringLiteral("Выход №"));
     EXPECT_EQ(window->PageControlMain->tabText(1), "Test");
     EXPECT_EQ(group("GroupBoxDOut"), "Discrete outputs");
+    // Manual control's "Дискретные входы" is not the group's word.
     EXPECT_EQ(group("GroupBoxDIn"), QStringLiteral("Входы"));
 }
 

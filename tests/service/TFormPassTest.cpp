@@ -4,6 +4,7 @@
 #include "device/Protocol.h"
 #include "device/ProtocolTexts.h"
 #include "device/ThreadLoader.h"
+#include "device/UploadBytes.h"
 #include "service/TFormPass.h"
 #include "support/TestFiles.h"
 
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -61,6 +63,7 @@ protected:
     void TearDown() override
     {
         pass.reset();
+        uploadFileTexts() = UploadFileTexts();
         CalibrationWindowRig::TearDown();
     }
 
@@ -462,6 +465,61 @@ TEST_F(TFormPassTest, LanguageChangesThePasswordRowOnly)
     pass->LoadLanguage(IniFile());
     EXPECT_EQ(pass->LabelPass->text(), "Password:");
     EXPECT_EQ(pass->ButtonOK->text(), "Enter");
+}
+
+// The upload's refusals are in the language in force, and the shipped
+// Russian file brings the program's own back.
+TEST_F(TFormPassTest, TheUploadsRefusalsFollowTheLanguage)
+{
+    bootService();
+    openCommands();
+    struct Case {
+        const char* file;
+        QString name;
+        QString text;
+    };
+    const QString longName = fixture(QStringLiteral("ABCDEFGHI.BIN"), "x");
+    const QString large = fixture(QStringLiteral("BIG.BIN"), QByteArray(65536, 'x'));
+    const QString noName = fixture(QStringLiteral(".hex"), "x");
+    const Case cases[] = {
+        {"English.ini", longName, QStringLiteral("The file name \"ABCDEFGHI.BIN\" is longer than 8 characters.")},
+        {"English.ini", large, QStringLiteral("The file \"BIG.BIN\" is larger than 65535 bytes.")},
+        {"English.ini", noName, QStringLiteral("The file name \".hex\" has no name before the dot.")},
+        {"Russian.ini", longName, QStringLiteral("Имя файла «ABCDEFGHI.BIN» длиннее 8 символов.")},
+        {"Russian.ini", large, QStringLiteral("Файл «BIG.BIN» больше 65535 байт.")},
+        {"Russian.ini", noName, QStringLiteral("Имя файла «.hex» не содержит имени до точки.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        IniFile language;
+        ASSERT_TRUE(language.loadFromFile(QStringLiteral(KELVARY_SOURCE_DIR "/Languages/") + QLatin1String(c.file)));
+        pass->LoadLanguage(language);
+        dialogs.boxes.clear();
+        upload(c.name);
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, c.text);
+        EXPECT_TRUE(hostWrites().empty());
+    }
+}
+
+// Shown with its commands, the window is wide enough for the longest one.
+TEST_F(TFormPassTest, TheCommandListShowsEveryCommandWhole)
+{
+    bootService();
+    pass->show();
+    QApplication::processEvents();
+    openCommands();
+    QApplication::processEvents();
+    QListWidget* list = pass->ListBoxCom;
+    ASSERT_TRUE(list->isVisible());
+    // The item's text margins as the style's item delegate lays them out.
+    const int margins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    for (int row = 0; row < list->count(); ++row) {
+        const QString text = list->item(row)->text();
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_GE(list->viewport()->width(), list->fontMetrics().horizontalAdvance(text) + margins);
+    }
+    pass->close();
 }
 
 } // namespace

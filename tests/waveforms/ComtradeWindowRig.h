@@ -6,6 +6,7 @@
 #include "app/SharedTexts.h"
 #include "device/DeviceState.h"
 #include "platform/Sound.h"
+#include "waveforms/ComtradeTexts.h"
 #include "waveforms/TFormComtrade.h"
 
 #include "support/DeviceStateReset.h"
@@ -34,6 +35,7 @@ protected:
     {
         window.reset();
         sharedTexts().resetToBuiltIn();
+        comtradeTexts() = ComtradeTexts();
         resetDeviceState();
         QLocale::setDefault(QLocale::system());
     }

@@ -7,6 +7,7 @@
 #include "common/IniFile.h"
 #include "device/DeviceState.h"
 #include "manual/TFrameD.h"
+#include "waveforms/ComtradeTexts.h"
 #include "waveforms/ModeListFile.h"
 #include "waveforms/WaveformChart.h"
 
@@ -43,6 +44,7 @@ protected:
     {
         window.reset();
         sharedTexts().resetToBuiltIn();
+        comtradeTexts() = ComtradeTexts();
         resetDeviceState();
         QLocale::setDefault(QLocale::system());
     }
@@ -349,7 +351,8 @@ TEST_F(ComplexModeWindow, TheLanguageReachesEveryTextTheGridAndTheSubModeDialog)
         "[ComplexMode]\nComplexModeWin=Complex mode\nWrongType=No generation mode!\nAddMode=Add mode\n"
         "DeleteMode=Delete mode\nModes=Modes\nCell1=Name\nCell2=Type\nCell3=Time\nAC_str=ac\nDC_str=dc\n"
         "AC/DC_str=ac+dc\nD/H_str=D/W\nDisplaying=Show\nDisplaying1=Set\nDisplaying2=Result\n"
-        "[Digigrams]\nChannelU=Voltage channel\nNoDataFile=No data file!\n"));
+        "[Digigrams]\nChannelU=Voltage channel\nNoDataFile=No data file!\n"
+        "FormatNotSupported=The data format %1 is not supported.\n"));
     window->LoadLanguage(language);
     EXPECT_EQ(window->windowTitle(), "Complex mode");
     EXPECT_EQ(window->ButtonAddMode->text(), "Add mode");
@@ -363,6 +366,8 @@ TEST_F(ComplexModeWindow, TheLanguageReachesEveryTextTheGridAndTheSubModeDialog)
     EXPECT_EQ(window->ChartU->title(), "Voltage channel");
     EXPECT_EQ(window->WrongTypeText, "No generation mode!");
     EXPECT_EQ(window->DataFileText, "No data file!");
+    // The recordings of its sampled regimes are read with these messages.
+    EXPECT_EQ(comtradeTexts().FormatNotSupported, "The data format %1 is not supported.");
     EXPECT_EQ(dialog.loaded, 1);
 
     // A file without the keys keeps the texts in force.

@@ -5,6 +5,7 @@
 
 #include "ComtradeWindowRig.h"
 
+#include "common/IniFile.h"
 #include "common/CodePages.h"
 #include "waveforms/WaveformChart.h"
 
@@ -214,6 +215,40 @@ TEST_F(ComtradeWindowRecording, ARefusedFileChangesNothing)
     EXPECT_EQ(window->ChartComtrade->curveCount(), 8);
     EXPECT_EQ(window->ChNumber[0], 0);
     EXPECT_EQ(points(0), before);
+}
+
+// The reader's and the playback's messages are in the language in force, and
+// the shipped Russian file brings the program's own back.
+TEST_F(ComtradeWindowRecording, ItsMessagesFollowTheLanguage)
+{
+    const QString recording = writeRecording(0.5);
+    struct Case {
+        const char* file;
+        QString refused;
+        QString tooLong; // empty: not tried
+    };
+    const Case cases[] = {
+        {"English.ini", QStringLiteral("The data format FLOAT32 is not supported."),
+         QStringLiteral("The signal is longer than 1000 s: only its beginning is played.")},
+        {"Russian.ini", QStringLiteral("Формат данных FLOAT32 не поддерживается."), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        IniFile language;
+        ASSERT_TRUE(language.loadFromFile(QStringLiteral(KELVARY_SOURCE_DIR "/Languages/") + QLatin1String(c.file)));
+        window->LoadLanguage(language);
+        dialogs.boxes.clear();
+        read(Real + "sample_float32.cfg");
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, c.refused);
+        if (c.tooLong.isEmpty())
+            continue;
+        read(recording);
+        window->Skew[0] = 1001.0;
+        choose(0, 1);
+        ASSERT_EQ(dialogs.boxes.size(), 2u);
+        EXPECT_EQ(dialogs.boxes[1].text, c.tooLong);
+    }
 }
 
 TEST_F(ComtradeWindowRecording, AMissingConfigurationDoesNothing)

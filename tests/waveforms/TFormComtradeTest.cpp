@@ -288,6 +288,14 @@ std::vector<TextCase> textCases()
         {"ComplexMode", "Displaying", [](W w) { return w.RadioGroupShow->title(); }},
         {"ComplexMode", "Displaying1", [](W w) { return w.RadioShowSet->text(); }},
         {"ComplexMode", "Displaying2", [](W w) { return w.RadioShowResult->text(); }},
+        // The reader's and the playback's messages.
+        {"Digigrams", "RecordTooLarge", [](W) { return comtradeTexts().RecordTooLarge; }},
+        {"Digigrams", "DataShorterThanRecord", [](W) { return comtradeTexts().DataShorterThanRecord; }},
+        {"Digigrams", "WrongChannelCount", [](W) { return comtradeTexts().WrongChannelCount; }},
+        {"Digigrams", "FormatNotSupported", [](W) { return comtradeTexts().FormatNotSupported; }},
+        {"Digigrams", "NoTimeScale", [](W) { return comtradeTexts().NoTimeScale; }},
+        {"Digigrams", "DataFileTooLarge", [](W) { return comtradeTexts().DataFileTooLarge; }},
+        {"Digigrams", "SignalTooLong", [](W) { return comtradeTexts().SignalTooLong; }},
     };
     static const char* const analog[10] = {"A_Channels_Col0", "A_Channels_Col1", "A_Channels_Col2", "A_Channels_Col3",
                                            "A_Channels_Col4", "A_Channels_Col5", "A_Channels_Col6", "A_Channels_Col7",

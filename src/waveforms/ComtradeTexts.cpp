@@ -1,0 +1,27 @@
+#include "waveforms/ComtradeTexts.h"
+
+#include "common/IniFile.h"
+
+#include <utility>
+
+void ComtradeTexts::load(const IniFile& language)
+{
+    const QString section = QStringLiteral("Digigrams");
+    const std::pair<const char*, QString ComtradeTexts::*> keys[] = {
+        {"RecordTooLarge", &ComtradeTexts::RecordTooLarge},
+        {"DataShorterThanRecord", &ComtradeTexts::DataShorterThanRecord},
+        {"WrongChannelCount", &ComtradeTexts::WrongChannelCount},
+        {"FormatNotSupported", &ComtradeTexts::FormatNotSupported},
+        {"NoTimeScale", &ComtradeTexts::NoTimeScale},
+        {"DataFileTooLarge", &ComtradeTexts::DataFileTooLarge},
+        {"SignalTooLong", &ComtradeTexts::SignalTooLong},
+    };
+    for (const auto& [key, text] : keys)
+        this->*text = language.ReadString(section, QLatin1String(key), this->*text);
+}
+
+ComtradeTexts& comtradeTexts()
+{
+    static ComtradeTexts texts;
+    return texts;
+}

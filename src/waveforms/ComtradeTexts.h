@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+class IniFile;
+
+// The messages of reading a COMTRADE recording and of building its playback,
+// in the language in force: section [Digigrams], one key per message named
+// as its member. %1 and %2 stand for the figures. The windows that read
+// recordings (digigrams, complex mode) load them with their own texts.
+struct ComtradeTexts {
+    QString RecordTooLarge = QStringLiteral("Запись слишком велика: в ней больше %1 значений.");
+    QString DataShorterThanRecord = QStringLiteral("Файл данных короче одной записи: запись %1 байт, файл %2 байт.");
+    QString WrongChannelCount = QStringLiteral("Неверное число каналов в файле конфигурации: «%1».");
+    QString FormatNotSupported = QStringLiteral("Формат данных %1 не поддерживается.");
+    QString NoTimeScale = QStringLiteral(
+        "В записи нет шкалы времени: метки времени не возрастают, а частоты дискретизации не заданы.");
+    QString DataFileTooLarge = QStringLiteral("Файл данных слишком велик: %1 байт.");
+    QString SignalTooLong = QStringLiteral("Сигнал длиннее %1 с: воспроизводится только его начало.");
+
+    // Each text read with the one in force as its default.
+    void load(const IniFile& language);
+};
+
+ComtradeTexts& comtradeTexts();
