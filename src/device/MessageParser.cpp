@@ -241,13 +241,15 @@ bool MessageParser::startMessage(uint8_t type, uint32_t tick, ParserSink& sink)
         break;
     case msgDcUpdated:
         sink.sleep(DcEchoDelayMs);
-        EchoRepeated = sink.echoStep(type);
+        EchoRepeated = false;
+        sink.echoStep(type);
         break;
     case msgAcUpdated:
     case msgAcSet:
         // Answered at the type byte, so the next update leaves as early as
         // possible.
-        EchoRepeated = sink.echoStep(type);
+        EchoRepeated = false;
+        sink.echoStep(type);
         break;
     case msgGenerationState:
         state_.OutputStartTick = tick;
@@ -487,6 +489,8 @@ void MessageParser::finishMessage(ParserSink& sink)
     case msgDcUpdated:
     case msgAcUpdated:
     case msgAcSet:
+        // Which level it confirms needs its device time.
+        EchoRepeated = sink.echoRepeated(type_, EchoTime);
         sink.handOver(HandlerId::OnOutputApplied);
         break;
     case msgRampProgress:

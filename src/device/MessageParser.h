@@ -68,9 +68,10 @@ public:
     virtual void sleep(uint32_t ms) = 0;
     // At the type byte of an echo (0xF6, 0xF7, 0xFC): the deferred update
     // goes out with the echo's code, and a failed write is reported.
-    // True when the echo only repeats a confirmation already taken (the
-    // second echo of an update that a re-send timer repeated).
-    virtual bool echoStep(uint8_t echoCode) = 0;
+    virtual void echoStep(uint8_t echoCode) = 0;
+    // The whole echo with its device time: true when it only repeats a
+    // confirmation already taken (the echo of a second copy of one level).
+    virtual bool echoRepeated(uint8_t, uint32_t) { return false; }
 };
 
 // A sink that accepts everything and does nothing: for measuring the parser
@@ -85,7 +86,7 @@ public:
     void stopGenerationTimer() override {}
     void clearUpdateInFlight() override {}
     void sleep(uint32_t) override {}
-    bool echoStep(uint8_t) override { return false; }
+    void echoStep(uint8_t) override {}
 };
 
 // Cuts the test set's byte stream into messages. Resumable: a message may

@@ -1,7 +1,17 @@
 #include "device/OutputUpdate.h"
 #include "device/Protocol.h"
+#include "platform/Clock.h"
 
+#include <cmath>
+#include <limits>
 #include <vector>
+
+namespace {
+
+// More commands than this unanswered: the oldest are long lost.
+constexpr size_t MaxUnanswered = 64;
+
+} // namespace
 
 OutputUpdate::Result OutputUpdate::sendAc(uint8_t code, const TOutputBlock& block, CommandSender& sender, bool withHeader,
                                           Attempt attempt)
@@ -45,8 +55,9 @@ OutputUpdate::Result OutputUpdate::send(uint8_t code, const uint8_t* payload, si
     if (status != FT_OK)
         return Result::WriteFailed;
     updateInFlight_ = true;
-    if (attempt == Attempt::New)
-        ++unconfirmed_;
+    // A repeat that carries a level which waited behind the one in flight
+    // is that level's first command.
+    written(code, attempt == Attempt::New || (dc ? pendingDc_ : pendingAc_));
     // The newest block of this kind has gone out itself: nothing of it is
     // left for the echo to send, or an AC increment would be applied twice.
     // A change of the other kind that still waits stays waiting.
@@ -58,12 +69,9 @@ OutputUpdate::Result OutputUpdate::send(uint8_t code, const uint8_t* payload, si
 OutputUpdate::EchoWrite OutputUpdate::onEcho(uint8_t echoCode, CommandSender& sender)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    const bool repeated = unconfirmed_ == 0;
-    if (!repeated)
-        --unconfirmed_;
     if (!updatePending_) {
         updateInFlight_ = false;
-        return {0, FT_OK, repeated};
+        return {0, FT_OK};
     }
     // The echoed kind first (with the echo's own code for AC); the other
     // kind, when it also waits, goes out with the next echo.
@@ -88,8 +96,70 @@ OutputUpdate::EchoWrite OutputUpdate::onEcho(uint8_t echoCode, CommandSender& se
     updateInFlight_ = status == FT_OK;
     // The deferred block is an update of its own, confirmed by its own echo.
     if (status == FT_OK)
-        ++unconfirmed_;
-    return {command[0], status, repeated};
+        written(command[0], true);
+    return {command[0], status};
+}
+
+void OutputUpdate::written(uint8_t code, bool newLevel)
+{
+    if (newLevel)
+        ++lastLevel_;
+    unanswered_.push_back({code, lastLevel_, clock_ ? clock_->tickCount() : 0});
+    if (unanswered_.size() > MaxUnanswered)
+        unanswered_.pop_front();
+}
+
+bool OutputUpdate::echoRepeated(uint8_t echoCode, uint32_t deviceTime)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    // The echo's type is the code of the command it answers.
+    size_t answered = unanswered_.size();
+    double closest = std::numeric_limits<double>::infinity();
+    const double tickMs = 0.1 * (timeFactor_ ? timeFactor_->load() : 1.0);
+    for (size_t i = 0; i < unanswered_.size(); ++i) {
+        const Unanswered& u = unanswered_[i];
+        if (u.code != echoCode)
+            continue;
+        if (!anchored_ || !clock_) {
+            answered = i;
+            break;
+        }
+        const double sinceAnchor = double(int32_t(deviceTime - anchorDeviceTick_)) * tickMs;
+        const double miss = std::fabs(sinceAnchor - double(int32_t(u.sentMs - anchorSentMs_)));
+        if (miss < closest) {
+            closest = miss;
+            answered = i;
+        }
+    }
+    // Nothing unanswered carries its code: the run that sent it was
+    // forgotten, or its command was refused.
+    if (answered == unanswered_.size())
+        return true;
+    const Unanswered u = unanswered_[answered];
+    // The commands before it will not be answered any more: their echoes
+    // would have come first.
+    unanswered_.erase(unanswered_.begin(), unanswered_.begin() + long(answered) + 1);
+    anchored_ = true;
+    anchorDeviceTick_ = deviceTime;
+    anchorSentMs_ = u.sentMs;
+    if (u.level <= confirmedLevel_)
+        return true;
+    confirmedLevel_ = u.level;
+    return false;
+}
+
+void OutputUpdate::setClock(Clock* clock, const std::atomic<double>* timeFactor)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    clock_ = clock;
+    timeFactor_ = timeFactor;
+    anchored_ = false;
+}
+
+Clock* OutputUpdate::clock() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return clock_;
 }
 
 void OutputUpdate::clearFlags()
@@ -99,7 +169,10 @@ void OutputUpdate::clearFlags()
     updatePending_ = false;
     pendingAc_ = false;
     pendingDc_ = false;
-    unconfirmed_ = 0;
+    // Commands of the run before are not answered into this one. The last
+    // echo stays the measure: host and test set keep their clocks.
+    unanswered_.clear();
+    confirmedLevel_ = lastLevel_;
 }
 
 void OutputUpdate::clearInFlight()
@@ -112,8 +185,9 @@ void OutputUpdate::onCommandRejected()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     updateInFlight_ = false;
-    if (unconfirmed_ > 0)
-        --unconfirmed_;
+    // The refusal answers the oldest command still unanswered.
+    if (!unanswered_.empty())
+        unanswered_.pop_front();
 }
 
 void OutputUpdate::setOutputBlock(const TOutputBlock& block)

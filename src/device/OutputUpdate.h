@@ -3,7 +3,11 @@
 #include "common/OutputRecords.h"
 #include "device/CommandSender.h"
 
+#include <atomic>
+#include <deque>
 #include <mutex>
+
+class Clock;
 
 // The newest output blocks and the one-update-in-flight flags, under one
 // lock, so that a module's "send or mark pending" and the reader's echo step
@@ -12,8 +16,10 @@
 class OutputUpdate {
 public:
     enum class Result { Sent, Queued, WriteFailed };
-    // A re-send timer repeats the update in flight: still the same update,
-    // so the test set's echo of either copy is its one confirmation.
+    // A re-send timer repeats the update in flight: still the same level,
+    // so the test set's echo of either copy is its one confirmation. When a
+    // newer level waited behind it, the repeat carries that level: a level
+    // of its own, confirmed by its own echo.
     enum class Attempt { New, Repeat };
 
     // A module's level change: stores the block as the newest one; when an
@@ -29,22 +35,36 @@ public:
                   Attempt attempt = Attempt::New);
 
     // What the echo step wrote: the code of the deferred command (0 when
-    // nothing waited) and the status of its write; and whether the echo
-    // only repeats a confirmation already taken.
+    // nothing waited) and the status of its write.
     struct EchoWrite {
         uint8_t code = 0;
         FtStatus status = FT_OK;
-        bool repeated = false;
         bool failed() const { return status != FT_OK; }
     };
 
     // The reader's step at the type byte of an echo (0xF6, 0xF7 or 0xFC):
     // writes the pending block with the echoed code, else ends the flight.
     // With AC and DC both waiting the code written may be the other kind's.
-    // An echo that comes when every update sent has been confirmed is the
-    // second echo of a repeated one (the original and its re-send both
-    // reached the test set): it is marked repeated.
     EchoWrite onEcho(uint8_t echoCode, CommandSender& sender);
+
+    // The whole echo, with the device time at which its change took effect:
+    // which command it answers, and whether that command's level was
+    // confirmed already (true: the echo of a second copy of one level).
+    // The test set answers the commands in the order they came and an echo
+    // may be lost, so an echo answers one of the commands still unanswered
+    // that carry its code. Where several could be meant (a late echo of a
+    // level, or the echo of the newer level that a re-send carried after
+    // the first echo was lost), the device time tells: the commands took
+    // effect as far apart as they were sent, so the echo answers the one
+    // whose send lies as far after the last echo's command as the echo's
+    // device time lies after that echo's.
+    bool echoRepeated(uint8_t echoCode, uint32_t deviceTime);
+
+    // The host clock that times the sends (the reader's) and the length of
+    // a device tick (TimeFactor x 0.1 ms); without a clock an echo that
+    // could answer several commands answers the oldest.
+    void setClock(Clock* clock, const std::atomic<double>* timeFactor = nullptr);
+    Clock* clock() const;
 
     // Every start, and the stop handling, clear both flags and forget the
     // updates still unconfirmed.
@@ -103,9 +123,24 @@ private:
     bool pendingAc_ = false;
     bool pendingDc_ = false;
     uint8_t pendingAcCode_ = 0; // the code the waiting AC block was given
-    // Distinct updates sent and not yet confirmed (a re-send is not one).
-    // Each echo takes one off; one that finds none repeats a confirmation.
-    unsigned unconfirmed_ = 0;
+
+    // A command written and not yet answered by the test set.
+    struct Unanswered {
+        uint8_t code;
+        uint64_t level;  // copies of one level share it
+        uint32_t sentMs; // host time of the write
+    };
+    void written(uint8_t code, bool newLevel);
+    Clock* clock_ = nullptr;
+    const std::atomic<double>* timeFactor_ = nullptr;
+    std::deque<Unanswered> unanswered_;
+    uint64_t lastLevel_ = 0;      // the level of the newest command written
+    uint64_t confirmedLevel_ = 0; // the newest level an echo answered
+    // The last echo that answered a command: its device time and the host
+    // time of that command's write.
+    bool anchored_ = false;
+    uint32_t anchorDeviceTick_ = 0;
+    uint32_t anchorSentMs_ = 0;
 };
 
 // The run's one instance.

@@ -19,6 +19,15 @@ ThreadRead::ThreadRead(FtdiPort& port, LinkSender& sender, DeviceState& state, O
     : port_(port), sender_(sender), state_(state), update_(update), clock_(clock), host_(host), parser_(state),
       name_(QStringLiteral("ThreadRead") + QString::number(++readerCount))
 {
+    // The sends are timed on the reader's clock, so that an echo's device
+    // time tells which of them it answers.
+    update_.setClock(&clock_, &state_.TimeFactor);
+}
+
+ThreadRead::~ThreadRead()
+{
+    if (update_.clock() == &clock_)
+        update_.setClock(nullptr);
 }
 
 void ThreadRead::terminate()
@@ -164,12 +173,16 @@ void ThreadRead::Sink::sleep(uint32_t ms)
     reader_.clock_.sleep(ms);
 }
 
-bool ThreadRead::Sink::echoStep(uint8_t echoCode)
+void ThreadRead::Sink::echoStep(uint8_t echoCode)
 {
     // The box names the command that failed, which is the other kind's
     // when AC and DC both waited and the echo sent the other one.
     const OutputUpdate::EchoWrite write = reader_.update_.onEcho(echoCode, reader_.sender_);
     if (write.failed())
         showWriteFailure(writeErrorText(write.code));
-    return write.repeated;
+}
+
+bool ThreadRead::Sink::echoRepeated(uint8_t echoCode, uint32_t deviceTime)
+{
+    return reader_.update_.echoRepeated(echoCode, deviceTime);
 }

@@ -48,6 +48,7 @@ public:
     ThreadRead(FtdiPort& port, LinkSender& sender, DeviceState& state, OutputUpdate& update, Clock& clock,
                ReaderHost& host);
 
+    ~ThreadRead();
     ThreadRead(const ThreadRead&) = delete;
     ThreadRead& operator=(const ThreadRead&) = delete;
 
@@ -82,7 +83,8 @@ private:
         void stopGenerationTimer() override;
         void clearUpdateInFlight() override;
         void sleep(uint32_t ms) override;
-        bool echoStep(uint8_t echoCode) override;
+        void echoStep(uint8_t echoCode) override;
+        bool echoRepeated(uint8_t echoCode, uint32_t deviceTime) override;
 
     private:
         ThreadRead& reader_;

@@ -32,7 +32,7 @@ void PowerRelayTexts::load(const IniFile& language)
         {protocol, "Ssr", &PowerRelayTexts::Ssr},        {protocol, "Svz", &PowerRelayTexts::Svz},
         {protocol, "Tsr", &PowerRelayTexts::Tsr},        {protocol, "Tvz", &PowerRelayTexts::Tvz},
         {protocol, "Tper", &PowerRelayTexts::Tper},      {own, "Sobr", &PowerRelayTexts::Sobr},
-        {own, "Phi_mcz_rez", &PowerRelayTexts::Phi_mcz_rez},
+        {own, "Phi_mcz_rez", &PowerRelayTexts::Phi_mcz_rez}, {own, "NoConfirmation", &PowerRelayTexts::NoConfirmation},
     };
     for (const Key& k : keys)
         this->*k.text = language.ReadString(k.section, QString::fromLatin1(k.key), this->*k.text);

@@ -34,6 +34,8 @@ struct PowerRelayTexts {
     QString RelayWork = QStringLiteral("сработало");
     QString DontWork = QStringLiteral("не сработало");
     QString None = QStringLiteral("отсутствует");
+    // The run ends: the test set did not confirm a step's output in time.
+    QString NoConfirmation = QStringLiteral("Прибор не подтвердил выход шага проверки: проверка остановлена.");
 
     // The row name step 0..13 writes when its action starts (empty outside).
     QString stepName(int step) const;

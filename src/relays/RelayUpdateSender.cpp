@@ -121,7 +121,7 @@ void RelayUpdateSender::tick()
     // Only the flag is looked at, not the update's age: the period runs from
     // the first send of a series, so a tick may repeat a fresh update, and
     // the test set then echoes both copies; the repeat is sent as such so
-    // that only the first of those echoes counts as the confirmation.
+    // that only the first echo of one level counts as its confirmation.
     update_.clearInFlight();
     send(config_.resendAs ? config_.resendAs(lastKind_) : lastKind_, true);
 }

@@ -99,7 +99,9 @@ public:
     uint8_t codeFor(Kind kind) const;
 
 private:
-    // A repeat is the update in flight again: its echo confirms nothing new.
+    // A repeat is the update in flight again (with a level that waited
+    // behind it, that level's first command): the shared update tells
+    // which echo confirms what.
     Outcome send(Kind kind, bool repeat);
 
     Config config_;

@@ -109,6 +109,8 @@ TFormPowerRelay::TFormPowerRelay(Clock& clock, QWidget* parent)
     FormPowerRelay = this;
     TimerSteps = std::make_unique<ModuleTimer>(clock, uint32_t(Power.PauseInterval));
     TimerAfterChannelOff = std::make_unique<ModuleTimer>(clock, 1000);
+    TimerStepWait = std::make_unique<ModuleTimer>(clock, StepWaitMs);
+    TimerStepWait->onTimer = [this] { TimerStepWaitTimer(); };
     TimerTest->setInterval(100);
     TimerSteps->onTimer = [this] { TimerStepsTimer(); };
     TimerAfterChannelOff->onTimer = [this] { TimerAfterChannelOffTimer(); };
@@ -326,8 +328,15 @@ void TFormPowerRelay::SetTimerEnabled(const QString& timer, bool on)
         TimerSteps->setEnabled(on);
     else if (timer == QLatin1String("TimerAfterChannelOff"))
         TimerAfterChannelOff->setEnabled(on);
+    else if (timer == QLatin1String("TimerStepWait"))
+        TimerStepWait->setEnabled(on);
     else
         RelayModuleTemplate::SetTimerEnabled(timer, on);
+    // The test set reports the step's ramp running: the action is confirmed.
+    if (timer == QLatin1String("TimerTest") && on && SubStep == 2) {
+        StepActionConfirmed = true;
+        TimerStepWait->setEnabled(false);
+    }
 }
 
 bool TFormPowerRelay::TimerEnabled(const QString& timer) const
@@ -336,6 +345,8 @@ bool TFormPowerRelay::TimerEnabled(const QString& timer) const
         return TimerSteps->enabled();
     if (timer == QLatin1String("TimerAfterChannelOff"))
         return TimerAfterChannelOff->enabled();
+    if (timer == QLatin1String("TimerStepWait"))
+        return TimerStepWait->enabled();
     return RelayModuleTemplate::TimerEnabled(timer);
 }
 
@@ -511,6 +522,7 @@ void TFormPowerRelay::BitBtnStartClick()
 {
     TimerSteps->setEnabled(false);
     TimerTest->setEnabled(false);
+    TimerStepWait->setEnabled(false);
     DeviceState& st = deviceState();
     if (st.GenerationState != genIdle) {
         // The test set's stop report ends the run.
@@ -527,6 +539,7 @@ void TFormPowerRelay::BitBtnStartClick()
     GroupBoxParam->setEnabled(false);
     RunUpdate->clearFlags();
     TimedActionPending = false;
+    StepActionConfirmed = false;
     TimedStepStart = 0;
     putLevel(PowerRelaySteps::zeroOutput(stepInput()));
     StepIndex = 0;
@@ -559,6 +572,7 @@ void TFormPowerRelay::TimerStepsTimer()
         if (StepIndex < uint32_t(PowerRelaySteps::StepCount)) {
             putLevel(PowerRelaySteps::zeroOutput(stepInput()));
             SendAmplitudeSet();
+            awaitConfirmation();
             break;
         }
         [[fallthrough]];
@@ -575,6 +589,8 @@ void TFormPowerRelay::TimerStepsTimer()
         }
         const int step = int(StepIndex);
         SetTestGridCell(0, lastRow(), powerRelayTexts().stepName(step));
+        StepActionConfirmed = false;
+        awaitConfirmation();
         if (PowerRelaySteps::isRamp(step)) {
             Ramp = PowerRelaySteps::ramp(step, stepInput());
             if (Ramp.progressMaximum)
@@ -584,9 +600,14 @@ void TFormPowerRelay::TimerStepsTimer()
         }
         TimedActionPending = true;
         putLevel(PowerRelaySteps::timedAction(step, stepInput()));
-        if (PowerRelaySteps::actsByUpdate(step))
+        if (PowerRelaySteps::actsByUpdate(step)) {
+            // The turn goes out as increments, which a repeat cannot carry
+            // (it repeats as an absolute set): it is sent once, and the
+            // step's watch ends the run if it stays unconfirmed.
+            if (UpdateSender)
+                UpdateSender->stop();
             SendAmplitudeUpdate();
-        else if (!PowerRelaySteps::actionSwitchesVoltageOff(step) || !SendChannelSwitch(0x10))
+        } else if (!PowerRelaySteps::actionSwitchesVoltageOff(step) || !SendChannelSwitch(0x10))
             SendAmplitudeSet();
         break;
     }
@@ -611,6 +632,7 @@ void TFormPowerRelay::PrepareStep()
         addGridRow();
     StepIndex = uint32_t(step);
     putLevel(PowerRelaySteps::preState(step, stepInput()));
+    awaitConfirmation();
     // Step 1 tests the current alone: the voltage channel goes off first, and
     // the test set's answer sends the block.
     if (!PowerRelaySteps::preStateSwitchesVoltageOff(step) || !SendChannelSwitch(0x10))
@@ -638,6 +660,37 @@ bool TFormPowerRelay::SendChannelSwitch(uint8_t value)
     return SendChannelSwitchCode(value);
 }
 
+void TFormPowerRelay::SendAmplitudeSet()
+{
+    RelayModuleTemplate::SendAmplitudeSet();
+    // Every level of a step is repeated until the test set confirms it: a
+    // step goes on only from a confirmation, so a lost echo would leave the
+    // run waiting.
+    if (UpdateSender)
+        UpdateSender->startTimer();
+}
+
+void TFormPowerRelay::awaitConfirmation()
+{
+    TimerStepWait->setEnabled(false);
+    TimerStepWait->setEnabled(true);
+}
+
+void TFormPowerRelay::TimerStepWaitTimer()
+{
+    TimerStepWait->setEnabled(false);
+    if (deviceState().GenerationState == genIdle)
+        return;
+    // The test set answers but has confirmed none of the repeats: nothing
+    // of this step can be measured, and the run ends here.
+    TimerSteps->setEnabled(false);
+    TimerTest->setEnabled(false);
+    showError(powerRelayTexts().NoConfirmation);
+    SetStartEnabled(false);
+    if (!StopOutput())
+        SetStartEnabled(true);
+}
+
 void TFormPowerRelay::TimerAfterChannelOffTimer()
 {
     TimerAfterChannelOff->setEnabled(false);
@@ -656,6 +709,7 @@ void TFormPowerRelay::TimerAfterChannelOffTimer()
 
 void TFormPowerRelay::moveOn()
 {
+    TimerStepWait->setEnabled(false);
     if (deviceState().ChannelSwitchState != 0) {
         TimerAfterChannelOff->setEnabled(true);
         return;
@@ -680,6 +734,8 @@ void TFormPowerRelay::OnOutputStarted(uint32_t deviceTime)
         // The timed step's action is in force: its time counts from here,
         // and so does the 10 s rule.
         TimedActionPending = false;
+        StepActionConfirmed = true;
+        TimerStepWait->setEnabled(false);
         TimedStepStart = deviceTime;
         if (StartGenerationTimer)
             StartGenerationTimer();
@@ -687,6 +743,7 @@ void TFormPowerRelay::OnOutputStarted(uint32_t deviceTime)
     }
     if (SubStep == 2)
         return; // an action, a repeat or a late echo
+    TimerStepWait->setEnabled(false);
     TimerSteps->setEnabled(true);
 }
 
@@ -718,9 +775,16 @@ void TFormPowerRelay::OnDInChanged(const TOutputSnapshot& snapshot)
 
 void TFormPowerRelay::OnNoOperation()
 {
+    DeviceState& st = deviceState();
+    if (SubStep != 2 || !StepActionConfirmed) {
+        // The step's ramp or timed level was never confirmed, so the relay
+        // was not tested: no result. The step's command is repeated, and
+        // the step's watch ends the run if it stays unconfirmed.
+        st.RelayNotOperated = false;
+        return;
+    }
     restGenerationClock();
     TimerTest->setEnabled(false);
-    DeviceState& st = deviceState();
     const uint32_t tick = RunInputs ? RunInputs->DInTick[size_t(st.WatchedDIn & 7)] : 0;
     if (st.RelayNotOperated && tick == 0) {
         // A pick-up that did not operate is not followed by its reset.

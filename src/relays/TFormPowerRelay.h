@@ -46,6 +46,11 @@ public:
     // template's (100 ms here).
     std::unique_ptr<ModuleTimer> TimerSteps;
     std::unique_ptr<ModuleTimer> TimerAfterChannelOff;
+    // The watch over each command of a step until the test set confirms it
+    // (the zero output, the pre-state, the ramp or the timed action): as
+    // long as the 10 s rule of a relay's reaction.
+    std::unique_ptr<ModuleTimer> TimerStepWait;
+    static constexpr uint32_t StepWaitMs = 10000;
 
     // ---- window.
     // The settings page's fields from the settings.
@@ -84,7 +89,11 @@ public:
     void SendRamp();
     // cmdChannelSwitch: 0x10 the voltage channel off, 0x00 on; true when written.
     bool SendChannelSwitch(uint8_t value);
+    // Sends the block in force as 0xFC; an unconfirmed one is repeated.
+    void SendAmplitudeSet() override;
     void TimerAfterChannelOffTimer();
+    // A command of the step was never confirmed: the run ends with a message.
+    void TimerStepWaitTimer();
     // The live estimate while a ramp runs.
     void TimerTestTimer();
     // The test set's confirmation of a change (its device time).
@@ -102,6 +111,9 @@ public:
     uint32_t TimedStepStart = 0;
     // TimerSteps' Tag: a timed step's action waits for its first confirmation.
     bool TimedActionPending = false;
+    // The test set confirmed the step's action: its ramp runs, or its timed
+    // level is in force. Only such an action has a result.
+    bool StepActionConfirmed = false;
     PowerRunResults Results;
     // The phases in force without correction (rad).
     double PhaseU = 0.0;
@@ -142,6 +154,8 @@ private:
     // The common end of a result: the next step, after the voltage channel
     // is back where it was switched off.
     void moveOn();
+    // A command of the step went out: its confirmation is awaited.
+    void awaitConfirmation();
     // The 10 s clock of the main window's generation timer.
     void restGenerationClock();
     bool anyStageTicked() const;

@@ -96,6 +96,12 @@ void VirtualTestSet::levelChange(const HostCommand& command)
 
 void VirtualTestSet::echo(uint8_t type, uint64_t tick)
 {
+    if (echoesBeforeLoss_ == 0) {
+        echoesBeforeLoss_ = -1;
+        withheldEchoes_ = plannedLoss_;
+    } else if (echoesBeforeLoss_ > 0) {
+        --echoesBeforeLoss_;
+    }
     if (withheldEchoes_ > 0) {
         --withheldEchoes_;
         return;

@@ -572,6 +572,13 @@ void VirtualTestSet::withholdEchoes(int count)
     withheldEchoes_ = std::max(0, count);
 }
 
+void VirtualTestSet::withholdEchoesAfter(int passed, int count)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    echoesBeforeLoss_ = std::max(0, passed);
+    plannedLoss_ = std::max(0, count);
+}
+
 void VirtualTestSet::setEchoDelayMs(uint32_t ms)
 {
     std::lock_guard<std::mutex> lock(mutex_);

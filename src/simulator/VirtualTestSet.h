@@ -140,6 +140,8 @@ public:
     // The next count echoes (msgAcUpdated, msgAcSet, msgDcUpdated) are lost;
     // the changes themselves take effect.
     void withholdEchoes(int count);
+    // The next passed echoes arrive, then count echoes are lost.
+    void withholdEchoesAfter(int passed, int count = 1);
     // Echoes arrive this much later than the change (0: at once).
     void setEchoDelayMs(uint32_t ms);
     // The next level change is refused with msgCommandRejected and not applied.
@@ -370,6 +372,8 @@ private:
 
     // Faults.
     int withheldEchoes_ = 0;
+    int echoesBeforeLoss_ = -1; // none planned
+    int plannedLoss_ = 0;
     uint32_t echoDelayMs_ = 0;
     bool rejectNext_ = false;
     bool silent_ = false;

@@ -93,11 +93,8 @@ struct RecordingSink : ParserSink {
     void stopGenerationTimer() override { calls.push_back("stopTimer"); }
     void clearUpdateInFlight() override { calls.push_back("clearInFlight"); }
     void sleep(uint32_t ms) override { calls.push_back("sleep " + num(ms)); }
-    bool echoStep(uint8_t echoCode) override
-    {
-        calls.push_back("echo " + hex8(echoCode));
-        return echoesRepeat;
-    }
+    void echoStep(uint8_t echoCode) override { calls.push_back("echo " + hex8(echoCode)); }
+    bool echoRepeated(uint8_t, uint32_t) override { return echoesRepeat; }
     // What the echo step says of every echo: it repeats a confirmation.
     bool echoesRepeat = false;
 };

@@ -1,6 +1,8 @@
 #include "device/OutputUpdate.h"
 #include "device/Protocol.h"
+#include "device/DeviceState.h"
 #include "device/LinkSender.h"
+#include "platform/VirtualClock.h"
 #include "support/RecordingSender.h"
 #include "support/TestPorts.h"
 
@@ -141,11 +143,16 @@ TEST_F(OutputUpdateFixture, LostHeaderNeitherStopsTheUpdateNorDropsAWaitingLevel
 
 // With AC and DC waiting together, the echo of one kind may write the other:
 // the step says which code it wrote.
-// Which echoes confirm an update for the first time. A script of steps:
-// S a new update, R the re-send timer repeating the one in flight, Q a
-// change queued behind it, E an echo, F a failed write of a new update,
-// X msgCommandRejected, C the start or stop clearing everything. The
-// result is one letter per echo: F first confirmation, r repeated.
+// Which echoes confirm a level for the first time. A script of steps on a
+// host clock: S a new level, R the re-send timer repeating the update in
+// flight (with the newest level), Q a level queued behind it, F a failed
+// write of a new level, X the test set refusing its oldest unanswered
+// command, C the start or stop clearing everything, '.' 50 ms passing.
+// The test set answers the commands in order: E is the echo of the oldest
+// command it has not answered yet (a stray echo when there is none), L
+// loses that echo. Each echo carries the device time of its command, which
+// took effect 2 ms after its write. The result is one letter per echo: F
+// first confirmation of its level, r repeated.
 struct ConfirmationScript {
     const char* name;
     const char* steps;
@@ -160,10 +167,27 @@ void PrintTo(const ConfirmationScript& script, std::ostream* os)
 class Confirmations : public ::testing::TestWithParam<ConfirmationScript> {
 };
 
-TEST_P(Confirmations, OnlyTheFirstEchoOfOneUpdateConfirmsIt)
+TEST_P(Confirmations, OnlyTheEchoOfALevelConfirmsIt)
 {
+    VirtualClock clock;
+    DeviceState state;
     OutputUpdate update;
+    update.setClock(&clock, &state.TimeFactor);
     RecordingSender link;
+    // Commands on the link not yet answered: their code and host time.
+    struct OnLink {
+        uint8_t code;
+        uint64_t atUs;
+    };
+    std::vector<OnLink> unanswered;
+    size_t seen = 0;
+    auto collect = [&] {
+        for (; seen < link.sent.size(); ++seen)
+            if (link.sent[seen].front() != cmdUpdateHeader)
+                unanswered.push_back({link.sent[seen].front(), clock.nowUs()});
+    };
+    // The test set's tick count runs 12345678 ticks ahead of the host clock.
+    auto deviceTick = [](uint64_t hostUs) { return uint32_t(12345678u + (hostUs + 2000) / 100); };
     std::string echoes;
     uint32_t level = 0;
     for (const char* step = GetParam().steps; *step; ++step) {
@@ -180,30 +204,56 @@ TEST_P(Confirmations, OnlyTheFirstEchoOfOneUpdateConfirmsIt)
             link.failNext = 2; // header and command
             update.sendAc(cmdUpdateAc, blockWithUAmplitude(++level), link, true);
             break;
-        case 'E':
-            echoes += update.onEcho(msgAcUpdated, link).repeated ? 'r' : 'F';
+        case 'E': {
+            clock.advanceMs(1);
+            uint8_t code = msgAcUpdated;
+            uint32_t tick = deviceTick(clock.nowUs());
+            if (!unanswered.empty()) {
+                code = unanswered.front().code;
+                tick = deviceTick(unanswered.front().atUs);
+                unanswered.erase(unanswered.begin());
+            }
+            update.onEcho(code, link);
+            echoes += update.echoRepeated(code, tick) ? 'r' : 'F';
+            break;
+        }
+        case 'L':
+            unanswered.erase(unanswered.begin());
             break;
         case 'X':
+            unanswered.erase(unanswered.begin());
             update.onCommandRejected();
             break;
         case 'C':
             update.clearFlags();
             break;
+        case '.':
+            clock.advanceMs(50);
+            break;
         }
+        collect();
     }
     EXPECT_EQ(echoes, GetParam().echoes);
 }
 
 const ConfirmationScript Scripts[] = {
     {"PromptEcho", "SE", "F"},
-    {"EchoOfTheOriginalAndOfItsResend", "SREE", "Fr"},
-    {"FirstEchoLostResendEchoed", "SRE", "F"},
-    {"ResendEveryTickThenAllEchoesArrive", "SRRREEEE", "Frrr"},
+    {"EchoOfTheOriginalAndOfItsResend", "S...REE", "Fr"},
+    {"FirstEchoLostResendEchoed", "S...RLE", "F"},
+    {"ResendEveryTickThenAllEchoesArrive", "S...R...R...REEEE", "Frrr"},
     {"DeferredSendIsAnUpdateOfItsOwn", "SQQEE", "FF"},
     {"TwoUpdatesOneAfterTheOther", "SESE", "FF"},
     {"FailedWriteIsNoUpdate", "FSEE", "Fr"},
     {"StartOrStopForgetsTheUnconfirmed", "SCE", "r"},
     {"RejectedUpdateIsNeverConfirmed", "SXSEE", "Fr"},
+    // A sent, B queued, and the re-send carries B: A's late echo confirms
+    // A, and B's echo confirms B.
+    {"LateEchoOfTheFirstThenTheEchoOfTheQueuedLevel", "S.Q..REE", "FF"},
+    {"LateEchoOfTheFirstThenTheQueuedLevelRepeated", "S.Q..R...REEE", "FFr"},
+    // A's echo lost: B's confirms B, and nothing is left waiting for an
+    // echo, so a later repeat is still only a repeat.
+    {"LostEchoOfTheFirstThenTheEchoOfTheQueuedLevel", "SE.S.Q..RLE.S...REE", "FFFr"},
+    {"LostEchoOfTheFirstThenTheQueuedLevelRepeated", "SE.S.Q..R...RLEE", "FFr"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scripts, Confirmations, ::testing::ValuesIn(Scripts),

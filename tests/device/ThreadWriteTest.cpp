@@ -136,7 +136,7 @@ protected:
     void stopGenerationTimer() override {}
     void clearUpdateInFlight() override {}
     void sleep(uint32_t ms) override { clock.sleep(ms); }
-    bool echoStep(uint8_t) override { return false; }
+    void echoStep(uint8_t) override {}
 
     // --- WriterHost
     void enableCalibrationTimer() override

@@ -71,7 +71,7 @@ struct Host : FrameDHost, ParserSink {
     void stopGenerationTimer() override {}
     void clearUpdateInFlight() override {}
     void sleep(uint32_t ms) override { clock_.sleep(ms); }
-    bool echoStep(uint8_t) override { return false; }
+    void echoStep(uint8_t) override {}
 
     // The reader: everything the test set sends within ms, parsed and handed over.
     void readFor(uint64_t ms)

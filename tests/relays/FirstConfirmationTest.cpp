@@ -19,6 +19,8 @@ struct ConfirmationCase {
     std::function<void(FirstConfirmation&)> run;
     size_t echoes;        // what the test set sent
     size_t confirmations; // what the window heard
+    // Device ticks from the first confirmation to the last (-1: not checked).
+    int64_t lastAfterFirst = -1;
 };
 
 void PrintTo(const ConfirmationCase& c, std::ostream* os)
@@ -70,6 +72,30 @@ const ConfirmationCase Cases[] = {
          t.runFor(600);
      },
      1, 1},
+    // A sent, B made while A waits, and the tick's re-send carries B. A's
+    // late echo confirms A, and B's echo confirms B: B's time is the one
+    // the step counts from, 150 ms after A's.
+    {"LateEchoThenTheEchoOfTheLevelTheResendCarried",
+     [](FirstConfirmation& t) {
+         t.testSet().setEchoDelayMs(200);
+         t.changeAc(0x20000000, Kind::Update);
+         t.runFor(100);
+         t.changeAc(0x30000000, Kind::Update);
+         t.runFor(500);
+     },
+     2, 2, 1500},
+    // A's echo lost: the re-send's echo confirms B, once.
+    {"LostEchoThenTheEchoOfTheLevelTheResendCarried",
+     [](FirstConfirmation& t) {
+         t.changeAc(0x10000000, Kind::Update);
+         t.runFor(200);
+         t.testSet().withholdEchoes(1);
+         t.changeAc(0x20000000, Kind::Update);
+         t.runFor(100);
+         t.changeAc(0x30000000, Kind::Update);
+         t.runFor(500);
+     },
+     2, 2, 3500},
 };
 
 TEST_P(FirstConfirmation, TheWindowHearsEachUpdateConfirmedOnce)
@@ -80,6 +106,8 @@ TEST_P(FirstConfirmation, TheWindowHearsEachUpdateConfirmedOnce)
     c.run(*this);
     EXPECT_EQ(echoCount(), c.echoes) << dump();
     EXPECT_EQ(window->confirmations.size(), c.confirmations) << dump();
+    if (c.lastAfterFirst >= 0 && !window->confirmations.empty())
+        EXPECT_EQ(int64_t(window->confirmations.back() - window->confirmations.front()), c.lastAfterFirst) << dump();
     EXPECT_FALSE(window->UpdateSender->timerEnabled());
     EXPECT_FALSE(update.inFlight());
 }

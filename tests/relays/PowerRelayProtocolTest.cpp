@@ -346,4 +346,7 @@ TEST_F(PowerRelayWindowProtocol, AnEnglishLanguageFileGivesEnglishLabels)
     EXPECT_TRUE(back.text.contains(nb("Report~Kelvary:~Power relays\n"))) << back.text.toStdString();
     EXPECT_TRUE(back.text.contains(QStringLiteral("Relay settings:\n")));
     EXPECT_TRUE(back.text.contains(nb("Test time:~")));
+    // The message that ends a run the test set stopped confirming.
+    EXPECT_EQ(powerRelayTexts().NoConfirmation,
+              QStringLiteral("The test set has not confirmed the step's output: the test is stopped."));
 }

@@ -12,6 +12,7 @@
 #include "relays/TFormPowerRelay.h"
 
 #include "support/LocaleGuard.h"
+#include "support/RecordingDialogs.h"
 
 #include "common/OutputCodes.h"
 
@@ -331,5 +332,111 @@ TEST_F(PowerRelayScenario, SilentTestSetEndsTheRunWhileTheStepsRest)
     runFor(1200);
     EXPECT_EQ(int(state.GenerationState), genIdle);
     EXPECT_EQ(hosts.panels[2], protocolTexts()->StopByTime);
+    EXPECT_EQ(power->BitBtnStart->text(), sharedTexts().Start);
+}
+
+// The test set loses the echo of the first pre-state. The pre-state goes
+// out again 150 ms later, and only its confirmation lets the step go on:
+// the ramp starts about a second after the start, runs to its end without
+// a level change cutting it off, and only then is its result written.
+TEST_F(PowerRelayScenario, LostEchoOfTheFirstPreStateIsSentAgainBeforeTheRamp)
+{
+    bootWith(zoneRelay());
+    ASSERT_FALSE(HasFatalFailure());
+    for (int stage = 0; stage < 9; ++stage)
+        power->setStageTicked(stage, stage == 0);
+    device->withholdEchoes(1); // the start is answered by a state report, not by an echo
+    power->BitBtnStartClick();
+    runFor(20000);
+
+    ASSERT_EQ(int(state.GenerationState), genIdle) << gridDump();
+    ASSERT_EQ(rows(), 2) << gridDump();
+    EXPECT_EQ(cell(0, 1), powerRelayTexts().SamochodU);
+    EXPECT_EQ(cell(1, 1), powerRelayTexts().None);
+
+    const auto trace = device->trace();
+    const auto starts = trace.commandsWithCode(cmdStartAc);
+    const auto ramps = trace.commandsWithCode(cmdRampAc);
+    const auto sets = trace.commandsWithCode(cmdSetAc);
+    ASSERT_EQ(starts.size(), 1u);
+    ASSERT_EQ(ramps.size(), 1u);
+    ASSERT_GE(sets.size(), 2u);
+    // The pre-state twice, 150 ms apart, then the ramp after the pause.
+    EXPECT_EQ(sets[1].bytes(), sets[0].bytes());
+    EXPECT_EQ(sets[1].timeUs - sets[0].timeUs, 150000u);
+    EXPECT_LT(ramps[0].timeUs - starts[0].timeUs, 2000000u);
+    // The ramp of 4 V at 0.8 V/s ran its 5 s: its end was reported, and no
+    // level reached the test set while it ran.
+    uint64_t rampEnd = 0;
+    for (const auto& m : trace.messagesOfType(msgRampProgress))
+        if (m.timeUs > ramps[0].timeUs && m.bytes.back() == 0 && rampEnd == 0)
+            rampEnd = m.timeUs;
+    ASSERT_NE(rampEnd, 0u) << trace.dump();
+    EXPECT_GE(rampEnd - ramps[0].timeUs, 5000000u);
+    for (const auto& set : sets)
+        EXPECT_FALSE(set.timeUs > ramps[0].timeUs && set.timeUs < rampEnd) << trace.dump();
+    EXPECT_TRUE(hosts.boxes.empty());
+}
+
+// A later step's pre-state echo is lost: it is sent again and the run goes
+// through that step and ends.
+TEST_F(PowerRelayScenario, LostEchoOfALaterPreStateIsSentAgain)
+{
+    bootWith(zoneRelay());
+    ASSERT_FALSE(HasFatalFailure());
+    for (int stage = 0; stage < 9; ++stage)
+        power->setStageTicked(stage, stage == 0 || stage == 3);
+    // Step 0's pre-state and the zero output after its result are echoed,
+    // step 4's pre-state is not.
+    device->withholdEchoesAfter(2);
+    power->BitBtnStartClick();
+    runFor(60000);
+
+    ASSERT_EQ(int(state.GenerationState), genIdle) << gridDump();
+    const PowerRelayTexts& t = powerRelayTexts();
+    ASSERT_GE(rows(), 4) << gridDump();
+    EXPECT_EQ(cell(1, 1), t.None);
+    EXPECT_EQ(cell(0, 2), t.UsrInom);
+    EXPECT_NEAR(leadingNumber(cell(1, 2)), zoneRelay().pickUpPower / 5.0 + 0.005, 0.01) << gridDump();
+    EXPECT_EQ(cell(0, 3), t.UvzInom);
+    EXPECT_NEAR(leadingNumber(cell(1, 3)), 0.9 * zoneRelay().pickUpPower / 5.0 - 0.008, 0.01) << gridDump();
+    // Step 4's pre-state (the third 0xFC) went out twice.
+    const auto sets = device->trace().commandsWithCode(cmdSetAc);
+    ASSERT_GE(sets.size(), 4u);
+    EXPECT_EQ(sets[3].bytes(), sets[2].bytes());
+    EXPECT_EQ(sets[3].timeUs - sets[2].timeUs, 150000u);
+    EXPECT_TRUE(hosts.boxes.empty());
+}
+
+// A test set that answers its keep-alives but confirms nothing more: the
+// repeats of the pre-state go unconfirmed, and 10 s after it the run ends
+// with a message, without a result for the step that never ran.
+TEST_F(PowerRelayScenario, PreStateNeverConfirmedEndsTheRunWithAMessage)
+{
+    RecordingDialogs dialogs;
+    bootWith(zoneRelay());
+    ASSERT_FALSE(HasFatalFailure());
+    for (int stage = 0; stage < 9; ++stage)
+        power->setStageTicked(stage, stage == 0 || stage == 3);
+    device->withholdEchoesAfter(2, 1000000);
+    power->BitBtnStartClick();
+    runFor(60000);
+
+    ASSERT_EQ(int(state.GenerationState), genIdle) << gridDump();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, powerRelayTexts().NoConfirmation);
+    EXPECT_EQ(dialogs.boxes[0].parent, power.get());
+    ASSERT_EQ(rows(), 3) << gridDump();
+    EXPECT_EQ(cell(1, 1), powerRelayTexts().None);
+    EXPECT_EQ(cell(1, 2), QString()) << gridDump();
+    const auto trace = device->trace();
+    EXPECT_EQ(trace.commandsWithCode(cmdRampAc).size(), 1u);
+    const auto sets = trace.commandsWithCode(cmdSetAc);
+    const auto stops = trace.commandsWithCode(cmdStop);
+    ASSERT_GE(sets.size(), 3u);
+    ASSERT_EQ(stops.size(), 1u);
+    const uint64_t waited = stops[0].timeUs - sets[2].timeUs;
+    EXPECT_GE(waited, 10000000u);
+    EXPECT_LT(waited, 10100000u);
     EXPECT_EQ(power->BitBtnStart->text(), sharedTexts().Start);
 }

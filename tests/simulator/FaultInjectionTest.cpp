@@ -23,6 +23,18 @@ TEST_F(SimulatorTest, WithheldEchoIsLostButTheChangeTakesEffect)
     EXPECT_EQ(ask(setAc(3000)), cat({{msgAcSet}, u32le(10)})); // only the first one was lost
 }
 
+TEST_F(SimulatorTest, EchoesLostAfterSomeArriveAreTheChosenOnes)
+{
+    send(StartAc);
+    device->withholdEchoesAfter(2, 2);
+    EXPECT_FALSE(ask(setAc(2000)).empty());
+    EXPECT_FALSE(ask(setAc(3000)).empty());
+    EXPECT_TRUE(ask(setAc(4000)).empty());
+    EXPECT_TRUE(ask(setAc(5000)).empty());
+    EXPECT_EQ(device->outputNow().Ac.Amplitude[0], 5000u);
+    EXPECT_EQ(ask(setAc(6000)), cat({{msgAcSet}, u32le(0)})); // and the later ones arrive again
+}
+
 TEST_F(SimulatorTest, DelayedEchoArrivesLaterWithTheTickOfTheChange)
 {
     send(StartAc);

@@ -38,7 +38,7 @@ public:
     void stopGenerationTimer() override {}
     void clearUpdateInFlight() override {}
     void sleep(uint32_t ms) override { clock_.sleep(ms); }
-    bool echoStep(uint8_t) override { return false; }
+    void echoStep(uint8_t) override {}
 
     void send(const Bytes& command)
     {
