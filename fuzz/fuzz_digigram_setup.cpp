@@ -1,8 +1,9 @@
 // The digigrams setup files come from users, the Windows program and other
 // tools (complex mode reads them as well), so reading one must take any
 // bytes, keep the ratios and the maxima within their ranges, the channel
-// numbers at -1 or above, the shifts within their bound, let no number that
-// is not finite through, and save as a file that reads back the same.
+// numbers at -1 or above, the scales and shifts within what their cells
+// take, let no number that is not finite through, and save as a file that
+// reads back the same.
 
 #include "SetupRoundTrip.h"
 
@@ -26,7 +27,7 @@ void checkRanges(const DigigramSetup& s)
     CHECK(within(s.Ratios[0], 0.1, 10) && within(s.Ratios[1], 0.05, 10));
     for (const DigigramSetupChannel& channel : s.channels) {
         CHECK(channel.ChNumber >= -1);
-        CHECK(std::isfinite(channel.Scale));
+        CHECK(within(channel.Scale, 0, DigigramSetupLimits::MaxScale));
         CHECK(within(channel.Skew, -DigigramSetupLimits::MaxSkew, DigigramSetupLimits::MaxSkew));
     }
 }

@@ -1,6 +1,7 @@
 // The harmonics setup files come from users, the Windows program and other
 // tools (complex mode reads them as well), so reading one must take any
-// bytes, keep the ratios, the test time and the maxima within their ranges,
+// bytes, keep the ratios, the test time, the maxima, the amplitudes, the
+// frequencies and the components within what their fields and cells take,
 // bound the component counts, let no number that is not finite through,
 // and save as a file that reads back the same.
 
@@ -26,10 +27,15 @@ void checkRanges(const HarmonicSetup& s)
     CHECK(within(s.Ratios[0], 0.1, 10) && within(s.Ratios[1], 0.05, 10));
     CHECK(within(s.TestTime, HarmonicSetupLimits::MinTestTime, HarmonicSetupLimits::MaxTestTime));
     for (const HarmonicSetupChannel& channel : s.channels) {
-        CHECK(std::isfinite(channel.Amplitude) && std::isfinite(channel.Phase) && std::isfinite(channel.Frequency));
+        // As the amplitude and frequency fields take them (the test set's
+        // highest frequency is 1000 Hz here).
+        CHECK(within(channel.Amplitude, 0, HarmonicSetupLimits::MaxAmplitude) && std::isfinite(channel.Phase)
+              && within(channel.Frequency, HarmonicFields::MinFrequency, 1000));
         CHECK(channel.Harmonics.size() <= size_t(HarmonicSetupLimits::Components));
+        const double most = HarmonicFields::MaxComponent;
         for (const THarmonic& h : channel.Harmonics)
-            CHECK(std::isfinite(h.A) && std::isfinite(h.N) && std::isfinite(h.Phi) && std::isfinite(h.k));
+            CHECK(within(h.A, -most, most) && within(h.N, -most, most) && within(h.Phi, -most, most)
+                  && within(h.k, -most, most));
     }
 }
 

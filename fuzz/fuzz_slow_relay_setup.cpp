@@ -36,6 +36,8 @@ void checkRanges(const SlowRelaySetup& s)
     }
     for (const double f : r.Freq)
         CHECK(within(f, 0, 1000));
+    // The U and I channels' frequencies are also the nominal field's: 1 Hz up.
+    CHECK(within(r.Freq[0], 1, 1000) && within(r.Freq[1], 1, 1000));
     for (int c = 0; c < 2; ++c)
         for (int t = 0; t < 3; ++t) {
             CHECK(within(r.PulseTime[c][t], 0.01, 600) && std::isfinite(r.Nominal[c][t]));

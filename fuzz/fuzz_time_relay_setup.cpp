@@ -37,6 +37,8 @@ void checkRanges(const TimeRelaySetup& s)
     }
     for (const double f : r.Freq)
         CHECK(within(f, 0, 1000));
+    // The U and I channels' frequencies are also the nominal field's: 1 Hz up.
+    CHECK(within(r.Freq[0], 1, 1000) && within(r.Freq[1], 1, 1000));
 }
 
 QByteArray saved(const TimeRelaySetup& setup)

@@ -107,6 +107,13 @@ std::optional<double> parse(const QString& text)
     return value;
 }
 
+std::optional<double> parseAdmitted(const QString& text, bool signedField)
+{
+    if (!admitText(text, signedField))
+        return std::nullopt;
+    return parse(text);
+}
+
 double clamp(double value, double minimum, double maximum)
 {
     if (value > maximum)

@@ -60,6 +60,12 @@ std::optional<QString> admitText(const QString& text, bool signedField);
 // Only finite values parse.
 std::optional<double> parse(const QString& text);
 
+// A text that did not come key by key (a grid cell's editor takes pastes
+// unfiltered): read as parse reads it (the other separator still does not
+// parse), but only when typed keys could have made it (admitText), so an
+// exponent such as "1e20" or a space is never taken.
+std::optional<double> parseAdmitted(const QString& text, bool signedField);
+
 // Limited to [minimum, maximum], the maximum tested first, as the fields
 // always did: a minimum above the maximum gives the minimum.
 double clamp(double value, double minimum, double maximum);

@@ -36,6 +36,11 @@ double RelaySetupFieldReader::readAsItStands(const QString& section, const QStri
     return value == 0.0 ? 0.0 : hold(value, def, field, c, r, false);
 }
 
+double RelaySetupFieldReader::alsoHold(double value, const char* field, int c, int r) const
+{
+    return hold(value, value, field, c, r, true);
+}
+
 double RelaySetupFieldReader::hold(double value, double def, const char* field, int c, int r, bool rounded) const
 {
     RelayFieldRow row = *RelayFields::find(table_, QString::fromLatin1(field));

@@ -34,6 +34,10 @@ public:
     // rounded to the field's decimals, so what is saved loads the same.
     double readAsItStands(const QString& section, const QString& key, double def, const char* field, int c,
                           int r) const;
+    // A value already read, held by the rule of one more field that shows
+    // the same setting (the U channel's frequency is a frequency relay's
+    // start and every other relay's nominal frequency), so it passes both.
+    double alsoHold(double value, const char* field, int c, int r) const;
 
 private:
     double hold(double value, double def, const char* field, int c, int r, bool rounded) const;

@@ -91,11 +91,13 @@ SlowRelaySetup readSlowRelaySetup(const IniFile& ini, const RelayModuleSettings&
         s.DcSetting[n / 2][n % 2] = field.read(Ustavki, relaySetupKey("DC", n), 0.0, settingField(n / 2), 0, n % 2);
         s.AcSetting[n / 2][n % 2] = field.read(Ustavki, relaySetupKey("AC", n), 0.0, settingField(n / 2), 1, n % 2);
     }
-    // f0 is the U channel's frequency and a frequency relay's start, f1 the
+    // f0 is the U channel's frequency (LabeledEditUF's of a voltage relay)
+    // and a frequency relay's start, so it passes both fields' rules; f1 the
     // I channel's frequency, f2 the end and f4 the step of a frequency
     // relay; f3 and f5 belong to no field and are only kept within the
     // frequencies the test set can give.
-    s.Freq[0] = field.read(Parameters, QStringLiteral("f0"), 50.0, "LabeledEditNstart", 1, 2);
+    s.Freq[0] = field.alsoHold(field.read(Parameters, QStringLiteral("f0"), 50.0, "LabeledEditNstart", 1, 2),
+                               "LabeledEditUF", 1, 0);
     s.Freq[1] = field.read(Parameters, QStringLiteral("f1"), 50.0, "LabeledEditUF", 1, 1);
     s.Freq[2] = field.read(Parameters, QStringLiteral("f2"), 50.0, "LabeledEditNstop", 1, 2);
     s.Freq[4] = field.readAsItStands(Parameters, QStringLiteral("f4"), 50.0, "LabeledEditNshag", 1, 2);

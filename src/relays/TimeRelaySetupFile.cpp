@@ -75,11 +75,13 @@ TimeRelaySetup readTimeRelaySetup(const IniFile& ini, const RelayDeviceLimits& d
     RelayFields::takeMaximumsFromFile(s, table, frame.readMaximums(ini), device);
 
     const RelaySetupFieldReader field(ini, table, s, device);
-    // f0 is the U channel's frequency and a frequency relay's start, f1 the
-    // I channel's frequency, f2 a frequency relay's end; f3 to f5 belong to
-    // no field and are only kept within the frequencies the test set gives
-    // (a new window holds 0 in f4 and f5).
-    s.Freq[0] = field.read(Parameters, QStringLiteral("f0"), 50.0, "LabeledEditN1", 1, 2);
+    // f0 is the U channel's frequency (the nominal field's of a voltage
+    // relay) and a frequency relay's start, so it passes both fields' rules;
+    // f1 the I channel's frequency, f2 a frequency relay's end; f3 to f5
+    // belong to no field and are only kept within the frequencies the test
+    // set gives (a new window holds 0 in f4 and f5).
+    s.Freq[0] = field.alsoHold(field.read(Parameters, QStringLiteral("f0"), 50.0, "LabeledEditN1", 1, 2),
+                               "LabeledEditUFnom", 1, 0);
     s.Freq[1] = field.read(Parameters, QStringLiteral("f1"), 50.0, "LabeledEditUFnom", 1, 1);
     s.Freq[2] = field.read(Parameters, QStringLiteral("f2"), 50.0, "LabeledEditN2", 1, 2);
     const SetupRange frequencies{0.0, double(device.maxFrequency > 0 ? device.maxFrequency : 1)};

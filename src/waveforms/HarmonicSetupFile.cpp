@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 const QString Parameters = QStringLiteral("Parameters");
@@ -21,12 +23,15 @@ QString componentSection(int channel, size_t k)
 
 THarmonic readComponent(const IniFile& ini, const QString& section)
 {
+    using SetupValue::readFloat;
+    // What a component cell takes.
+    const SetupRange cell{-HarmonicFields::MaxComponent, HarmonicFields::MaxComponent};
     THarmonic h;
     h.Visible = SetupValue::readBool(ini, section, QStringLiteral("Visible"), false);
-    h.A = SetupValue::readFiniteFloat(ini, section, QStringLiteral("A"), 0.0);
-    h.N = SetupValue::readFiniteFloat(ini, section, QStringLiteral("N"), 0.0);
-    h.Phi = SetupValue::readFiniteFloat(ini, section, QStringLiteral("Phi"), 0.0);
-    h.k = SetupValue::readFiniteFloat(ini, section, QStringLiteral("k"), 0.0);
+    h.A = readFloat(ini, section, QStringLiteral("A"), 0.0, cell);
+    h.N = readFloat(ini, section, QStringLiteral("N"), 0.0, cell);
+    h.Phi = readFloat(ini, section, QStringLiteral("Phi"), 0.0, cell);
+    h.k = readFloat(ini, section, QStringLiteral("k"), 0.0, cell);
     return h;
 }
 
@@ -59,7 +64,7 @@ void writeHarmonicSetup(IniFile& ini, const HarmonicSetup& setup)
     }
 }
 
-HarmonicSetup readHarmonicSetup(const IniFile& ini)
+HarmonicSetup readHarmonicSetup(const IniFile& ini, double maxFrequency)
 {
     using namespace SetupValue;
     HarmonicSetup setup;
@@ -75,11 +80,16 @@ HarmonicSetup readHarmonicSetup(const IniFile& ini)
     // A negative time would give the upload a negative sample count.
     setup.TestTime = readFloat(ini, Parameters, QStringLiteral("TestTime"), 1.0,
                                {HarmonicSetupLimits::MinTestTime, HarmonicSetupLimits::MaxTestTime});
+    // The amplitude fields take no minus; the frequency fields 1 Hz up to
+    // the test set's highest. The phase has no field and is only kept.
+    const SetupRange amplitudes{0.0, HarmonicSetupLimits::MaxAmplitude};
+    const SetupRange frequencies{HarmonicFields::MinFrequency,
+                                 std::max(maxFrequency, HarmonicFields::MinFrequency)};
     for (int n = 0; n < 2; ++n) {
         HarmonicSetupChannel& channel = setup.channels[n];
-        channel.Amplitude = readFiniteFloat(ini, Parameters, channelKey("AC", n), 0.0);
+        channel.Amplitude = readFloat(ini, Parameters, channelKey("AC", n), 0.0, amplitudes);
         channel.Phase = readFiniteFloat(ini, Parameters, channelKey("Phi", n), 0.0);
-        channel.Frequency = readFiniteFloat(ini, Parameters, channelKey("f", n), 50.0);
+        channel.Frequency = readFloat(ini, Parameters, channelKey("f", n), 50.0, frequencies);
         const int count =
             readInt(ini, Parameters, channelKey("HarmonicsCount", n), 0, 0, HarmonicSetupLimits::Components);
         channel.Harmonics.reserve(size_t(count));

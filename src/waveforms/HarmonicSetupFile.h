@@ -1,5 +1,6 @@
 #pragma once
 
+#include "waveforms/HarmonicFields.h"
 #include "waveforms/HarmonicSynthesis.h"
 #include "waveforms/WaveformSetupHead.h"
 
@@ -33,8 +34,12 @@ namespace HarmonicSetupLimits {
 // count from filling memory and the charts with curves.
 inline constexpr int Components = 1000;
 // The test-time field's range, s.
-inline constexpr double MinTestTime = 0.0;
-inline constexpr double MaxTestTime = 1000.0;
+inline constexpr double MinTestTime = HarmonicFields::MinTestTime;
+inline constexpr double MaxTestTime = HarmonicFields::MaxTestTime;
+// The largest amplitude a file can carry: the largest maximum the frame
+// reads (100000) times the largest ratio (10). The window then lowers it to
+// its maximum x ratio, as that field does.
+inline constexpr double MaxAmplitude = 1000000.0;
 } // namespace HarmonicSetupLimits
 
 // [Head], [Maximums], [Parameters] and the [Harmonica<n>_<k>] sections in
@@ -43,10 +48,12 @@ inline constexpr double MaxTestTime = 1000.0;
 // beyond the counts written now.
 void writeHarmonicSetup(IniFile& ini, const HarmonicSetup& setup);
 
-// Reads every key with its default and holds what a damaged file could
-// carry: the ratios to their fields' ranges (U 0.1..10, I 0.05..10), the
-// test time to 0..1000 s, the maxima to a positive range (the test set caps
-// them further once it is known), the component counts to 0..Components;
-// a number that is not finite takes its key's default. Unit and [Discrete]
-// are not read.
-HarmonicSetup readHarmonicSetup(const IniFile& ini);
+// Reads every key with its default and holds each value by the rule of the
+// field or cell that shows it (HarmonicFields): the ratios to their fields'
+// ranges (U 0.1..10, I 0.05..10), the test time to 0..1000 s, the
+// frequencies to 1..maxFrequency, the amplitudes to 0..MaxAmplitude, the
+// component values to what their cells take; the maxima to a positive range
+// (the test set caps them, and the amplitudes with them, once it is known),
+// the component counts to 0..Components; a number that is not finite takes
+// its key's default. Unit and [Discrete] are not read.
+HarmonicSetup readHarmonicSetup(const IniFile& ini, double maxFrequency = 1000.0);

@@ -37,7 +37,8 @@ void TRegime::BuildFromHarmonics(double t)
     SetDuration(heldTime(t));
     // The same reading as the harmonics window's, with its limits, so the
     // regime plays what that window would play.
-    const HarmonicSetup setup = readHarmonicSetup(SetupFile ? *SetupFile : IniFile());
+    const HarmonicSetup setup =
+        readHarmonicSetup(SetupFile ? *SetupFile : IniFile(), deviceState().MaxFrequency.load());
     Params.assign(6, 0.0);
     for (int c = 0; c < 2; ++c) {
         Params[size_t(c)] = setup.channels[c].Amplitude;

@@ -9,6 +9,7 @@
 #include "manual/NumericField.h"
 #include "platform/Dialogs.h"
 #include "platform/Sound.h"
+#include "waveforms/DigigramSetupFile.h"
 #include "waveforms/PlaybackSeries.h"
 #include "waveforms/WaveformChart.h"
 
@@ -413,7 +414,10 @@ void TFormComtrade::StringGridACSetEditText(int column, int row, const QString& 
     if (output < 0 || output > 1 || column < 1 || column > 2)
         return;
     double& stored = column == 1 ? Scale[output] : Skew[output];
-    if (const std::optional<double> value = NumericRules::parse(text); value && *value != stored) {
+    // Only what the fields would take, within what a setup file loads: a
+    // pasted "1e20" or a minus in the scale keeps the value.
+    if (const std::optional<double> value = DigigramSetupLimits::cellValue(column, text);
+        value && *value != stored) {
         stored = *value;
         if (dataSeries(ChNumber[output]))
             BuildChannelSeries(output, ChNumber[output]);

@@ -19,6 +19,7 @@
 #include "platform/Clock.h"
 #include "platform/Sound.h"
 #include "waveforms/CellMarks.h"
+#include "waveforms/HarmonicFields.h"
 #include "waveforms/SampledPlayback.h"
 #include "waveforms/WaveformChart.h"
 #include "waveforms/WaveformConfigPage.h"
@@ -468,19 +469,19 @@ void TFormHarmonic::FieldAccepted(const QString& name, bool enter)
         if (OutputLimits::accept(name, value, Maxima, Ratios))
             ApplyDeviceLimits();
     } else if (name == QLatin1String("LabeledEditU") || name == QLatin1String("LabeledEditI")) {
-        const double limited = std::min(value, double(Maxima[c]) * Ratios[c]);
+        const double limited = HarmonicFields::amplitude(value, double(Maxima[c]) * Ratios[c]);
         if (enter || limited != Amplitudes[c]) {
             Amplitudes[c] = limited;
             BuildChannelSeries(c);
         }
     } else if (name == QLatin1String("LabeledEditUf") || name == QLatin1String("LabeledEditIf")) {
-        const double limited = NumericRules::clamp(value, 1.0, double(deviceState().MaxFrequency.load()));
+        const double limited = HarmonicFields::frequency(value, double(deviceState().MaxFrequency.load()));
         if (enter || limited != Frequencies[c]) {
             Frequencies[c] = limited;
             BuildChannelSeries(c);
         }
     } else if (name == QLatin1String("LabeledEditT")) {
-        const double limited = NumericRules::clamp(value, 0.0, 1000.0);
+        const double limited = HarmonicFields::testTime(value);
         if (PanelLeft->isEnabled() && (enter || limited != TestTime)) {
             TestTime = limited;
             BuildChannelSeries(0);
@@ -620,7 +621,8 @@ void TFormHarmonic::StringGridHarmUSetEditText(int channel, int column, int row,
         return;
     THarmonic& h = list[size_t(row - 1)];
     double* values[4] = {&h.A, &h.N, &h.Phi, &h.k};
-    if (const std::optional<double> value = NumericRules::parse(text)) {
+    // Only what the fields would take: a pasted "1e20" keeps the value.
+    if (const std::optional<double> value = HarmonicFields::componentCell(text)) {
         *values[column - 1] = *value;
         BuildChannelSeries(channel);
     }

@@ -6,6 +6,7 @@
 #include "common/FileSave.h"
 #include "common/IniFile.h"
 #include "common/SetupFileFrame.h"
+#include "device/DeviceState.h"
 #include "manual/ManualSetupFile.h"
 #include "manual/TDFrameProgram.h"
 #include "platform/Dialogs.h"
@@ -46,7 +47,8 @@ void TFormHarmonic::LoadSetupFile()
     IniFile ini;
     if (!SetupFileFrame::openForRead(ini, setupPath_))
         return;
-    HarmonicSetup setup = readHarmonicSetup(ini);
+    // Every value as its field or cell would take it.
+    HarmonicSetup setup = readHarmonicSetup(ini, deviceState().MaxFrequency.load());
 
     for (int i = 0; i < 5; ++i)
         field(QString::fromLatin1(HeaderFields[i]))->setText(setup.header[i]);

@@ -426,7 +426,8 @@ TEST_F(SlowRelaySetupFileTest, DamagedValuesAreHeldToTheirFieldsLimits)
         {"[Maximums]\nAC_Umax=200\nkU=2\n[Ustavki]\nAC2=1000\n", [](S s) { return s.settings.AcSetting[1][0]; }, 400.0},
         {"[Parameters]\nf4=-5\n", [](S s) { return s.settings.Freq[4]; }, 0.01},
         {"[Parameters]\nf4=0\n", [](S s) { return s.settings.Freq[4]; }, 0.0},
-        {"[Parameters]\nf0=0\n", [](S s) { return s.settings.Freq[0]; }, 0.01},
+        // f0 is also a voltage relay's LabeledEditUF frequency: at least 1 Hz.
+        {"[Parameters]\nf0=0\n", [](S s) { return s.settings.Freq[0]; }, 1.0},
         {"[Parameters]\nf1=0\n", [](S s) { return s.settings.Freq[1]; }, 1.0},
         {"[Parameters]\nf2=1e6\n", [](S s) { return s.settings.Freq[2]; }, 1000.0},
         {"[Parameters]\nf3=-7\n", [](S s) { return s.settings.Freq[3]; }, 0.0},
@@ -460,6 +461,44 @@ TEST_F(SlowRelaySetupFileTest, DamagedValuesAreHeldToTheirFieldsLimits)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.text);
         EXPECT_DOUBLE_EQ(k.member(readSlowRelaySetup(iniFromText(k.text), freshSettings(), 1)), k.expected);
+    }
+}
+
+// What LabeledEditUF and the ramp fields show after a load: every loaded
+// value passes the rule of each field that shows it. f0 is a voltage
+// relay's frequency (1 Hz up) and a frequency relay's start, so one value
+// passes both rules; a frequency relay's LabeledEditUF holds its voltage.
+TEST_F(SlowRelaySetupFileTest, EveryLoadedValuePassesTheRuleOfTheFieldShowingIt)
+{
+    struct Case {
+        const char* text;
+        const char* field;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"[Parameters]\nf0=0.01\n", "LabeledEditUF", "1.00"},
+        {"[Parameters]\nf0=0\n", "LabeledEditUF", "1.00"},
+        {"[Parameters]\nf0=-1e300\n", "LabeledEditUF", "1.00"},
+        {"[Parameters]\nf0=1e300\n", "LabeledEditUF", "1000.00"},
+        {"[Parameters]\nf0=nan\n", "LabeledEditUF", "50.00"},
+        {"[Parameters]\nf0=abc\n", "LabeledEditUF", "50.00"},
+        {"[Parameters]\nf0=49.5\n", "LabeledEditUF", "49.50"},
+        {"[Parameters]\nType2=1\nf1=0.01\n", "LabeledEditUF", "1.00"},
+        {"[Parameters]\nType2=1\nf1=-1e300\n", "LabeledEditUF", "1.00"},
+        {"[Parameters]\nType2=2\nf0=0.01\n", "LabeledEditNstart", "1.00"},
+        {"[Parameters]\nType2=2\nf2=0.01\n", "LabeledEditNstop", "0.01"},
+        {"[Parameters]\nType2=2\nAC0=-1e300\n", "LabeledEditUF", "0.00"},
+        {"[Parameters]\nType2=2\nAC0=1e300\n", "LabeledEditUF", "300.00"},
+        {"[Parameters]\nAC0=-1e300\n", "LabeledEditNstart", "0.00"},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fields.ini"));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        ASSERT_TRUE(writeFileBytes(path, k.text));
+        TFormSlowRelays window;
+        window.LoadSetupFileFrom(path);
+        EXPECT_EQ(shownWithPoint(window, k.field), k.shown);
     }
 }
 

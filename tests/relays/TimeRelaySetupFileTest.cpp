@@ -363,6 +363,48 @@ TEST_F(TimeRelaySetupFileTest, TheLoadedKindsAreShownAsTheHandlersMakeThem)
     }
 }
 
+// What the nominal and level fields show after a load: every loaded value
+// passes the rule of each field that shows it. f0 is a voltage relay's
+// nominal frequency (1 Hz up) and a frequency relay's start, so one value
+// passes both rules; a frequency relay's nominal field holds its voltage.
+TEST_F(TimeRelaySetupFileTest, EveryLoadedValuePassesTheRuleOfTheFieldShowingIt)
+{
+    struct Case {
+        const char* text;
+        const char* field;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"[Parameters]\nf0=0.01\n", "LabeledEditUFnom", "1.00"},
+        {"[Parameters]\nf0=0\n", "LabeledEditUFnom", "1.00"},
+        {"[Parameters]\nf0=-1e300\n", "LabeledEditUFnom", "1.00"},
+        {"[Parameters]\nf0=1e300\n", "LabeledEditUFnom", "1000.00"},
+        {"[Parameters]\nf0=nan\n", "LabeledEditUFnom", "50.00"},
+        {"[Parameters]\nf0=abc\n", "LabeledEditUFnom", "50.00"},
+        {"[Parameters]\nf0=0.5\n", "LabeledEditUFnom", "1.00"},
+        {"[Parameters]\nf0=49.5\n", "LabeledEditUFnom", "49.50"},
+        {"[Parameters]\nType2=1\nf1=0.01\n", "LabeledEditUFnom", "1.00"},
+        {"[Parameters]\nType2=1\nf1=-1e300\n", "LabeledEditUFnom", "1.00"},
+        {"[Parameters]\nType2=2\nf0=0.01\n", "LabeledEditN1", "1.00"},
+        {"[Parameters]\nType2=2\nf2=0.01\n", "LabeledEditN2", "0.01"},
+        {"[Parameters]\nType2=2\nf2=-1e300\n", "LabeledEditN2", "0.01"},
+        {"[Parameters]\nType2=2\nAC0=-1e300\n", "LabeledEditUFnom", "0.00"},
+        {"[Parameters]\nType2=2\nAC0=1e300\n", "LabeledEditUFnom", "300.00"},
+        {"[Parameters]\nAC0=-1e300\n", "LabeledEditN1", "0.00"},
+        {"[Parameters]\nT0=-1e300\n", "LabeledEditT1", "0.01"},
+        {"[Parameters]\nTd=1e300\n", "LabeledEditTdrebezg", "0.500"},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fields.ini"));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        ASSERT_TRUE(writeFileBytes(path, k.text));
+        TFormTimeRelay window;
+        window.LoadSetupFileFrom(path);
+        EXPECT_EQ(shownWithPoint(window, k.field), k.shown);
+    }
+}
+
 // Values that feed timers, index arrays or reach the test set are held to
 // the limits of the fields that edit them; NaN and infinities give the
 // key's default (held the same way); edge flags stay as read.
@@ -408,7 +450,8 @@ TEST_F(TimeRelaySetupFileTest, DamagedValuesAreHeldToTheirFieldsLimits)
         {"[Parameters]\nAC4=-1\n", [](S s) { return s.settings.AcLevel[2][0]; }, 0.0},
         {"[Maximums]\nkI=0\n", [](S s) { return s.settings.Ratio[1]; }, double(0.05f)},
         {"[Maximums]\nAC_Imax=1000\n", [](S s) { return s.settings.AcMax[1]; }, 40.0},
-        {"[Parameters]\nf0=0\n", [](S s) { return s.settings.Freq[0]; }, 0.01},
+        // f0 is also a voltage relay's nominal frequency: at least 1 Hz.
+        {"[Parameters]\nf0=0\n", [](S s) { return s.settings.Freq[0]; }, 1.0},
         {"[Parameters]\nf1=0\n", [](S s) { return s.settings.Freq[1]; }, 1.0},
         {"[Parameters]\nf2=1e6\n", [](S s) { return s.settings.Freq[2]; }, 1000.0},
         {"[Parameters]\nf3=-7\n", [](S s) { return s.settings.Freq[3]; }, 0.0},

@@ -44,7 +44,7 @@ DigigramSetup sampleSetup()
     s.Ratios[0] = 2.5;
     s.Ratios[1] = 0.05;
     s.channels[0] = {3, 0.0123456789012345, -0.1};
-    s.channels[1] = {0, -2.5, 0.05};
+    s.channels[1] = {0, 2.5, 0.05};
     s.FilePath = QStringLiteral("/home/relay/Записи/авария 1.cfg");
     return s;
 }
@@ -104,7 +104,7 @@ TEST(DigigramSetupFile, WritesTheKeysInTheirOrderWithFilePathLast)
                                             "Scale1=0.0123456789012345\n"
                                             "Skew1=-0.1\n"
                                             "ChNumber2=0\n"
-                                            "Scale2=-2.5\n"
+                                            "Scale2=2.5\n"
                                             "Skew2=0.05\n"
                                             "FilePath=/home/relay/Записи/авария 1.cfg\n"
                                             "\n[Discrete]\n"
@@ -187,10 +187,15 @@ TEST(DigigramSetupFile, DamagedValuesAreHeld)
         {"Skew1=nan", {-1, 1, 0}},
         {"Scale1=inf", {-1, 1, 0}},
         {"Scale1=-1e400", {-1, 1, 0}},
-        // Any finite factor is one the engineer may mean; the output's
-        // limit clips what it gives.
-        {"Scale1=-1e300", {-1, -1e300, 0}},
+        // The scale's cell takes no minus and shows six significant digits.
+        {"Scale1=-1e300", {-1, 0, 0}},
+        {"Scale1=-0.5", {-1, 0, 0}},
+        {"Scale1=1e300", {-1, DigigramSetupLimits::MaxScale, 0}},
+        {"Scale1=999999", {-1, 999999, 0}},
+        {"Scale1=0.0001", {-1, 0.0001, 0}},
+        {"Scale1=NaN", {-1, 1, 0}},
         {"Scale1=0", {-1, 0, 0}},
+        {"Skew1=-1e300", {-1, 1, -DigigramSetupLimits::MaxSkew}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

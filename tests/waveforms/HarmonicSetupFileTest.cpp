@@ -250,14 +250,32 @@ TEST(HarmonicSetupFile, NumbersThatAreNotFiniteTakeTheirDefaults)
         EXPECT_EQ(s.channels[1].Frequency, 50);
         EXPECT_EQ(s.channels[1].Harmonics, (std::vector<THarmonic>{{true, 0, 0, 0, 0}}));
     }
-    // Finite values are taken as they stand, however odd: the window's
-    // limits apply to amplitudes afterwards, and any order, phase or decay
-    // is a component the engineer may mean.
-    const HarmonicSetup s = readText(QStringLiteral("[Parameters]\nAC0=-5\nf0=1e300\nHarmonicsCount0=1\n"
-                                                    "[Harmonica0_0]\nA=-1e300\nN=-2.5\nPhi=720\nk=-1e6\n"));
-    EXPECT_EQ(s.channels[0].Amplitude, -5);
-    EXPECT_EQ(s.channels[0].Frequency, 1e300);
-    EXPECT_EQ(s.channels[0].Harmonics[0], (THarmonic{false, -1e300, -2.5, 720, -1e6}));
+}
+
+// Finite values are held by the rule of the field or cell that shows them:
+// an amplitude takes no minus (the window lowers it to maximum x ratio
+// afterwards), a frequency lies within 1 Hz .. the test set's highest, a
+// component within what its cell shows; any order, phase or decay inside
+// that is a component the engineer may mean.
+TEST(HarmonicSetupFile, FiniteValuesAreHeldByTheirFieldsRules)
+{
+    const HarmonicSetup s = readText(QStringLiteral("[Parameters]\nAC0=-5\nf0=1e300\nAC1=1e300\nf1=0.01\n"
+                                                    "HarmonicsCount0=2\n"
+                                                    "[Harmonica0_0]\nA=-1e300\nN=-2.5\nPhi=720\nk=-1e6\n"
+                                                    "[Harmonica0_1]\nA=1e300\nN=99999\nPhi=-99999.5\nk=0.001\n"));
+    EXPECT_EQ(s.channels[0].Amplitude, 0);
+    EXPECT_EQ(s.channels[0].Frequency, 1000);
+    EXPECT_EQ(s.channels[1].Amplitude, HarmonicSetupLimits::MaxAmplitude);
+    EXPECT_EQ(s.channels[1].Frequency, 1);
+    EXPECT_EQ(s.channels[0].Harmonics[0], (THarmonic{false, -99999, -2.5, 720, -99999}));
+    EXPECT_EQ(s.channels[0].Harmonics[1], (THarmonic{false, 99999, 99999, -99999, 0.001}));
+
+    // The frequencies' top is the test set's highest.
+    IniFile ini;
+    ini.loadFromBytes("[Parameters]\nf0=600\nf1=400\n");
+    const HarmonicSetup lower = readHarmonicSetup(ini, 500);
+    EXPECT_EQ(lower.channels[0].Frequency, 500);
+    EXPECT_EQ(lower.channels[1].Frequency, 400);
 }
 
 TEST(HarmonicSetupFile, ComponentCountsAreBounded)

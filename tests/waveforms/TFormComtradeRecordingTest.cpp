@@ -476,6 +476,47 @@ TEST_F(ComtradeWindowRecording, AnEditThatIsNoNumberKeepsTheValue)
     EXPECT_EQ(window->series(0).setCurve, before);
 }
 
+// A cell takes what the fields take: digits, one separator and, in the
+// shift's column only, a leading minus; the scale up to what its cell shows
+// in fixed notation, the shift within a thousand seconds either way. Any
+// other text (an exponent, a space, a minus in the scale) keeps the value.
+TEST_F(ComtradeWindow, ScaleAndShiftCellsTakeWhatTheFieldsTake)
+{
+    struct Case {
+        int column;
+        const char* typed;
+        double stored;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {1, "2.5", 2.5, "2.5000"},
+        {1, "2000000", 999999, "999999.0000"},
+        {1, "1e20", 7, "7.0000"},
+        {1, "-1", 7, "7.0000"},
+        {1, " 3", 7, "7.0000"},
+        {1, "1.2.3", 7, "7.0000"},
+        {2, "-1.5", -1.5, "-1.5000"},
+        {2, "-5000", -1000, "-1000.0000"},
+        {2, "5000", 1000, "1000.0000"},
+        {2, "1e3", 7, "7.0000"},
+        {2, "1-", 7, "7.0000"},
+        {2, "--1", 7, "7.0000"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.typed);
+        for (int row = 1; row <= 2; ++row) {
+            for (const QString& text : {QStringLiteral("7"), QStringLiteral("7"), QString::fromLatin1(k.typed),
+                                        QString::fromLatin1(k.typed)})
+                window->StringGridACSetEditText(k.column, row, text);
+            EXPECT_EQ((k.column == 1 ? window->Scale : window->Skew)[row - 1], k.stored) << row;
+            const QTableWidgetItem* item = window->StringGridAC->item(row - 1, k.column);
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(item->text(), QString::fromLatin1(k.shown)) << row;
+        }
+    }
+    EXPECT_TRUE(sounds.beeps().empty());
+}
+
 // A rebuild that cannot play the whole channel says so once.
 TEST_F(ComtradeWindowRecording, ARebuildShowsItsErrorOnce)
 {

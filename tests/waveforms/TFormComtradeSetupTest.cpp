@@ -212,6 +212,36 @@ TEST_F(ComtradeSetupWindow, FileWithoutAPathKeepsTheRecordingNamed)
     EXPECT_GT(window->series(0).setPoints(), 0u);
 }
 
+// The scale and shift a file gives pass their cells' rules: the scale
+// takes no minus and no more than its cell shows in fixed notation, the
+// shift lies within a thousand seconds either way; a number that does not
+// parse gives the key's default.
+TEST_F(ComtradeSetupWindow, LoadedScaleAndShiftPassTheirCellsRules)
+{
+    struct Case {
+        const char* text;
+        int column;
+        int row;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Scale1=-1e300", 1, 1, "0.0000"},
+        {"Scale1=1e300", 1, 1, "999999.0000"},
+        {"Scale2=-2.5", 1, 2, "0.0000"},
+        {"Scale2=nan", 1, 2, "1.0000"},
+        {"Scale2=0.0125", 1, 2, "0.0125"},
+        {"Skew1=-1e300", 2, 1, "-1000.0000"},
+        {"Skew2=1e300", 2, 2, "1000.0000"},
+        {"Skew2=abc", 2, 2, "0.0000"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        TFormComtrade loading;
+        loading.LoadSetupFileFrom(setupFile("cells.ini", QByteArray("[Parameters]\n") + k.text + "\n"));
+        EXPECT_EQ(loading.StringGridAC->item(k.row - 1, k.column)->text(), QString::fromLatin1(k.shown));
+    }
+}
+
 TEST_F(ComtradeSetupWindow, ButtonsRunTheDialogsWithTheWindowsTexts)
 {
     const QString path = dir.filePath(QStringLiteral("chosen.ini"));

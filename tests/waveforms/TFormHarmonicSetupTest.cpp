@@ -193,6 +193,105 @@ TEST_F(HarmonicSetupWindow, LoadCapsTheMaximaAndAmplitudesByTheTestSet)
     EXPECT_EQ(window->series(0).setPoints(), 0u);
 }
 
+// Every value a file gives passes the rule of the field or cell that shows
+// it: a frequency 1 Hz up to the test set's highest, an amplitude 0 up to
+// maximum x ratio, the test time 0..1000 s, a component what its cell
+// takes; a number that does not parse gives the key's default.
+TEST_F(HarmonicSetupWindow, EveryLoadedValuePassesTheRuleOfItsField)
+{
+    struct Case {
+        const char* text;
+        const char* field; // or nullptr: cell (channel, column) of row 1
+        int channel;
+        int column;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"[Parameters]\nf0=-1e300\n", "LabeledEditUf", 0, 0, "1.00"},
+        {"[Parameters]\nf0=1e300\n", "LabeledEditUf", 0, 0, "1000.00"},
+        {"[Parameters]\nf0=0.01\n", "LabeledEditUf", 0, 0, "1.00"},
+        {"[Parameters]\nf0=nan\n", "LabeledEditUf", 0, 0, "50.00"},
+        {"[Parameters]\nf1=-1e300\n", "LabeledEditIf", 0, 0, "1.00"},
+        {"[Parameters]\nf1=1500\n", "LabeledEditIf", 0, 0, "1000.00"},
+        {"[Parameters]\nf1=60.5\n", "LabeledEditIf", 0, 0, "60.50"},
+        {"[Parameters]\nAC0=-1e300\n", "LabeledEditU", 0, 0, "0.00"},
+        {"[Parameters]\nAC0=1e300\n", "LabeledEditU", 0, 0, "300.00"},
+        {"[Parameters]\nAC0=-5\n", "LabeledEditU", 0, 0, "0.00"},
+        {"[Parameters]\nAC0=NaN\n", "LabeledEditU", 0, 0, "0.00"},
+        {"[Parameters]\nAC1=-1e300\n", "LabeledEditI", 0, 0, "0.000"},
+        {"[Maximums]\nkI=2\n[Parameters]\nAC1=1e300\n", "LabeledEditI", 0, 0, "80.000"},
+        {"[Parameters]\nTestTime=-1e300\n", "LabeledEditT", 0, 0, "0.00"},
+        {"[Parameters]\nHarmonicsCount0=1\n[Harmonica0_0]\nA=1e300\n", nullptr, 0, 1, "99999.00"},
+        {"[Parameters]\nHarmonicsCount0=1\n[Harmonica0_0]\nN=-1e300\n", nullptr, 0, 2, "-99999.00"},
+        {"[Parameters]\nHarmonicsCount1=1\n[Harmonica1_0]\nPhi=1e20\n", nullptr, 1, 3, "99999.00"},
+        {"[Parameters]\nHarmonicsCount1=1\n[Harmonica1_0]\nk=nan\n", nullptr, 1, 4, "0.00"},
+        {"[Parameters]\nHarmonicsCount1=1\n[Harmonica1_0]\nk=-2.5\n", nullptr, 1, 4, "-2.50"},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fields.ini"));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        ASSERT_TRUE(writeFileBytes(path, k.text));
+        TFormHarmonic loading;
+        loading.LoadSetupFileFrom(path);
+        const QString shown = k.field ? loading.field(QString::fromLatin1(k.field))->text()
+                                      : loading.grid(k.channel)->item(0, k.column)->text();
+        EXPECT_EQ(shown, QString::fromLatin1(k.shown));
+    }
+}
+
+// The frequency fields' top is the connected test set's highest frequency.
+TEST_F(HarmonicSetupWindow, LoadedFrequenciesStayWithinTheTestSetsHighest)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("high.ini"));
+    ASSERT_TRUE(writeFileBytes(path, "[Parameters]\nf0=600\nf1=400\n"));
+    deviceState().MaxFrequency = 500;
+    window->LoadSetupFileFrom(path);
+    EXPECT_EQ(window->Frequencies[0], 500.0);
+    EXPECT_EQ(window->Frequencies[1], 400.0);
+    EXPECT_EQ(text("LabeledEditUf"), QStringLiteral("500.00"));
+}
+
+// A component cell takes what the fields take: digits, one separator and a
+// leading minus, held to what the cell shows; any other text (an exponent,
+// a space, a second minus) keeps the value.
+TEST_F(HarmonicSetupWindow, ComponentCellsTakeWhatTheFieldsTake)
+{
+    struct Case {
+        const char* typed;
+        double stored;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"12.5", 12.5, "12.50"},
+        {"-3", -3, "-3.00"},
+        {"123456", 99999, "99999.00"},
+        {"-99999999", -99999, "-99999.00"},
+        {"1e20", 7, "7.00"},
+        {"1E2", 7, "7.00"},
+        {" 5", 7, "7.00"},
+        {"5-", 7, "7.00"},
+        {"--5", 7, "7.00"},
+        {"1.2.3", 7, "7.00"},
+        {"1,5", 7, "7.00"},
+        {"inf", 7, "7.00"},
+        {"", 7, "7.00"},
+    };
+    window->ButtonAddHarmUClick(1);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.typed);
+        for (int column = 1; column <= 4; ++column) {
+            editCell(1, column, 1, QStringLiteral("7"));
+            editCell(1, column, 1, QString::fromLatin1(k.typed));
+            const THarmonic& h = window->Harmonics[1][0];
+            const double values[4] = {h.A, h.N, h.Phi, h.k};
+            EXPECT_EQ(values[column - 1], k.stored) << column;
+            EXPECT_EQ(cell(1, column, 1), QString::fromLatin1(k.shown)) << column;
+        }
+    }
+}
+
 TEST_F(HarmonicSetupWindow, ButtonsRunTheDialogsWithTheWindowsTexts)
 {
     QTemporaryDir dir;
