@@ -133,10 +133,16 @@ struct HashingSink : ParserSink {
         event(7);
         mix(&ms, sizeof ms);
     }
-    bool echoStep(uint8_t echoCode) override
+    void echoStep(uint8_t echoCode) override
     {
         event(8);
         mix(&echoCode, 1);
+    }
+    bool echoRepeated(uint8_t echoCode, uint32_t deviceTime) override
+    {
+        event(9);
+        mix(&echoCode, 1);
+        mix(&deviceTime, sizeof deviceTime);
         return false;
     }
 };
