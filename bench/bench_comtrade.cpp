@@ -162,10 +162,17 @@ Reading readOnce(const QString& cfg)
     const auto start = std::chrono::steady_clock::now();
     {
         const ComtradeRecording r = readComtrade(cfg);
+        // As the chart reads them: a run of points at a time.
+        constexpr size_t Run = 4096;
+        std::vector<double> keys(Run), values(Run);
         double sum = 0.0;
         for (const auto& s : r.series)
-            for (size_t i = 0, n = s->size(); i < n; ++i)
-                sum += s->value(i);
+            for (size_t first = 0, n = s->size(); first < n; first += Run) {
+                const size_t last = std::min(n, first + Run);
+                s->points(first, last, keys.data(), values.data());
+                for (size_t i = 0; i < last - first; ++i)
+                    sum += values[i];
+            }
         benchmark::DoNotOptimize(sum);
         out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         out.peakGrowth = peakMemory() - before;

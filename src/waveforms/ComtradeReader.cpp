@@ -26,38 +26,38 @@
 
 // ---------------------------------------------------------------- series
 
-RecordedSeries::RecordedSeries(std::shared_ptr<const std::vector<double>> times, double shift, std::vector<double> values)
+RecordedSeries::RecordedSeries(TimeBase times, double shift, std::vector<double> values)
     : RecordedSeries(std::move(times), shift, std::make_shared<const std::vector<double>>(std::move(values)))
 {
 }
 
-RecordedSeries::RecordedSeries(std::shared_ptr<const std::vector<double>> times, double shift,
+RecordedSeries::RecordedSeries(TimeBase times, double shift,
                                const std::shared_ptr<const std::vector<double>>& values)
     : RecordedSeries(std::move(times), shift, std::shared_ptr<const double>(values, values->data()), values->size())
 {
 }
 
-RecordedSeries::RecordedSeries(std::shared_ptr<const std::vector<double>> times, double shift,
+RecordedSeries::RecordedSeries(TimeBase times, double shift,
                                std::shared_ptr<const double> values, size_t count)
     : times_(std::move(times)), shift_(shift), doubles_(values.get()),
       // A series never has more points than there are record times.
-      count_(doubles_ ? std::min(count, times_ ? times_->size() : size_t(0)) : 0),
+      count_(doubles_ ? std::min(count, times_.size()) : 0),
       envelope_(CurveEnvelope::of({doubles_, count_}))
 {
     keep_ = std::move(values);
 }
 
-RecordedSeries::RecordedSeries(std::shared_ptr<const std::vector<double>> times, double shift,
+RecordedSeries::RecordedSeries(TimeBase times, double shift,
                                std::shared_ptr<const void> keep, const RecordWords& words, size_t count,
                                CurveEnvelope envelope)
     : times_(std::move(times)), shift_(shift), keep_(std::move(keep)), words_(words),
-      count_(words.first && envelope.points() == count ? std::min(count, times_ ? times_->size() : size_t(0)) : 0),
+      count_(words.first && envelope.points() == count ? std::min(count, times_.size()) : 0),
       envelope_(std::move(envelope))
 {
 }
 
 size_t RecordedSeries::size() const { return count_; }
-double RecordedSeries::key(size_t i) const { return (*times_)[i] + shift_; }
+double RecordedSeries::key(size_t i) const { return times_.at(i) + shift_; }
 double RecordedSeries::value(size_t i) const { return doubles_ ? doubles_[i] : words_.at(i); }
 
 std::vector<double> RecordedSeries::values() const
@@ -70,11 +70,28 @@ std::vector<double> RecordedSeries::values() const
 
 void RecordedSeries::points(size_t first, size_t last, double* keys, double* values) const
 {
-    const double* t = times_->data();
-    for (size_t i = first; i < last; ++i) {
-        keys[i - first] = t[i] + shift_;
-        values[i - first] = value(i);
+    if (times_.table) {
+        const double* t = times_.table->data();
+        for (size_t i = first; i < last; ++i)
+            keys[i - first] = t[i] + shift_;
+    } else {
+        for (size_t i = first; i < last; ++i)
+            keys[i - first] = times_.at(i) + shift_;
     }
+    if (doubles_) {
+        std::copy(doubles_ + first, doubles_ + last, values);
+        return;
+    }
+    // A run of words decoded by one loop of their own form.
+    const RecordWords w = words_;
+    if (w.bit >= 0 || w.format != RecordWords::Format::Int16) {
+        for (size_t i = first; i < last; ++i)
+            values[i - first] = w.at(i);
+        return;
+    }
+    const uint8_t* p = w.first + first * w.stride;
+    for (size_t i = first; i < last; ++i, p += w.stride)
+        values[i - first] = w.a * double(int16_t(uint16_t(p[0] | (p[1] << 8)))) + w.b;
 }
 
 size_t RecordedSeries::lowerBound(double k) const
@@ -318,11 +335,13 @@ struct ChannelWords {
     std::shared_ptr<const std::vector<double>> filled;
 };
 
-// What a data file gave: a time stamp per record (NaN where missing) and the
-// values per series, every series as long as the stamps: ASCII values in
-// columns, BINARY ones where they are in the file.
+// What a data file gave: ASCII, a time stamp per record (NaN where
+// missing) and the values per series in columns, every series as long as the
+// stamps; BINARY, the records, whose stamps and values stay in the file.
 struct DataRead {
     std::vector<double> stamps;
+    size_t records = 0;    // BINARY
+    size_t recordSize = 0; // BINARY
     Columns values;
     std::vector<ChannelWords> words;
     size_t missing = 0;
@@ -366,6 +385,8 @@ bool asciiNumber(const char* p, const char* end, double& out)
     }
     // The rare field with a point or an exponent, or too many digits.
     const char* from = *start == '+' ? start + 1 : start;
+    if (from != start && from < end && *from == '-')
+        return false;
     double real = 0.0;
     const auto [last, error] = std::from_chars(from, end, real);
     if (error != std::errc() || last != end || !std::isfinite(real))
@@ -592,11 +613,8 @@ DataRead readBinaryData(const uint8_t* bytes, size_t size, const ComtradeRecordi
     const size_t analogSeries = std::min(analogCount, seriesCount);
     const size_t digitalSeries = std::min(digitalCount, seriesCount - analogSeries);
     const size_t statusStart = 8 + width * analogCount;
-    d.stamps.resize(records);
-    for (size_t k = 0; k < records; ++k) {
-        const uint32_t stamp = u32(bytes + k * recordSize + 4);
-        d.stamps[k] = stamp == 0xFFFFFFFFu ? std::numeric_limits<double>::quiet_NaN() : double(stamp);
-    }
+    d.records = records;
+    d.recordSize = recordSize;
     // The values stay in the file's bytes; what is computed here is each
     // channel's envelope, a block of records at a time (the block's bytes
     // stay in the cache while every channel is folded). a x w + b is
@@ -655,18 +673,20 @@ DataRead readBinaryData(const uint8_t* bytes, size_t size, const ComtradeRecordi
     return d;
 }
 
-// Record times from the sampling-rate table: each line gives a rate and the
-// number of the last sample taken at it; sample 1 lies at 0 and each next
-// sample one period of its own rate after the one before. Samples past the
-// last line's end keep the last rate. False when a rate is not a positive
-// number or there is none.
-bool timesFromRates(const std::vector<std::pair<QString, QString>>& rates, std::vector<double>& times)
+// Record times from the sampling-rate table, one after another as
+// time(k, seconds): each line gives a rate and the number of the last sample
+// taken at it; sample 1 lies at 0 and each next sample one period of its own
+// rate after the one before. Samples past the last line's end keep the last
+// rate. False when a rate is not a positive number, there is none, or the
+// times do not increase.
+template <class Time>
+bool timesFromRates(const std::vector<std::pair<QString, QString>>& rates, size_t n, Time&& time)
 {
     if (rates.empty())
         return false;
-    const size_t n = times.size();
     size_t first = 0;  // the segment's first record
     double base = 0.0; // the time of the record before it
+    double previous = 0.0;
     for (size_t line = 0; line < rates.size(); ++line) {
         double rate = 0.0, last = 0.0;
         if (!ReadNumber(rates[line].first, &rate) || !(rate > 0.0))
@@ -675,10 +695,15 @@ bool timesFromRates(const std::vector<std::pair<QString, QString>>& rates, std::
         if (!ReadNumber(rates[line].second, &last) || !(last >= 0.0))
             last = 0.0;
         const size_t stop = lastLine ? n : std::min(n, size_t(std::min(last, double(n))));
-        for (size_t k = first; k < stop; ++k)
-            times[k] = first == 0 ? double(k) / rate : base + double(k - first + 1) / rate;
+        for (size_t k = first; k < stop; ++k) {
+            const double t = first == 0 ? double(k) / rate : base + double(k - first + 1) / rate;
+            if (!std::isfinite(t) || (k > 0 && !(t > previous)))
+                return false;
+            time(k, t);
+            previous = t;
+        }
         if (stop > first) {
-            base = times[stop - 1];
+            base = previous;
             first = stop;
         }
     }
@@ -694,57 +719,60 @@ bool increasing(const std::vector<double>& times)
     return true;
 }
 
-// Stamps a recording can be played by: every record has one, none before
-// the one before it (a repeated stamp is a rounding, not a fault).
-bool nonDecreasing(const std::vector<double>& times)
-{
-    for (size_t k = 0; k < times.size(); ++k)
-        if (!std::isfinite(times[k]) || (k > 0 && times[k] < times[k - 1]))
-            return false;
-    return true;
-}
-
 struct RecordTimes {
-    std::vector<double> times;
+    bool fromStamps = false;   // the stamps are the times
+    std::vector<double> times; // else the times
     bool stampsOverruled = false;
 };
 
-// The record times in seconds. The stamps are microseconds, times the file's
-// time multiplier. With a sampling-rate table the stamps are taken while
+// The record times in seconds; stamp(k) is record k's stamp in seconds, NaN
+// where it is missing. With a sampling-rate table the stamps are taken while
 // every record has one, they do not go back and they keep within a sample
 // period of the table's times (both counted from the first record); where
 // they leave it (gaps, backward jumps) the table's times are taken, from the
 // first stamp on, and stampsOverruled tells so. Without a table the stamps
 // are taken when they do not go back and the last lies after the first.
-// Empty optional when neither gives a time base.
-std::optional<RecordTimes> recordTimes(const std::vector<double>& stamps, double multiplier,
+// Empty optional when neither gives a time base. Only the table's times are
+// made into an array: stamps taken stay where they are.
+template <class Stamp>
+std::optional<RecordTimes> recordTimes(const Stamp& stamp, size_t n,
                                        const std::vector<std::pair<QString, QString>>& rates)
 {
-    RecordTimes r;
-    const size_t n = stamps.size();
-    r.times.resize(n);
-    for (size_t k = 0; k < n; ++k)
-        r.times[k] = stamps[k] * multiplier * 1e-6; // NaN where a stamp is missing
-    // Stamps that never advance give no time to play by.
-    const bool stampsUsable = nonDecreasing(r.times) && (n < 2 || r.times[n - 1] > r.times[0]);
-    std::vector<double> table(n);
-    if (!timesFromRates(rates, table) || !increasing(table))
-        return stampsUsable ? std::optional(std::move(r)) : std::nullopt;
-    bool agree = stampsUsable;
-    for (size_t k = 1; k < n && agree; ++k) {
-        const double period = table[k] - table[k - 1];
-        agree = std::fabs((r.times[k] - r.times[0]) - table[k]) <= period * (1.0 + 1e-9);
+    bool usable = true, anyStamp = false;
+    double previous = 0.0;
+    for (size_t k = 0; k < n; ++k) {
+        const double t = stamp(k);
+        if (!std::isfinite(t)) {
+            usable = false;
+            continue;
+        }
+        anyStamp = true;
+        if (k > 0 && t < previous)
+            usable = false;
+        previous = t;
     }
-    if (agree)
+    // Stamps that never advance give no time to play by.
+    if (usable && n >= 2 && !(stamp(n - 1) > stamp(0)))
+        usable = false;
+    const double origin = n > 0 && std::isfinite(stamp(0)) ? stamp(0) : 0.0;
+    bool agree = usable;
+    double before = 0.0;
+    const bool table = timesFromRates(rates, n, [&](size_t k, double t) {
+        if (agree && k > 0 && !(std::fabs((stamp(k) - origin) - t) <= (t - before) * (1.0 + 1e-9)))
+            agree = false;
+        before = t;
+    });
+    RecordTimes r;
+    if (!table || agree) {
+        if (!usable)
+            return std::nullopt;
+        r.fromStamps = true;
         return r;
-    // Stamps that are all missing say nothing to overrule.
-    const bool anyStamp = std::any_of(r.times.begin(), r.times.end(), [](double t) { return std::isfinite(t); });
-    const double origin = n > 0 && std::isfinite(r.times[0]) ? r.times[0] : 0.0;
-    for (size_t k = 0; k < n; ++k)
-        table[k] += origin;
-    if (!increasing(table))
+    }
+    r.times.resize(n);
+    timesFromRates(rates, n, [&r, origin](size_t k, double t) { r.times[k] = t + origin; });
+    if (!increasing(r.times))
         return std::nullopt;
-    r.times = std::move(table);
     r.stampsOverruled = anyStamp;
     return r;
 }
@@ -863,12 +891,34 @@ ComtradeRecording readRecording(const QByteArray& configuration, const DataBytes
     }
     if (!d.refusal.isEmpty())
         return refused(r, d.refusal);
-    std::optional<RecordTimes> times = recordTimes(d.stamps, timeMultiplier, r.rates);
+    const size_t records = ascii ? d.stamps.size() : d.records;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data->bytes);
+    // Stamps in seconds, NaN where missing (0xFFFFFFFF in a BINARY record).
+    const auto asciiStamp = [&d, timeMultiplier](size_t k) { return d.stamps[k] * timeMultiplier * 1e-6; };
+    const auto binaryStamp = [bytes, &d, timeMultiplier](size_t k) {
+        const uint32_t w = u32(bytes + k * d.recordSize + 4);
+        return w == 0xFFFFFFFFu ? std::numeric_limits<double>::quiet_NaN() : double(w) * timeMultiplier * 1e-6;
+    };
+    std::optional<RecordTimes> times =
+        ascii ? recordTimes(asciiStamp, records, r.rates) : recordTimes(binaryStamp, records, r.rates);
     if (!times)
         return refused(r, QStringLiteral("В записи нет шкалы времени: метки времени не возрастают, "
                                          "а частоты дискретизации не заданы."));
-
-    const auto shared = std::make_shared<const std::vector<double>>(std::move(times->times));
+    TimeBase shared;
+    if (!times->fromStamps) {
+        shared = TimeBase(std::make_shared<const std::vector<double>>(std::move(times->times)));
+    } else if (ascii) {
+        for (size_t k = 0; k < records; ++k)
+            d.stamps[k] = asciiStamp(k);
+        shared = TimeBase(std::make_shared<const std::vector<double>>(std::move(d.stamps)));
+    } else {
+        // BINARY stamps that are the times are read where they are, as the values are.
+        shared.stamps = records > 0 ? bytes + 4 : nullptr;
+        shared.stride = d.recordSize;
+        shared.count = records;
+        shared.multiplier = timeMultiplier;
+        shared.keep = data->keep;
+    }
     size_t analogIndex = 0;
     // A series per channel line, empty where the data file has no records;
     // BINARY lines past the counts have no values.
@@ -886,14 +936,14 @@ ComtradeRecording readRecording(const QByteArray& configuration, const DataBytes
         }
         const double shift = scalingOf(channel).shift;
         if (ascii)
-            r.series.push_back(std::make_shared<const RecordedSeries>(shared, shift, d.values.series(s), d.stamps.size()));
+            r.series.push_back(std::make_shared<const RecordedSeries>(shared, shift, d.values.series(s), records));
         else if (s < d.words.size() && d.words[s].filled)
             r.series.push_back(std::make_shared<const RecordedSeries>(
                 shared, shift, std::shared_ptr<const double>(d.words[s].filled, d.words[s].filled->data()),
-                d.stamps.size()));
+                records));
         else if (s < d.words.size())
             r.series.push_back(std::make_shared<const RecordedSeries>(shared, shift, data->keep, d.words[s].words,
-                                                                      d.stamps.size(), std::move(d.words[s].envelope)));
+                                                                      records, std::move(d.words[s].envelope)));
         else
             r.series.push_back(std::make_shared<const RecordedSeries>(shared, shift, std::vector<double>{}));
     }

@@ -59,6 +59,34 @@ struct RecordWords {
     }
 };
 
+// The record times of a recording in seconds: a table, or the time stamps
+// of a BINARY file's records read in place (microseconds, times the file's
+// time multiplier), so
+// that a recording whose stamps are its times stays the size of its file.
+struct TimeBase {
+    std::shared_ptr<const std::vector<double>> table;
+    const uint8_t* stamps = nullptr; // the first record's stamp
+    size_t stride = 0;
+    size_t count = 0;
+    double multiplier = 1.0; // the file's time multiplier
+    std::shared_ptr<const void> keep; // what the stamps live in
+
+    TimeBase() = default;
+    template <class Table>
+    TimeBase(std::shared_ptr<Table> times) : table(std::move(times))
+    {
+    }
+    size_t size() const { return table ? table->size() : stamps ? count : 0; }
+    double at(size_t i) const
+    {
+        if (table)
+            return (*table)[i];
+        const uint8_t* p = stamps + i * stride;
+        return double(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24) * multiplier
+               * 1e-6;
+    }
+};
+
 // One recorded channel as the data chart and the playback read it: point i
 // lies at times[i] + shift seconds (shift is the channel's skew; the record
 // times are kept once for all channels) with value(i) in engineering units.
@@ -66,15 +94,15 @@ struct RecordWords {
 // there are times.
 class RecordedSeries : public CurveSource {
 public:
-    RecordedSeries(std::shared_ptr<const std::vector<double>> times, double shift, std::vector<double> values);
+    RecordedSeries(TimeBase times, double shift, std::vector<double> values);
     // count values from where values points, kept alive by it (the reader
     // keeps the series of an ASCII recording in one block).
-    RecordedSeries(std::shared_ptr<const std::vector<double>> times, double shift,
+    RecordedSeries(TimeBase times, double shift,
                    std::shared_ptr<const double> values, size_t count);
     // count values read in place from a BINARY data file that keep holds,
     // with their envelope (the reader builds all of them in one pass): a
     // recording stays the size of its file.
-    RecordedSeries(std::shared_ptr<const std::vector<double>> times, double shift, std::shared_ptr<const void> keep,
+    RecordedSeries(TimeBase times, double shift, std::shared_ptr<const void> keep,
                    const RecordWords& words, size_t count, CurveEnvelope envelope);
 
     size_t size() const override;
@@ -89,10 +117,10 @@ public:
     double shift() const { return shift_; }
 
 private:
-    RecordedSeries(std::shared_ptr<const std::vector<double>> times, double shift,
+    RecordedSeries(TimeBase times, double shift,
                    const std::shared_ptr<const std::vector<double>>& values);
 
-    std::shared_ptr<const std::vector<double>> times_;
+    TimeBase times_;
     double shift_ = 0.0;
     std::shared_ptr<const void> keep_; // what the values live in
     const double* doubles_ = nullptr;  // the values, or else
