@@ -148,6 +148,7 @@ void resetPeakMemory()
 
 struct Reading {
     double seconds = 0.0;
+    double readSeconds = 0.0; // of them the read, before the values are decoded
     int64_t peakGrowth = 0;
     size_t records = 0;
     bool whole = false;
@@ -162,17 +163,22 @@ Reading readOnce(const QString& cfg)
     const auto start = std::chrono::steady_clock::now();
     {
         const ComtradeRecording r = readComtrade(cfg);
-        // As the chart reads them: a run of points at a time.
+        out.readSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // A run of points at a time, as the chart reads them, every
+        // series' run of the same records in turn (the records' bytes are
+        // then read from memory once).
         constexpr size_t Run = 4096;
         std::vector<double> keys(Run), values(Run);
         double sum = 0.0;
-        for (const auto& s : r.series)
-            for (size_t first = 0, n = s->size(); first < n; first += Run) {
-                const size_t last = std::min(n, first + Run);
-                s->points(first, last, keys.data(), values.data());
-                for (size_t i = 0; i < last - first; ++i)
-                    sum += values[i];
+        const size_t n = r.series.empty() ? 0 : r.series[0]->size();
+        for (size_t first = 0; first < n; first += Run) {
+            const size_t last = std::min(n, first + Run);
+            for (const auto& s : r.series) {
+                s->points(first, std::min(last, s->size()), keys.data(), values.data());
+                for (size_t i = 0; first + i < std::min(last, s->size()); ++i)
+                    sum += values[i] + keys[i];
             }
+        }
         benchmark::DoNotOptimize(sum);
         out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         out.peakGrowth = peakMemory() - before;
@@ -191,13 +197,14 @@ void measure(benchmark::State& state, const char* type, double limitMbPerS)
         failBenchmarkCheck(state, std::string("the ") + type + " recording could not be written");
         return;
     }
-    std::vector<double> mbPerS;
+    std::vector<double> mbPerS, readMs;
     int64_t peakGrowth = 0;
     size_t records = 0;
     bool whole = true;
     for (auto _ : state) {
         const Reading r = readOnce(cfg);
         mbPerS.push_back(double(size) / 1e6 / r.seconds);
+        readMs.push_back(r.readSeconds * 1e3);
         peakGrowth = std::max(peakGrowth, r.peakGrowth);
         records = r.records;
         whole = whole && r.whole;
@@ -207,6 +214,8 @@ void measure(benchmark::State& state, const char* type, double limitMbPerS)
     const double median = mbPerS[mbPerS.size() / 2];
     state.SetBytesProcessed(int64_t(state.iterations()) * size);
     state.counters["MB_per_s"] = median;
+    std::nth_element(readMs.begin(), readMs.begin() + long(readMs.size() / 2), readMs.end());
+    state.counters["read_ms"] = readMs[readMs.size() / 2];
     state.counters["file_MB"] = double(size) / 1e6;
     state.counters["records"] = double(records);
     state.counters["peak_growth_MB"] = double(peakGrowth) / 1e6;

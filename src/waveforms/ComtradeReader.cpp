@@ -12,6 +12,7 @@
 #include "common/CodePages.h"
 #include "common/Numbers.h"
 #include "waveforms/LargePages.h"
+#include "waveforms/ParallelFor.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -74,9 +76,12 @@ void RecordedSeries::points(size_t first, size_t last, double* keys, double* val
         const double* t = times_.table->data();
         for (size_t i = first; i < last; ++i)
             keys[i - first] = t[i] + shift_;
-    } else {
-        for (size_t i = first; i < last; ++i)
-            keys[i - first] = times_.at(i) + shift_;
+    } else if (first < last) {
+        const uint8_t* p = times_.stamps + first * times_.stride;
+        for (size_t i = first; i < last; ++i, p += times_.stride)
+            keys[i - first] = double(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24)
+                                  * times_.multiplier * 1e-6
+                              + shift_;
     }
     if (doubles_) {
         std::copy(doubles_ + first, doubles_ + last, values);
@@ -632,43 +637,48 @@ DataRead readBinaryData(const uint8_t* bytes, size_t size, const ComtradeRecordi
         d.words[analogSeries + j].words = {bytes + statusStart + 2 * (j / 16), recordSize, int(j % 16)};
         d.words[analogSeries + j].envelope = CurveEnvelope(records);
     }
-    std::vector<bool> missing(analogSeries, false);
+    // Blocks apart are summed up apart: runs of them on the machine's cores.
+    const auto missing = std::make_unique<std::atomic<bool>[]>(analogSeries);
     const size_t statusWords = (digitalSeries + 15) / 16;
-    std::vector<uint16_t> ors(statusWords), ands(statusWords);
-    for (size_t first = 0, block = 0; first < records; first += CurveEnvelope::Block, ++block) {
-        const size_t last = std::min(records, first + CurveEnvelope::Block);
-        const uint8_t* run = bytes + first * recordSize;
-        for (size_t i = 0; i < analogSeries; ++i) {
-            const WordRange words = wordRange(run + 8 + width * i, recordSize, last - first, format);
-            const RecordWords& w = d.words[i].words;
-            MinMax range;
-            range.add(w.a * words.lo + w.b);
-            range.add(w.a * words.hi + w.b);
-            d.words[i].envelope.setBlock(block, range);
-            if (words.missing)
-                missing[i] = true;
-        }
-        for (size_t wd = 0; wd < statusWords; ++wd) {
-            const uint8_t* at = run + statusStart + 2 * wd;
-            uint16_t anyOn = 0, allOn = 0xFFFF;
-            for (size_t k = first; k < last; ++k, at += recordSize) {
-                anyOn = uint16_t(anyOn | u16(at));
-                allOn = uint16_t(allOn & u16(at));
+    const size_t blocks = (records + CurveEnvelope::Block - 1) / CurveEnvelope::Block;
+    parallelFor(blocks, 2048, [&](size_t firstBlock, size_t lastBlock) {
+        std::vector<uint16_t> ors(statusWords), ands(statusWords);
+        for (size_t block = firstBlock; block < lastBlock; ++block) {
+            const size_t first = block * CurveEnvelope::Block;
+            const size_t last = std::min(records, first + CurveEnvelope::Block);
+            const uint8_t* run = bytes + first * recordSize;
+            for (size_t i = 0; i < analogSeries; ++i) {
+                const WordRange words = wordRange(run + 8 + width * i, recordSize, last - first, format);
+                const RecordWords& w = d.words[i].words;
+                MinMax range;
+                range.add(w.a * words.lo + w.b);
+                range.add(w.a * words.hi + w.b);
+                d.words[i].envelope.setBlock(block, range);
+                if (words.missing)
+                    missing[i].store(true, std::memory_order_relaxed);
             }
-            ors[wd] = anyOn;
-            ands[wd] = allOn;
+            for (size_t wd = 0; wd < statusWords; ++wd) {
+                const uint8_t* at = run + statusStart + 2 * wd;
+                uint16_t anyOn = 0, allOn = 0xFFFF;
+                for (size_t k = first; k < last; ++k, at += recordSize) {
+                    anyOn = uint16_t(anyOn | u16(at));
+                    allOn = uint16_t(allOn & u16(at));
+                }
+                ors[wd] = anyOn;
+                ands[wd] = allOn;
+            }
+            for (size_t j = 0; j < digitalSeries; ++j) {
+                const unsigned bit = unsigned(j % 16);
+                MinMax range;
+                range.add(double((ands[j / 16] >> bit) & 1u));
+                range.add(double((ors[j / 16] >> bit) & 1u));
+                d.words[analogSeries + j].envelope.setBlock(block, range);
+            }
         }
-        for (size_t j = 0; j < digitalSeries; ++j) {
-            const unsigned bit = unsigned(j % 16);
-            MinMax range;
-            range.add(double((ands[j / 16] >> bit) & 1u));
-            range.add(double((ors[j / 16] >> bit) & 1u));
-            d.words[analogSeries + j].envelope.setBlock(block, range);
-        }
-    }
+    });
     // The few channels with missing samples are decoded once, filled.
     for (size_t i = 0; i < analogSeries; ++i)
-        if (missing[i])
+        if (missing[i].load(std::memory_order_relaxed))
             d.words[i].filled = filledValues(d.words[i].words, records, d.missing);
     return d;
 }
@@ -738,30 +748,39 @@ template <class Stamp>
 std::optional<RecordTimes> recordTimes(const Stamp& stamp, size_t n,
                                        const std::vector<std::pair<QString, QString>>& rates)
 {
+    // One pass over the stamps where there is a table, two without.
     bool usable = true, anyStamp = false;
     double previous = 0.0;
-    for (size_t k = 0; k < n; ++k) {
-        const double t = stamp(k);
+    const auto look = [&](size_t k, double t) {
         if (!std::isfinite(t)) {
             usable = false;
-            continue;
+            return;
         }
         anyStamp = true;
         if (k > 0 && t < previous)
             usable = false;
         previous = t;
+    };
+    const double origin = n > 0 && std::isfinite(stamp(0)) ? stamp(0) : 0.0;
+    bool agree = true;
+    double before = 0.0;
+    const bool table = timesFromRates(rates, n, [&](size_t k, double t) {
+        const double at = stamp(k);
+        look(k, at);
+        if (agree && k > 0 && !(std::fabs((at - origin) - t) <= (t - before) * (1.0 + 1e-9)))
+            agree = false;
+        before = t;
+    });
+    if (!table) {
+        usable = true;
+        anyStamp = false;
+        for (size_t k = 0; k < n; ++k)
+            look(k, stamp(k));
     }
     // Stamps that never advance give no time to play by.
     if (usable && n >= 2 && !(stamp(n - 1) > stamp(0)))
         usable = false;
-    const double origin = n > 0 && std::isfinite(stamp(0)) ? stamp(0) : 0.0;
-    bool agree = usable;
-    double before = 0.0;
-    const bool table = timesFromRates(rates, n, [&](size_t k, double t) {
-        if (agree && k > 0 && !(std::fabs((stamp(k) - origin) - t) <= (t - before) * (1.0 + 1e-9)))
-            agree = false;
-        before = t;
-    });
+    agree = agree && usable;
     RecordTimes r;
     if (!table || agree) {
         if (!usable)
