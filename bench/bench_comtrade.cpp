@@ -1,7 +1,11 @@
 // Opening a recording reads its whole data file into the chart's series on
-// the main thread, so the reader has to keep pace with the disk: a 6 MB
-// BINARY recording at 200 MB/s or more, a 6 MB ASCII one at 50 MB/s or more
-// (from the files to the channel records and finished series).
+// the main thread, so the reader has to keep pace with the disk on the
+// large files recorders write: a BINARY recording at 200 MB/s or more, an
+// ASCII one at 50 MB/s or more (MB = 10^6 bytes), on files of 120 MB read
+// from the page cache, from the files to the finished series with every
+// value decoded once. A BINARY recording's values stay in its file's bytes:
+// the read may grow the program's peak memory by no more than the file's
+// size and one series shown (a key and a value a record).
 
 #include "waveforms/ComtradeReader.h"
 
@@ -18,19 +22,20 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr qint64 DataBytes = 6 * 1024 * 1024;
+constexpr qint64 DataBytes = 120'000'000;
 constexpr double BinaryLimitMbPerS = 200.0;
 constexpr double AsciiLimitMbPerS = 50.0;
 
-// A relay's recorder: 16 analog channels (currents and voltages) and 32
+// A relay's recorder: 24 analog channels (currents and voltages) and 16
 // status channels, 1999 layout, 4800 samples per second.
-constexpr int Analog = 16;
-constexpr int Digital = 32;
+constexpr int Analog = 24;
+constexpr int Digital = 16;
 
 QByteArray configuration(const char* type)
 {
@@ -39,8 +44,8 @@ QByteArray configuration(const char* type)
     for (int a = 1; a <= Analog; ++a)
         lines << QStringLiteral("%1,%2%1,A,Ввод,%3,0.0012207,0.5,%4,-32767,32767,1000,1,P")
                      .arg(a)
-                     .arg(a <= 8 ? "I" : "U")
-                     .arg(a <= 8 ? "A" : "kV")
+                     .arg(a <= 12 ? "I" : "U")
+                     .arg(a <= 12 ? "A" : "kV")
                      .arg(a * 10);
     for (int d = 1; d <= Digital; ++d)
         lines << QStringLiteral("%1,Вход %1,,,0").arg(d);
@@ -51,101 +56,194 @@ QByteArray configuration(const char* type)
 // The sample of channel a at record k: a few periods of 50 Hz with a step.
 int16_t sample(int a, int64_t k)
 {
-    const double amplitude = k > 2400 ? 30000.0 : 9000.0;
+    const double amplitude = (k / 2400) % 2 ? 30000.0 : 9000.0;
     return int16_t(std::lround(amplitude * std::sin(2 * M_PI * 50.0 * double(k) / 4800.0 + a)));
 }
 
-uint16_t status(int word, int64_t k) { return uint16_t((k / 100 + word) & 0xFFFF); }
+uint16_t status(int64_t k) { return uint16_t((k / 100) & 0xFFFF); }
 
-QByteArray binaryData()
+int64_t stamp(int64_t k) { return std::llround(double(k) * 1e6 / 4800.0); }
+
+// The data file written a megabyte at a time, so that making it does not
+// raise the program's peak memory.
+bool writeBinary(const QString& path)
 {
-    const int64_t recordSize = 8 + 2 * Analog + 2 * (Digital / 16);
-    QByteArray out;
-    out.reserve(DataBytes);
-    const auto put = [&out](uint64_t v, int bytes) {
+    std::ofstream out(path.toStdString(), std::ios::binary);
+    const int64_t recordSize = 8 + 2 * Analog + 2 * ((Digital + 15) / 16);
+    std::string chunk;
+    const auto put = [&chunk](uint64_t v, int bytes) {
         for (int i = 0; i < bytes; ++i)
-            out.append(char((v >> (8 * i)) & 0xFF));
+            chunk.push_back(char((v >> (8 * i)) & 0xFF));
     };
     for (int64_t k = 0; (k + 1) * recordSize <= DataBytes; ++k) {
         put(uint64_t(k + 1), 4);
-        put(uint64_t(std::llround(double(k) * 1e6 / 4800.0)), 4);
+        put(uint64_t(stamp(k)), 4);
         for (int a = 0; a < Analog; ++a)
             put(uint16_t(sample(a, k)), 2);
-        for (int w = 0; w < Digital / 16; ++w)
-            put(status(w, k), 2);
+        put(status(k), 2);
+        if (chunk.size() > (1 << 20)) {
+            out.write(chunk.data(), std::streamsize(chunk.size()));
+            chunk.clear();
+        }
     }
-    return out;
+    out.write(chunk.data(), std::streamsize(chunk.size()));
+    return bool(out);
 }
 
-QByteArray asciiData()
+bool writeAscii(const QString& path)
 {
-    QByteArray out;
-    out.reserve(DataBytes + 1024);
-    for (int64_t k = 0; out.size() < DataBytes; ++k) {
-        out += QByteArray::number(k + 1) + ',' + QByteArray::number(std::llround(double(k) * 1e6 / 4800.0));
+    std::ofstream out(path.toStdString(), std::ios::binary);
+    std::string chunk;
+    int64_t written = 0;
+    for (int64_t k = 0; written < DataBytes; ++k) {
+        std::string line = std::to_string(k + 1) + ',' + std::to_string(stamp(k));
         for (int a = 0; a < Analog; ++a)
-            out += ',' + QByteArray::number(sample(a, k));
+            line += ',' + std::to_string(sample(a, k));
         for (int d = 0; d < Digital; ++d)
-            out += (status(d / 16, k) >> (d % 16)) & 1 ? ",1" : ",0";
-        out += "\r\n";
+            line += (status(k) >> d) & 1 ? ",1" : ",0";
+        line += "\r\n";
+        written += int64_t(line.size());
+        chunk += line;
+        if (chunk.size() > (1 << 20)) {
+            out.write(chunk.data(), std::streamsize(chunk.size()));
+            chunk.clear();
+        }
     }
-    return out;
+    out.write(chunk.data(), std::streamsize(chunk.size()));
+    return bool(out);
 }
 
-// The recording written once into a temporary folder.
-QString recording(QTemporaryDir& dir, const char* type, const QByteArray& data)
+// The recording written once into a temporary folder; the path of its
+// configuration, empty when it could not be written.
+QString recording(QTemporaryDir& dir, const char* type)
 {
     const QString cfg = dir.filePath(QStringLiteral("rec-%1.cfg").arg(type));
-    QFile c(cfg), d(dir.filePath(QStringLiteral("rec-%1.dat").arg(type)));
-    if (!c.open(QIODevice::WriteOnly) || c.write(configuration(type)) < 0 || !d.open(QIODevice::WriteOnly)
-        || d.write(data) != data.size())
+    const QString dat = dir.filePath(QStringLiteral("rec-%1.dat").arg(type));
+    QFile c(cfg);
+    if (!c.open(QIODevice::WriteOnly) || c.write(configuration(type)) < 0)
         return {};
-    return cfg;
+    const bool binary = std::string(type) == "BINARY";
+    return (binary ? writeBinary(dat) : writeAscii(dat)) ? cfg : QString();
 }
 
-void measure(benchmark::State& state, const char* type, const QByteArray& data, double limitMbPerS)
+// The program's peak resident memory (VmHWM) in bytes, and its reset to
+// what it holds now.
+int64_t peakMemory()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        int64_t kb = 0;
+        if (key == "VmHWM:" && status >> kb)
+            return kb * 1024;
+        status.ignore(1 << 16, '\n');
+    }
+    return -1;
+}
+
+void resetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+struct Reading {
+    double seconds = 0.0;
+    double readSeconds = 0.0; // of them the read, before the values are decoded
+    int64_t peakGrowth = 0;
+    size_t records = 0;
+    bool whole = false;
+};
+
+// One read, every value decoded by a pass over every series.
+Reading readOnce(const QString& cfg)
+{
+    Reading out;
+    resetPeakMemory();
+    const int64_t before = peakMemory();
+    const auto start = std::chrono::steady_clock::now();
+    {
+        const ComtradeRecording r = readComtrade(cfg);
+        out.readSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // A run of points at a time, as the chart reads them, every
+        // series' run of the same records in turn (the records' bytes are
+        // then read from memory once).
+        constexpr size_t Run = 4096;
+        std::vector<double> keys(Run), values(Run);
+        double sum = 0.0;
+        const size_t n = r.series.empty() ? 0 : r.series[0]->size();
+        for (size_t first = 0; first < n; first += Run) {
+            const size_t last = std::min(n, first + Run);
+            for (const auto& s : r.series) {
+                s->points(first, std::min(last, s->size()), keys.data(), values.data());
+                for (size_t i = 0; first + i < std::min(last, s->size()); ++i)
+                    sum += values[i] + keys[i];
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+        out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        out.peakGrowth = peakMemory() - before;
+        out.records = r.series.empty() ? 0 : r.series[0]->size();
+        out.whole = r.outcome == ComtradeRecording::Outcome::Read && r.series.size() == size_t(Analog + Digital);
+    }
+    return out;
+}
+
+void measure(benchmark::State& state, const char* type, double limitMbPerS)
 {
     QTemporaryDir dir;
-    const QString cfg = recording(dir, type, data);
-    std::vector<double> mbPerS;
-    size_t points = 0;
-    bool read = true;
+    const QString cfg = recording(dir, type);
+    const qint64 size = QFile(dir.filePath(QStringLiteral("rec-%1.dat").arg(type))).size();
+    if (cfg.isEmpty() || size < 100'000'000) {
+        failBenchmarkCheck(state, std::string("the ") + type + " recording could not be written");
+        return;
+    }
+    std::vector<double> mbPerS, readMs;
+    int64_t peakGrowth = 0;
+    size_t records = 0;
+    bool whole = true;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const ComtradeRecording r = readComtrade(cfg);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        mbPerS.push_back(double(data.size()) / (1024.0 * 1024.0) / seconds);
-        read = read && r.outcome == ComtradeRecording::Outcome::Read && r.series.size() == size_t(Analog + Digital);
-        points = r.series.empty() ? 0 : r.series[0]->size();
-        benchmark::DoNotOptimize(r.series.data());
+        const Reading r = readOnce(cfg);
+        mbPerS.push_back(double(size) / 1e6 / r.seconds);
+        readMs.push_back(r.readSeconds * 1e3);
+        peakGrowth = std::max(peakGrowth, r.peakGrowth);
+        records = r.records;
+        whole = whole && r.whole;
     }
     // The median run, so one that another process delayed does not decide.
     std::nth_element(mbPerS.begin(), mbPerS.begin() + long(mbPerS.size() / 2), mbPerS.end());
     const double median = mbPerS[mbPerS.size() / 2];
-    state.SetBytesProcessed(int64_t(state.iterations()) * data.size());
+    state.SetBytesProcessed(int64_t(state.iterations()) * size);
     state.counters["MB_per_s"] = median;
-    state.counters["records"] = double(points);
-    if (!read)
+    std::nth_element(readMs.begin(), readMs.begin() + long(readMs.size() / 2), readMs.end());
+    state.counters["read_ms"] = readMs[readMs.size() / 2];
+    state.counters["file_MB"] = double(size) / 1e6;
+    state.counters["records"] = double(records);
+    state.counters["peak_growth_MB"] = double(peakGrowth) / 1e6;
+    if (!whole)
         failBenchmarkCheck(state, std::string("the ") + type + " recording was not read whole");
     if (median < limitMbPerS)
         failBenchmarkCheck(state, std::string("reading the ") + type + " recording runs at " + std::to_string(median)
                                       + " MB/s, not " + std::to_string(limitMbPerS) + " MB/s or more");
+    // A key and a value a record: one series shown.
+    const double allowed = double(size) + 16.0 * double(records);
+    if (std::string(type) == "BINARY" && double(peakGrowth) > allowed)
+        failBenchmarkCheck(state, "reading the BINARY recording grows the peak memory by "
+                                      + std::to_string(double(peakGrowth) / 1e6) + " MB, more than "
+                                      + std::to_string(allowed / 1e6) + " MB");
 }
 
 } // namespace
 
-static void BM_ReadBinaryRecording6MB(benchmark::State& state)
+static void BM_ReadBinaryRecording120MB(benchmark::State& state)
 {
-    static const QByteArray data = binaryData();
-    measure(state, "BINARY", data, BinaryLimitMbPerS);
+    measure(state, "BINARY", BinaryLimitMbPerS);
 }
-BENCHMARK(BM_ReadBinaryRecording6MB)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_ReadBinaryRecording120MB)->Unit(benchmark::kMillisecond)->Iterations(7);
 
-static void BM_ReadAsciiRecording6MB(benchmark::State& state)
+static void BM_ReadAsciiRecording120MB(benchmark::State& state)
 {
-    static const QByteArray data = asciiData();
-    measure(state, "ASCII", data, AsciiLimitMbPerS);
+    measure(state, "ASCII", AsciiLimitMbPerS);
 }
-BENCHMARK(BM_ReadAsciiRecording6MB)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_ReadAsciiRecording120MB)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 KELVARY_BENCHMARK_MAIN()

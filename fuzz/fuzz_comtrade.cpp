@@ -3,12 +3,13 @@
 // within its value bound, and hand the chart series whose keys ascend and
 // whose ranges hold their values. One input is both files: the
 // configuration, a NUL byte, then the data file; without a NUL there is no
-// data file.
+// data file. An input that begins with "---" is a 2013 single (.cff) file.
 
 #include "FuzzCheck.h"
 
 #include "waveforms/ComtradeReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -17,22 +18,36 @@ namespace {
 
 using Outcome = ComtradeRecording::Outcome;
 
+// The points checked of a series: its ends and some 60 spread between, so a
+// large input costs about what a small one does.
 void checkSeries(const RecordedSeries& s)
 {
-    double lo = 0, hi = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
+    const size_t n = s.size();
+    if (n == 0)
+        return;
+    const size_t stride = std::max<size_t>(1, n / 60);
+    double all = 0, allHi = 0;
+    s.valueRange(0, n, all, allHi);
+    const auto check = [&s, all, allHi](size_t i) {
+        double lo = 0, hi = 0;
         CHECK(std::isfinite(s.key(i)));
         if (i > 0)
             CHECK(s.key(i - 1) <= s.key(i));
         CHECK(s.lowerBound(s.key(i)) <= i);
         s.valueRange(i, i + 1, lo, hi);
         CHECK((lo == s.value(i) && hi == s.value(i)) || (std::isnan(lo) && std::isnan(s.value(i))));
-    }
-    if (s.size() > 0) {
-        s.valueRange(0, s.size(), lo, hi);
-        for (size_t i = 0; i < s.size(); ++i)
-            CHECK(std::isnan(s.value(i)) || (lo <= s.value(i) && s.value(i) <= hi));
-    }
+        CHECK(std::isnan(s.value(i)) || (all <= s.value(i) && s.value(i) <= allHi));
+        if (i > 0) {
+            // A span across an envelope block holds its ends too.
+            const size_t from = i - std::min<size_t>(i, 100);
+            s.valueRange(from, i + 1, lo, hi);
+            for (size_t k : {from, i})
+                CHECK(std::isnan(s.value(k)) || (lo <= s.value(k) && s.value(k) <= hi));
+        }
+    };
+    for (size_t i = 0; i < n; i += stride)
+        check(i);
+    check(n - 1);
 }
 
 } // namespace
@@ -42,29 +57,51 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 1024 * 1024)
         return 0;
     const char* bytes = reinterpret_cast<const char*>(data);
-    const void* nul = std::memchr(bytes, '\0', size);
-    const size_t cfgSize = nul ? size_t(static_cast<const char*>(nul) - bytes) : size;
-    const QByteArray configuration(bytes, qsizetype(cfgSize));
-    const QByteArray dataFile = nul ? QByteArray(bytes + cfgSize + 1, qsizetype(size - cfgSize - 1)) : QByteArray();
-    const ComtradeRecording r = readComtradeBytes(configuration, nul ? &dataFile : nullptr, QStringLiteral("rec.dat"));
+    QByteArray configuration;
+    QByteArray dataFile;
+    bool hasData = false;
+    if (size >= 3 && std::memcmp(bytes, "---", 3) == 0) {
+        const CffSections sections = splitCff(QByteArrayView(bytes, qsizetype(size)));
+        CHECK(sections.dataOffset >= 0 && sections.dataSize >= 0
+              && sections.dataOffset + sections.dataSize <= qsizetype(size));
+        configuration = sections.configuration;
+        hasData = sections.hasData;
+        if (hasData)
+            dataFile = QByteArray(bytes + sections.dataOffset, sections.dataSize);
+    } else {
+        const void* nul = std::memchr(bytes, '\0', size);
+        const size_t cfgSize = nul ? size_t(static_cast<const char*>(nul) - bytes) : size;
+        configuration = QByteArray(bytes, qsizetype(cfgSize));
+        hasData = nul != nullptr;
+        if (hasData)
+            dataFile = QByteArray(bytes + cfgSize + 1, qsizetype(size - cfgSize - 1));
+    }
+    const ComtradeRecording r =
+        readComtradeBytes(configuration, hasData ? &dataFile : nullptr, QStringLiteral("rec.dat"));
 
     CHECK(r.outcome != Outcome::NoConfiguration);
+    CHECK(r.stoppedLine == 0 || r.outcome == Outcome::Stopped);
     if (r.outcome == Outcome::Refused) {
         CHECK(!r.message.isEmpty());
-        CHECK(r.series.empty() && r.channels.empty());
+        CHECK(r.series.empty());
         return 0;
     }
     CHECK(r.message.isEmpty());
     if (r.outcome != Outcome::Read && r.outcome != Outcome::Stopped)
         CHECK(r.series.empty());
-    if (!nul)
+    if (!hasData)
         CHECK(r.series.empty());
     size_t values = 0;
     for (const auto& s : r.series) {
         values += s->size();
+        // A record takes at least four bytes of the data file (BINARY eight).
+        CHECK(s->size() <= size_t(dataFile.size()) / 4);
         checkSeries(*s);
     }
-    CHECK(values <= MaxRecordingValues);
+    CHECK(r.missingSamples <= values);
+    const bool ascii = r.fileTypeLine && r.fileTypeLine->toUpper().contains(QStringLiteral("ASCII"));
+    if (ascii)
+        CHECK(values <= MaxRecordingValues);
     for (const TChannel& c : r.channels)
         CHECK(std::isfinite(c.Multiplier) && std::isfinite(c.Offset) && std::isfinite(c.Skew));
     return 0;

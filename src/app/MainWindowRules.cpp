@@ -54,7 +54,7 @@ DocumentDecision openDocumentDecision(const QString& path, bool fileExists, uint
     DocumentDecision decision;
     if (is(".rtf") || is(".xq1")) {
         decision.kind = fileExists ? DocumentDecision::OpenProtocol : DocumentDecision::Nothing;
-    } else if (is(".cfg")) {
+    } else if (is(".cfg") || is(".cff")) {
         if (generationState != 0) {
             decision.kind = DocumentDecision::RefuseComtrade;
         } else {

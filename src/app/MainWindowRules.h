@@ -41,8 +41,8 @@ struct DocumentDecision {
     enum Kind {
         Nothing,          // a protocol file that does not exist
         OpenProtocol,     // ".rtf" / ".xq1"
-        RefuseComtrade,   // ".cfg" while an output runs: Beep(100, 100)
-        OpenComtrade,     // ".cfg": the digigrams window reads it
+        RefuseComtrade,   // ".cfg" or ".cff" while an output runs: Beep(100, 100)
+        OpenComtrade,     // ".cfg" or ".cff" (2013 single file): the digigrams window reads it
         RejectExtension,  // any other extension: error box
     };
     Kind kind = Nothing;

@@ -1,10 +1,11 @@
 // COMTRADE configuration and data files into channel records and series.
 //
 // The configuration is a few hundred lines at most and is read as text. The
-// data file can be many megabytes and is worked on as bytes, without a string
-// per line: an ASCII file is parsed in one pass straight into the channels'
-// arrays; a BINARY file's values are read where they are, in its bytes, and
-// one pass builds every channel's envelope.
+// data file can be hundreds of megabytes and is mapped, not read into a
+// buffer, then worked on as bytes, without a string per line: an ASCII file
+// is parsed in one pass straight into the channels' arrays; a BINARY file's
+// values are read where they are, in its bytes, and one pass builds every
+// channel's envelope.
 
 #include "waveforms/ComtradeReader.h"
 
@@ -12,6 +13,7 @@
 #include "common/Numbers.h"
 #include "waveforms/ComtradeTexts.h"
 #include "waveforms/LargePages.h"
+#include "waveforms/ParallelFor.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,44 +21,46 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 // ---------------------------------------------------------------- series
 
-RecordedSeries::RecordedSeries(std::shared_ptr<const std::vector<double>> times, double shift, std::vector<double> values)
+RecordedSeries::RecordedSeries(TimeBase times, double shift, std::vector<double> values)
     : RecordedSeries(std::move(times), shift, std::make_shared<const std::vector<double>>(std::move(values)))
 {
 }
 
-RecordedSeries::RecordedSeries(std::shared_ptr<const std::vector<double>> times, double shift,
+RecordedSeries::RecordedSeries(TimeBase times, double shift,
                                const std::shared_ptr<const std::vector<double>>& values)
     : RecordedSeries(std::move(times), shift, std::shared_ptr<const double>(values, values->data()), values->size())
 {
 }
 
-RecordedSeries::RecordedSeries(std::shared_ptr<const std::vector<double>> times, double shift,
+RecordedSeries::RecordedSeries(TimeBase times, double shift,
                                std::shared_ptr<const double> values, size_t count)
     : times_(std::move(times)), shift_(shift), doubles_(values.get()),
       // A series never has more points than there are record times.
-      count_(doubles_ ? std::min(count, times_ ? times_->size() : size_t(0)) : 0),
+      count_(doubles_ ? std::min(count, times_.size()) : 0),
       envelope_(CurveEnvelope::of({doubles_, count_}))
 {
     keep_ = std::move(values);
 }
 
-RecordedSeries::RecordedSeries(std::shared_ptr<const std::vector<double>> times, double shift,
+RecordedSeries::RecordedSeries(TimeBase times, double shift,
                                std::shared_ptr<const void> keep, const RecordWords& words, size_t count,
                                CurveEnvelope envelope)
     : times_(std::move(times)), shift_(shift), keep_(std::move(keep)), words_(words),
-      count_(words.first && envelope.points() == count ? std::min(count, times_ ? times_->size() : size_t(0)) : 0),
+      count_(words.first && envelope.points() == count ? std::min(count, times_.size()) : 0),
       envelope_(std::move(envelope))
 {
 }
 
 size_t RecordedSeries::size() const { return count_; }
-double RecordedSeries::key(size_t i) const { return (*times_)[i] + shift_; }
+double RecordedSeries::key(size_t i) const { return times_.at(i) + shift_; }
 double RecordedSeries::value(size_t i) const { return doubles_ ? doubles_[i] : words_.at(i); }
 
 std::vector<double> RecordedSeries::values() const
@@ -69,11 +73,31 @@ std::vector<double> RecordedSeries::values() const
 
 void RecordedSeries::points(size_t first, size_t last, double* keys, double* values) const
 {
-    const double* t = times_->data();
-    for (size_t i = first; i < last; ++i) {
-        keys[i - first] = t[i] + shift_;
-        values[i - first] = value(i);
+    if (times_.table) {
+        const double* t = times_.table->data();
+        for (size_t i = first; i < last; ++i)
+            keys[i - first] = t[i] + shift_;
+    } else if (first < last) {
+        const uint8_t* p = times_.stamps + first * times_.stride;
+        for (size_t i = first; i < last; ++i, p += times_.stride)
+            keys[i - first] = double(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24)
+                                  * times_.multiplier * 1e-6
+                              + shift_;
     }
+    if (doubles_) {
+        std::copy(doubles_ + first, doubles_ + last, values);
+        return;
+    }
+    // A run of words decoded by one loop of their own form.
+    const RecordWords w = words_;
+    if (w.bit >= 0 || w.format != RecordWords::Format::Int16) {
+        for (size_t i = first; i < last; ++i)
+            values[i - first] = w.at(i);
+        return;
+    }
+    const uint8_t* p = w.first + first * w.stride;
+    for (size_t i = first; i < last; ++i, p += w.stride)
+        values[i - first] = w.a * double(int16_t(uint16_t(p[0] | (p[1] << 8)))) + w.b;
 }
 
 size_t RecordedSeries::lowerBound(double k) const
@@ -110,11 +134,14 @@ using Outcome = ComtradeRecording::Outcome;
 // Not a record, a field: what stops a read in the middle.
 struct Stop {};
 
-ComtradeRecording refused(const QString& message)
+// A refusal keeps what was read of the configuration, so that the window
+// still shows what the file says; it never has series.
+ComtradeRecording refused(ComtradeRecording r, const QString& message)
 {
-    ComtradeRecording r;
     r.outcome = Outcome::Refused;
     r.message = message;
+    r.series.clear();
+    r.chartTitle.clear();
     return r;
 }
 
@@ -201,8 +228,8 @@ TChannel channelOf(const QString& line, int kind)
 
 // The count line: three tokens, each the text before the next comma; where
 // the line has no further comma the last text is taken again. "nA" is the
-// analog count, "nB" or "nD" the digital one, a bare number the total. The
-// letters count in upper case only, so "1a" is a total.
+// analog count, "nB" or "nD" the digital one, a bare number the total, the
+// letters in either case.
 bool readCounts(const QString& line, ComtradeRecording& r, qsizetype lineCount)
 {
     r.ChannelCount = 0;
@@ -218,7 +245,7 @@ bool readCounts(const QString& line, ComtradeRecording& r, qsizetype lineCount)
         QString digits = token;
         for (const auto& [letter, target] : {std::pair{u'A', &r.AnalogCount}, std::pair{u'B', &r.DigitalCount},
                                               std::pair{u'D', &r.DigitalCount}}) {
-            const qsizetype at = token.indexOf(QChar(letter));
+            const qsizetype at = token.indexOf(QChar(letter), 0, Qt::CaseInsensitive);
             if (at >= 0) {
                 digits = token.left(at);
                 count = target;
@@ -243,14 +270,18 @@ bool readCounts(const QString& line, ComtradeRecording& r, qsizetype lineCount)
 }
 
 // Which type of data file the file type line names.
-enum class DataType { Ascii, Binary, Refused, Unknown };
+enum class DataType { Ascii, Binary, Binary32, Float32, Refused, Unknown };
 
 DataType dataTypeOf(const QString& line)
 {
     const QString type = line.trimmed().toUpper();
-    // The 2013 revision's 32-bit and float layouts would read as 16-bit
-    // garbage under the BINARY rules.
-    if (type == u"BINARY32" || type == u"BINARY64" || type == u"FLOAT32")
+    // The 2013 revision's 4-byte analog words; a 64-bit layout is no
+    // revision's and would read as garbage under the BINARY rules.
+    if (type == u"BINARY32")
+        return DataType::Binary32;
+    if (type == u"FLOAT32")
+        return DataType::Float32;
+    if (type == u"BINARY64")
         return DataType::Refused;
     if (type.contains(u"ASCII"))
         return DataType::Ascii;
@@ -301,51 +332,72 @@ QString tooLarge(size_t maxValues)
     return comtradeTexts().RecordTooLarge.arg(maxValues);
 }
 
-// One BINARY channel: where its words are and their envelope.
+// One BINARY channel: where its words are and their envelope; or, where the
+// file marks samples of it as missing, its values decoded with each missing
+// one filled.
 struct ChannelWords {
     RecordWords words;
     CurveEnvelope envelope;
+    std::shared_ptr<const std::vector<double>> filled;
 };
 
-// What a data file gave: a time stamp per record (NaN where missing) and the
-// values per series, every series as long as the stamps: ASCII values in
-// columns, BINARY ones where they are in the file.
+// What a data file gave: ASCII, a time stamp per record (NaN where
+// missing) and the values per series in columns, every series as long as the
+// stamps; BINARY, the records, whose stamps and values stay in the file.
 struct DataRead {
     std::vector<double> stamps;
+    size_t records = 0;    // BINARY
+    size_t recordSize = 0; // BINARY
     Columns values;
     std::vector<ChannelWords> words;
+    size_t missing = 0;
     bool stopped = false;
+    qsizetype stoppedLine = 0;
     QString refusal;
 };
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-// One integer of an ASCII record between p and end (a field without its
+// One number of an ASCII record between p and end (a field without its
 // comma): blanks around, optional sign, decimal digits (leading zeros and a
-// plus sign are plain decimal). False when it is anything else.
-bool asciiInteger(const char* p, const char* end, int64_t& out)
+// plus sign are plain decimal), or a real with a decimal point or an
+// exponent. False when it is anything else, or not finite.
+bool asciiNumber(const char* p, const char* end, double& out)
 {
     while (p < end && isBlank(*p))
         ++p;
     while (end > p && isBlank(end[-1]))
         --end;
+    const char* const start = p;
     bool negative = false;
     if (p < end && (*p == '+' || *p == '-'))
         negative = *p++ == '-';
     if (p == end)
         return false;
-    while (end - p > 1 && *p == '0')
-        ++p;
-    if (end - p > 18)
-        return false;
+    const char* digits = p;
+    while (end - digits > 1 && *digits == '0')
+        ++digits;
     int64_t v = 0;
-    for (; p < end; ++p) {
-        const unsigned d = unsigned(*p) - unsigned('0');
+    const char* q = digits;
+    for (; q < end && end - digits <= 18; ++q) {
+        const unsigned d = unsigned(*q) - unsigned('0');
         if (d > 9)
-            return false;
+            break;
         v = v * 10 + int64_t(d);
     }
-    out = negative ? -v : v;
+    if (q == end && end - digits <= 18) {
+        out = double(negative ? -v : v);
+        return true;
+    }
+    // The rare field with a point or an exponent, or too many digits.
+    const char* from = *start == '+' ? start + 1 : start;
+    if (from != start && from < end && *from == '-')
+        return false;
+    double real = 0.0;
+    const auto [last, error] = std::from_chars(from, end, real);
+    if (error != std::errc() || last != end || !std::isfinite(real))
+        return false;
+    out = real;
     return true;
 }
 
@@ -354,31 +406,49 @@ bool blankField(const char* p, const char* end)
     return std::all_of(p, end, isBlank);
 }
 
-// ASCII data: one record per line that holds a comma, "n,timestamp,v1,v2...".
-// The first record fixes the number of series; a later record with more
-// values drops the extra ones, one with fewer (or a field that is not an
-// integer) ends the read there, keeping the whole records before it.
-DataRead readAsciiData(const QByteArray& data, const std::vector<TChannel>& channels, size_t maxValues)
+// ASCII data: one record per line that holds a comma, "n,timestamp,v1,v2...",
+// lines ending in LF, CR LF or a lone CR. The configuration's channel lines
+// fix the number of values a record gives; fields after them are ignored.
+// An empty value is a missing sample. A record with fewer values, or with a
+// field that is not a number, ends the read there, keeping the whole records
+// before it, and names its line.
+DataRead readAsciiData(const char* data, size_t size, const std::vector<TChannel>& channels, size_t maxValues)
 {
     DataRead d;
-    const char* p = data.constData();
-    const char* const end = p + data.size();
+    const char* p = data;
+    const char* const end = p + size;
+    const size_t series = channels.size();
     std::vector<Scaling> scaling;
-    std::vector<double> record;
+    for (size_t i = 0; i < series; ++i)
+        scaling.push_back(scalingOf(&channels[i]));
+    std::vector<double> last(series, 0.0); // each series' last value: what a missing one plays
+    std::vector<double> record(series);
+    const size_t maxRecords = maxValues / std::max<size_t>(1, series);
+    const char* lf = nullptr; // the next LF, found once for the lines of a lone-CR file
+    qsizetype lineNumber = 0;
     while (p < end) {
-        const char* eol = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
-        if (!eol)
-            eol = end;
-        const char* lineEnd = eol;
-        if (lineEnd > p && lineEnd[-1] == '\r')
-            --lineEnd;
+        if (!lf || lf < p) {
+            lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+            if (!lf)
+                lf = end;
+        }
+        const char* eol = lf;
+        const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(lf - p)));
+        if (cr && cr + 1 < lf)
+            eol = cr; // a lone CR
+        const char* lineEnd = cr && cr + 1 == lf ? cr : eol;
         const char* line = p;
         p = eol < end ? eol + 1 : end;
+        ++lineNumber;
         if (blankField(line, lineEnd))
             continue;
         const char* comma = static_cast<const char*>(std::memchr(line, ',', size_t(lineEnd - line)));
         if (!comma)
             break; // the records end at the first line without a comma (end-of-file marks and such)
+        const auto stop = [&d, lineNumber] {
+            d.stopped = true;
+            d.stoppedLine = lineNumber;
+        };
 
         // Sample number (not used), then the time stamp.
         const char* field = comma + 1;
@@ -386,46 +456,32 @@ DataRead readAsciiData(const QByteArray& data, const std::vector<TChannel>& chan
         if (!fieldEnd)
             fieldEnd = lineEnd;
         double stamp = std::numeric_limits<double>::quiet_NaN();
-        int64_t integer = 0;
-        if (!blankField(field, fieldEnd)) {
-            if (!asciiInteger(field, fieldEnd, integer)) {
-                d.stopped = true;
-                break;
-            }
-            stamp = double(integer);
+        if (!blankField(field, fieldEnd) && !asciiNumber(field, fieldEnd, stamp)) {
+            stop();
+            break;
         }
-        record.clear();
+        size_t n = 0;
+        size_t missing = 0;
         bool bad = false;
-        while (fieldEnd < lineEnd) {
+        for (; n < series && fieldEnd < lineEnd; ++n) {
             field = fieldEnd + 1;
             fieldEnd = static_cast<const char*>(std::memchr(field, ',', size_t(lineEnd - field)));
             if (!fieldEnd)
                 fieldEnd = lineEnd;
-            if (!asciiInteger(field, fieldEnd, integer)) {
+            double value = 0.0;
+            if (blankField(field, fieldEnd)) {
+                record[n] = last[n];
+                ++missing;
+            } else if (asciiNumber(field, fieldEnd, value)) {
+                const Scaling& s = scaling[n];
+                record[n] = last[n] = s.scaled ? s.a * value + s.b : value;
+            } else {
                 bad = true;
                 break;
             }
-            record.push_back(double(integer));
-            if (!d.stamps.empty() && record.size() == d.values.count)
-                break; // values beyond the last series are dropped
         }
-        if (bad) {
-            d.stopped = true;
-            break;
-        }
-        const size_t series = d.stamps.empty() ? record.size() : d.values.count;
-        const size_t maxRecords = maxValues / std::max<size_t>(1, series);
-        if (d.stamps.empty()) {
-            for (size_t i = 0; i < series; ++i)
-                scaling.push_back(scalingOf(i < channels.size() ? &channels[i] : nullptr));
-            // Room for the records the file's size suggests, a quarter more
-            // for lines longer than the first; more is made when needed.
-            const size_t firstLine = size_t(std::max<ptrdiff_t>(1, p - line));
-            const size_t guess = std::min(maxRecords, size_t(end - line) / firstLine * 5 / 4 + 16);
-            d.values = Columns(series, guess);
-            d.stamps.reserve(guess);
-        } else if (record.size() < series) {
-            d.stopped = true; // a short record: the series would part from the record times
+        if (bad || n < series) {
+            stop(); // a short record: the series would part from the record times
             break;
         }
         const size_t k = d.stamps.size();
@@ -434,36 +490,124 @@ DataRead readAsciiData(const QByteArray& data, const std::vector<TChannel>& chan
             return d;
         }
         if (k == d.values.capacity && series > 0) {
-            Columns larger(series, std::min(maxRecords, std::max<size_t>(16, 2 * k)));
+            // Room for the records the file's size suggests from this line's
+            // length, a quarter more for longer lines; more when needed.
+            const size_t lineBytes = size_t(std::max<ptrdiff_t>(1, p - line));
+            const size_t guess = k == 0 ? size_t(end - line) / lineBytes * 5 / 4 + 16 : 2 * k;
+            Columns larger(series, std::min(maxRecords, std::max<size_t>(16, guess)));
             for (size_t i = 0; i < series; ++i)
                 std::copy(d.values.column(i), d.values.column(i) + k, larger.column(i));
             d.values = std::move(larger);
         }
         d.stamps.push_back(stamp);
-        for (size_t i = 0; i < series; ++i) {
-            const Scaling& s = scaling[i];
-            d.values.column(i)[k] = s.scaled ? s.a * record[i] + s.b : record[i];
-        }
+        d.missing += missing;
+        for (size_t i = 0; i < series; ++i)
+            d.values.column(i)[k] = record[i];
     }
     return d;
 }
 
 uint16_t u16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t u32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+float f32(const uint8_t* p)
+{
+    const uint32_t w = u32(p);
+    float f;
+    std::memcpy(&f, &w, sizeof f);
+    return f;
+}
+
+// The least and greatest analog word of a channel over records [first,
+// last), as doubles, and whether one of them is a missing sample.
+struct WordRange {
+    double lo = 0.0, hi = 0.0;
+    bool missing = false;
+};
+
+WordRange wordRange(const uint8_t* at, size_t stride, size_t count, RecordWords::Format format)
+{
+    WordRange r;
+    switch (format) {
+    case RecordWords::Format::Int16: {
+        int lo = 32767, hi = -32768;
+        for (size_t k = 0; k < count; ++k, at += stride) {
+            const int v = int16_t(u16(at));
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+        r = {double(lo), double(hi), lo == -32768};
+        break;
+    }
+    case RecordWords::Format::Int32: {
+        int64_t lo = std::numeric_limits<int32_t>::max(), hi = std::numeric_limits<int32_t>::min();
+        for (size_t k = 0; k < count; ++k, at += stride) {
+            const int64_t v = int32_t(u32(at));
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+        r = {double(lo), double(hi), lo == std::numeric_limits<int32_t>::min()};
+        break;
+    }
+    case RecordWords::Format::Float32: {
+        float lo = std::numeric_limits<float>::max(), hi = -std::numeric_limits<float>::max();
+        bool bad = false;
+        for (size_t k = 0; k < count; ++k, at += stride) {
+            const float v = f32(at);
+            bad = bad || !std::isfinite(v);
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+        r = {double(lo), double(hi), bad};
+        break;
+    }
+    }
+    return r;
+}
+
+bool missingWord(const uint8_t* p, RecordWords::Format format)
+{
+    switch (format) {
+    case RecordWords::Format::Int16:
+        return u16(p) == 0x8000u;
+    case RecordWords::Format::Int32:
+        return u32(p) == 0x80000000u;
+    case RecordWords::Format::Float32:
+        return !std::isfinite(f32(p));
+    }
+    return false;
+}
+
+// A channel's values decoded, each missing sample filled with the last
+// value before it (0 before the first); adds the missing ones to missing.
+std::shared_ptr<const std::vector<double>> filledValues(const RecordWords& w, size_t records, size_t& missing)
+{
+    auto values = std::make_shared<std::vector<double>>(records);
+    double last = 0.0;
+    for (size_t k = 0; k < records; ++k) {
+        if (missingWord(w.first + k * w.stride, w.format)) {
+            ++missing;
+            (*values)[k] = last;
+        } else {
+            (*values)[k] = last = w.at(k);
+        }
+    }
+    return values;
+}
 
 // BINARY data: fixed records of the sample number, the time stamp (0xFFFFFFFF
-// where missing), a signed 16-bit word per analog channel and the status
-// words, 16 digital channels each. Bytes after the last whole record (end of
-// file padding) are not a record.
-DataRead readBinaryData(const QByteArray& data, const ComtradeRecording& r, std::vector<const TChannel*> analog,
-                        size_t maxValues)
+// where missing), an analog word per analog channel (16-bit for BINARY,
+// 32-bit for BINARY32, a float for FLOAT32) and the status words, 16 digital
+// channels each. Bytes after the last whole record (end of file padding)
+// are not a record.
+DataRead readBinaryData(const uint8_t* bytes, size_t size, const ComtradeRecording& r,
+                        std::vector<const TChannel*> analog, RecordWords::Format format)
 {
     DataRead d;
+    const size_t width = format == RecordWords::Format::Int16 ? 2 : 4;
     const size_t analogCount = size_t(r.AnalogCount.value_or(0));
     const size_t digitalCount = size_t(r.DigitalCount.value_or(0));
     const size_t words = (digitalCount + 15) / 16;
-    const size_t recordSize = 8 + 2 * analogCount + 2 * words;
-    const size_t size = size_t(data.size());
+    const size_t recordSize = 8 + width * analogCount + 2 * words;
     if (size > 0 && recordSize > size) {
         d.refusal = comtradeTexts().DataShorterThanRecord.arg(recordSize).arg(size);
         return d;
@@ -472,16 +616,9 @@ DataRead readBinaryData(const QByteArray& data, const ComtradeRecording& r, std:
     const size_t seriesCount = r.channels.size();
     const size_t analogSeries = std::min(analogCount, seriesCount);
     const size_t digitalSeries = std::min(digitalCount, seriesCount - analogSeries);
-    if (records * (analogSeries + digitalSeries) > maxValues) {
-        d.refusal = tooLarge(maxValues);
-        return d;
-    }
-    const auto* bytes = reinterpret_cast<const uint8_t*>(data.constData());
-    d.stamps.resize(records);
-    for (size_t k = 0; k < records; ++k) {
-        const uint32_t stamp = u32(bytes + k * recordSize + 4);
-        d.stamps[k] = stamp == 0xFFFFFFFFu ? std::numeric_limits<double>::quiet_NaN() : double(stamp);
-    }
+    const size_t statusStart = 8 + width * analogCount;
+    d.records = records;
+    d.recordSize = recordSize;
     // The values stay in the file's bytes; what is computed here is each
     // channel's envelope, a block of records at a time (the block's bytes
     // stay in the cache while every channel is folded). a x w + b is
@@ -492,65 +629,73 @@ DataRead readBinaryData(const QByteArray& data, const ComtradeRecording& r, std:
     for (size_t i = 0; i < analogSeries; ++i) {
         const Scaling s = scalingOf(i < analog.size() ? analog[i] : nullptr);
         RecordWords& w = d.words[i].words;
-        w = {bytes + 8 + 2 * i, recordSize, -1, s.scaled ? s.a : 1.0, s.scaled ? s.b : 0.0};
+        w = {bytes + 8 + width * i, recordSize, -1, s.scaled ? s.a : 1.0, s.scaled ? s.b : 0.0, format};
         d.words[i].envelope = CurveEnvelope(records);
     }
     for (size_t j = 0; j < digitalSeries; ++j) {
-        d.words[analogSeries + j].words = {bytes + 8 + 2 * analogCount + 2 * (j / 16), recordSize, int(j % 16)};
+        d.words[analogSeries + j].words = {bytes + statusStart + 2 * (j / 16), recordSize, int(j % 16)};
         d.words[analogSeries + j].envelope = CurveEnvelope(records);
     }
+    // Blocks apart are summed up apart: runs of them on the machine's cores.
+    const auto missing = std::make_unique<std::atomic<bool>[]>(analogSeries);
     const size_t statusWords = (digitalSeries + 15) / 16;
-    std::vector<uint16_t> ors(statusWords), ands(statusWords);
-    for (size_t first = 0, block = 0; first < records; first += CurveEnvelope::Block, ++block) {
-        const size_t last = std::min(records, first + CurveEnvelope::Block);
-        const uint8_t* run = bytes + first * recordSize;
-        for (size_t i = 0; i < analogSeries; ++i) {
-            const uint8_t* at = run + 8 + 2 * i;
-            int lo = 32767, hi = -32768;
-            for (size_t k = first; k < last; ++k, at += recordSize) {
-                const int v = int16_t(u16(at));
-                lo = std::min(lo, v);
-                hi = std::max(hi, v);
+    const size_t blocks = (records + CurveEnvelope::Block - 1) / CurveEnvelope::Block;
+    parallelFor(blocks, 2048, [&](size_t firstBlock, size_t lastBlock) {
+        std::vector<uint16_t> ors(statusWords), ands(statusWords);
+        for (size_t block = firstBlock; block < lastBlock; ++block) {
+            const size_t first = block * CurveEnvelope::Block;
+            const size_t last = std::min(records, first + CurveEnvelope::Block);
+            const uint8_t* run = bytes + first * recordSize;
+            for (size_t i = 0; i < analogSeries; ++i) {
+                const WordRange words = wordRange(run + 8 + width * i, recordSize, last - first, format);
+                const RecordWords& w = d.words[i].words;
+                MinMax range;
+                range.add(w.a * words.lo + w.b);
+                range.add(w.a * words.hi + w.b);
+                d.words[i].envelope.setBlock(block, range);
+                if (words.missing)
+                    missing[i].store(true, std::memory_order_relaxed);
             }
-            const RecordWords& w = d.words[i].words;
-            MinMax range;
-            range.add(w.a * double(lo) + w.b);
-            range.add(w.a * double(hi) + w.b);
-            d.words[i].envelope.setBlock(block, range);
-        }
-        for (size_t wd = 0; wd < statusWords; ++wd) {
-            const uint8_t* at = run + 8 + 2 * analogCount + 2 * wd;
-            uint16_t anyOn = 0, allOn = 0xFFFF;
-            for (size_t k = first; k < last; ++k, at += recordSize) {
-                anyOn = uint16_t(anyOn | u16(at));
-                allOn = uint16_t(allOn & u16(at));
+            for (size_t wd = 0; wd < statusWords; ++wd) {
+                const uint8_t* at = run + statusStart + 2 * wd;
+                uint16_t anyOn = 0, allOn = 0xFFFF;
+                for (size_t k = first; k < last; ++k, at += recordSize) {
+                    anyOn = uint16_t(anyOn | u16(at));
+                    allOn = uint16_t(allOn & u16(at));
+                }
+                ors[wd] = anyOn;
+                ands[wd] = allOn;
             }
-            ors[wd] = anyOn;
-            ands[wd] = allOn;
+            for (size_t j = 0; j < digitalSeries; ++j) {
+                const unsigned bit = unsigned(j % 16);
+                MinMax range;
+                range.add(double((ands[j / 16] >> bit) & 1u));
+                range.add(double((ors[j / 16] >> bit) & 1u));
+                d.words[analogSeries + j].envelope.setBlock(block, range);
+            }
         }
-        for (size_t j = 0; j < digitalSeries; ++j) {
-            const unsigned bit = unsigned(j % 16);
-            MinMax range;
-            range.add(double((ands[j / 16] >> bit) & 1u));
-            range.add(double((ors[j / 16] >> bit) & 1u));
-            d.words[analogSeries + j].envelope.setBlock(block, range);
-        }
-    }
+    });
+    // The few channels with missing samples are decoded once, filled.
+    for (size_t i = 0; i < analogSeries; ++i)
+        if (missing[i].load(std::memory_order_relaxed))
+            d.words[i].filled = filledValues(d.words[i].words, records, d.missing);
     return d;
 }
 
-// Record times from the sampling-rate table: each line gives a rate and the
-// number of the last sample taken at it; sample 1 lies at 0 and each next
-// sample one period of its own rate after the one before. Samples past the
-// last line's end keep the last rate. False when a rate is not a positive
-// number or there is none.
-bool timesFromRates(const std::vector<std::pair<QString, QString>>& rates, std::vector<double>& times)
+// Record times from the sampling-rate table, one after another as
+// time(k, seconds): each line gives a rate and the number of the last sample
+// taken at it; sample 1 lies at 0 and each next sample one period of its own
+// rate after the one before. Samples past the last line's end keep the last
+// rate. False when a rate is not a positive number, there is none, or the
+// times do not increase.
+template <class Time>
+bool timesFromRates(const std::vector<std::pair<QString, QString>>& rates, size_t n, Time&& time)
 {
     if (rates.empty())
         return false;
-    const size_t n = times.size();
     size_t first = 0;  // the segment's first record
     double base = 0.0; // the time of the record before it
+    double previous = 0.0;
     for (size_t line = 0; line < rates.size(); ++line) {
         double rate = 0.0, last = 0.0;
         if (!ReadNumber(rates[line].first, &rate) || !(rate > 0.0))
@@ -559,10 +704,15 @@ bool timesFromRates(const std::vector<std::pair<QString, QString>>& rates, std::
         if (!ReadNumber(rates[line].second, &last) || !(last >= 0.0))
             last = 0.0;
         const size_t stop = lastLine ? n : std::min(n, size_t(std::min(last, double(n))));
-        for (size_t k = first; k < stop; ++k)
-            times[k] = first == 0 ? double(k) / rate : base + double(k - first + 1) / rate;
+        for (size_t k = first; k < stop; ++k) {
+            const double t = first == 0 ? double(k) / rate : base + double(k - first + 1) / rate;
+            if (!std::isfinite(t) || (k > 0 && !(t > previous)))
+                return false;
+            time(k, t);
+            previous = t;
+        }
         if (stop > first) {
-            base = times[stop - 1];
+            base = previous;
             first = stop;
         }
     }
@@ -578,18 +728,71 @@ bool increasing(const std::vector<double>& times)
     return true;
 }
 
-// The record times in seconds: the stamps (microseconds, times the file's
-// time multiplier) when every record has one and they increase; else the
-// sampling-rate table. Empty optional when neither gives a time base.
-std::optional<std::vector<double>> recordTimes(const std::vector<double>& stamps, double multiplier,
-                                               const std::vector<std::pair<QString, QString>>& rates)
+struct RecordTimes {
+    bool fromStamps = false;   // the stamps are the times
+    std::vector<double> times; // else the times
+    bool stampsOverruled = false;
+};
+
+// The record times in seconds; stamp(k) is record k's stamp in seconds, NaN
+// where it is missing. With a sampling-rate table the stamps are taken while
+// every record has one, they do not go back and they keep within a sample
+// period of the table's times (both counted from the first record); where
+// they leave it (gaps, backward jumps) the table's times are taken, from the
+// first stamp on, and stampsOverruled tells so. Without a table the stamps
+// are taken when they do not go back and the last lies after the first.
+// Empty optional when neither gives a time base. Only the table's times are
+// made into an array: stamps taken stay where they are.
+template <class Stamp>
+std::optional<RecordTimes> recordTimes(const Stamp& stamp, size_t n,
+                                       const std::vector<std::pair<QString, QString>>& rates)
 {
-    std::vector<double> times(stamps.size());
-    for (size_t k = 0; k < stamps.size(); ++k)
-        times[k] = stamps[k] * multiplier * 1e-6; // NaN where a stamp is missing
-    if (increasing(times) || (timesFromRates(rates, times) && increasing(times)))
-        return times;
-    return std::nullopt;
+    // One pass over the stamps where there is a table, two without.
+    bool usable = true, anyStamp = false;
+    double previous = 0.0;
+    const auto look = [&](size_t k, double t) {
+        if (!std::isfinite(t)) {
+            usable = false;
+            return;
+        }
+        anyStamp = true;
+        if (k > 0 && t < previous)
+            usable = false;
+        previous = t;
+    };
+    const double origin = n > 0 && std::isfinite(stamp(0)) ? stamp(0) : 0.0;
+    bool agree = true;
+    double before = 0.0;
+    const bool table = timesFromRates(rates, n, [&](size_t k, double t) {
+        const double at = stamp(k);
+        look(k, at);
+        if (agree && k > 0 && !(std::fabs((at - origin) - t) <= (t - before) * (1.0 + 1e-9)))
+            agree = false;
+        before = t;
+    });
+    if (!table) {
+        usable = true;
+        anyStamp = false;
+        for (size_t k = 0; k < n; ++k)
+            look(k, stamp(k));
+    }
+    // Stamps that never advance give no time to play by.
+    if (usable && n >= 2 && !(stamp(n - 1) > stamp(0)))
+        usable = false;
+    agree = agree && usable;
+    RecordTimes r;
+    if (!table || agree) {
+        if (!usable)
+            return std::nullopt;
+        r.fromStamps = true;
+        return r;
+    }
+    r.times.resize(n);
+    timesFromRates(rates, n, [&r, origin](size_t k, double t) { r.times[k] = t + origin; });
+    if (!increasing(r.times))
+        return std::nullopt;
+    r.stampsOverruled = anyStamp;
+    return r;
 }
 
 // Where the data file lies: the configuration's name with ".dat", or the same
@@ -609,12 +812,23 @@ QString findDataFile(const QString& configurationPath)
     return lower;
 }
 
-// The largest data file read: far more than the value bound lets through.
-constexpr qint64 MaxDataFileBytes = qint64(1) << 30;
+// The 1999 and later revisions give the year in the third field of the
+// first line and a time multiplier after the file type line; a 1991 file
+// has neither, and a line there is no multiplier.
+bool hasTimeMultiplier(const QString& firstLine)
+{
+    const QStringList fields = firstLine.split(u',');
+    return fields.size() >= 3 && leadingInteger(fields[2]) >= 1999;
+}
 
-} // namespace
+// The data file's bytes: where they are and what keeps them there.
+struct DataBytes {
+    const char* bytes = nullptr;
+    size_t size = 0;
+    std::shared_ptr<const void> keep;
+};
 
-ComtradeRecording readComtradeBytes(const QByteArray& configuration, const QByteArray* data, const QString& dataPath)
+ComtradeRecording readRecording(const QByteArray& configuration, const DataBytes* data, const QString& dataPath)
 {
     ComtradeRecording r;
     r.outcome = Outcome::Stopped; // until the read has gone through
@@ -635,7 +849,7 @@ ComtradeRecording readComtradeBytes(const QByteArray& configuration, const QByte
             r.StationName = comma < 0 ? QString() : first.left(comma);
             r.StationId = comma < 0 ? first : first.mid(comma + 1);
             if (!readCounts(lines[1], r, lines.size()))
-                return refused(comtradeTexts().WrongChannelCount.arg(lines[1]));
+                return refused(r, comtradeTexts().WrongChannelCount.arg(lines[1]));
         }
 
         // Channel lines: the counts say how many analog lines come first and
@@ -659,9 +873,8 @@ ComtradeRecording readComtradeBytes(const QByteArray& configuration, const QByte
         r.startStamp = line(i++);
         r.triggerStamp = line(i++);
         r.fileTypeLine = line(i++);
-        // The 1999 revision's time multiplier follows the file type line.
         double multiplier = 0.0;
-        if (i < lines.size() && ReadNumber(lines[i], &multiplier) && multiplier > 0.0)
+        if (hasTimeMultiplier(lines[0]) && i < lines.size() && ReadNumber(lines[i], &multiplier) && multiplier > 0.0)
             timeMultiplier = multiplier;
         type = dataTypeOf(*r.fileTypeLine);
     } catch (const Stop&) {
@@ -669,7 +882,7 @@ ComtradeRecording readComtradeBytes(const QByteArray& configuration, const QByte
     }
 
     if (type == DataType::Refused)
-        return refused(comtradeTexts().FormatNotSupported.arg(r.fileTypeLine->trimmed().toUpper()));
+        return refused(r, comtradeTexts().FormatNotSupported.arg(r.fileTypeLine->trimmed().toUpper()));
     if (!data) {
         r.outcome = Outcome::NoDataFile;
         return r;
@@ -680,30 +893,53 @@ ComtradeRecording readComtradeBytes(const QByteArray& configuration, const QByte
     }
     r.chartTitle = dataPath + QStringLiteral(" (") + *r.fileTypeLine + QStringLiteral(")");
 
+    const bool ascii = type == DataType::Ascii;
     DataRead d;
-    // BINARY series read their values where they are: in this copy, which
-    // shares the bytes instead of copying them.
-    const auto file = type == DataType::Binary ? std::make_shared<const QByteArray>(*data) : nullptr;
-    if (type == DataType::Ascii) {
-        d = readAsciiData(*data, r.channels, MaxRecordingValues);
+    if (ascii) {
+        d = readAsciiData(data->bytes, data->size, r.channels, MaxRecordingValues);
     } else {
         std::vector<const TChannel*> analog;
         for (const TChannel& c : r.channels)
             if (c.Kind == 0)
                 analog.push_back(&c);
-        d = readBinaryData(*file, r, std::move(analog), MaxRecordingValues);
+        const RecordWords::Format format = type == DataType::Binary32  ? RecordWords::Format::Int32
+                                           : type == DataType::Float32 ? RecordWords::Format::Float32
+                                                                       : RecordWords::Format::Int16;
+        d = readBinaryData(reinterpret_cast<const uint8_t*>(data->bytes), data->size, r, std::move(analog), format);
     }
     if (!d.refusal.isEmpty())
-        return refused(d.refusal);
-    std::optional<std::vector<double>> times = recordTimes(d.stamps, timeMultiplier, r.rates);
+        return refused(r, d.refusal);
+    const size_t records = ascii ? d.stamps.size() : d.records;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data->bytes);
+    // Stamps in seconds, NaN where missing (0xFFFFFFFF in a BINARY record).
+    const auto asciiStamp = [&d, timeMultiplier](size_t k) { return d.stamps[k] * timeMultiplier * 1e-6; };
+    const auto binaryStamp = [bytes, &d, timeMultiplier](size_t k) {
+        const uint32_t w = u32(bytes + k * d.recordSize + 4);
+        return w == 0xFFFFFFFFu ? std::numeric_limits<double>::quiet_NaN() : double(w) * timeMultiplier * 1e-6;
+    };
+    std::optional<RecordTimes> times =
+        ascii ? recordTimes(asciiStamp, records, r.rates) : recordTimes(binaryStamp, records, r.rates);
     if (!times)
-        return refused(comtradeTexts().NoTimeScale);
-
-    const auto shared = std::make_shared<const std::vector<double>>(std::move(*times));
-    const bool ascii = type == DataType::Ascii;
+        return refused(r, comtradeTexts().NoTimeScale);
+    TimeBase shared;
+    if (!times->fromStamps) {
+        shared = TimeBase(std::make_shared<const std::vector<double>>(std::move(times->times)));
+    } else if (ascii) {
+        for (size_t k = 0; k < records; ++k)
+            d.stamps[k] = asciiStamp(k);
+        shared = TimeBase(std::make_shared<const std::vector<double>>(std::move(d.stamps)));
+    } else {
+        // BINARY stamps that are the times are read where they are, as the values are.
+        shared.stamps = records > 0 ? bytes + 4 : nullptr;
+        shared.stride = d.recordSize;
+        shared.count = records;
+        shared.multiplier = timeMultiplier;
+        shared.keep = data->keep;
+    }
     size_t analogIndex = 0;
-    // BINARY: a series per channel line; lines past the counts have no values.
-    const size_t seriesCount = ascii ? d.values.count : std::max(d.words.size(), r.channels.size());
+    // A series per channel line, empty where the data file has no records;
+    // BINARY lines past the counts have no values.
+    const size_t seriesCount = ascii ? r.channels.size() : std::max(d.words.size(), r.channels.size());
     for (size_t s = 0; s < seriesCount; ++s) {
         // The skew moves the points of a converted analog channel: the ASCII
         // rule takes channel s of all lines, the BINARY rule analog channel s.
@@ -717,15 +953,118 @@ ComtradeRecording readComtradeBytes(const QByteArray& configuration, const QByte
         }
         const double shift = scalingOf(channel).shift;
         if (ascii)
-            r.series.push_back(std::make_shared<const RecordedSeries>(shared, shift, d.values.series(s), d.stamps.size()));
+            r.series.push_back(std::make_shared<const RecordedSeries>(shared, shift, d.values.series(s), records));
+        else if (s < d.words.size() && d.words[s].filled)
+            r.series.push_back(std::make_shared<const RecordedSeries>(
+                shared, shift, std::shared_ptr<const double>(d.words[s].filled, d.words[s].filled->data()),
+                records));
         else if (s < d.words.size())
-            r.series.push_back(std::make_shared<const RecordedSeries>(shared, shift, file, d.words[s].words,
-                                                                      d.stamps.size(), std::move(d.words[s].envelope)));
+            r.series.push_back(std::make_shared<const RecordedSeries>(shared, shift, data->keep, d.words[s].words,
+                                                                      records, std::move(d.words[s].envelope)));
         else
             r.series.push_back(std::make_shared<const RecordedSeries>(shared, shift, std::vector<double>{}));
     }
+    r.missingSamples = d.missing;
+    r.stampsOverruled = times->stampsOverruled;
+    r.stoppedLine = d.stoppedLine;
     r.outcome = d.stopped ? Outcome::Stopped : Outcome::Read;
     return r;
+}
+
+// A data file mapped into memory, not copied: a BINARY recording's values
+// are read where they are for as long as its series live.
+struct MappedFile {
+    QFile file;
+    const uchar* bytes = nullptr;
+    qint64 size = 0;
+
+    explicit MappedFile(const QString& path) : file(path) {}
+    bool open()
+    {
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        size = file.size();
+        if (size == 0)
+            return true;
+        bytes = file.map(0, size);
+        if (bytes)
+            adviseWillNeed(bytes, size_t(size));
+        return bytes != nullptr;
+    }
+};
+
+// A line of a ".cff" file that opens a section: "--- file type: CFG ---",
+// "--- file type: DAT BINARY: 4096 ---" and such.
+struct CffHeader {
+    QByteArray kind; // CFG, INF, HDR, DAT
+    qint64 bytes = -1; // DAT: the data's size where the header gives it
+};
+
+std::optional<CffHeader> cffHeader(QByteArrayView line)
+{
+    const QByteArray t = line.trimmed().toByteArray().toUpper();
+    if (!t.startsWith("---") || !t.endsWith("---"))
+        return std::nullopt;
+    QByteArray inner = t.mid(3, t.size() - 6).trimmed();
+    if (!inner.startsWith("FILE TYPE:"))
+        return std::nullopt;
+    inner = inner.mid(10).trimmed();
+    CffHeader h;
+    const qsizetype blank = inner.indexOf(' ');
+    h.kind = blank < 0 ? inner : inner.left(blank);
+    const qsizetype colon = inner.lastIndexOf(':');
+    bool ok = false;
+    const qint64 n = colon < 0 ? -1 : inner.mid(colon + 1).trimmed().toLongLong(&ok);
+    if (ok && n >= 0)
+        h.bytes = n;
+    return h;
+}
+
+} // namespace
+
+CffSections splitCff(QByteArrayView cff)
+{
+    CffSections s;
+    qsizetype p = 0;
+    QByteArray kind;
+    qsizetype sectionStart = 0;
+    const auto close = [&](qsizetype sectionEnd) {
+        if (kind == "CFG" && s.configuration.isEmpty())
+            s.configuration = cff.sliced(sectionStart, sectionEnd - sectionStart).toByteArray();
+    };
+    while (p < cff.size()) {
+        qsizetype eol = cff.indexOf('\n', p);
+        const qsizetype next = eol < 0 ? cff.size() : eol + 1;
+        const qsizetype lineEnd = eol < 0 ? cff.size() : eol;
+        if (const std::optional<CffHeader> h = cffHeader(cff.sliced(p, lineEnd - p))) {
+            close(p);
+            kind = h->kind;
+            sectionStart = next;
+            if (kind == "DAT") {
+                // The data runs to the size the header gives, else to the end
+                // of the file: BINARY data may hold any byte, a line of
+                // dashes too.
+                s.hasData = true;
+                s.dataOffset = next;
+                s.dataSize = h->bytes >= 0 ? std::min<qint64>(h->bytes, cff.size() - next) : cff.size() - next;
+                return s;
+            }
+        }
+        p = next;
+    }
+    close(cff.size());
+    return s;
+}
+
+ComtradeRecording readComtradeBytes(const QByteArray& configuration, const QByteArray* data, const QString& dataPath)
+{
+    if (!data)
+        return readRecording(configuration, nullptr, dataPath);
+    // BINARY series read their values where they are: in this copy, which
+    // shares the bytes instead of copying them.
+    const auto copy = std::make_shared<const QByteArray>(*data);
+    const DataBytes bytes{copy->constData(), size_t(copy->size()), copy};
+    return readRecording(configuration, &bytes, dataPath);
 }
 
 ComtradeRecording readComtrade(const QString& configurationPath)
@@ -733,25 +1072,38 @@ ComtradeRecording readComtrade(const QString& configurationPath)
     const QFileInfo info(configurationPath);
     if (!info.isFile())
         return {};
-    QFile configuration(configurationPath);
-    if (!configuration.open(QIODevice::ReadOnly)) {
-        ComtradeRecording r;
-        r.outcome = Outcome::Stopped;
-        return r;
+    const bool cff = info.suffix().compare(QStringLiteral("cff"), Qt::CaseInsensitive) == 0;
+    const QString dataPath = cff ? configurationPath : findDataFile(configurationPath);
+    QByteArray cfg;
+    if (!cff) {
+        QFile configuration(configurationPath);
+        if (!configuration.open(QIODevice::ReadOnly)) {
+            ComtradeRecording r;
+            r.outcome = Outcome::Stopped;
+            return r;
+        }
+        cfg = configuration.readAll();
+        if (!QFile::exists(dataPath))
+            return readRecording(cfg, nullptr, dataPath);
     }
-    const QByteArray cfg = configuration.readAll();
-    const QString dataPath = findDataFile(configurationPath);
-    QFile dataFile(dataPath);
-    if (!dataFile.exists())
-        return readComtradeBytes(cfg, nullptr, dataPath);
-    if (dataFile.size() > MaxDataFileBytes)
-        return refused(comtradeTexts().DataFileTooLarge.arg(dataFile.size()));
-    if (!dataFile.open(QIODevice::ReadOnly)) {
-        ComtradeRecording r = readComtradeBytes(cfg, nullptr, dataPath);
+    if (QFileInfo(dataPath).size() > MaxDataFileBytes)
+        return refused(readRecording(cfg, nullptr, dataPath),
+                       comtradeTexts().DataFileTooLarge.arg(QFileInfo(dataPath).size()));
+    auto mapped = std::make_shared<MappedFile>(dataPath);
+    if (!mapped->open()) {
+        ComtradeRecording r = readRecording(cfg, nullptr, dataPath);
         if (r.outcome == Outcome::NoDataFile)
             r.outcome = Outcome::Stopped; // there, but it cannot be read
         return r;
     }
-    const QByteArray data = dataFile.readAll();
-    return readComtradeBytes(cfg, &data, dataPath);
+    DataBytes bytes{reinterpret_cast<const char*>(mapped->bytes), size_t(mapped->size), mapped};
+    if (cff) {
+        const CffSections sections = splitCff(QByteArrayView(bytes.bytes, qsizetype(bytes.size)));
+        if (!sections.hasData)
+            return readRecording(sections.configuration, nullptr, dataPath);
+        bytes.bytes += sections.dataOffset;
+        bytes.size = size_t(sections.dataSize);
+        return readRecording(sections.configuration, &bytes, dataPath);
+    }
+    return readRecording(cfg, &bytes, dataPath);
 }

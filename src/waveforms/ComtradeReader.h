@@ -4,9 +4,11 @@
 #include "waveforms/CurveSource.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -28,21 +30,60 @@ struct TChannel {
     bool NormalState = false; // y; digital only
 };
 
-// The 16-bit words of one channel in a BINARY data file's records, read in
-// place: point i is the word i x stride bytes after first (little-endian).
-// An analog word is signed and gives a x word + b; a status channel (bit 0
-// to 15) gives its bit, 0 or 1.
+// The words of one channel in a BINARY data file's records, read in place:
+// point i is the word i x stride bytes after first (little-endian). An
+// analog word (a signed 16- or 32-bit integer, or a 32-bit IEEE float) gives
+// a x word + b; a status channel (bit 0 to 15 of a 16-bit word) gives its
+// bit, 0 or 1.
 struct RecordWords {
+    enum class Format { Int16, Int32, Float32 };
     const uint8_t* first = nullptr;
     size_t stride = 0;
     int bit = -1; // -1: an analog word
     double a = 1.0, b = 0.0;
+    Format format = Format::Int16;
 
     double at(size_t i) const
     {
         const uint8_t* p = first + i * stride;
-        const uint16_t w = uint16_t(p[0] | (p[1] << 8));
-        return bit >= 0 ? double((w >> bit) & 1u) : a * double(int16_t(w)) + b;
+        if (bit >= 0 || format == Format::Int16) {
+            const uint16_t w = uint16_t(p[0] | (p[1] << 8));
+            return bit >= 0 ? double((w >> bit) & 1u) : a * double(int16_t(w)) + b;
+        }
+        const uint32_t w = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+        if (format == Format::Int32)
+            return a * double(int32_t(w)) + b;
+        float f;
+        std::memcpy(&f, &w, sizeof f);
+        return a * double(f) + b;
+    }
+};
+
+// The record times of a recording in seconds: a table, or the time stamps
+// of a BINARY file's records read in place (microseconds, times the file's
+// time multiplier), so
+// that a recording whose stamps are its times stays the size of its file.
+struct TimeBase {
+    std::shared_ptr<const std::vector<double>> table;
+    const uint8_t* stamps = nullptr; // the first record's stamp
+    size_t stride = 0;
+    size_t count = 0;
+    double multiplier = 1.0; // the file's time multiplier
+    std::shared_ptr<const void> keep; // what the stamps live in
+
+    TimeBase() = default;
+    template <class Table>
+    TimeBase(std::shared_ptr<Table> times) : table(std::move(times))
+    {
+    }
+    size_t size() const { return table ? table->size() : stamps ? count : 0; }
+    double at(size_t i) const
+    {
+        if (table)
+            return (*table)[i];
+        const uint8_t* p = stamps + i * stride;
+        return double(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24) * multiplier
+               * 1e-6;
     }
 };
 
@@ -53,15 +94,15 @@ struct RecordWords {
 // there are times.
 class RecordedSeries : public CurveSource {
 public:
-    RecordedSeries(std::shared_ptr<const std::vector<double>> times, double shift, std::vector<double> values);
+    RecordedSeries(TimeBase times, double shift, std::vector<double> values);
     // count values from where values points, kept alive by it (the reader
     // keeps the series of an ASCII recording in one block).
-    RecordedSeries(std::shared_ptr<const std::vector<double>> times, double shift,
+    RecordedSeries(TimeBase times, double shift,
                    std::shared_ptr<const double> values, size_t count);
     // count values read in place from a BINARY data file that keep holds,
     // with their envelope (the reader builds all of them in one pass): a
     // recording stays the size of its file.
-    RecordedSeries(std::shared_ptr<const std::vector<double>> times, double shift, std::shared_ptr<const void> keep,
+    RecordedSeries(TimeBase times, double shift, std::shared_ptr<const void> keep,
                    const RecordWords& words, size_t count, CurveEnvelope envelope);
 
     size_t size() const override;
@@ -76,10 +117,10 @@ public:
     double shift() const { return shift_; }
 
 private:
-    RecordedSeries(std::shared_ptr<const std::vector<double>> times, double shift,
+    RecordedSeries(TimeBase times, double shift,
                    const std::shared_ptr<const std::vector<double>>& values);
 
-    std::shared_ptr<const std::vector<double>> times_;
+    TimeBase times_;
     double shift_ = 0.0;
     std::shared_ptr<const void> keep_; // what the values live in
     const double* doubles_ = nullptr;  // the values, or else
@@ -117,20 +158,46 @@ struct ComtradeRecording {
     // One per value of a data record: the analog channels first, then the
     // digital ones.
     std::vector<std::shared_ptr<const RecordedSeries>> series;
+
+    // Samples the data file marks as missing (0x8000 in a 16-bit word,
+    // 0x80000000 in a 32-bit one, a float that is no finite number, an empty
+    // ASCII field): each plays as the channel's last sample before it, 0
+    // before the first.
+    size_t missingSamples = 0;
+    // The time stamps disagree with the sampling-rate table by more than a
+    // sample period (gaps, backward jumps): the record times come from the
+    // table.
+    bool stampsOverruled = false;
+    // Stopped in an ASCII data file: the line (from 1) that could not be read.
+    qsizetype stoppedLine = 0;
 };
 
-// The most values (records x series) a recording may hold: 2^26, 512 MB as
-// the doubles of an ASCII recording, far beyond the recorders' files (a few
-// million values), yet a bound that a damaged count or a huge file cannot
-// pass. The record times are kept once beside them; a BINARY recording's
-// values stay in its file's bytes.
+// The most values (records x series) an ASCII recording may hold: 2^26,
+// 512 MB as its doubles, far beyond the recorders' files (a few million
+// values), yet a bound that a damaged file cannot pass. A BINARY
+// recording's values stay in its file's bytes; only its record times (8
+// bytes a record) are made, so it is bound by the size of its file.
 inline constexpr size_t MaxRecordingValues = size_t(1) << 26;
+
+// The largest data file read (BINARY; an ASCII one meets the value bound
+// long before).
+inline constexpr qint64 MaxDataFileBytes = qint64(1) << 32;
 
 // Reads a configuration file and the data file beside it. The data file has
 // the configuration's name with ".dat" in any letter case, the lower-case
-// name tried first.
+// name tried first. A ".cff" file (2013) holds both: its CFG section is the
+// configuration and its DAT section the data.
 ComtradeRecording readComtrade(const QString& configurationPath);
 
 // The same from the files' bytes (data: nullptr when there is no data file);
 // dataPath only names the data file in the chart title.
 ComtradeRecording readComtradeBytes(const QByteArray& configuration, const QByteArray* data, const QString& dataPath);
+
+// Where the sections of a ".cff" file lie: the configuration (CFG) and the
+// data (DAT); the data is absent without a DAT section.
+struct CffSections {
+    QByteArray configuration;
+    bool hasData = false;
+    qsizetype dataOffset = 0, dataSize = 0;
+};
+CffSections splitCff(QByteArrayView cff);

@@ -221,7 +221,11 @@ QGroupBox* TFormComtrade::buildComtradeInfo()
     for (int column = 0; column < 2; ++column)
         StringGridFdiscr->setColumnWidth(column, int(std::lround(RateGridClientWidth / 2.0 - 1)));
     form->addWidget(StringGridFdiscr, row, 0, 1, 2);
-    form->setRowStretch(row, 1);
+    form->setRowStretch(row++, 1);
+    LabelComtradeNote = new QLabel(GroupBoxComtradeInfo);
+    LabelComtradeNote->setObjectName(QStringLiteral("LabelComtradeNote"));
+    LabelComtradeNote->setWordWrap(true);
+    form->addWidget(LabelComtradeNote, row, 0, 1, 2);
     return GroupBoxComtradeInfo;
 }
 
@@ -541,6 +545,10 @@ void TFormComtrade::LoadLanguage(const IniFile& language)
     NoDataFileText = digigrams("NoDataFile", NoDataFileText);
     NoComtradeFileText = digigrams("NoComtradeFile", NoComtradeFileText);
     comtradeTexts().load(language);
+    MissingSamplesText = digigrams("MissingSamples", MissingSamplesText);
+    StampsFromRatesText = digigrams("StampsFromRates", StampsFromRatesText);
+    StoppedAtLineText = digigrams("StoppedAtLine", StoppedAtLineText);
+    showComtradeNote();
     loadSetResultChoiceTexts(language, {RadioGroupShow, RadioShowSet, RadioShowResult});
 
     playback_->ShowButtonTexts();

@@ -144,6 +144,12 @@ public:
     // A setup's recording that does not exist ([Digigrams] NoComtradeFile),
     // followed by its path.
     QString NoComtradeFileText = QStringLiteral("Не найден файл Comtrade:");
+    // The notes of LabelComtradeNote ([Digigrams] MissingSamples,
+    // StampsFromRates, StoppedAtLine); %1 the count or the line.
+    QString MissingSamplesText = QStringLiteral("Пропущенных отсчётов: %1; они воспроизводятся как предыдущий отсчёт.");
+    QString StampsFromRatesText =
+        QStringLiteral("Метки времени расходятся с частотами дискретизации; время взято из частот дискретизации.");
+    QString StoppedAtLineText = QStringLiteral("Чтение остановлено: строка %1 файла данных не читается.");
 
     // ---- run.
     void BitBtnLoadClick();
@@ -191,6 +197,10 @@ public:
     QPushButton* ButtonSave = nullptr;
     QPushButton* BitBtnOpenComtrade = nullptr;
     QTableWidget* StringGridFdiscr = nullptr;
+    // Under the rate grid: what the read of the data file has to tell
+    // (missing samples, times from the rate table, the line a read stopped
+    // at); empty when there is nothing.
+    QLabel* LabelComtradeNote = nullptr;
     TDFrameProgram* DFrameProgram = nullptr;
     // Data page.
     WaveformChart* ChartComtrade = nullptr;
@@ -227,7 +237,7 @@ public:
     QString SaveIniDialogTitle = QStringLiteral("Сохранить файл конфигурации");
     QString IniDialogFilter = QStringLiteral("Параметры конфигурации|*.ini|Все файлы|*.*");
     QString OpenComtradeDialogTitle = QStringLiteral("Открыть файл Comtrade");
-    QString ComtradeDialogFilter = QStringLiteral("ComTrade (*.cfg)|*.cfg");
+    QString ComtradeDialogFilter = QStringLiteral("ComTrade (*.cfg *.cff)|*.cfg;*.cff");
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -252,6 +262,8 @@ private:
     // False when the read left the recording shown before (no file, or one refused).
     bool applyRecording(ComtradeRecording read);
     void clearRecording();
+    // LabelComtradeNote from the recording read, in the language's texts.
+    void showComtradeNote();
     void addAnalogRow(const TChannel& channel);
     void addDigitalRow(const TChannel& channel);
     void showRecordedChannel(int index, const QString& unit);

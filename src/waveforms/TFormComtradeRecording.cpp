@@ -127,10 +127,10 @@ bool TFormComtrade::applyRecording(ComtradeRecording read)
     using Outcome = ComtradeRecording::Outcome;
     if (read.outcome == Outcome::NoConfiguration)
         return false;
-    if (read.outcome == Outcome::Refused) {
-        showMessage(this, read.message);
-        return false;
-    }
+    // A refused file has no data, yet the panel and the grids show what its
+    // configuration says.
+    const bool refused = read.outcome == Outcome::Refused;
+    const QString refusal = read.message;
     clearRecording();
 
     auto show = [this](const char* name, const QString& text) { field(QString::fromLatin1(name))->setText(text); };
@@ -196,11 +196,28 @@ bool TFormComtrade::applyRecording(ComtradeRecording read)
     if (ChannelGridClientWidth - others > StringGridChannelsA->columnWidth(1))
         StringGridChannelsA->setColumnWidth(1, ChannelGridClientWidth - others);
 
+    showComtradeNote();
+    if (refused) {
+        showMessage(this, refusal);
+        return false;
+    }
     if (recording_.outcome == Outcome::NoDataFile)
         dialogs().showError(this, QString(), NoDataFileText);
     else if (recording_.outcome == Outcome::Stopped)
         Beep(500, 500);
     return true;
+}
+
+void TFormComtrade::showComtradeNote()
+{
+    QStringList notes;
+    if (recording_.outcome == ComtradeRecording::Outcome::Stopped && recording_.stoppedLine > 0)
+        notes << StoppedAtLineText.arg(recording_.stoppedLine);
+    if (recording_.missingSamples > 0)
+        notes << MissingSamplesText.arg(recording_.missingSamples);
+    if (recording_.stampsOverruled)
+        notes << StampsFromRatesText;
+    LabelComtradeNote->setText(notes.join(u'\n'));
 }
 
 void TFormComtrade::clearRecording()

@@ -309,6 +309,9 @@ TEST_F(TXQ2FormMainTest, OpenDocumentFileByExtension)
         {"missing.rtf", false, 0, {}, false, {}, {}},
         {"record.cfg", true, 0, {}, true, {}, {}},
         {"record.CFG", true, genDc, {}, false, {}, {{100, 100}}},
+        // The 2013 single file opens like a .cfg.
+        {"record.cff", true, 0, {}, true, {}, {}},
+        {"record.CFF", true, genDc, {}, false, {}, {{100, 100}}},
         {"notes.txt", true, 0, {}, false, {".txt" + notProtocol}, {}},
         {"noextension", true, 0, {}, false, {notProtocol}, {}},
     };

@@ -4,6 +4,7 @@
 // of public projects.
 
 #include "waveforms/ComtradeReader.h"
+#include "waveforms/PlaybackSeries.h"
 
 #include "support/LocaleGuard.h"
 #include "support/TestFiles.h"
@@ -18,6 +19,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -71,6 +75,34 @@ QByteArray binaryRecords(const std::vector<std::pair<uint32_t, std::vector<uint1
     return out;
 }
 
+// BINARY32 and FLOAT32 records: the stamp, 32-bit analog words (integers,
+// or the bits of floats), then 16-bit status words.
+QByteArray binary32Records(const std::vector<std::tuple<uint32_t, std::vector<uint32_t>, std::vector<uint16_t>>>& records)
+{
+    QByteArray out;
+    uint32_t n = 0;
+    const auto put = [&out](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.append(char((v >> (8 * i)) & 0xFF));
+    };
+    for (const auto& [stamp, analog, status] : records) {
+        put(++n, 4);
+        put(stamp, 4);
+        for (uint32_t w : analog)
+            put(w, 4);
+        for (uint16_t w : status)
+            put(w, 2);
+    }
+    return out;
+}
+
+uint32_t floatBits(float f)
+{
+    uint32_t w = 0;
+    std::memcpy(&w, &f, sizeof w);
+    return w;
+}
+
 std::vector<double> keys(const RecordedSeries& s)
 {
     std::vector<double> k;
@@ -108,8 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(CountCase{"2,1A,1D", 2, 1, 1},
                     // The last token is taken again where the line runs out of commas.
                     CountCase{"3,3A", 3, 3, 0},
-                    // Lower-case letters make totals, and "1d" (the last) is not a number.
-                    CountCase{"2,1a,1d", 0, 0, 0}, CountCase{"4,2A,2B", 4, 2, 2}, CountCase{" 4, 2A, 2D ", 4, 2, 2},
+                    // The letters in either case.
+                    CountCase{"2,1a,1d", 2, 1, 1}, CountCase{"4,2a,2d", 4, 2, 2}, CountCase{"4,2A,2b", 4, 2, 2},
+                    CountCase{"4,2A,2B", 4, 2, 2}, CountCase{" 4, 2A, 2D ", 4, 2, 2},
                     CountCase{"+04,002A,02D", 4, 2, 2},
                     // A count that is not a number does not stop the reading.
                     CountCase{"x,1A,1D", 0, 1, 1}),
@@ -122,7 +155,8 @@ TEST(ComtradeReader, RefusesCountsThatAreNegativeOrMoreThanTheFileHolds)
         const ComtradeRecording r = read(configuration(counts, {"1,U,A,,V,1,0,0,0,1"}), "1,0,5\n");
         EXPECT_EQ(r.outcome, Outcome::Refused);
         EXPECT_EQ(text(r.message), "Неверное число каналов в файле конфигурации: «" + std::string(counts) + "».");
-        EXPECT_FALSE(r.StationName);
+        // What was read before the refusal stays for the window to show.
+        EXPECT_EQ(text(*r.StationName), "Station");
         EXPECT_TRUE(r.channels.empty());
         EXPECT_TRUE(r.series.empty());
     }
@@ -285,6 +319,8 @@ TEST_P(ComtradeFileType, DecidesHowTheDataIsRead)
     const ComtradeRecording r = read(oneAndOne(c.line), data);
     EXPECT_EQ(r.outcome, c.outcome);
     EXPECT_EQ(text(r.message), c.message);
+    if (c.outcome == Outcome::Refused)
+        EXPECT_EQ(r.channels.size(), 2u); // the configuration is still shown
     if (c.outcome == Outcome::Read) {
         ASSERT_EQ(r.series.size(), 2u);
         EXPECT_EQ(values(*r.series[0]), std::vector<double>{3.0}); // 0.5 x 4 + 1
@@ -300,9 +336,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ComtradeFileType,
     testing::Values(TypeCase{"ASCII", Outcome::Read, ""}, TypeCase{"ascii", Outcome::Read, ""},
                     TypeCase{" Binary ", Outcome::Read, ""}, TypeCase{"BINARY", Outcome::Read, ""},
-                    TypeCase{"BINARY32", Outcome::Refused, "Формат данных BINARY32 не поддерживается."},
                     TypeCase{"binary64", Outcome::Refused, "Формат данных BINARY64 не поддерживается."},
-                    TypeCase{"FLOAT32", Outcome::Refused, "Формат данных FLOAT32 не поддерживается."},
                     TypeCase{"TEXT", Outcome::UnknownType, ""}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
@@ -368,7 +402,7 @@ TEST(ComtradeReader, AsciiRecordsAfterALongFirstLineAllArrive)
     // The room made from the first line's length runs out and is enlarged.
     QByteArray data = "1," + QByteArray(300, ' ') + "0,0,1\n";
     for (int k = 1; k < 500; ++k)
-        data += QByteArray::number(k + 1) + ',' + QByteArray::number(k * 10) + ',' + QByteArray::number(k) + ",0\n";
+        data += QByteArray::number(k + 1) + ',' + QByteArray::number(k * 1000) + ',' + QByteArray::number(k) + ",0\n";
     const ComtradeRecording r = read(oneAndOne(), data);
     EXPECT_EQ(r.outcome, Outcome::Read);
     ASSERT_EQ(r.series.size(), 2u);
@@ -376,17 +410,19 @@ TEST(ComtradeReader, AsciiRecordsAfterALongFirstLineAllArrive)
     for (size_t k = 0; k < 500; ++k) {
         EXPECT_EQ(r.series[0]->value(k), 0.5 * double(k) + 1) << k;
         EXPECT_EQ(r.series[1]->value(k), k == 0 ? 1.0 : 0.0) << k;
-        EXPECT_DOUBLE_EQ(r.series[1]->key(k), double(k) * 1e-5) << k;
+        EXPECT_DOUBLE_EQ(r.series[1]->key(k), double(k) * 1e-3) << k;
     }
 }
 
-TEST(ComtradeReader, AsciiReadStopsAtAValueThatIsNotAnIntegerOrAShortRecord)
+TEST(ComtradeReader, AsciiReadStopsAtAValueThatIsNotANumberOrAShortRecordNamingItsLine)
 {
-    for (const char* data : {"1,0,4,1\n2,1000,6,1\n3,2000,7.5,1\n4,3000,8,1\n", "1,0,4,1\n2,1000,6,1\n3,2000,x,1\n",
-                             "1,0,4,1\n2,1000,6,1\n3,2000,7\n4,3000,8,1\n", "1,0,4,1\n2,1000,6,1\n3,2.5,7,1\n"}) {
+    for (const char* data : {"1,0,4,1\n2,1000,6,1\n3,2000,x,1\n", "1,0,4,1\n2,1000,6,1\n3,2000,7\n4,3000,8,1\n",
+                             "1,0,4,1\r2,1000,6,1\r3,2000,7..5,1\r", "1,0,4,1\n2,1000,6,1\n3,2.5.1,7,1\n",
+                             "\n1,0,4,1\n2,1000,6,1\n3,2000,1e999,1\n"}) {
         SCOPED_TRACE(data);
         const ComtradeRecording r = read(oneAndOne(), data);
         EXPECT_EQ(r.outcome, Outcome::Stopped);
+        EXPECT_EQ(r.stoppedLine, data[0] == '\n' ? 4 : 3);
         ASSERT_EQ(r.series.size(), 2u);
         EXPECT_EQ(values(*r.series[0]), (std::vector<double>{3, 4}));
         EXPECT_EQ(values(*r.series[1]), (std::vector<double>{1, 1}));
@@ -466,17 +502,163 @@ TEST(ComtradeReader, RefusesABinaryFileShorterThanOneRecord)
     EXPECT_TRUE(read(oneAndOne("BINARY"), QByteArray()).series[0]->size() == 0);
 }
 
-TEST(ComtradeReader, RefusesARecordingOfMoreValuesThanItsBound)
+TEST(ComtradeReader, BinaryRecordingIsNotBoundByItsNumberOfValues)
 {
     // 4096 status channels: 4096 values in a 520-byte record, so 16385
-    // records pass the bound of 2^26 values.
+    // records hold more than 2^26 values; they stay in the file's bytes.
     QStringList lines;
     for (int k = 1; k <= 4096; ++k)
         lines << QStringLiteral("%1,S,0").arg(k);
-    const QByteArray cfg = configuration("4096,0A,4096D", lines, "BINARY");
-    const ComtradeRecording r = read(cfg, QByteArray(520 * 16385, '\0'));
-    EXPECT_EQ(r.outcome, Outcome::Refused);
-    EXPECT_EQ(text(r.message), "Запись слишком велика: в ней больше 67108864 значений.");
+    const QByteArray cfg = configuration("4096,0A,4096D", lines, "BINARY", {"1000,16385"});
+    QByteArray data(520 * 16385, '\0');
+    data[520 * 16384 + 8 + 511] = '\x80'; // status channel 4096 of the last record
+    const ComtradeRecording r = read(cfg, data);
+    ASSERT_EQ(r.outcome, Outcome::Read) << text(r.message);
+    ASSERT_EQ(r.series.size(), 4096u);
+    EXPECT_EQ(r.series[4095]->size(), 16385u);
+    EXPECT_EQ(r.series[4095]->value(16384), 1.0);
+    EXPECT_EQ(r.series[4094]->value(16384), 0.0);
+}
+
+// ---------------------------------------------------------------- 2013 data types
+
+struct DataTypeCase {
+    const char* type;
+    std::vector<uint32_t> words; // the analog words of the two records
+    std::vector<double> values;  // a x word + b, a 0.5, b 1
+};
+
+class ComtradeDataType : public testing::TestWithParam<DataTypeCase> {};
+
+TEST_P(ComtradeDataType, ReadsFourByteAnalogWords)
+{
+    const DataTypeCase& c = GetParam();
+    const ComtradeRecording r =
+        read(oneAndOne(c.type), binary32Records({{0, {c.words[0]}, {1}}, {1000, {c.words[1]}, {0}}}));
+    ASSERT_EQ(r.outcome, Outcome::Read) << text(r.message);
+    ASSERT_EQ(r.series.size(), 2u);
+    EXPECT_EQ(values(*r.series[0]), c.values);
+    EXPECT_EQ(values(*r.series[1]), (std::vector<double>{1, 0}));
+    EXPECT_EQ(keys(*r.series[0]), (std::vector<double>{0, 0.001}));
+    double lo = 0, hi = 0;
+    r.series[0]->valueRange(0, 2, lo, hi);
+    EXPECT_EQ(lo, std::min(c.values[0], c.values[1]));
+    EXPECT_EQ(hi, std::max(c.values[0], c.values[1]));
+    EXPECT_EQ(r.missingSamples, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComtradeDataType,
+    testing::Values(
+        // 0.5 x 100000 + 1 and 0.5 x -2000000 + 1: beyond any 16-bit word.
+        DataTypeCase{"BINARY32", {100000u, uint32_t(-2000000)}, {50001, -999999}},
+        DataTypeCase{"binary32", {uint32_t(std::numeric_limits<int32_t>::max()), 0u}, {0.5 * 2147483647.0 + 1, 1}},
+        // 0.5 x 2.5 + 1 and 0.5 x -1e6 + 1.
+        DataTypeCase{"FLOAT32", {floatBits(2.5f), floatBits(-1e6f)}, {2.25, -499999}}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+// ---------------------------------------------------------------- missing samples
+
+struct MissingCase {
+    const char* name;
+    const char* type;
+    QByteArray data;
+    std::vector<double> analog; // the analog series, a 0.5, b 1
+    size_t missing;
+};
+
+class ComtradeMissingSamples : public testing::TestWithParam<MissingCase> {};
+
+TEST_P(ComtradeMissingSamples, PlayAsTheLastValidValue)
+{
+    const MissingCase& c = GetParam();
+    const ComtradeRecording r = read(oneAndOne(c.type), c.data);
+    ASSERT_EQ(r.outcome, Outcome::Read) << text(r.message);
+    ASSERT_EQ(r.series.size(), 2u);
+    EXPECT_EQ(values(*r.series[0]), c.analog);
+    EXPECT_EQ(r.missingSamples, c.missing);
+    double lo = 0, hi = 0;
+    r.series[0]->valueRange(0, c.analog.size(), lo, hi);
+    EXPECT_EQ(lo, *std::min_element(c.analog.begin(), c.analog.end()));
+    EXPECT_EQ(hi, *std::max_element(c.analog.begin(), c.analog.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComtradeMissingSamples,
+    testing::Values(
+        // 0x8000 is no sample: not 0.5 x -32768 + 1, but the value before it.
+        MissingCase{"Binary", "BINARY", binaryRecords({{0, {4, 0}}, {1000, {0x8000, 0}}, {2000, {8, 0}}}), {3, 3, 5}, 1},
+        // Before the first valid sample a missing one plays as 0.
+        MissingCase{"BinaryFirst", "BINARY", binaryRecords({{0, {0x8000, 0}}, {1000, {0x8000, 0}}, {2000, {8, 0}}}),
+                    {0, 0, 5}, 2},
+        MissingCase{"Binary32", "BINARY32",
+                    binary32Records({{0, {4}, {0}}, {1000, {0x80000000u}, {0}}, {2000, {0x80000000u}, {0}}}), {3, 3, 3},
+                    2},
+        MissingCase{"Float32NotANumber", "FLOAT32",
+                    binary32Records({{0, {floatBits(4)}, {0}}, {1000, {0x7FC00000u}, {0}}, {2000, {floatBits(6)}, {0}}}),
+                    {3, 3, 4}, 1},
+        // An empty field, the digital one too; blanks are empty.
+        MissingCase{"Ascii", "ASCII", "1,0,4,1\n2,1000,,\n3,2000, ,0\n", {3, 3, 3}, 3},
+        MissingCase{"AsciiFirst", "ASCII", "1,0,,1\n2,1000,8,1\n", {0, 5}, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- ASCII lines and fields
+
+struct AsciiCase {
+    const char* name;
+    QByteArray data;
+    std::vector<double> analog; // a 0.5, b 1
+    std::vector<double> times;
+};
+
+class ComtradeAsciiLines : public testing::TestWithParam<AsciiCase> {};
+
+TEST_P(ComtradeAsciiLines, AreReadWhole)
+{
+    const AsciiCase& c = GetParam();
+    const ComtradeRecording r = read(oneAndOne(), c.data);
+    ASSERT_EQ(r.outcome, Outcome::Read) << r.stoppedLine;
+    ASSERT_EQ(r.series.size(), 2u);
+    EXPECT_EQ(values(*r.series[0]), c.analog);
+    const std::vector<double> got = keys(*r.series[0]);
+    ASSERT_EQ(got.size(), c.times.size());
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_NEAR(got[i], c.times[i], 1e-12) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComtradeAsciiLines,
+    testing::Values(AsciiCase{"LoneCR", "1,0,4,1\r2,1000,6,0\r3,2000,8,1\r", {3, 4, 5}, {0, 0.001, 0.002}},
+                    AsciiCase{"LoneCRNoEnd", "1,0,4,1\r2,1000,6,0", {3, 4}, {0, 0.001}},
+                    AsciiCase{"MixedEnds", "1,0,4,1\r\n2,1000,6,0\r3,2000,8,1\n", {3, 4, 5}, {0, 0.001, 0.002}},
+                    AsciiCase{"TrailingComma", "1,0,4,1,\r\n2,1000,6,0,\r\n", {3, 4}, {0, 0.001}},
+                    // Values and stamps with a decimal point or an exponent.
+                    AsciiCase{"DecimalPoint", "1,0,4.5,1\n2,1000.5,-6.25,0\n3,2e3,1E1,1\n", {3.25, -2.125, 6},
+                              {0, 0.0010005, 0.002}},
+                    // A one-channel configuration takes one value: extra fields are ignored.
+                    AsciiCase{"ExtraFields", "1,0,4,1,9,9,9\n2,1000,6,0,x,y\n", {3, 4}, {0, 0.001}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ComtradeReader, AsciiRecordOfMillionsOfFieldsMakesTheConfigurationsSeries)
+{
+    // One analog channel and one digital: two series, whatever the record holds.
+    QByteArray record = "1,0,4,1";
+    record.reserve(4'000'000 * 2 + 16);
+    for (int k = 0; k < 4'000'000; ++k)
+        record += ",7";
+    const ComtradeRecording r = read(oneAndOne(), record + "\n2,1000,6,0\n");
+    ASSERT_EQ(r.outcome, Outcome::Read);
+    ASSERT_EQ(r.series.size(), 2u);
+    EXPECT_EQ(values(*r.series[0]), (std::vector<double>{3, 4}));
+}
+
+TEST(ComtradeReader, AsciiRecordWithFewerValuesThanTheConfigurationStopsAtItsLine)
+{
+    const ComtradeRecording r = read(oneAndOne(), "1,0,4\n2,1000,6,0\n");
+    EXPECT_EQ(r.outcome, Outcome::Stopped);
+    EXPECT_EQ(r.stoppedLine, 1);
+    ASSERT_EQ(r.series.size(), 2u);
+    EXPECT_EQ(r.series[0]->size(), 0u);
 }
 
 // ---------------------------------------------------------------- record times
@@ -487,6 +669,7 @@ struct TimeCase {
     QStringList tail; // the lines after the file type line
     std::vector<uint32_t> stamps;
     std::vector<double> times;
+    bool overruled = false; // the stamps left for the rate table
 };
 
 class ComtradeRecordTimes : public testing::TestWithParam<TimeCase> {};
@@ -503,6 +686,7 @@ TEST_P(ComtradeRecordTimes, ComeFromTheStampsOrTheRateTable)
     ASSERT_EQ(got.size(), c.times.size());
     for (size_t i = 0; i < got.size(); ++i)
         EXPECT_NEAR(got[i], c.times[i], 1e-12) << i;
+    EXPECT_EQ(r.stampsOverruled, c.overruled);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -512,15 +696,35 @@ INSTANTIATE_TEST_SUITE_P(
                     TimeCase{"TimeMultiplier", {"1000,3"}, {"0.5"}, {0, 1000, 3000}, {0, 0.0005, 0.0015}},
                     TimeCase{"MultiplierNotPositive", {"1000,3"}, {"0"}, {0, 1000}, {0, 0.001}},
                     TimeCase{"MultiplierNotANumber", {"1000,3"}, {"-5h30,-5h30"}, {0, 1000}, {0, 0.001}},
-                    TimeCase{"AllZero", {"2000,3"}, {}, {0, 0, 0}, {0, 0.0005, 0.001}},
-                    TimeCase{"Missing", {"2000,3"}, {}, {0, 0xFFFFFFFF, 1000}, {0, 0.0005, 0.001}},
-                    TimeCase{"NotIncreasing", {"2000,3"}, {}, {0, 1000, 1000}, {0, 0.0005, 0.001}},
+                    TimeCase{"AllZero", {"2000,3"}, {}, {0, 0, 0}, {0, 0.0005, 0.001}, true},
+                    TimeCase{"Missing", {"2000,3"}, {}, {0, 0xFFFFFFFF, 1000}, {0, 0.0005, 0.001}, true},
+                    TimeCase{"AllMissing", {"2000,3"}, {}, {0xFFFFFFFF, 0xFFFFFFFF}, {0, 0.0005}},
+                    // A repeated stamp within a period of the table is kept.
+                    TimeCase{"Repeated", {"2000,4"}, {}, {100, 600, 600, 1600}, {0.0001, 0.0006, 0.0006, 0.0016}},
+                    TimeCase{"RepeatedWithoutRates", {"0,4"}, {}, {0, 1000, 1000, 2000}, {0, 0.001, 0.001, 0.002}},
+                    // A gap or a backward jump: the table from the first stamp on.
+                    TimeCase{"Gap", {"2000,4"}, {}, {100, 600, 1100, 9000}, {0.0001, 0.0006, 0.0011, 0.0016}, true},
+                    TimeCase{"BackwardJump", {"2000,4"}, {}, {0, 500, 0, 1500}, {0, 0.0005, 0.001, 0.0015}, true},
                     // Two rates: the second's period from the last sample of the first on.
-                    TimeCase{"TwoRates", {"1000,2", "500,4"}, {}, {0, 0, 0, 0}, {0, 0.001, 0.003, 0.005}},
+                    TimeCase{"TwoRates", {"1000,2", "500,4"}, {}, {0, 0, 0, 0}, {0, 0.001, 0.003, 0.005}, true},
+                    TimeCase{"TwoRatesStamped", {"1000,2", "500,4"}, {}, {0, 1000, 3000, 5000}, {0, 0.001, 0.003, 0.005}},
                     // Samples past the last line's end keep its rate.
-                    TimeCase{"PastTheTable", {"1000,1"}, {}, {5, 5, 5}, {0, 0.001, 0.002}},
+                    TimeCase{"PastTheTable", {"1000,1"}, {}, {5, 5, 5}, {5e-6, 0.001005, 0.002005}, true},
                     TimeCase{"OneRecord", {"0,0"}, {}, {0}, {0}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A 1991 file (no revision year) has no time multiplier: a stray line after
+// its file type line leaves the stamps as they are.
+TEST(ComtradeReader, StrayLineAfterThe1991FileTypeIsNoMultiplier)
+{
+    QByteArray cfg = oneAndOne("ASCII", {"1000,3"}, {"0.5"});
+    const QByteArray data = "1,0,4,1\n2,1000,6,0\n3,3000,8,1\n";
+    EXPECT_EQ(keys(*read(cfg, data).series[0]), (std::vector<double>{0, 0.0005, 0.0015}));
+    cfg.replace("Station,Device,1999", "Station,Device");
+    EXPECT_EQ(keys(*read(cfg, data).series[0]), (std::vector<double>{0, 0.001, 0.003}));
+    cfg.replace("Station,Device", "Station,Device,1991");
+    EXPECT_EQ(keys(*read(cfg, data).series[0]), (std::vector<double>{0, 0.001, 0.003}));
+}
 
 TEST(ComtradeReader, EmptyAsciiStampsTakeTheRateTable)
 {
@@ -540,7 +744,33 @@ TEST(ComtradeReader, RefusesARecordingWithoutATimeBase)
         EXPECT_EQ(text(r.message),
                   "В записи нет шкалы времени: метки времени не возрастают, а частоты дискретизации не заданы.");
         EXPECT_TRUE(r.series.empty());
+        EXPECT_EQ(r.channels.size(), 2u);
     }
+    // Without a table, stamps that go back, or never advance, are no time base either.
+    for (const std::vector<std::pair<uint32_t, std::vector<uint16_t>>>& records :
+         {std::vector<std::pair<uint32_t, std::vector<uint16_t>>>{{0, {0, 0}}, {1000, {0, 0}}, {500, {0, 0}}},
+          std::vector<std::pair<uint32_t, std::vector<uint16_t>>>{{7, {0, 0}}, {7, {0, 0}}}}) {
+        const ComtradeRecording r = read(oneAndOne("BINARY", {"0,0"}), binaryRecords(records));
+        EXPECT_EQ(r.outcome, Outcome::Refused);
+    }
+}
+
+// A repeated stamp makes two points at one time: the playback resamples
+// across it without a step of zero.
+TEST(ComtradeReader, RepeatedStampsPlayWithoutAZeroStep)
+{
+    std::vector<std::pair<uint32_t, std::vector<uint16_t>>> records;
+    for (uint32_t k = 0; k < 40; ++k)
+        records.push_back({k == 20 ? 19 * 500 : k * 500, {uint16_t(k), 0}});
+    const ComtradeRecording r = read(oneAndOne("BINARY", {"0,0"}), binaryRecords(records));
+    ASSERT_EQ(r.outcome, Outcome::Read) << text(r.message);
+    PlaybackSettings settings;
+    settings.limit = 1000;
+    const PlaybackBuild build = buildPlaybackSeries(*r.series[0], settings);
+    const ChannelSeries& s = build.series;
+    ASSERT_GT(s.setPoints(), 150u);
+    for (size_t i = 0; i < s.setPoints(); ++i)
+        ASSERT_TRUE(std::isfinite((*s.setCurve)[i])) << i;
 }
 
 // ---------------------------------------------------------------- recorded series
@@ -621,6 +851,52 @@ TEST_F(ComtradeFiles, LowerCaseDataFileIsTakenFirst)
     ASSERT_EQ(r.series.size(), 2u);
     EXPECT_EQ(r.series[0]->value(0), 4.0); // 0.5 x 6 + 1
 }
+
+// The 2013 single file: the configuration, then the data, each after its
+// section line.
+struct CffCase {
+    const char* name;
+    QByteArray file;
+    Outcome outcome;
+    std::vector<double> analog; // a 0.5, b 1
+};
+
+class ComtradeCffFile : public ComtradeFiles, public testing::WithParamInterface<CffCase> {};
+
+TEST_P(ComtradeCffFile, ReadsItsSections)
+{
+    const CffCase& c = GetParam();
+    write("rec.CFF", c.file);
+    const ComtradeRecording r = readComtrade(path("rec.CFF"));
+    ASSERT_EQ(r.outcome, c.outcome) << text(r.message);
+    ASSERT_EQ(r.channels.size(), 2u);
+    EXPECT_EQ(text(*r.StationName), "Station");
+    if (c.outcome == Outcome::Read) {
+        ASSERT_EQ(r.series.size(), 2u);
+        EXPECT_EQ(values(*r.series[0]), c.analog);
+        EXPECT_EQ(text(r.chartTitle), text(path("rec.CFF")) + " (" + text(*r.fileTypeLine) + ")");
+    }
+}
+
+QByteArray cff(const QString& type, const QByteArray& datHeader, const QByteArray& data, const QByteArray& end = "")
+{
+    return "--- file type: CFG ---\r\n" + oneAndOne(type) + "--- file type: INF ---\r\n[Public]\r\n"
+           + "--- file type: HDR ---\r\nA fault on line 1\r\n" + datHeader + "\r\n" + data + end;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComtradeCffFile,
+    testing::Values(
+        CffCase{"Ascii", cff("ASCII", "--- file type: DAT ASCII ---", "1,0,4,1\r\n2,1000,6,0\r\n"), Outcome::Read, {3, 4}},
+        // BINARY data may hold a line of dashes; the header's byte count ends it.
+        CffCase{"Binary", cff("BINARY", "--- file type: DAT BINARY: 24 ---", binaryRecords({{0, {4, 1}}, {1000, {6, 0}}}),
+                              "\x1a\x1a"),
+                Outcome::Read, {3, 4}},
+        CffCase{"BinaryLowerCase",
+                cff("BINARY", "--- File Type: dat binary : 12 ---", binaryRecords({{0, {0x2d2d, 0x2d2d}}}), "---\r\n"),
+                Outcome::Read, {0.5 * 0x2d2d + 1}},
+        CffCase{"NoDataSection", cff("ASCII", "", ""), Outcome::NoDataFile, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- real recordings
 
@@ -719,11 +995,25 @@ INSTANTIATE_TEST_SUITE_P(
                  "kV", 1360, 0, 1.698295, {{0, 0, 0.033201}, {8, 0, 195.05144808}, {24 + 50, 0, 1}, {24 + 49, 0, 0}}}),
     [](const auto& info) { return "File" + std::to_string(info.index); });
 
-TEST(ComtradeReader, RealFloat32RecordingIsRefused)
+// 2013 FLOAT32, 301 records. The stamps step 10 us while the table says
+// 100 Hz and the trigger lies 1.5 s after the start: the table's times,
+// 0 to 3 s, moved by the channel's skew of 1 us. The values are the floats'
+// own (a 1, b 0): 0x4033D203 = 2.8096930980682373 in the first record,
+// 18.185054779052734 in the 151st, 44.93144607543945 in the last.
+TEST(ComtradeReader, RealFloat32RecordingIsReadWithItsValues)
 {
     const ComtradeRecording r = readComtrade(QStringLiteral(KELVARY_COMTRADE_DIR "/python-comtrade/sample_float32.cfg"));
-    EXPECT_EQ(r.outcome, Outcome::Refused);
-    EXPECT_EQ(text(r.message), "Формат данных FLOAT32 не поддерживается.");
-    EXPECT_TRUE(r.series.empty());
-    EXPECT_TRUE(r.channels.empty());
+    ASSERT_EQ(r.outcome, Outcome::Read) << text(r.message);
+    ASSERT_EQ(r.channels.size(), 2u);
+    ASSERT_EQ(r.series.size(), 2u);
+    ASSERT_EQ(r.series[0]->size(), 301u);
+    EXPECT_TRUE(r.stampsOverruled);
+    EXPECT_EQ(r.missingSamples, 0u);
+    EXPECT_NEAR(r.series[0]->key(0), 1e-6, 1e-12);
+    EXPECT_NEAR(r.series[0]->key(150), 1.5 + 1e-6, 1e-9);
+    EXPECT_NEAR(r.series[0]->key(300), 3.0 + 1e-6, 1e-9);
+    EXPECT_EQ(r.series[0]->value(0), 2.8096930980682373);
+    EXPECT_EQ(r.series[0]->value(150), 18.185054779052734);
+    EXPECT_EQ(r.series[0]->value(300), 44.93144607543945);
+    EXPECT_EQ(values(*r.series[1]), std::vector<double>(301, 0.0));
 }

@@ -340,8 +340,8 @@ TEST(RegimeFromComtrade, ReadOutcomes)
         {"no data file", "ASCII", {}, true, false, -1, 1, {}, {}, 0},
         {"a read error", "ASCII", {}, true, true, 300, 1, {{500, 500}}, {}, 2990},
         {"unknown type", "FOO", {}, true, true, -1, 0, {}, {}, 0},
-        {"refused", "BINARY32", {}, true, true, -1, 0, {},
-         {"Формат данных BINARY32 не поддерживается."}, 0},
+        {"refused", "BINARY64", {}, true, true, -1, 0, {},
+         {"Формат данных BINARY64 не поддерживается."}, 0},
         {"no configuration", "ASCII", {}, false, false, -1, 0, {}, {}, 0},
     };
     for (const Case& c : cases) {

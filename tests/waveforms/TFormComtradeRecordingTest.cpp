@@ -7,6 +7,7 @@
 
 #include "common/IniFile.h"
 #include "common/CodePages.h"
+#include "common/IniFile.h"
 #include "waveforms/WaveformChart.h"
 
 #include "support/TestFiles.h"
@@ -15,6 +16,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -122,7 +125,7 @@ TEST_F(ComtradeWindowRecording, ARealRecordingFillsPanelGridsAndChart)
     ASSERT_EQ(dialogs.fileDialogs.size(), 1u);
     EXPECT_FALSE(dialogs.fileDialogs[0].save);
     EXPECT_EQ(dialogs.fileDialogs[0].request.objectName, "OpenComtradeDialog");
-    EXPECT_EQ(dialogs.fileDialogs[0].request.filter, "ComTrade (*.cfg)|*.cfg");
+    EXPECT_EQ(dialogs.fileDialogs[0].request.filter, "ComTrade (*.cfg *.cff)|*.cfg;*.cff");
     EXPECT_EQ(window->comtradePath(), Real + "sample_ascii.cfg");
 
     EXPECT_EQ(edit("LabeledEditStationName")->text(), "SMARTSTATION");
@@ -198,23 +201,75 @@ TEST_F(ComtradeWindowRecording, ACancelledDialogReadsNothing)
     EXPECT_TRUE(window->comtradePath().isEmpty());
 }
 
-// A file the program will not read is refused with its message and leaves
-// the recording read before as it was.
-TEST_F(ComtradeWindowRecording, ARefusedFileChangesNothing)
+// A file the program will not read is refused with its message; the panel
+// and the grids show what its configuration says, and nothing plays.
+TEST_F(ComtradeWindowRecording, ARefusedFileShowsItsConfiguration)
 {
     read(Real + "sample_ascii.cfg");
     choose(0, 1);
     ASSERT_EQ(window->ChNumber[0], 0);
-    const size_t before = points(0);
-    read(Real + "sample_float32.cfg");
+    const QString cfg = writeRecording(0.01);
+    QFile file(cfg);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll().replace("ASCII", "BINARY64");
+    file.close();
+    ASSERT_TRUE(writeFileBytes(cfg, bytes));
+    read(cfg);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].text, "Формат данных FLOAT32 не поддерживается.");
-    EXPECT_EQ(edit("LabeledEditStationName")->text(), "SMARTSTATION");
-    EXPECT_EQ(window->AllChannels.size(), 8u);
-    EXPECT_EQ(analog()->rowCount(), 4);
-    EXPECT_EQ(window->ChartComtrade->curveCount(), 8);
+    EXPECT_EQ(dialogs.boxes[0].text, "Формат данных BINARY64 не поддерживается.");
+    EXPECT_EQ(edit("LabeledEditStationName")->text(), "Подстанция");
+    EXPECT_EQ(edit("LabeledEditCountA")->text(), "3");
+    EXPECT_EQ(window->AllChannels.size(), 4u);
+    EXPECT_EQ(analog()->rowCount(), 3);
+    EXPECT_EQ(cell(analog(), 1, 2), "Ia");
+    EXPECT_EQ(window->ChartComtrade->curveCount(), 0);
+    EXPECT_EQ(window->ChNumber[0], -1);
+    EXPECT_EQ(points(0), 0u);
+}
+
+// The 2013 FLOAT32 recording opens with its values.
+TEST_F(ComtradeWindowRecording, AFloat32RecordingOpens)
+{
+    read(Real + "sample_float32.cfg");
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_TRUE(beeps().empty());
+    ASSERT_EQ(window->ChartComtrade->curveCount(), 2);
+    EXPECT_EQ(window->ChartComtrade->curve(0)->pointCount(), 301u);
+    choose(0, 1);
     EXPECT_EQ(window->ChNumber[0], 0);
-    EXPECT_EQ(points(0), before);
+    EXPECT_GT(points(0), 29000u); // 3 s at the 0.1 ms tick
+}
+
+// The panel tells how many samples were missing and that the times come
+// from the rate table where the stamps leave it; a language switch
+// rewrites it and the next read clears it.
+TEST_F(ComtradeWindowRecording, ThePanelTellsMissingSamplesAndTimesFromTheRates)
+{
+    const QString cfg = writeRecording(0.01);
+    ASSERT_TRUE(writeFileBytes(dir.filePath(QStringLiteral("rec.dat")),
+                               "1,0,,10,1000,0\r\n2,1000,100,,1000,0\r\n3,5000,100,10,1000,1\r\n"));
+    read(cfg);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_TRUE(beeps().empty());
+    EXPECT_EQ(window->LabelComtradeNote->text(),
+              "Пропущенных отсчётов: 2; они воспроизводятся как предыдущий отсчёт.\n"
+              "Метки времени расходятся с частотами дискретизации; время взято из частот дискретизации.");
+    ASSERT_EQ(window->ChartComtrade->curveCount(), 4);
+    const RecordedSeries* ua = window->dataSeries(0);
+    ASSERT_EQ(ua->size(), 3u);
+    EXPECT_EQ(ua->value(0), 0.0);
+    EXPECT_EQ(window->dataSeries(1)->value(1), 5.0); // Ia's 10 x 0.5 again
+    EXPECT_NEAR(ua->key(2), 0.002, 1e-12);
+
+    IniFile language;
+    ASSERT_TRUE(language.loadFromFile(QStringLiteral(KELVARY_SOURCE_DIR "/Languages/English.ini")));
+    window->LoadLanguage(language);
+    EXPECT_EQ(window->LabelComtradeNote->text(),
+              "Missing samples: 2; each plays as the sample before it.\n"
+              "The time stamps disagree with the sampling rates; the times come from the sampling rates.");
+
+    read(writeRecording(0.01));
+    EXPECT_EQ(window->LabelComtradeNote->text(), "");
 }
 
 // The reader's and the playback's messages are in the language in force, and
@@ -278,12 +333,13 @@ TEST_F(ComtradeWindowRecording, AMissingDataFileShowsItsBox)
     EXPECT_EQ(window->ChartComtrade->yAxis->label(), "kV");
 }
 
-// A value that is not a number stops the read with a long beep; what was
-// read up to it stays.
+// A value that is not a number stops the read with a long beep and the
+// panel names its line; what was read up to it stays.
 TEST_F(ComtradeWindowRecording, AStoppedReadBeepsAndKeepsWhatWasRead)
 {
     read(writeRecording(1.0, true, [](int k) { return k == 3 ? QStringLiteral("x") : QStringLiteral("100"); }));
     EXPECT_EQ(beeps(), (std::vector<BeepRecord>{{500, 500}}));
+    EXPECT_EQ(window->LabelComtradeNote->text(), "Чтение остановлено: строка 4 файла данных не читается.");
     EXPECT_EQ(analog()->rowCount(), 3);
     ASSERT_EQ(window->ChartComtrade->curveCount(), 4);
     EXPECT_EQ(window->ChartComtrade->curve(0)->pointCount(), 3u);
