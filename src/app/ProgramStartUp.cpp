@@ -64,7 +64,12 @@ ModuleWindow* ProgramWindows::createWindow(const QString& className)
              // The program ends with its main window. Not by asking every
              // window to close: a module window refuses while its output
              // runs, and closing the main window never waits for a run.
-             QObject::connect(main, &TXQ2FormMain::mainWindowClosed, main, [] { QCoreApplication::exit(0); });
+             // The exit ends every event loop running, a box's too; the
+             // program's own loop is then not started any more.
+             QObject::connect(main, &TXQ2FormMain::mainWindowClosed, main, [this] {
+                 ended_ = true;
+                 QCoreApplication::exit(0);
+             });
              // Only then: Qt's own rule would also post a quit whenever the
              // last visible window closes, and that quit, still queued after
              // the program's own end, would end the next event loop at once
@@ -223,6 +228,16 @@ void ProgramWindows::onSecondStart(const QString& path)
         XQ2FormMain->OpenDocumentFile(path);
 }
 
+int runProgram(ProgramWindows& windows, const QString& commandLineFile, const std::function<void()>& beforeLoop)
+{
+    runStartUp(windows, moduleRegistry(), commandLineFile);
+    if (windows.programEnded())
+        return 0;
+    if (beforeLoop)
+        beforeLoop();
+    return QApplication::exec();
+}
+
 namespace {
 
 // The virtual test set's settings; a file that cannot be read is reported
@@ -291,16 +306,16 @@ int runKelvary(QApplication& app, const QElapsedTimer& sinceStart)
         ProgramWindows windows(*port, hotPlug.get());
         windows.setOfferRecovery(!commandLine.measureStartUp);
         instance.setMessageHandler([&windows](const QString& path) { windows.onSecondStart(path); });
-        runStartUp(windows, moduleRegistry(), commandLine.file);
-        if (commandLine.measureStartUp) {
+        result = runProgram(windows, commandLine.file, [&] {
+            if (!commandLine.measureStartUp)
+                return;
             // Once the shown window has been through the event loop.
             QTimer::singleShot(0, &app, [&sinceStart] {
                 std::printf("startup_ms=%.1f\n", sinceStart.nsecsElapsed() / 1e6);
                 std::fflush(stdout);
                 QApplication::quit();
             });
-        }
-        result = app.exec();
+        });
         instance.setMessageHandler({});
     }
     return result;

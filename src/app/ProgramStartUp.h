@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class FtdiPort;
@@ -32,6 +33,8 @@ public:
     void connectLink() override;
     void showMainWindow() override;
     void offerRecoveredProtocols() override;
+    // The main window has closed for good: the program has ended.
+    bool programEnded() const override { return ended_; }
     // A measuring run asks nothing.
     void setOfferRecovery(bool offer) { offerRecovery_ = offer; }
 
@@ -43,6 +46,7 @@ private:
     FtdiPort& port_;
     HotPlug* hotPlug_;
     bool offerRecovery_ = true;
+    bool ended_ = false;
     std::vector<QPointer<QWidget>> windows_;
 };
 
@@ -54,6 +58,13 @@ void makeWindowOfMainWindow(QWidget& window, QWidget& mainWindow);
 // close (unsaved protocols kept, default setups stored); before the main
 // window exists, as they would have without us.
 void endOnTerminationSignals(TerminationSignals& termination);
+
+// Start-up, then the event loop until the main window closes; beforeLoop
+// runs once start-up is through, just before the loop starts. A program that
+// ended during start-up (a termination signal while a start-up box was open)
+// has ended: its loop does not start. Returns the loop's exit code.
+int runProgram(ProgramWindows& windows, const QString& commandLineFile,
+               const std::function<void()>& beforeLoop = {});
 
 // The whole program: command line, single instance, the port, start-up and
 // the event loop. sinceStart runs from the entry of the process; a

@@ -30,8 +30,12 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +43,27 @@ namespace {
 const QString PrintErrorText = QStringLiteral("Поля страницы не помещаются на выбранной бумаге.");
 // The box for a printer, or a file printed to, that took nothing.
 const QString PrintFailedText = QStringLiteral("Не удалось напечатать протокол.");
+
+// 0 when the PDF a printer wrote into the open file fd (named path) is
+// whole: not empty, its last line the end-of-file mark. Otherwise the
+// reason why not, which the printer keeps to itself: a write of our own
+// beyond its end shows a full disk or quota; any other cut is EIO.
+int wholePdfError(int fd, const QString& path)
+{
+    QFile written(path);
+    if (written.open(QIODevice::ReadOnly) && written.size() > 0) {
+        const qint64 tail = std::min<qint64>(written.size(), 64);
+        if (written.seek(written.size() - tail) && written.read(tail).trimmed().endsWith("%%EOF"))
+            return 0;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return errno;
+    const QByteArray probe(4096, '\0');
+    if (::pwrite(fd, probe.constData(), size_t(probe.size()), info.st_size) < 0)
+        return errno;
+    return EIO;
+}
 
 // The document of some RTF text, or null when it is no RTF we read.
 std::unique_ptr<QTextDocument> parseRtf(const QByteArray& rtf)
@@ -513,7 +538,33 @@ bool ProtocolTabs::sessionEndQuery()
     return FormCloseQuery();
 }
 
-ProtocolTabs::PrintResult ProtocolTabs::printDocument(QPrinter& printer, const QString& jobName) const
+ProtocolTabs::PrintResult ProtocolTabs::printDocument(QPrinter& printer, const QString& jobName,
+                                                     SaveFailure* failure) const
+{
+    const QString target = printer.outputFileName();
+    if (target.isEmpty())
+        return paintDocument(printer, jobName);
+    // The printer writes the file without telling of a full disk: its PDF
+    // goes into the save's temporary beside the target, and only a whole
+    // one replaces the old file.
+    PrintResult result = PrintResult::NotStarted;
+    const bool saved = saveWholeFileBy(
+        target,
+        [&](int fd, const QString& temporary) {
+            printer.setOutputFileName(temporary);
+            result = paintDocument(printer, jobName);
+            printer.setOutputFileName(target);
+            if (result == PrintResult::NoRoom)
+                return ECANCELED;
+            if (result != PrintResult::Printed)
+                return EIO;
+            return wholePdfError(fd, temporary);
+        },
+        failure);
+    return saved || result == PrintResult::NoRoom ? result : PrintResult::NotStarted;
+}
+
+ProtocolTabs::PrintResult ProtocolTabs::paintDocument(QPrinter& printer, const QString& jobName) const
 {
     printer.setDocName(jobName);
     printer.setFullPage(false);
@@ -585,18 +636,22 @@ void ProtocolTabs::ActionPrintProtocolExecute()
     PageSetup.takePaperFrom(printer.pageLayout());
     // The job is named with the application title, the main window's caption.
     const QString title = panel_->window()->windowTitle();
-    switch (printDocument(printer, title.isEmpty() ? QGuiApplication::applicationDisplayName() : title)) {
+    SaveFailure failure;
+    switch (printDocument(printer, title.isEmpty() ? QGuiApplication::applicationDisplayName() : title, &failure)) {
     case PrintResult::Printed:
         break;
     case PrintResult::NoRoom:
         dialogs().showError(dialogParent(), QString(), PrintErrorText);
         break;
-    case PrintResult::NotStarted:
-        dialogs().showError(dialogParent(), QString(),
-                            printer.outputFileName().isEmpty()
-                                ? PrintFailedText
-                                : PrintFailedText + QLatin1Char('\n') + QDir::toNativeSeparators(printer.outputFileName()));
+    case PrintResult::NotStarted: {
+        QString text = PrintFailedText;
+        if (!printer.outputFileName().isEmpty())
+            text += QLatin1Char('\n') + QDir::toNativeSeparators(printer.outputFileName());
+        if (failure.diskFull())
+            text += QLatin1Char('\n') + sharedTexts().DiskFull;
+        dialogs().showError(dialogParent(), QString(), text);
         break;
+    }
     }
 }
 

@@ -151,13 +151,15 @@ public:
     // Prints what the editor shows under the print job name, on the paper
     // and in the orientation the printer holds (the print dialog's choice)
     // with the page setup's margins, the pages the printer's range names
-    // (all when it names none).
+    // (all when it names none). A file printed to (a PDF) is saved as every
+    // file is: whole, or not at all with the old file left as it was and
+    // failure (when given) saying why.
     enum class PrintResult {
         Printed,
         NoRoom,      // the margins leave no room on that paper: nothing printed
         NotStarted,  // the printer (or the file printed to) took nothing
     };
-    PrintResult printDocument(QPrinter& printer, const QString& jobName) const;
+    PrintResult printDocument(QPrinter& printer, const QString& jobName, SaveFailure* failure = nullptr) const;
     // The editor's content as RTF, with the page setup.
     QByteArray editorRtf() const;
     QByteArray rtfOf(const QTextDocument& document) const;
@@ -167,6 +169,8 @@ signals:
     void changed();
 
 private:
+    // printDocument's painting on whatever the printer writes to.
+    PrintResult paintDocument(QPrinter& printer, const QString& jobName) const;
     void addTab(std::unique_ptr<TMyStream> stream, const QString& caption);
     void showSelected();
     void updateVisibility();

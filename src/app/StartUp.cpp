@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 
+#include <functional>
+
 #include <sys/resource.h>
 
 CommandLine parseCommandLine(const QStringList& arguments)
@@ -49,14 +51,26 @@ void runStartUp(StartUpHost& host, ModuleRegistry& registry, const QString& comm
     for (const QString& className : windowCreationOrder())
         if (ModuleWindow* window = host.createWindow(className))
             registry.add(window);
-    host.raisePriority();
-    host.clickSavedLanguage();
-    host.loadDefaultModuleConfigs();
-    if (!commandLineFile.isEmpty() && QFileInfo(commandLineFile).isFile())
-        host.openDocumentFile(commandLineFile);
-    host.connectLink();
-    host.showMainWindow();
-    host.offerRecoveredProtocols();
+    // A step may open a box, and a termination signal in its loop ends the
+    // program there: nothing after it may connect the link or show the
+    // window again.
+    const std::function<void()> steps[] = {
+        [&] { host.raisePriority(); },
+        [&] { host.clickSavedLanguage(); },
+        [&] { host.loadDefaultModuleConfigs(); },
+        [&] {
+            if (!commandLineFile.isEmpty() && QFileInfo(commandLineFile).isFile())
+                host.openDocumentFile(commandLineFile);
+        },
+        [&] { host.connectLink(); },
+        [&] { host.showMainWindow(); },
+        [&] { host.offerRecoveredProtocols(); },
+    };
+    for (const std::function<void()>& step : steps) {
+        if (host.programEnded())
+            return;
+        step();
+    }
 }
 
 void raiseProcessPriority()

@@ -44,6 +44,9 @@ public:
     virtual void showMainWindow() = 0;
     // Offers the protocols that an unattended end of an earlier run kept.
     virtual void offerRecoveredProtocols() = 0;
+    // The program has ended during a step (a termination signal while one
+    // of its boxes was open): the steps after it do not run.
+    virtual bool programEnded() const = 0;
 };
 
 // Creates and registers every window, then brings the program into its
@@ -51,6 +54,7 @@ public:
 // setups and file names appear in the chosen language), the default module
 // setups, the file named on the command line when it exists, the link; once
 // the main window shows, the protocols an earlier run kept are offered.
+// Start-up stops at the step in which the program ended.
 void runStartUp(StartUpHost& host, ModuleRegistry& registry, const QString& commandLineFile);
 
 // Above normal priority where the system lets us; a refusal is ignored.

@@ -718,14 +718,25 @@ void TXQ2FormMain::finishClose()
     if (ended_)
         return;
     ended_ = true;
+    finishing_ = true;
     FormClose();
+    finishing_ = false;
     emit mainWindowClosed();
 }
 
 void TXQ2FormMain::endUnattended()
 {
-    if (unattended_ || ended_)
+    if (unattended_)
         return;
+    if (ended_) {
+        // The close waits in its box about the settings file, which nobody
+        // will answer now: the box goes, the rest of the close is logged.
+        if (finishing_) {
+            unattended_ = true;
+            QCoreApplication::exit(0);
+        }
+        return;
+    }
     unattended_ = true;
     if (!askingToClose_) {
         close();
@@ -766,7 +777,12 @@ void TXQ2FormMain::offerRecoveredProtocols()
     const std::vector<KeptProtocol> kept = recovery.kept();
     if (kept.empty())
         return;
-    switch (dialogs().askYesNoCancel(this, AppTitle, sharedTexts().Ask_RecoverProtocols)) {
+    const Dialogs::Answer answer = dialogs().askYesNoCancel(this, AppTitle, sharedTexts().Ask_RecoverProtocols);
+    // Ended while asking (a termination signal): the question counts as
+    // cancelled, so the protocols are offered again at the next start.
+    if (ended_)
+        return;
+    switch (answer) {
     case Dialogs::Answer::Yes:
         for (const KeptProtocol& protocol : kept)
             protocols_->addRecoveredProtocol(protocol);
@@ -784,6 +800,10 @@ void TXQ2FormMain::reportOptionsFailure(const QString& fileName, const SaveFailu
 {
     if (unattended_)
         std::fprintf(stderr, "kelvary: %s\n", qPrintable(saveFailureText(fileName, failure)));
+    else if (finishing_)
+        // The program ends right after: a box that did not wait would go
+        // with it unseen.
+        dialogs().showBoxAndWait(this, Dialogs::Icon::Critical, QString(), saveFailureText(fileName, failure));
     else
         openSaveFailureBox(this, fileName, failure);
 }

@@ -234,13 +234,16 @@ private:
     void onLinkMessage(HandlerId id, const MessageParser& fields);
     void showBox(const QString& text, uint32_t flags, const QString& caption);
     void keepUnsavedProtocols();
-    // A failed write of "options.ini": a box, or the log while ending.
+    // A failed write of "options.ini": a box (one the close waits for
+    // while closing), or the log while ending unattended.
     void reportOptionsFailure(const QString& fileName, const SaveFailure& failure);
     // FormClose and the end of the program, once.
     void finishClose();
     bool unattended_ = false;
     bool askingToClose_ = false;
     bool ended_ = false;
+    // FormClose is running.
+    bool finishing_ = false;
 
     DeviceState& state_;
     FtdiPort& port_;

@@ -131,6 +131,18 @@ int removeStaleTemporaries(const QString& target)
 
 bool saveWholeFile(const QString& path, const QByteArray& bytes, SaveFailure* failure)
 {
+    return saveWholeFileBy(
+        path,
+        [&bytes](int fd, const QString&) {
+            int error = 0;
+            writeAll(fd, bytes, &error);
+            return error;
+        },
+        failure);
+}
+
+bool saveWholeFileBy(const QString& path, const WholeFileWriter& write, SaveFailure* failure)
+{
     if (failure)
         *failure = {};
     if (path.isEmpty())
@@ -169,14 +181,14 @@ bool saveWholeFile(const QString& path, const QByteArray& bytes, SaveFailure* fa
             return fail(failure, errno);
     }
 
-    int error = 0;
     if (exists) {
         ::fchmod(fd, old.st_mode & 07777);
         // The group too where the user may give it; the owner cannot be.
         if (::fchown(fd, uid_t(-1), old.st_gid) != 0) {
         }
     }
-    if (writeAll(fd, bytes, &error) && ::fsync(fd) != 0 && errno != EINVAL)
+    int error = write(fd, QFile::decodeName(temporary));
+    if (error == 0 && ::fsync(fd) != 0 && errno != EINVAL)
         error = errno;
     // Some file systems (NFS) report a failed write only here.
     if (::close(fd) != 0 && error == 0)

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // Why a save failed: the system's error number and its description.
 struct SaveFailure {
     int systemError = 0;
@@ -28,6 +30,15 @@ struct SaveFailure {
 // removed first (only our own, only when they are old enough not to belong
 // to a save still running).
 bool saveWholeFile(const QString& path, const QByteArray& bytes, SaveFailure* failure = nullptr);
+
+// The same for a file that another writer fills (the printer writing a
+// PDF): write gets the temporary file, open as fd and by its path, fills
+// it through either, and returns 0 once it is whole, else the system error
+// that stopped it. Everything else is saveWholeFile's: the checks before,
+// the sync and close, the rename, or the temporary removed and the target
+// left as it was.
+using WholeFileWriter = std::function<int(int fd, const QString& temporary)>;
+bool saveWholeFileBy(const QString& path, const WholeFileWriter& write, SaveFailure* failure = nullptr);
 
 namespace FileSave {
 // The name a save of target gives its temporary file, less its six random

@@ -56,7 +56,8 @@ public:
     }
 
     // A box with an OK button that the caller waits for: only where nothing
-    // runs yet that the wait could hold up (start-up, before any window).
+    // runs yet that the wait could hold up (start-up, before any window), or
+    // at the very end, where the program would otherwise end over the box.
     virtual void showBoxAndWait(QWidget* parent, Icon icon, const QString& caption, const QString& text) = 0;
 
     // A Yes / No / Cancel question with a question icon, Yes the default;

@@ -1,17 +1,22 @@
 #include "platform/SingleInstance.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
 
-// Whether the other end of a connected local socket runs as this user. The
-// socket's name lies in a folder every user may write to, so another user
-// may have taken it first; a path is handed to, and taken from, no one else.
+// Whether the other end of a connected local socket runs as this user.
+// Where the socket's name lies in a folder every user may write to (no
+// runtime folder), another user may have taken it first; a path is handed
+// to, and taken from, no one else.
 bool peerIsThisUser(qintptr descriptor)
 {
     ucred credentials{};
@@ -25,7 +30,23 @@ bool peerIsThisUser(qintptr descriptor)
 
 QString SingleInstance::defaultName()
 {
-    return QStringLiteral("Kelvary") + QString::number(getuid());
+    return defaultName(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+}
+
+QString SingleInstance::defaultName(const QString& runtimeDir)
+{
+    const QString name = QStringLiteral("Kelvary") + QString::number(getuid());
+    if (runtimeDir.isEmpty() || !QDir::isAbsolutePath(runtimeDir))
+        return name;
+    const QString path = QDir(runtimeDir).filePath(name);
+    struct stat folder {};
+    if (::stat(QFile::encodeName(runtimeDir).constData(), &folder) != 0 || !S_ISDIR(folder.st_mode)
+        || folder.st_uid != getuid() || (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return name;
+    // Room for the path and its terminating zero in the socket's address.
+    if (size_t(QFile::encodeName(path).size()) >= sizeof(sockaddr_un::sun_path))
+        return name;
+    return path;
 }
 
 QString SingleInstance::messageForArgument(const QString& argument)

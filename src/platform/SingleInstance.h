@@ -20,8 +20,15 @@ class QLocalServer;
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    // "Kelvary" followed by the user's id, so two users never meet.
+    // "Kelvary" followed by the user's id, so two users never meet, in the
+    // user's runtime folder (XDG_RUNTIME_DIR), which no other user can
+    // enter, so nobody can take the name first. Only where the session has
+    // no such folder, the bare name, which Qt puts in the temporary folder.
     static QString defaultName();
+    // The same for a runtime folder given (empty: none): it is used when it
+    // is an absolute path to a folder of this user's that others cannot
+    // write to, and the socket's path fits a local socket address.
+    static QString defaultName(const QString& runtimeDir);
     // The text a second start sends for its first argument: the absolute
     // path, resolved in this process's working folder; empty for none.
     static QString messageForArgument(const QString& argument);

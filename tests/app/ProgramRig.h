@@ -61,6 +61,27 @@ public:
         return QApplication::exec();
     }
 
+    // Start-up and the event loop, as the program runs them; 1 when the
+    // program did not end by itself within ten seconds.
+    int run(const QString& commandLineFile = {})
+    {
+        windows = std::make_unique<ProgramWindows>(port, nullptr);
+        int result = 1;
+        {
+            QTimer guard;
+            guard.setSingleShot(true);
+            QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+            guard.start(10000);
+            result = runProgram(*windows, commandLineFile);
+        }
+        // A program that ended inside a box's loop leaves the application
+        // told to quit, which would end every later loop of the test program
+        // at once; a loop of the application's own clears that.
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QApplication::exec();
+        return result;
+    }
+
     QString optionsPath() const { return dir.filePath(QStringLiteral("options.ini")); }
     TXQ2FormMain& mainWindow() const { return *XQ2FormMain; }
 

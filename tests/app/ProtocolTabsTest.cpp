@@ -777,6 +777,72 @@ TEST_F(ProtocolTabsTest, PrintingToAnUnwritableFileIsReported)
     EXPECT_EQ(tabs.printDocument(printer, QStringLiteral("Kelvary")), ProtocolTabs::PrintResult::NotStarted);
 }
 
+// Printing to a PDF on a disk without room for it is reported, naming the
+// file and the full disk, whether no byte fits or only a part; the PDF it
+// was to replace stays as it was and nothing else is left beside it. With
+// room again, a whole PDF replaces it.
+TEST_F(ProtocolTabsTest, PrintingToAPdfOnAFullDiskIsReportedAndKeepsTheOldPdf)
+{
+    FullDisk disk(64);
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.skipReason().toStdString();
+    const QByteArray old("%PDF-1.4\n% the protocol printed before\n%%EOF\n");
+    ASSERT_TRUE(disk.writeFile(QStringLiteral("protocol.pdf"), old));
+    const QString target = disk.path(QStringLiteral("protocol.pdf"));
+    dialogs.onPrinter = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(target);
+        return true;
+    };
+
+    // A picture of noise, which no compression makes smaller than the disk.
+    ASSERT_TRUE(tabs.RichEditReport->setReportRtf(
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Tahoma;}}\\pard noise\\par\\qc #Pic\\par}"));
+    TIRichEditOle ole(tabs.RichEditReport);
+    ASSERT_TRUE(TIRichEditOle::selectMarker(*tabs.RichEditReport, QStringLiteral("#Pic")));
+    QImage noise(300, 300, QImage::Format_RGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            noise.setPixel(x, y, seed >> 8);
+        }
+    ole.InsertBitmap(noise);
+    tabs.AddCreatedProtocol();
+
+    const QString told = QStringLiteral("Не удалось напечатать протокол.\n") + target
+                         + QStringLiteral("\nНедостаточно места на диске.");
+    struct Case {
+        const char* what;
+        bool fill;
+        QStringList left;
+    };
+    const Case cases[] = {
+        {"no byte fits", true, {"filler", "protocol.pdf"}},
+        {"a part fits", false, {"protocol.pdf"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.fill)
+            ASSERT_TRUE(disk.fill());
+        else
+            disk.unfill();
+        dialogs.boxes.clear();
+        tabs.ActionPrintProtocolExecute();
+        EXPECT_EQ(dialogs.errors(), QStringList{told});
+        EXPECT_EQ(disk.readFile(QStringLiteral("protocol.pdf")), old);
+        EXPECT_EQ(QDir(disk.path(QString())).entryList(QDir::Files | QDir::Hidden), c.left);
+    }
+
+    dialogs.boxes.clear();
+    create(QStringLiteral("small"));
+    tabs.ActionPrintProtocolExecute();
+    EXPECT_TRUE(dialogs.errors().isEmpty());
+    EXPECT_EQ(pdfPages(target), 1);
+    EXPECT_TRUE(disk.readFile(QStringLiteral("protocol.pdf")).trimmed().endsWith("%%EOF"));
+    EXPECT_EQ(QDir(disk.path(QString())).entryList(QDir::Files | QDir::Hidden), QStringList{"protocol.pdf"});
+}
+
 // The print dialog's page range is printed, and only it.
 TEST_F(ProtocolTabsTest, PrintsThePageRangeChosen)
 {

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,6 +16,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -152,9 +154,84 @@ TEST(SingleInstanceTest, ArgumentsBecomeAbsolutePathsInTheSendersFolder)
         EXPECT_EQ(SingleInstance::messageForArgument(c.argument), c.expected) << c.argument.toStdString();
 }
 
-TEST(SingleInstanceTest, TheNameBelongsToTheUser)
+// The socket lives in the user's runtime folder, which no other user can
+// enter, so nobody can take its name first; only a session without a
+// usable runtime folder falls back to the bare name in the temporary folder.
+TEST(SingleInstanceTest, TheNameLiesInTheUsersRuntimeFolder)
 {
-    EXPECT_EQ(SingleInstance::defaultName(), QStringLiteral("Kelvary%1").arg(getuid()));
+    const QString bare = QStringLiteral("Kelvary%1").arg(getuid());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString runtime = dir.filePath(QStringLiteral("runtime"));
+    const QString open = dir.filePath(QStringLiteral("open"));
+    const QString foreign = dir.filePath(QStringLiteral("foreign"));
+    ASSERT_TRUE(QDir().mkdir(runtime) && QDir().mkdir(open) && QDir().mkdir(foreign));
+    ASSERT_EQ(chmod(QFile::encodeName(runtime).constData(), 0700), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(open).constData(), 0777), 0);
+    QFile(dir.filePath(QStringLiteral("file"))).open(QIODevice::WriteOnly);
+    const QString deep = dir.filePath(QString(120, QLatin1Char('d')));
+    ASSERT_TRUE(QDir().mkdir(deep));
+
+    struct Case {
+        const char* what;
+        QString runtimeDir;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"a runtime folder", runtime, runtime + u'/' + bare},
+        {"none", QString(), bare},
+        {"a relative path", QStringLiteral("run/user"), bare},
+        {"a missing folder", dir.filePath(QStringLiteral("missing")), bare},
+        {"a file", dir.filePath(QStringLiteral("file")), bare},
+        {"a folder others may write to", open, bare},
+        {"a path too long for a socket", deep, bare},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SingleInstance::defaultName(c.runtimeDir), c.expected) << c.what;
+
+    // Another user's folder is none of ours (needs root to give it away).
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+        EXPECT_EQ(SingleInstance::defaultName(foreign), bare);
+    }
+
+    // The program's name follows the session's XDG_RUNTIME_DIR.
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    const bool wasSet = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    EXPECT_EQ(SingleInstance::defaultName(), runtime + u'/' + bare);
+    qunsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(SingleInstance::defaultName(), bare);
+    if (wasSet)
+        qputenv("XDG_RUNTIME_DIR", saved);
+}
+
+// A name in the runtime folder works as the bare one did: the socket is
+// made there, and nothing of ours appears in the temporary folder.
+TEST(SingleInstanceTest, TheInstancesMeetInTheRuntimeFolder)
+{
+    widgetApplication();
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    const QString name = SingleInstance::defaultName(runtime.path());
+    ASSERT_EQ(name, runtime.filePath(QStringLiteral("Kelvary%1").arg(getuid())));
+    const QString inTemp = QDir::tempPath() + QLatin1Char('/') + QFileInfo(name).fileName();
+    const bool tempHadOne = QFileInfo::exists(inTemp);
+
+    SingleInstance first(name);
+    std::optional<QString> received;
+    first.setMessageHandler([&](const QString& message) { received = message; });
+    ASSERT_TRUE(first.startOrHandOver(QString()));
+    EXPECT_TRUE(QFileInfo(name).exists());
+    struct stat socketFile {};
+    ASSERT_EQ(lstat(QFile::encodeName(name).constData(), &socketFile), 0);
+    EXPECT_TRUE(S_ISSOCK(socketFile.st_mode));
+    EXPECT_EQ(QFileInfo::exists(inTemp), tempHadOne);
+
+    SingleInstance second(name);
+    EXPECT_FALSE(second.startOrHandOver(QStringLiteral("/b.xq1")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.has_value(); }, 3000));
+    EXPECT_EQ(*received, QStringLiteral("/b.xq1"));
 }
 
 // Another local user who takes the name first learns nothing: the later

@@ -59,6 +59,9 @@ public:
     void connectLink() override { steps << QStringLiteral("connect"); }
     void showMainWindow() override { steps << QStringLiteral("show"); }
     void offerRecoveredProtocols() override { steps << QStringLiteral("recovered protocols"); }
+    // The program ends during the step of this name (empty: never).
+    QString endsDuring;
+    bool programEnded() const override { return !endsDuring.isEmpty() && steps.contains(endsDuring); }
 };
 
 QStringList creationSteps()
@@ -112,6 +115,32 @@ TEST(StartUpTest, StepsFollowTheWindowsInTheirOrder)
     for (ModuleWindow* window : registry.all())
         registered << window->className();
     EXPECT_EQ(registered, windowCreationOrder());
+}
+
+// A termination signal ends the program inside a step's box: the steps
+// after it neither connect the link nor show the window again.
+TEST(StartUpTest, NoStepRunsAfterTheProgramEnded)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("report.xq1"));
+    QFile(file).open(QIODevice::WriteOnly);
+    const struct {
+        const char* endsDuring;
+        QStringList steps;
+    } cases[] = {
+        {"language", {"priority", "language"}},
+        {"default setups", {"priority", "language", "default setups"}},
+        {"show", {"priority", "language", "default setups", "open " + file, "connect", "show"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.endsDuring);
+        RecordingHost host;
+        host.endsDuring = QString::fromUtf8(c.endsDuring);
+        ModuleRegistry registry;
+        runStartUp(host, registry, file);
+        EXPECT_EQ(host.steps, creationSteps() + c.steps);
+    }
 }
 
 TEST(StartUpTest, OnlyAnExistingFileIsOpened)

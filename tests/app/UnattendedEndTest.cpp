@@ -226,6 +226,20 @@ TEST_F(UnattendedEndTest, KeptProtocolsAreOfferedAtTheNextStart)
     EXPECT_TRUE(dialogs.questions.empty());
 }
 
+// Ended while the start-up question is open: whatever the question then
+// gives back counts as cancelled, so the kept protocols stay for the next
+// start instead of being deleted by a "no" nobody chose.
+TEST_F(UnattendedEndTest, AnEndDuringTheRecoveryQuestionKeepsTheProtocols)
+{
+    const ProtocolRecovery recovery(window->recoveryFolder());
+    ASSERT_TRUE(recovery.keep({{"Протокол №2", rtfText("second"), {}}}));
+    dialogs.answers = {Dialogs::Answer::No};
+    dialogs.whileAsking = [this] { window->endUnattended(); };
+    window->offerRecoveredProtocols();
+    EXPECT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(captionsOf(kept()), QStringLiteral("Протокол №2"));
+}
+
 // A settings file that cannot be written is reported once: the writes that
 // fail after it stay quiet until one succeeds again.
 TEST_F(UnattendedEndTest, SettingsThatCannotBeWrittenAreReportedOnce)
@@ -324,4 +338,89 @@ TEST(TerminationSignalTest, SigtermEndsTheProgramAndTheNextStartOffersItsProtoco
     EXPECT_EQ(tabs.caption(0), QStringLiteral("Протокол №1"));
     EXPECT_TRUE(tabs.stream(0).Modified);
     EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+// A termination signal while the start-up question about kept protocols is
+// open ends the program there, SIGTERM and SIGHUP alike: the question ends
+// as a cancel (the protocols stay for the next start), the window closes
+// unattended, and no event loop runs on after the question with the window
+// gone and the link open.
+TEST(TerminationSignalTest, ASignalDuringTheStartUpQuestionEndsTheProgram)
+{
+    for (const int signalNumber : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signalNumber);
+        ProgramRig rig;
+        const ProtocolRecovery recovery(AppPaths::recoveryDir(rig.optionsPath()));
+        ASSERT_TRUE(recovery.keep({{"Протокол №4", rtfText("fourth"), {}}}));
+
+        TerminationSignals termination;
+        ASSERT_TRUE(termination.isInstalled());
+        endOnTerminationSignals(termination);
+        // The signal comes while Qt's own question is open.
+        QString asked;
+        QTimer signaller;
+        QObject::connect(&signaller, &QTimer::timeout, [&asked, signalNumber] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !asked.isEmpty())
+                return;
+            asked = box->text();
+            ::raise(signalNumber);
+        });
+        signaller.start(20);
+
+        EXPECT_EQ(rig.run(), 0);
+
+        EXPECT_EQ(asked, sharedTexts().Ask_RecoverProtocols);
+        EXPECT_TRUE(rig.windows->programEnded());
+        EXPECT_FALSE(rig.mainWindow().isVisible());
+        EXPECT_EQ(rig.mainWindow().protocols().count(), 0);
+        EXPECT_EQ(captionsOf(recovery.kept()), QStringLiteral("Протокол №4"));
+        // The unattended close ran: the default setups are stored.
+        EXPECT_TRUE(IniFile(rig.optionsPath()).SectionExists(OptionsKeys::Checkmarks));
+    }
+}
+
+// A settings file that cannot be written at exit is told in Qt's box, and
+// the close waits for it: the program ends once the box is answered. A
+// termination signal while it is open ends the program all the same.
+TEST(TerminationSignalTest, ASettingsFailureAtExitIsShownAndWaitedFor)
+{
+    for (const bool signalled : {false, true}) {
+        SCOPED_TRACE(signalled);
+        ProgramRig rig;
+        rig.start();
+        {
+            QFile blocker(rig.dir.filePath(QStringLiteral("blocker")));
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        const QString unwritable = rig.dir.filePath(QStringLiteral("blocker/options.ini"));
+        setOptionsIniPath(unwritable);
+        TerminationSignals termination;
+        ASSERT_TRUE(termination.isInstalled());
+        endOnTerminationSignals(termination);
+
+        QString seen;
+        bool endedWhileOpen = true;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !seen.isEmpty())
+                return;
+            seen = box->text();
+            endedWhileOpen = rig.windows->programEnded();
+            if (signalled)
+                ::raise(SIGTERM);
+            else
+                box->button(QMessageBox::Ok)->click();
+        });
+        answer.start(20);
+
+        EXPECT_EQ(rig.closeMainWindow(), 0);
+
+        EXPECT_TRUE(seen.startsWith(QStringLiteral("Ошибка при сохранении файла!\n") + unwritable + u'\n'))
+            << seen.toStdString();
+        EXPECT_FALSE(endedWhileOpen);
+        EXPECT_TRUE(rig.windows->programEnded());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
 }

@@ -18,6 +18,7 @@
 #include <ostream>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +37,26 @@ IniFile iniOfSize(int size)
     return ini;
 }
 
+// A writer of its own, as the printer is: it opens the temporary by its
+// name and writes 40000 bytes there, giving the error that stopped it.
+int writeByPath(int, const QString& temporary)
+{
+    const int fd = ::open(QFile::encodeName(temporary).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const QByteArray bytes(40000, 'w');
+    int error = 0;
+    for (qsizetype done = 0; done < bytes.size() && error == 0;) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0)
+            error = errno;
+        else
+            done += written;
+    }
+    ::close(fd);
+    return error;
+}
+
 // One way of the program's to save a file, as a test calls it.
 struct SaveKind {
     const char* name;
@@ -50,6 +71,7 @@ const SaveKind saveKinds[] = {
     {"small INI", [](const QString& p, SaveFailure* f) { return iniOfSize(100).saveToFile(p, f); }},
     {"large INI", [](const QString& p, SaveFailure* f) { return iniOfSize(40000).saveToFile(p, f); }},
     {"setup file", [](const QString& p, SaveFailure* f) { return SetupFileFrame::save(iniOfSize(3000), p, f); }},
+    {"another writer", [](const QString& p, SaveFailure* f) { return saveWholeFileBy(p, writeByPath, f); }},
 };
 
 void PrintTo(const SaveKind& kind, std::ostream* os)
@@ -154,6 +176,31 @@ TEST_F(SaveOnDisk, KeepsTheOldFilesPermissionsAndSymbolicLinks)
     ::umask(mask);
     ASSERT_EQ(::stat(QFile::encodeName(path("fresh.ini")).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+// Another writer's file replaces the old one as the save's own bytes do,
+// with its permissions; a writer that fails leaves the old file and no
+// temporary, and its reason is the save's.
+TEST_F(SaveOnDisk, AnotherWritersFileIsSavedTheSameWay)
+{
+    ASSERT_TRUE(writeFileBytes(path("report.pdf"), "old"));
+    ASSERT_EQ(::chmod(QFile::encodeName(path("report.pdf")).constData(), 0640), 0);
+    SaveFailure failure;
+    EXPECT_FALSE(saveWholeFileBy(
+        path("report.pdf"),
+        [](int fd, const QString&) { return ::write(fd, "cut", 3) == 3 ? EIO : errno; },
+        &failure));
+    EXPECT_EQ(failure.systemError, EIO);
+    EXPECT_EQ(failure.text, qt_error_string(EIO));
+    EXPECT_EQ(readFileBytes(path("report.pdf")), QByteArray("old"));
+    EXPECT_EQ(folderEntries(dir_.path()), QStringList{"report.pdf"});
+
+    ASSERT_TRUE(saveWholeFileBy(path("report.pdf"), writeByPath, &failure)) << failure.text.toStdString();
+    EXPECT_EQ(readFileBytes(path("report.pdf")), QByteArray(40000, 'w'));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path("report.pdf")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(folderEntries(dir_.path()), QStringList{"report.pdf"});
 }
 
 TEST_F(SaveOnDisk, WhatIsNoFileToReplaceIsRefusedAndKept)
