@@ -276,16 +276,15 @@ TEST_F(ComtradeWindowRecording, ThePanelTellsMissingSamplesAndTimesFromTheRates)
 // the shipped Russian file brings the program's own back.
 TEST_F(ComtradeWindowRecording, ItsMessagesFollowTheLanguage)
 {
-    const QString recording = writeRecording(0.5);
     struct Case {
         const char* file;
         QString refused;
         QString tooLong; // empty: not tried
     };
     const Case cases[] = {
-        {"English.ini", QStringLiteral("The data format FLOAT32 is not supported."),
+        {"English.ini", QStringLiteral("The data format BINARY64 is not supported."),
          QStringLiteral("The signal is longer than 1000 s: only its beginning is played.")},
-        {"Russian.ini", QStringLiteral("Формат данных FLOAT32 не поддерживается."), QString()},
+        {"Russian.ini", QStringLiteral("Формат данных BINARY64 не поддерживается."), QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -293,12 +292,18 @@ TEST_F(ComtradeWindowRecording, ItsMessagesFollowTheLanguage)
         ASSERT_TRUE(language.loadFromFile(QStringLiteral(KELVARY_SOURCE_DIR "/Languages/") + QLatin1String(c.file)));
         window->LoadLanguage(language);
         dialogs.boxes.clear();
-        read(Real + "sample_float32.cfg");
+        const QString binary64 = writeRecording(0.01);
+        QFile file(binary64);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll().replace("ASCII", "BINARY64");
+        file.close();
+        ASSERT_TRUE(writeFileBytes(binary64, bytes));
+        read(binary64);
         ASSERT_EQ(dialogs.boxes.size(), 1u);
         EXPECT_EQ(dialogs.boxes[0].text, c.refused);
         if (c.tooLong.isEmpty())
             continue;
-        read(recording);
+        read(writeRecording(0.5));
         window->Skew[0] = 1001.0;
         choose(0, 1);
         ASSERT_EQ(dialogs.boxes.size(), 2u);
