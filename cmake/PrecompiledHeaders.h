@@ -2,7 +2,8 @@
 // target when the compiler is clang: parsing Qt's headers (QCustomPlot's
 // header brings every Qt module it uses) is most of a file's compile time.
 // GCC's precompiled headers are slower than parsing, so it parses as before;
-// each file still includes what it uses, and the GCC builds check that.
+// each file still includes what it uses, and a GCC build (the README's
+// program build) checks that.
 #pragma once
 
 #include <algorithm>

@@ -73,7 +73,9 @@ for pid in "${running[@]}"; do wait "$pid" || fuzz_failed=1; done
 [ "$fuzz_failed" -eq 0 ] || exit 1
 
 echo "== benchmarks"
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVARY_BENCH=ON -DKELVARY_TESTS=OFF >/dev/null
+# clang with the precompiled headers here too: half the build time of GCC.
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
+  -DKELVARY_BENCH=ON -DKELVARY_TESTS=OFF >/dev/null
 cmake --build build/bench -j "$jobs" --target benchmarks
 # A benchmark that misses its limit exits with 1. A busy machine can spoil
 # one measurement, so a miss counts only when three runs in a row miss.
