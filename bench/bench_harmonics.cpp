@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -25,12 +26,16 @@ namespace {
 constexpr double LongestTestTime = 1000.0;
 constexpr double Tick = 0.0001;
 
-// Every change of a component rebuilds both channels on the main thread.
-constexpr double RebuildLimitSeconds = 1.0;
-// A zoom or a drag redraws the chart at once.
+// Every change of a component rebuilds both channels on the main thread:
+// within half a second of CPU time, so a machine of two cores keeps up as
+// well as one of many.
+constexpr double RebuildLimitSeconds = 0.5;
+// A zoom or a drag redraws the chart at once, the component curves shown
+// included (nine redraws in ten).
 constexpr double RedrawLimitMs = 50.0;
 constexpr double RedrawGrowthLimit = 3.0;
-// What the window may hold above its idle size with both channels built.
+// What the window may take above its idle size at its peak, while a rebuild
+// replaces both channels built before.
 constexpr double MemoryLimitMb = 400.0;
 
 // Five components each: a fundamental with a decay, harmonics, a
@@ -62,6 +67,31 @@ QApplication& application()
     return *qobject_cast<QApplication*>(QApplication::instance());
 }
 
+// CPU time of the whole process (every thread), in seconds.
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The peak resident size since the last resetPeak (VmHWM).
+double peakResidentMb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0.0;
+}
+
+// Starts the peak over from the size resident now.
+void resetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
 double residentMb()
 {
     std::ifstream statm("/proc/self/statm");
@@ -85,9 +115,9 @@ std::unique_ptr<WaveformChart> showChannel(const ChannelSeries& s, bool withComp
     return chart;
 }
 
-// The median of several redraws, so one redraw that another process
-// delayed does not decide the figure.
-double redrawMs(WaveformChart& chart, int times)
+// The median (or another quantile) of several redraws, so one redraw that
+// another process delayed does not decide the figure.
+double redrawMs(WaveformChart& chart, int times, double quantile = 0.5)
 {
     chart.replot(QCustomPlot::rpImmediateRefresh);
     std::vector<double> ms;
@@ -96,19 +126,22 @@ double redrawMs(WaveformChart& chart, int times)
         chart.replot(QCustomPlot::rpImmediateRefresh);
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    std::nth_element(ms.begin(), ms.begin() + times / 2, ms.end());
-    return ms[size_t(times / 2)];
+    const size_t at = std::min(ms.size() - 1, size_t(quantile * double(times)));
+    std::nth_element(ms.begin(), ms.begin() + long(at), ms.end());
+    return ms[at];
 }
 
 } // namespace
 
 // The window itself, idle and then with both channels built at the
 // longest test time and every component curve shown, at the size of a
-// large screen.
+// large screen; the figure is the peak while a second rebuild (an Enter in
+// the grid) replaces the first, the old series still held while the new
+// one is made.
 static void BM_MemoryOfTheWindowAtTheLongestTestTime(benchmark::State& state)
 {
     application();
-    double above = 0.0;
+    double peak = 0.0, above = 0.0;
     for (auto _ : state) {
         TFormHarmonic window;
         window.resize(1600, 900);
@@ -123,43 +156,97 @@ static void BM_MemoryOfTheWindowAtTheLongestTestTime(benchmark::State& state)
             window.Harmonics[c] = channels[c].Harmonics;
         }
         window.TestTime = LongestTestTime;
-        window.BuildChannelSeries(0);
-        window.BuildChannelSeries(1);
-        QApplication::processEvents();
-        window.ChartU->replot(QCustomPlot::rpImmediateRefresh);
-        window.ChartI->replot(QCustomPlot::rpImmediateRefresh);
+        for (int build = 0; build < 2; ++build) {
+            if (build == 1)
+                resetPeak();
+            window.BuildChannelSeries(0);
+            window.BuildChannelSeries(1);
+            QApplication::processEvents();
+            window.ChartU->replot(QCustomPlot::rpImmediateRefresh);
+            window.ChartI->replot(QCustomPlot::rpImmediateRefresh);
+        }
+        peak = peakResidentMb() - idle;
         above = residentMb() - idle;
         state.counters["idle_MB"] = idle;
         state.counters["set_points"] = double(window.series(0).setPoints());
     }
     state.counters["MB_above_idle"] = above;
-    std::printf("harmonics window at 1000 s: %.1f MB above its idle size\n", above);
-    if (above >= MemoryLimitMb)
-        failBenchmarkCheck(state, "the window takes " + std::to_string(above) + " MB above its idle size, not under "
+    state.counters["MB_peak_above_idle"] = peak;
+    std::printf("harmonics window at 1000 s: %.1f MB above its idle size, %.1f MB at the peak of a rebuild\n", above,
+                peak);
+    if (peak >= MemoryLimitMb)
+        failBenchmarkCheck(state, "a rebuild takes the window " + std::to_string(peak)
+                                      + " MB above its idle size at its peak, not under "
                                       + std::to_string(MemoryLimitMb) + " MB");
 }
 BENCHMARK(BM_MemoryOfTheWindowAtTheLongestTestTime)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The most a setup file holds: a thousand components a channel at the
+// longest test time, hidden as a file leaves them. The window makes no
+// curve data of its own for a hidden component, so it takes what five do.
+static void BM_MemoryOfAThousandHiddenComponents(benchmark::State& state)
+{
+    application();
+    double peak = 0.0, seconds = 0.0;
+    for (auto _ : state) {
+        TFormHarmonic window;
+        window.resize(1600, 900);
+        window.show();
+        window.PageControlMain->setCurrentWidget(window.TabSheetTest);
+        QApplication::processEvents();
+        const double idle = residentMb();
+        std::vector<THarmonic> many;
+        for (int h = 0; h < 1000; ++h)
+            many.push_back(THarmonic{false, 0.1, 1.0 + h % 40, double(h % 360), 0.0});
+        window.Amplitudes[0] = 100.0;
+        window.Harmonics[0] = many;
+        window.TestTime = 100.0;
+        resetPeak();
+        const auto start = std::chrono::steady_clock::now();
+        window.BuildChannelSeries(0);
+        QApplication::processEvents();
+        window.ChartU->replot(QCustomPlot::rpImmediateRefresh);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        peak = peakResidentMb() - idle;
+    }
+    state.counters["MB_peak_above_idle"] = peak;
+    state.counters["s_to_build_1000_components_100s"] = seconds;
+    if (peak >= MemoryLimitMb)
+        failBenchmarkCheck(state, "a thousand hidden components take the window " + std::to_string(peak)
+                                      + " MB above its idle size, not under " + std::to_string(MemoryLimitMb)
+                                      + " MB");
+}
+BENCHMARK(BM_MemoryOfAThousandHiddenComponents)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Both channels synthesised again, as every edit of a component does:
+// limited in CPU time, every core's included.
 static void BM_RebuildBothChannels1000s(benchmark::State& state)
 {
     const HarmonicChannel u = voltage(), i = current();
-    double seconds = 0.0;
+    double seconds = 0.0, cpu = 0.0;
     size_t points = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = cpuSeconds();
         const ChannelSeries su = synthesizeChannel(u, LongestTestTime, Tick);
         const ChannelSeries si = synthesizeChannel(i, LongestTestTime, Tick);
+        cpu += cpuSeconds() - cpuStart;
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(su.setCurve->data());
         benchmark::DoNotOptimize(si.setCurve->data());
         points = su.setPoints();
     }
     const double perRebuild = seconds / double(state.iterations());
+    const double cpuPerRebuild = cpu / double(state.iterations());
     state.counters["s_per_rebuild"] = perRebuild;
+    state.counters["cpu_s_per_rebuild"] = cpuPerRebuild;
     state.counters["points_per_curve"] = double(points);
     state.counters["cores"] = double(std::thread::hardware_concurrency());
     if (points != 10'000'000)
         failBenchmarkCheck(state, "the set curve has " + std::to_string(points) + " points, not 10,000,000");
+    if (cpuPerRebuild >= RebuildLimitSeconds)
+        failBenchmarkCheck(state, "rebuilding both channels takes " + std::to_string(cpuPerRebuild)
+                                      + " s of CPU time, not under " + std::to_string(RebuildLimitSeconds) + " s");
     if (perRebuild >= RebuildLimitSeconds)
         failBenchmarkCheck(state, "rebuilding both channels takes " + std::to_string(perRebuild) + " s, not under "
                                       + std::to_string(RebuildLimitSeconds) + " s");
@@ -173,21 +260,26 @@ static void BM_RedrawTenMillionPoints(benchmark::State& state)
     const ChannelSeries shortSeries = synthesizeChannel(voltage(), 1.0, Tick);
     const auto longChart = showChannel(longSeries, false);
     const auto shortChart = showChannel(shortSeries, false);
-    // For the record: the chart as the window shows it with every component.
+    // The chart as the window shows it with every component.
     const auto fullChart = showChannel(longSeries, true);
-    double longMs = 0.0, shortMs = 0.0, fullMs = 0.0;
+    double longMs = 0.0, shortMs = 0.0, fullMs = 0.0, fullP90Ms = 0.0;
     for (auto _ : state) {
         longMs = redrawMs(*longChart, 21);
         shortMs = redrawMs(*shortChart, 21);
-        fullMs = redrawMs(*fullChart, 5);
+        fullMs = redrawMs(*fullChart, 21);
+        fullP90Ms = redrawMs(*fullChart, 21, 0.9);
     }
     state.counters["ms_per_redraw_10M"] = longMs;
     state.counters["ms_per_redraw_10k"] = shortMs;
     state.counters["ms_per_redraw_10M_and_5_components"] = fullMs;
+    state.counters["ms_p90_redraw_10M_and_5_components"] = fullP90Ms;
     state.counters["growth"] = longMs / shortMs;
     if (longMs >= RedrawLimitMs)
         failBenchmarkCheck(state, "redrawing 10,000,000 points takes " + std::to_string(longMs) + " ms, not under "
                                       + std::to_string(RedrawLimitMs) + " ms");
+    if (fullP90Ms >= RedrawLimitMs)
+        failBenchmarkCheck(state, "redrawing 10,000,000 points and five components takes " + std::to_string(fullP90Ms)
+                                      + " ms (nine in ten), not under " + std::to_string(RedrawLimitMs) + " ms");
     if (longMs >= RedrawGrowthLimit * shortMs)
         failBenchmarkCheck(state, "redrawing 10,000,000 points takes " + std::to_string(longMs / shortMs)
                                       + " times as long as 10,000, not under "

@@ -1,8 +1,9 @@
 // Throughput of the link parser over a stream such as a running test set
 // sends: mostly input events and echoes, with keep-alives, state reports and
 // ramp progress between them, arriving in reads of 64 to 4096 bytes. The
-// link runs at 921600 baud, about 92 kB/s; the parser should keep up with a
-// thousand times that.
+// link runs at 921600 baud, 12 bits a byte (8O2): 76.8 kB/s. The parser
+// keeps up with a thousand times that, or the benchmark fails.
+#include "BenchChecks.h"
 
 #include "device/DeviceState.h"
 #include "device/MessageParser.h"
@@ -10,11 +11,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
+
+// A thousand times what the link can bring in a second.
+const double LeastBytesPerSecond = 1000.0 / transferSeconds(1.0);
 
 void put32(std::vector<uint8_t>& out, uint32_t v)
 {
@@ -82,17 +88,27 @@ void BM_ParseMixedStream(benchmark::State& bench)
     MessageParser parser(state);
     NullParserSink sink;
     uint32_t tick = 0;
+    double seconds = 0.0;
     for (auto _ : bench) {
+        const auto start = std::chrono::steady_clock::now();
         size_t offset = 0;
         for (size_t n : sizes) {
             parser.feed(stream.data() + offset, n, ++tick, sink);
             offset += n;
         }
         benchmark::ClobberMemory();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     bench.SetBytesProcessed(int64_t(bench.iterations()) * int64_t(stream.size()));
+    const double bytesPerSecond = double(bench.iterations()) * double(stream.size()) / seconds;
+    bench.counters["times_the_link"] = bytesPerSecond * transferSeconds(1.0);
+    if (bytesPerSecond < LeastBytesPerSecond)
+        failBenchmarkCheck(bench, "the parser reads " + std::to_string(bytesPerSecond / 1e6) + " MB/s, not "
+                                      + std::to_string(LeastBytesPerSecond / 1e6) + " MB/s or more");
 }
 
 } // namespace
 
 BENCHMARK(BM_ParseMixedStream)->Args({64, 4096})->Args({64, 64})->Args({4096, 4096})->Unit(benchmark::kMillisecond);
+
+KELVARY_BENCHMARK_MAIN()

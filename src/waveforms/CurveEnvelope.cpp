@@ -1,6 +1,16 @@
 #include "waveforms/CurveEnvelope.h"
 
-CurveEnvelope::CurveEnvelope(size_t points) : points_(points), blocks_((points + Block - 1) / Block) {}
+#include "waveforms/LargePages.h"
+
+CurveEnvelope::CurveEnvelope(size_t points) : points_(points)
+{
+    // Ten million points give megabytes of blocks: on large pages they
+    // fault in at a few faults instead of hundreds.
+    const size_t blocks = (points + Block - 1) / Block;
+    blocks_.reserve(blocks);
+    adviseLargePages(blocks_.data(), blocks * sizeof(MinMax));
+    blocks_.resize(blocks);
+}
 
 CurveEnvelope CurveEnvelope::of(std::span<const double> values)
 {

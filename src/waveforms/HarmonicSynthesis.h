@@ -39,7 +39,27 @@ inline double clippedValue(double v, double limit)
 }
 
 // sqrt2 x amplitude x A/100 x sin(2 pi f N t + Phi pi/180) x e^(-k t).
+// sin and exp are the synthesis' own (within a unit or two in the last
+// place of the C library's, which takes over outside their domain), so a
+// long series is computed on whole blocks of points at a time.
 double harmonicValue(const THarmonic& h, double amplitude, double frequency, double t);
+
+// harmonicValue with what does not change with t worked out once, bit for
+// bit the same value. A component without decay skips exp (its factor is
+// exactly 1), one of order 0 (or at 0 Hz) skips sin (its argument is
+// exactly Phi's).
+class HarmonicTerm {
+public:
+    HarmonicTerm(const THarmonic& h, double amplitude, double frequency);
+    double operator()(double t) const;
+    // out[i] = (*this)(times[i]) for ascending times[0..count).
+    void evaluate(const double* times, size_t count, double* out) const;
+
+private:
+    double scale_, omega_, phase_, decay_;
+    bool flat_, steady_;
+    double flatSin_;
+};
 
 // How one sample time follows the last: the waveform windows add the tick;
 // complex mode puts every time on the grid of whole ticks (n ticks after
@@ -83,7 +103,8 @@ private:
     double rate_ = 0.0; // ticks per second
     size_t count_ = 0;
     TimeSteps steps_ = TimeSteps::Accumulated;
-    std::vector<double> checkpoints_;
+    // Shared by the copies a channel's curves hold.
+    std::shared_ptr<const std::vector<double>> checkpoints_;
 };
 
 // A channel after synthesis. The set curve's values are never changed once
@@ -97,8 +118,10 @@ struct ChannelSeries {
     std::shared_ptr<const CurveEnvelope> setEnvelope;
     size_t componentPoints = 0;
     // One per component, in list order, unlimited; values are computed
-    // when the chart asks for them, ranges come from an envelope made
-    // during the synthesis.
+    // when the chart asks for them. A shown component's ranges come from an
+    // envelope made during the synthesis; a hidden one's envelope is made
+    // only when it is shown, so a channel of many hidden components holds
+    // no more than its set curve.
     std::vector<std::shared_ptr<const CurveSource>> components;
 
     size_t setPoints() const { return setCurve ? setCurve->size() : 0; }

@@ -550,12 +550,19 @@ void TFormHarmonic::showChannelCurves(int channel)
 {
     WaveformChart* c = chart(channel);
     const ChannelSeries& s = series_[channel];
-    c->removeCurvesFrom(2);
     c->curve(0)->setSource(s.setSource());
     c->curve(1)->setSource(s.prefixSource(resultPoints_[channel]));
+    // The component curves there are take the new sources; only the
+    // difference in their number is added or removed.
+    const int wanted = 2 + int(s.components.size());
+    c->removeCurvesFrom(wanted);
     const std::vector<THarmonic>& list = Harmonics[channel];
     for (size_t i = 0; i < s.components.size(); ++i) {
-        EnvelopeCurve* curve = c->addCurve(s.components[i], componentColor_);
+        EnvelopeCurve* curve = c->curve(2 + int(i));
+        if (curve)
+            curve->setSource(s.components[i]);
+        else
+            curve = c->addCurve(s.components[i], componentColor_);
         curve->setVisible(i < list.size() && list[i].Visible);
     }
     c->showAll();

@@ -180,6 +180,9 @@ void EnvelopeCurve::drawLegendIcon(QCPPainter* painter, const QRectF& rect) cons
 
 WaveformChart::WaveformChart(QWidget* parent) : QCustomPlot(parent)
 {
+    // The charts show no legend; an item per curve would only cost a
+    // layout pass each time a curve comes or goes.
+    setAutoAddPlottableToLegend(false);
     setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     axisRect()->setRangeDrag(Qt::Horizontal);
     axisRect()->setRangeZoom(Qt::Horizontal);

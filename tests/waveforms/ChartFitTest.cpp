@@ -224,4 +224,7 @@ TEST(ChartTexts, ALanguageFileNamesTheShowAllEntryOfEveryChart)
     ASSERT_TRUE(russian.loadFromFile(QStringLiteral(KELVARY_SOURCE_DIR "/Languages/Russian.ini")));
     harmonics.LoadLanguage(russian);
     EXPECT_EQ(harmonics.ChartU->showAllAction()->text(), "Показать всё");
+    // The texts the windows share go back to Russian too, for the tests after.
+    digigrams.LoadLanguage(russian);
+    complex.LoadLanguage(russian);
 }

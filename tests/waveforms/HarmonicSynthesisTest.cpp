@@ -226,6 +226,51 @@ TEST(ParallelSynthesisTest, EqualsOnePlainPassBitForBit)
     EXPECT_EQ(s.componentPoints, componentPointCount(testTime, Tick));
 }
 
+// Where a component's sine argument or decay leaves the synthesis' own
+// functions' domain part-way through a block, the points on either side
+// are still each point's harmonicValue.
+TEST(ParallelSynthesisTest, ArgumentsLeavingTheFastDomainMidBlockStayBitForBit)
+{
+    // sin's argument passes 1e7 near t = 0.5 s, the decay's exponent -700
+    // at t = 0.5 s.
+    const HarmonicChannel c{100, 50, 1e300,
+                            {component(100, 63662.0, 10, 0, true), component(50, 1, 0, 1400.0, true),
+                             component(20, -63662.0, -30, -0.5)}};
+    const double testTime = 1.0;
+    const ChannelSeries s = synthesizeChannel(c, testTime, Tick);
+    EXPECT_EQ(setValues(s), plainSetCurve(c, testTime, Tick));
+    const std::vector<double> times = plainTimes(s.componentPoints, Tick);
+    for (size_t h = 0; h < 3; ++h) {
+        const std::vector<double> values = plainComponent(c, c.Harmonics[h], times);
+        expectRange(*s.components[h], values, 0, values.size());
+        expectRange(*s.components[h], values, 4990, 5010);
+    }
+}
+
+// The synthesis' own sin and exp stay within a few units in the last place
+// of the C library's, for the arguments a test time of 1000 s gives and
+// beyond (where the library's take over).
+TEST(HarmonicValueTest, AgreesWithTheLibraryFunctions)
+{
+    std::mt19937_64 random(46);
+    std::uniform_real_distribution<double> order(0.0, 60.0), phase(-360.0, 360.0), decay(-0.6, 0.6),
+        time(0.0, 1000.0), unit(0.0, 1.0);
+    for (int i = 0; i < 200'000; ++i) {
+        const double frequency = i % 7 == 0 ? 1000.0 : 50.0;
+        THarmonic h = component(100, order(random), phase(random), decay(random));
+        if (i % 11 == 0)
+            h.N *= 1000.0; // beyond the fast sine's domain
+        if (i % 13 == 0)
+            h.k = std::abs(h.k) * 3000.0; // beyond the fast exp's
+        const double t = i % 5 == 0 ? unit(random) : time(random);
+        const double want = std::sqrt(2.0) * 100.0 * std::sin(2.0 * M_PI * frequency * h.N * t + h.Phi * M_PI / 180.0)
+                            * std::exp(-h.k * t);
+        const double got = harmonicValue(h, 100.0, frequency, t);
+        const double size = std::sqrt(2.0) * 100.0 * std::exp(-h.k * t);
+        ASSERT_NEAR(got, want, 2e-15 * size + 1e-300) << h.N << " " << h.Phi << " " << h.k << " at " << t;
+    }
+}
+
 // Complex mode steps its times in whole tenths of a millisecond: every time
 // is the decimal n x tick, however many steps lie before it, where adding the
 // tick drifts off the grid over a long series.
@@ -248,6 +293,51 @@ TEST(FourDecimalTimesTest, StayOnTheDecimalGridWhereAccumulatedTimesDrift)
     ASSERT_EQ(s.setPoints(), 20'000u);
     for (size_t n : {size_t(1), size_t(12'345), size_t(19'999)})
         EXPECT_EQ((*s.setCurve)[n], harmonicValue(c.Harmonics[0], 100, 50, double(n) / 10000.0)) << n;
+}
+
+// The synthesis works out per component what does not change with time;
+// every value is still harmonicValue's, bit for bit, whether the component
+// decays, has order 0, or its channel runs at 0 Hz.
+TEST(HarmonicTermTest, GivesHarmonicValueBitForBit)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        THarmonic h;
+        double amplitude, frequency;
+    };
+    const Case cases[] = {
+        {component(100, 1), 100, 50},           {component(20, 3, 30, 0.2), 57.7, 50},
+        {component(15, 0, 90, -0.001), 100, 50}, {component(15, 0, -45, 0), 5, 50},
+        {component(-0.0, -0.0, -0.0, -0.0), 100, 50}, {component(50, 2.5, 10, 0.5), 100, 0},
+        {component(10, 11, 0, 1e3), 1e-3, 1000},  {component(10, 7, 45, NaN), 100, 50},
+        {component(10, 0, 45, 0), 100, inf},      {component(10, 1, NaN, 0), 100, 50},
+    };
+    for (const Case& c : cases) {
+        const HarmonicTerm term(c.h, c.amplitude, c.frequency);
+        for (double t : {0.0, 0.0001, 0.3, 1.0 / 3.0, 17.25, 999.9999}) {
+            const double want = harmonicValue(c.h, c.amplitude, c.frequency, t);
+            const double got = term(t);
+            EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0)
+                << c.h.A << " " << c.h.N << " " << c.h.Phi << " " << c.h.k << " at " << t << ": " << got
+                << " instead of " << want;
+        }
+    }
+}
+
+// Only a shown component's envelope is made with the sum; a hidden one's
+// ranges are still its values' when the chart asks for them.
+TEST(HarmonicSynthesisTest, AHiddenComponentStillGivesItsRanges)
+{
+    const HarmonicChannel c{100, 50, 1000,
+                            {component(100, 1, 0, 0.5, true), component(30, 3, 20, 0.1), component(10, 0, 30, -0.2)}};
+    const ChannelSeries s = synthesizeChannel(c, 1.0, Tick);
+    ASSERT_EQ(s.components.size(), 3u);
+    const std::vector<double> times = plainTimes(s.componentPoints, Tick);
+    for (size_t h = 0; h < 3; ++h) {
+        const std::vector<double> values = plainComponent(c, c.Harmonics[h], times);
+        for (auto [first, last] : {std::pair<size_t, size_t>{0, values.size()}, {13, 4097}, {640, 704}, {9000, 9001}})
+            expectRange(*s.components[h], values, first, last);
+    }
 }
 
 TEST(ParallelForTest, EveryIndexOnceInAlignedPieces)

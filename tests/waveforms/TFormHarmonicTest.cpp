@@ -333,6 +333,24 @@ TEST_F(HarmonicWindow, KeyRule)
     EXPECT_EQ(window->StringGridHarmUKeyPress(0, u'.'), QChar(u','));
 }
 
+// A rebuild hands the new curves to the chart's component curves there are:
+// only a change in their number adds or removes one.
+TEST_F(HarmonicWindow, ARebuildKeepsTheComponentCurves)
+{
+    for (int i = 0; i < 3; ++i)
+        window->ButtonAddHarmUClick(0);
+    window->Harmonics[0][1].Visible = true;
+    const EnvelopeCurve* second = window->ChartU->curve(3);
+    const CurveSource* before = second->source().get();
+    window->BuildChannelSeries(0);
+    ASSERT_EQ(window->ChartU->curveCount(), 5);
+    EXPECT_EQ(window->ChartU->curve(3), second);
+    EXPECT_NE(second->source().get(), before);
+    EXPECT_EQ(second->source(), window->series(0).components[1]);
+    EXPECT_TRUE(second->visible());
+    EXPECT_FALSE(window->ChartU->curve(2)->visible());
+}
+
 TEST_F(HarmonicWindow, AddAndDeleteKeepOneRowAndRenumber)
 {
     for (int i = 0; i < 3; ++i)

@@ -329,3 +329,15 @@ TEST_F(WaveformChartTest, CurvesKeepTheirPositions)
 }
 
 } // namespace
+
+// The charts show no legend, so adding or removing curves lays out none:
+// a channel of a thousand components comes and goes at once.
+TEST_F(WaveformChartTest, CurvesComeAndGoWithoutALegend)
+{
+    for (int i = 0; i < 1000; ++i)
+        chart->addCurve(nullptr, Qt::red);
+    EXPECT_EQ(chart->curveCount(), 1000);
+    EXPECT_EQ(chart->legend->itemCount(), 0);
+    chart->removeCurvesFrom(1);
+    EXPECT_EQ(chart->curveCount(), 1);
+}
