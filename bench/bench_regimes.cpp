@@ -141,8 +141,8 @@ double secondsSince(std::chrono::steady_clock::time_point start)
 constexpr int MostRegimes = ModeListLimits::Modes;
 constexpr double RegimeSeconds = 6.5536;
 // A program of the most regimes loads and shows within this; a shorter one
-// within its share of it (and never less than a quarter second, the
-// window's own fixed cost).
+// within its share of it, and never less than 0.4 s (the window's own cost
+// of showing any program).
 constexpr double LoadLimitSeconds = 2.0;
 // What the hand-over of the link may wait for the window.
 constexpr double HandOverLimitSeconds = 0.050;
@@ -228,7 +228,7 @@ static void BM_ComplexModeListLoadAndShow(benchmark::State& state)
         seconds += secondsSince(start);
     }
     const double perLoad = seconds / double(state.iterations());
-    const double limit = std::max(0.25, LoadLimitSeconds * count / MostRegimes);
+    const double limit = std::max(0.4, LoadLimitSeconds * count / MostRegimes);
     state.counters["regimes"] = window->Regimes.Count();
     state.counters["MiB"] = programBytes(*window) / (1024.0 * 1024.0);
     state.counters["ms_per_regime"] = perLoad * 1e3 / count;

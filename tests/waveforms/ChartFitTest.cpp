@@ -7,7 +7,9 @@
 #include "ComtradeRunRig.h"
 #include "HarmonicRunRig.h"
 
+#include "app/SharedTexts.h"
 #include "common/IniFile.h"
+#include "waveforms/ComtradeTexts.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -224,4 +226,7 @@ TEST(ChartTexts, ALanguageFileNamesTheShowAllEntryOfEveryChart)
     ASSERT_TRUE(russian.loadFromFile(QStringLiteral(KELVARY_SOURCE_DIR "/Languages/Russian.ini")));
     harmonics.LoadLanguage(russian);
     EXPECT_EQ(harmonics.ChartU->showAllAction()->text(), "Показать всё");
+    // The languages reach texts every window shares: the next test finds the built-in ones.
+    comtradeTexts() = ComtradeTexts();
+    sharedTexts().resetToBuiltIn();
 }
