@@ -1,16 +1,27 @@
 #include "../tests/waveforms/RegimeHostFake.h"
 
+#include "device/DeviceState.h"
+#include "waveforms/ModeListFile.h"
 #include "waveforms/Regime.h"
+#include "waveforms/TFormComplexMode.h"
+#include "waveforms/WaveformChart.h"
+
+#include "common/IniFile.h"
 
 #include "BenchChecks.h"
 
+#include <QApplication>
 #include <QByteArray>
+#include <QDir>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -35,11 +46,16 @@ double uploadSeconds(const TRegime& r)
 }
 
 // Times every rebuild of the regime for 60 s (an edit of its time, a new
-// calibration) and checks it against the upload of what it built.
-void measureRebuilds(benchmark::State& state, TRegime& regime)
+// calibration) and checks it against the upload of what it built. Each
+// rebuild comes with a new calibration: a regime given what it was built
+// with already keeps what it has.
+void measureRebuilds(benchmark::State& state, RegimeHostFake& host, TRegime& regime)
 {
     double builtSeconds = 0.0;
+    bool other = false;
     for (auto _ : state) {
+        other = !other;
+        host.State.AmplitudeCoef[0] = other ? 0.999 : 1.0;
         const auto start = std::chrono::steady_clock::now();
         regime.SetTime(Seconds);
         benchmark::DoNotOptimize(regime.Payload.data());
@@ -102,7 +118,210 @@ void writeRecording(const QString& folder)
     writeFile(folder + "/rec.dat", data);
 }
 
+QApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "bench_regimes";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) {
+        if (qgetenv("QT_QPA_PLATFORM").isEmpty())
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        new QApplication(argc, argv); // lives for the whole program
+    }
+    return *qobject_cast<QApplication*>(QApplication::instance());
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The window's largest program: 256 sampled regimes of 65,536 ticks, each
+// 256 KiB of sample pairs, 64 MiB in all.
+constexpr int MostRegimes = ModeListLimits::Modes;
+constexpr double RegimeSeconds = 6.5536;
+// A program of the most regimes loads and shows within this; a shorter one
+// within its share of it, and never less than 0.4 s (the window's own cost
+// of showing any program).
+constexpr double LoadLimitSeconds = 2.0;
+// What the hand-over of the link may wait for the window.
+constexpr double HandOverLimitSeconds = 0.050;
+
+// A folder of count harmonics setups of RegimeSeconds and the mode list
+// that names them all.
+class ModeListFolder {
+public:
+    explicit ModeListFolder(int count)
+    {
+        ModeList list;
+        for (int k = 0; k < count; ++k) {
+            const QString path = setupPath(k);
+            writeFile(path, QStringLiteral("[Head]\nUnit=Harmonics\n[Parameters]\nTestTime=%1\nAC0=%2\nAC1=5\n"
+                                           "HarmonicsCount0=2\nHarmonicsCount1=1\n"
+                                           "[Harmonica0_0]\nA=100\nN=1\nPhi=0\nk=0\n"
+                                           "[Harmonica0_1]\nA=20\nN=3\nPhi=30\nk=0\n"
+                                           "[Harmonica1_0]\nA=100\nN=1\nPhi=-30\nk=0.01\n")
+                                .arg(RegimeSeconds)
+                                .arg(50 + k % 100)
+                                .toUtf8());
+            ModeListEntry entry;
+            entry.Path = path;
+            entry.Type = regimeSampled;
+            entry.Time = RegimeSeconds;
+            list.Modes.push_back(entry);
+        }
+        IniFile ini;
+        writeModeList(ini, list);
+        writeFile(listPath(), ini.toText().toUtf8());
+    }
+    QString listPath() const { return dir_.filePath("list.ini"); }
+    QString setupPath(int k) const { return dir_.filePath(QStringLiteral("regime%1.ini").arg(k)); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// The window at the size of a large screen, its test page with both charts
+// in front.
+std::unique_ptr<TFormComplexMode> shownWindow()
+{
+    application();
+    auto window = std::make_unique<TFormComplexMode>();
+    window->resize(1600, 900);
+    window->show();
+    window->PageControlMain->setCurrentWidget(window->TabSheetTest);
+    QApplication::processEvents();
+    return window;
+}
+
+// Loads the list and shows it: the grid filled and both charts painted.
+void loadAndShow(TFormComplexMode& window, const QString& list)
+{
+    window.LoadSetupFileFrom(list);
+    QApplication::processEvents();
+    window.ChartU->replot(QCustomPlot::rpImmediateRefresh);
+    window.ChartI->replot(QCustomPlot::rpImmediateRefresh);
+}
+
+double programBytes(const TFormComplexMode& window)
+{
+    double bytes = 0.0;
+    for (int k = 0; k < window.Regimes.Count(); ++k)
+        bytes += double(window.Regimes.RegimeAt(k)->PayloadLength());
+    return bytes;
+}
+
 } // namespace
+
+// "Загрузить" of a mode list of 16, 64 and 256 sampled regimes (the last
+// 64 MiB, the window's largest program) until both charts are painted: the
+// cost grows with the program, not with its square.
+static void BM_ComplexModeListLoadAndShow(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const ModeListFolder folder(count);
+    auto window = shownWindow();
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        loadAndShow(*window, folder.listPath());
+        seconds += secondsSince(start);
+    }
+    const double perLoad = seconds / double(state.iterations());
+    const double limit = std::max(0.4, LoadLimitSeconds * count / MostRegimes);
+    state.counters["regimes"] = window->Regimes.Count();
+    state.counters["MiB"] = programBytes(*window) / (1024.0 * 1024.0);
+    state.counters["ms_per_regime"] = perLoad * 1e3 / count;
+    if (window->Regimes.Count() != count || window->StringGridModes->rowCount() != count)
+        failBenchmarkCheck(state, "the window shows " + std::to_string(window->StringGridModes->rowCount())
+                                      + " rows, not " + std::to_string(count));
+    else if (perLoad >= limit)
+        failBenchmarkCheck(state, "a list of " + std::to_string(count) + " regimes loads and shows in "
+                                      + std::to_string(perLoad) + " s, not under " + std::to_string(limit) + " s");
+}
+BENCHMARK(BM_ComplexModeListLoadAndShow)->Arg(16)->Arg(64)->Arg(MostRegimes)->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+// One regime added by hand to a program of 255 costs what adding it to an
+// empty program costs, not a rebuild of the rest.
+static void BM_ComplexModeAddOneRegimeAt256(benchmark::State& state)
+{
+    const ModeListFolder folder(MostRegimes - 1);
+    const ModeListFolder extra(1);
+    auto window = shownWindow();
+    const auto addOne = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        window->AddModeFromFile(extra.setupPath(0));
+        QApplication::processEvents();
+        window->ChartU->replot(QCustomPlot::rpImmediateRefresh);
+        window->ChartI->replot(QCustomPlot::rpImmediateRefresh);
+        return secondsSince(start);
+    };
+    const auto deleteLast = [&] {
+        window->StringGridModes->setCurrentCell(window->Regimes.Count() - 1, 0);
+        window->ButtonDeleteModeClick();
+    };
+    const double alone = addOne();
+    deleteLast();
+    loadAndShow(*window, folder.listPath());
+    double seconds = 0.0;
+    for (auto _ : state) {
+        seconds += addOne();
+        state.PauseTiming();
+        deleteLast();
+        state.ResumeTiming();
+    }
+    const double perAdd = seconds / double(state.iterations());
+    state.counters["ms_alone"] = alone * 1e3;
+    state.counters["ms_at_255"] = perAdd * 1e3;
+    // Room for the charts' own drawing, which does grow with what they show.
+    const double limit = 3.0 * alone + 0.020;
+    if (perAdd >= limit)
+        failBenchmarkCheck(state, "adding a regime to 255 takes " + std::to_string(perAdd * 1e3) + " ms, not under "
+                                      + std::to_string(limit * 1e3) + " ms (alone: " + std::to_string(alone * 1e3)
+                                      + " ms)");
+}
+BENCHMARK(BM_ComplexModeAddOneRegimeAt256)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The calibration record every connect brings, with the TimeFactor the
+// program was built for (range 0) or a new one (range 1), at 256 regimes.
+// The same factor leaves the program as it is within the hand-over's limit;
+// a new one rebuilds each regime once, within the load's limit.
+static void BM_ComplexModeTimeFactorAt256(benchmark::State& state)
+{
+    const bool changed = state.range(0) != 0;
+    const ModeListFolder folder(MostRegimes);
+    auto window = shownWindow();
+    loadAndShow(*window, folder.listPath());
+    double seconds = 0.0, shown = 0.0;
+    bool wider = false;
+    for (auto _ : state) {
+        if (changed) {
+            wider = !wider;
+            deviceState().TimeFactor = wider ? 1.0001 : 1.0;
+        }
+        // The hand-over waits for the window's handler only; the charts are
+        // painted afterwards from the event loop.
+        const auto start = std::chrono::steady_clock::now();
+        window->OnTimeFactorChanged();
+        seconds += secondsSince(start);
+        QApplication::processEvents();
+        window->ChartU->replot(QCustomPlot::rpImmediateRefresh);
+        window->ChartI->replot(QCustomPlot::rpImmediateRefresh);
+        shown += secondsSince(start);
+    }
+    deviceState().TimeFactor = 1.0;
+    window->OnTimeFactorChanged();
+    const double perChange = seconds / double(state.iterations());
+    const double limit = changed ? LoadLimitSeconds : HandOverLimitSeconds;
+    state.counters["ms"] = perChange * 1e3;
+    state.counters["ms_painted"] = shown * 1e3 / double(state.iterations());
+    if (perChange >= limit)
+        failBenchmarkCheck(state, std::string(changed ? "a new" : "the same") + " TimeFactor at 256 regimes takes "
+                                      + std::to_string(perChange * 1e3) + " ms, not under "
+                                      + std::to_string(limit * 1e3) + " ms");
+}
+BENCHMARK(BM_ComplexModeTimeFactorAt256)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // A 60 s harmonics regime: 600,000 ticks, 2.4 MB of sample pairs that take
 // 31 s on the line. Three components a channel, rebuilt with every edit of
@@ -121,7 +340,7 @@ static void BM_HarmonicsRegimeOf60s(benchmark::State& state)
                         .arg(100 / (k + 1))
                         .arg(2 * k + 1);
     regime.LoadFromSetup(setupText(text), 0);
-    measureRebuilds(state, regime);
+    measureRebuilds(state, host, regime);
 }
 BENCHMARK(BM_HarmonicsRegimeOf60s)->Unit(benchmark::kMillisecond);
 
@@ -137,7 +356,7 @@ static void BM_DigigramRegimeOf60s(benchmark::State& state)
     regime.LoadFromSetup(setupText("[Head]\nUnit=Comtrade\n[Parameters]\nChNumber1=0\nChNumber2=1\nFilePath="
                                    + folder.filePath("rec.cfg")),
                          0);
-    measureRebuilds(state, regime);
+    measureRebuilds(state, host, regime);
 }
 BENCHMARK(BM_DigigramRegimeOf60s)->Unit(benchmark::kMillisecond);
 

@@ -16,6 +16,39 @@ bool sameName(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+void appendFolded(QString& out, char32_t c)
+{
+    const char32_t folded = QChar::toCaseFolded(c);
+    if (QChar::requiresSurrogates(folded)) {
+        out += QChar(QChar::highSurrogate(folded));
+        out += QChar(QChar::lowSurrogate(folded));
+    } else {
+        out += QChar(char16_t(folded));
+    }
+}
+
+// The name as the index keeps it: every code point folded the way a
+// case-insensitive comparison folds it, so two names are equal here exactly
+// when sameName says so. A lone surrogate stays as it is.
+QString foldedName(const QString& name)
+{
+    QString out;
+    out.reserve(name.size());
+    const qsizetype n = name.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = name[i].unicode();
+        if (u < 0x80) {
+            out += QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+        } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(name[i + 1].unicode())) {
+            appendFolded(out, QChar::surrogateToUcs4(u, name[i + 1].unicode()));
+            ++i;
+        } else {
+            appendFolded(out, char32_t(u));
+        }
+    }
+    return out;
+}
+
 bool isBlank(const QString& line)
 {
     return line.trimmed().isEmpty();
@@ -73,25 +106,64 @@ void IniFile::loadFromText(const QString& text)
         if (start < n)
             start += (text[start] == u'\r' && start + 1 < n && text[start + 1] == u'\n') ? 2 : 1;
 
-        QList<Line>& lines = sections_.isEmpty() ? preamble_ : sections_.last().lines;
         const QString trimmed = raw.trimmed();
         if (trimmed.startsWith(u'[')) {
             // "[name]" with anything after the ']' ignored; a '[' line without
             // ']' is kept as it is and means nothing.
             const qsizetype close = trimmed.indexOf(u']');
-            if (close > 0)
-                sections_.append({trimmed.mid(1, close - 1).trimmed(), raw, {}});
-            else
-                lines.append({raw, {}, {}});
+            if (close > 0) {
+                const QString name = trimmed.mid(1, close - 1).trimmed();
+                indexSection(name, sections_.size());
+                sections_.append({name, raw, {}, {}, 0});
+            } else {
+                appendLine({raw, {}, {}});
+            }
             continue;
         }
         const qsizetype equals = trimmed.startsWith(u';') ? -1 : raw.indexOf(u'=');
         const QString key = equals > 0 ? raw.left(equals).trimmed() : QString();
         if (!key.isEmpty())
-            lines.append({raw, key, raw.mid(equals + 1).trimmed()});
+            appendLine({raw, key, raw.mid(equals + 1).trimmed()});
         else
-            lines.append({raw, {}, {}});
+            appendLine({raw, {}, {}});
     }
+}
+
+void IniFile::appendLine(Line line)
+{
+    if (sections_.isEmpty()) {
+        preamble_.append(std::move(line));
+        return;
+    }
+    Section& section = sections_.last();
+    if (!line.key.isEmpty())
+        section.keys[foldedName(line.key)].append(section.lines.size());
+    section.lines.append(std::move(line));
+}
+
+void IniFile::compact(Section& section)
+{
+    section.lines.removeIf([](const Line& line) { return line.removed; });
+    section.removed = 0;
+    section.keys.clear();
+    for (qsizetype i = 0; i < section.lines.size(); ++i)
+        if (!section.lines[i].key.isEmpty())
+            section.keys[foldedName(section.lines[i].key)].append(i);
+}
+
+void IniFile::indexSection(const QString& name, qsizetype at)
+{
+    // The first section of a name is the one read and written.
+    const QString folded = foldedName(name);
+    if (!sectionIndex_.contains(folded))
+        sectionIndex_.insert(folded, at);
+}
+
+void IniFile::indexSections()
+{
+    sectionIndex_.clear();
+    for (qsizetype i = 0; i < sections_.size(); ++i)
+        indexSection(sections_[i].name, i);
 }
 
 QString IniFile::toText() const
@@ -103,7 +175,8 @@ QString IniFile::toText() const
     for (const Section& section : sections_) {
         text += section.header + crlf;
         for (const Line& line : section.lines)
-            text += line.text + crlf;
+            if (!line.removed)
+                text += line.text + crlf;
     }
     return text;
 }
@@ -129,45 +202,47 @@ void IniFile::Clear()
 {
     preamble_.clear();
     sections_.clear();
+    sectionIndex_.clear();
 }
 
 const IniFile::Section* IniFile::findSection(const QString& name) const
 {
-    const QString wanted = name.trimmed();
-    for (const Section& section : sections_) {
-        if (sameName(section.name, wanted))
-            return &section;
-    }
-    return nullptr;
+    const auto found = sectionIndex_.constFind(foldedName(name.trimmed()));
+    return found == sectionIndex_.cend() ? nullptr : &sections_[*found];
 }
 
 IniFile::Section* IniFile::findSection(const QString& name)
 {
-    return const_cast<Section*>(std::as_const(*this).findSection(name));
+    // Through the list's own access, so a copy of the file that shares its
+    // lines is not written through.
+    const auto found = sectionIndex_.constFind(foldedName(name.trimmed()));
+    return found == sectionIndex_.cend() ? nullptr : &sections_[*found];
 }
 
 IniFile::Section& IniFile::addSection(const QString& name)
 {
     // A blank line between the last line of the file and the new section.
     QList<Line>& tail = sections_.isEmpty() ? preamble_ : sections_.last().lines;
-    const bool gap = tail.isEmpty() ? !sections_.isEmpty() : !isBlank(tail.last().text);
+    qsizetype last = tail.size() - 1;
+    while (last >= 0 && tail[last].removed)
+        --last;
+    const bool gap = last < 0 ? !sections_.isEmpty() : !isBlank(tail[last].text);
     if (gap)
         tail.append({QString(), {}, {}});
     const QString trimmed = name.trimmed();
-    sections_.append({trimmed, u'[' + trimmed + u']', {}});
+    indexSection(trimmed, sections_.size());
+    sections_.append({trimmed, u'[' + trimmed + u']', {}, {}, 0});
     return sections_.last();
 }
 
 const IniFile::Line* IniFile::findKey(const QString& section, const QString& key) const
 {
-    if (const Section* s = findSection(section)) {
-        const QString wanted = key.trimmed();
-        for (const Line& line : s->lines) {
-            if (!line.key.isEmpty() && sameName(line.key, wanted))
-                return &line;
-        }
-    }
-    return nullptr;
+    const Section* s = findSection(section);
+    if (!s)
+        return nullptr;
+    // A line "=value" has no key, and no name finds it.
+    const auto found = s->keys.constFind(foldedName(key.trimmed()));
+    return found == s->keys.cend() ? nullptr : &s->lines[found->first()];
 }
 
 QString IniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
@@ -183,22 +258,25 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
     Section* s = findSection(section);
     if (!s)
         s = &addSection(section);
-    for (Line& line : s->lines) {
-        if (!line.key.isEmpty() && sameName(line.key, name)) {
-            // An unchanged value keeps its line exactly as it was.
-            if (line.value != v) {
-                line.value = v;
-                line.text = line.key + u'=' + v;
-            }
-            return;
+    const QString folded = foldedName(name);
+    if (const auto found = s->keys.constFind(folded); found != s->keys.cend()) {
+        Line& line = s->lines[found->first()];
+        // An unchanged value keeps its line exactly as it was.
+        if (line.value != v) {
+            line.value = v;
+            line.text = line.key + u'=' + v;
         }
+        return;
     }
     // A new key goes after the last non-blank line of the section, ahead of
-    // the blank lines that separate it from the next one.
+    // the blank lines that separate it from the next one. What lies after
+    // it holds no key, so no position in the index moves.
     qsizetype at = s->lines.size();
-    while (at > 0 && isBlank(s->lines[at - 1].text))
+    while (at > 0 && (s->lines[at - 1].removed || isBlank(s->lines[at - 1].text)))
         --at;
     s->lines.insert(at, {name + u'=' + v, name, v});
+    if (!name.isEmpty())
+        s->keys[folded].append(at);
 }
 
 int IniFile::ReadInteger(const QString& section, const QString& key, int defaultValue) const
@@ -236,7 +314,7 @@ void IniFile::WriteBool(const QString& section, const QString& key, bool value)
 bool IniFile::SectionExists(const QString& section) const
 {
     const Section* s = findSection(section);
-    return s && std::any_of(s->lines.begin(), s->lines.end(), [](const Line& line) { return !line.key.isEmpty(); });
+    return s && !s->keys.isEmpty();
 }
 
 bool IniFile::ValueExists(const QString& section, const QString& key) const
@@ -250,7 +328,7 @@ QStringList IniFile::ReadSection(const QString& section) const
     QSet<QString> seen;
     if (const Section* s = findSection(section)) {
         for (const Line& line : s->lines) {
-            if (!line.key.isEmpty() && !seen.contains(line.key.toCaseFolded())) {
+            if (!line.removed && !line.key.isEmpty() && !seen.contains(line.key.toCaseFolded())) {
                 seen.insert(line.key.toCaseFolded());
                 keys.append(line.key);
             }
@@ -275,13 +353,24 @@ QStringList IniFile::ReadSections() const
 void IniFile::EraseSection(const QString& section)
 {
     const QString wanted = section.trimmed();
-    sections_.removeIf([&](const Section& s) { return sameName(s.name, wanted); });
+    if (sections_.removeIf([&](const Section& s) { return sameName(s.name, wanted); }) > 0)
+        indexSections();
 }
 
 void IniFile::DeleteKey(const QString& section, const QString& key)
 {
-    if (Section* s = findSection(section)) {
-        const QString wanted = key.trimmed();
-        s->lines.removeIf([&](const Line& line) { return !line.key.isEmpty() && sameName(line.key, wanted); });
-    }
+    Section* s = findSection(section);
+    if (!s)
+        return;
+    const auto found = s->keys.find(foldedName(key.trimmed()));
+    if (found == s->keys.end())
+        return;
+    for (const qsizetype at : *found)
+        s->lines[at].removed = true;
+    s->removed += found->size();
+    s->keys.erase(found);
+    // Removed lines are let go of once they are as many as the rest, so
+    // deleting costs no walk over the section but on average.
+    if (s->removed > 32 && s->removed * 2 > s->lines.size())
+        compact(*s);
 }

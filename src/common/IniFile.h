@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -82,19 +83,35 @@ private:
         QString text;  // the line as read, or "key=value" once written
         QString key;   // empty unless a key line
         QString value;
+        // Deleted: neither written nor read, kept until the section is
+        // compacted so the positions in its index stay valid.
+        bool removed = false;
     };
     struct Section {
         QString name;
         QString header;
         QList<Line> lines;
+        // A program's file holds thousands of keys in one section: each is
+        // found by its case-folded name, not by a walk over the lines. The
+        // positions of the name's key lines, in file order.
+        QHash<QString, QList<qsizetype>> keys;
+        qsizetype removed = 0; // lines marked removed
     };
 
     const Section* findSection(const QString& name) const;
     Section* findSection(const QString& name);
     Section& addSection(const QString& name);
     const Line* findKey(const QString& section, const QString& key) const;
+    // Appends a line read from the file to the last section (or the preamble).
+    void appendLine(Line line);
+    // The section's lines without the removed ones, its index built again.
+    static void compact(Section& section);
+    void indexSection(const QString& name, qsizetype at);
+    void indexSections();
 
     QList<Line> preamble_;
     QList<Section> sections_;
+    // Case-folded section name to its first section's position.
+    QHash<QString, qsizetype> sectionIndex_;
     QString fileName_;
 };

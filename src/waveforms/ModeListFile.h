@@ -33,8 +33,7 @@ struct ModeList : WaveformSetupHead {
 namespace ModeListLimits {
 // Regimes read from a file: far more than a program built by hand in the
 // grid holds, few enough that a damaged count neither fills memory nor
-// makes saving what was read slow (every key of the file is looked up one
-// by one, so the cost grows with the square of the count).
+// makes saving what was read slow.
 inline constexpr int Modes = 256;
 } // namespace ModeListLimits
 

@@ -64,6 +64,8 @@ int TRegime::LoadFromSetup(std::unique_ptr<IniFile> file, uint8_t type)
     if (!file)
         return 0;
     SetupFile = std::move(file);
+    previewDrawn_.reset();
+    synthesised_.reset();
     Name = regimeName(SetupFile->FileName());
     switch (setupKind(*SetupFile)) {
     case SetupKind::Comtrade:
@@ -80,6 +82,11 @@ int TRegime::LoadFromSetup(std::unique_ptr<IniFile> file, uint8_t type)
     if (Type != 0)
         runBuilder(Type, -1.0);
     return 1;
+}
+
+bool TRegime::BuildsUnattended(const IniFile& file)
+{
+    return setupKind(file) == SetupKind::Harmonics;
 }
 
 bool TRegime::SetTime(double t)
@@ -180,7 +187,13 @@ void TRegime::runBuilder(uint8_t type, double t)
                 t = std::clamp(SetupValue::readFiniteFloat(*SetupFile, QStringLiteral("Parameters"),
                                                            QStringLiteral("TestTime"), 1.0),
                                0.0, MaxSeconds);
-            BuildFromHarmonics(t);
+            // A mode list times the regime again just after it was made, and
+            // every connect brings the calibration again: what would come out
+            // the same is not synthesised twice.
+            if (const SynthesisInputs inputs = synthesisInputs(t); synthesised_ != inputs) {
+                BuildFromHarmonics(t);
+                synthesised_ = inputs;
+            }
             break;
         default:
             break;
@@ -189,6 +202,23 @@ void TRegime::runBuilder(uint8_t type, double t)
     default:
         break;
     }
+}
+
+TRegime::SynthesisInputs TRegime::synthesisInputs(double t) const
+{
+    const DeviceState& device = host_.device();
+    SynthesisInputs inputs;
+    inputs.t = t;
+    inputs.tick = host_.tick();
+    inputs.timeFactor = device.TimeFactor.load();
+    inputs.maxFrequency = double(deviceState().MaxFrequency.load());
+    for (int c = 0; c < 2; ++c) {
+        inputs.maximum[c] = host_.maximum(c);
+        inputs.ratio[c] = host_.ratio(c);
+        inputs.peak[c] = device.PeakValue[c].load();
+        inputs.amplitudeCoef[c] = device.AmplitudeCoef[c].load();
+    }
+    return inputs;
 }
 
 namespace {

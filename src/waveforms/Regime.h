@@ -89,6 +89,10 @@ public:
     // dialog chooses. Type stays 0 when no regime can be made. Returns 1
     // (0 without a file).
     int LoadFromSetup(std::unique_ptr<IniFile> file, uint8_t type);
+    // A setup whose regime is built without asking or telling the host
+    // anything and reads the host only (harmonics): LoadFromSetup of such
+    // files may run for several regimes at once on other threads.
+    static bool BuildsUnattended(const IniFile& file);
     // Rebuilds the regime for a duration of t seconds. False, and nothing
     // changes, for a time acceptsTime refuses.
     bool SetTime(double t);
@@ -102,6 +106,10 @@ public:
     // The previews for the type from Params and the duration (a sampled
     // regime's builders made its own).
     void DrawPreview();
+    // DrawPreview unless the previews already show what it would draw now:
+    // the same type, Params, duration, tick and peak values. A preview kept
+    // keeps the envelope a chart already had computed over its points.
+    void RefreshPreview();
     // How many points of a channel's preview the program chart shows: those
     // before Duration.
     size_t ChartPoints(int channel) const;
@@ -137,9 +145,32 @@ private:
     void SynthesizeHarmonics(const std::vector<THarmonic>& components, int channel);
     void BuildComtradeChannel(int channel, const CurveSource& recorded, double scale, double skew);
 
+    // What a preview or a harmonic synthesis was made from: the regime's
+    // own values and everything it reads of the window and the test set.
+    struct PreviewInputs {
+        uint8_t type = 0;
+        std::vector<double> params;
+        double tick = 0.0, timeFactor = 0.0;
+        uint32_t durationTicks = 0;
+        double peak[2] = {};
+        bool operator==(const PreviewInputs&) const = default;
+    };
+    struct SynthesisInputs {
+        double t = 0.0, tick = 0.0, timeFactor = 0.0, maxFrequency = 0.0;
+        double maximum[2] = {}, ratio[2] = {}, peak[2] = {}, amplitudeCoef[2] = {};
+        bool operator==(const SynthesisInputs&) const = default;
+    };
+    PreviewInputs previewInputs() const;
+    SynthesisInputs synthesisInputs(double t) const;
+
     RegimeHost& host_;
     // A sampled regime's curves, point k the value of tick k.
     ChannelSeries sampled_[2];
+    // What the previews were last drawn from; none before the first.
+    std::optional<PreviewInputs> previewDrawn_;
+    // What the harmonic waveform and payload were last synthesised from (the
+    // setup file kept in memory is the same): the same again builds nothing.
+    std::optional<SynthesisInputs> synthesised_;
 };
 
 // A curve of no points.
@@ -172,9 +203,30 @@ public:
     double GetTime(int index) const;
     // Destroys every regime and redraws the empty program.
     void Clear();
-    // The program chart's curves again, from every regime's preview, then
-    // Redrawn.
+    // The program chart's curves again, from every regime's preview (drawn
+    // again only where it changed), then Redrawn. While held, the redraw
+    // waits for the release.
     void Redraw();
+
+    // Holds every Redraw while it lives and redraws once at its end if any
+    // was asked for: a program changed regime by regime (a mode list read,
+    // every regime retimed) is drawn once, not once per regime. A program
+    // whose curves all came out as they were (a connect bringing the same
+    // calibration) is not drawn again.
+    class RedrawHold {
+    public:
+        explicit RedrawHold(TRegimesList& list) : list_(list) { ++list_.held_; }
+        ~RedrawHold()
+        {
+            if (--list_.held_ == 0 && list_.redrawPending_)
+                list_.draw(true);
+        }
+        RedrawHold(const RedrawHold&) = delete;
+        RedrawHold& operator=(const RedrawHold&) = delete;
+
+    private:
+        TRegimesList& list_;
+    };
 
     // The program chart: every regime's preview points before its Duration,
     // at StartTime + Tick after the program's start.
@@ -184,10 +236,27 @@ public:
 
     // The program as the upload sends it.
     std::vector<RegimeRecord> records() const;
+    // What programUploadSize gives for records(), without copying them.
+    uint64_t uploadSize() const;
 
 private:
     // StartTime of every regime from index on.
     void retimeFrom(int index);
+
+    // Redraw; with onlyIfChanged, nothing when every part of both curves
+    // is the one drawn last.
+    void draw(bool onlyIfChanged);
+
+    int held_ = 0;
+    bool redrawPending_ = false;
+    // What the curves were last made of: each part's preview, points, offset.
+    struct DrawnPart {
+        const CurveSource* source;
+        size_t count;
+        double offset;
+        bool operator==(const DrawnPart&) const = default;
+    };
+    std::vector<DrawnPart> drawn_[2];
 
     RegimeHost* host_;
     std::vector<std::unique_ptr<TRegime>> regimes_;

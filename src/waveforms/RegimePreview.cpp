@@ -129,11 +129,27 @@ FunctionCurve::Function previewFunction(uint8_t type, const std::vector<double>&
 
 } // namespace
 
+TRegime::PreviewInputs TRegime::previewInputs() const
+{
+    const DeviceState& device = host_.device();
+    return {Type, Params, host_.tick(), device.TimeFactor.load(), DurationTicks,
+            {device.PeakValue[0].load(), device.PeakValue[1].load()}};
+}
+
+void TRegime::RefreshPreview()
+{
+    if (Type == regimeSampled)
+        return;
+    if (!previewDrawn_ || !(*previewDrawn_ == previewInputs()))
+        DrawPreview();
+}
+
 void TRegime::DrawPreview()
 {
     // The sampled builders made their previews with the waveform itself.
     if (Type == regimeSampled)
         return;
+    previewDrawn_ = previewInputs();
     PreviewU = emptyCurve();
     PreviewI = emptyCurve();
     const size_t needed = paramsOf(Type);

@@ -83,14 +83,35 @@ void TRegimesList::Clear()
 
 void TRegimesList::Redraw()
 {
+    draw(false);
+}
+
+void TRegimesList::draw(bool onlyIfChanged)
+{
+    if (held_ > 0) {
+        redrawPending_ = true;
+        return;
+    }
+    redrawPending_ = false;
     std::vector<ProgramCurve::Part> parts[2];
+    std::vector<DrawnPart> drawn[2];
+    for (int c = 0; c < 2; ++c) {
+        parts[c].reserve(regimes_.size());
+        drawn[c].reserve(regimes_.size());
+    }
     for (const auto& regime : regimes_) {
-        regime->DrawPreview();
+        regime->RefreshPreview();
         // The chart's first point is one tick after the regime's start.
         const double offset = regime->StartTime + regime->host().tick();
         parts[0].push_back({regime->PreviewU, regime->ChartPoints(0), offset});
         parts[1].push_back({regime->PreviewI, regime->ChartPoints(1), offset});
+        for (int c = 0; c < 2; ++c)
+            drawn[c].push_back({parts[c].back().source.get(), parts[c].back().count, offset});
     }
+    if (onlyIfChanged && drawn[0] == drawn_[0] && drawn[1] == drawn_[1])
+        return;
+    drawn_[0] = std::move(drawn[0]);
+    drawn_[1] = std::move(drawn[1]);
     SeriesU = std::make_shared<const ProgramCurve>(std::move(parts[0]));
     SeriesI = std::make_shared<const ProgramCurve>(std::move(parts[1]));
     if (Redrawn)
@@ -104,6 +125,14 @@ std::vector<RegimeRecord> TRegimesList::records() const
     for (const auto& regime : regimes_)
         out.push_back(regime->record());
     return out;
+}
+
+uint64_t TRegimesList::uploadSize() const
+{
+    uint64_t size = 2; // the code and the end byte
+    for (const auto& regime : regimes_)
+        size += 6 + regime->Payload.size();
+    return size;
 }
 
 void TRegimesList::retimeFrom(int index)

@@ -18,6 +18,7 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "waveforms/ComtradeTexts.h"
+#include "waveforms/ParallelFor.h"
 #include "waveforms/SampledPlayback.h"
 #include "waveforms/TSubModeDlg.h"
 #include "waveforms/WaveformChart.h"
@@ -35,6 +36,8 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <vector>
 
 TFormComplexMode* FormComplexMode = nullptr;
 
@@ -270,8 +273,24 @@ void TFormComplexMode::OnTimeFactorChanged()
 
 void TFormComplexMode::retimeAllRegimes()
 {
-    for (int i = 0; i < Regimes.Count(); ++i)
-        Regimes.SetTime(i, Regimes.RegimeAt(i)->RequestedTime);
+    // Harmonic waveforms are synthesised again side by side on every core
+    // (they ask and tell nothing); the timing below then finds them built
+    // and rebuilds the other kinds in order.
+    std::vector<TRegime*> unattended;
+    for (int i = 0; i < Regimes.Count(); ++i) {
+        TRegime* regime = Regimes.RegimeAt(i);
+        if (regime->SetupFile && TRegime::BuildsUnattended(*regime->SetupFile))
+            unattended.push_back(regime);
+    }
+    parallelFor(unattended.size(), 1, [&](size_t first, size_t last) {
+        for (size_t k = first; k < last; ++k)
+            unattended[k]->SetTime(unattended[k]->RequestedTime);
+    });
+    {
+        const TRegimesList::RedrawHold hold(Regimes);
+        for (int i = 0; i < Regimes.Count(); ++i)
+            Regimes.SetTime(i, Regimes.RegimeAt(i)->RequestedTime);
+    }
     // A new tick changes the durations in ticks, and so the times shown.
     refreshGrid();
 }

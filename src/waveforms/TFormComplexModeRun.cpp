@@ -29,8 +29,7 @@ void TFormComplexMode::BitBtnLoadClick()
     if (playback_->UnloadOnLoadClick())
         return;
     // The test set would have no room for it: say so before anything is sent.
-    const std::vector<RegimeRecord> program = Regimes.records();
-    if (programUploadSize(program) > ProgramMemoryBytes) {
+    if (Regimes.uploadSize() > ProgramMemoryBytes) {
         dialogs().showError(this, QCoreApplication::applicationName(), TooLargeText,
                             QStringLiteral("ProgramTooLargeBox"));
         return;

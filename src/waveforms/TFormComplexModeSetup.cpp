@@ -12,8 +12,12 @@
 #include "manual/TDFrameProgram.h"
 #include "platform/Dialogs.h"
 #include "waveforms/ModeListFile.h"
+#include "waveforms/ParallelFor.h"
 
 #include <QLineEdit>
+
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -108,16 +112,47 @@ void TFormComplexMode::applyModeList(const IniFile& ini)
     // The maxima within the connected test set's before any regime is built.
     ApplyDeviceLimits();
 
+    // Every source read first. Harmonic waveforms ask and tell nothing while
+    // they are synthesised, so theirs are built side by side on every core;
+    // the other kinds may ask for a sub-mode or report a missing recording,
+    // and are built below in list order as before.
+    struct Source {
+        const ModeListEntry* entry;
+        std::unique_ptr<IniFile> file;
+        std::unique_ptr<TRegime> regime;
+    };
+    std::vector<Source> sources;
+    std::vector<Source*> unattended;
     for (const ModeListEntry& entry : list.Modes) {
         // A source that is gone is left out without a word; the rest close up.
-        const QString source = findModeSource(entry.Path, setupPath_);
-        if (source.isEmpty())
+        const QString path = findModeSource(entry.Path, setupPath_);
+        if (path.isEmpty())
             continue;
         auto file = std::make_unique<IniFile>();
-        if (!file->loadFromFile(source))
+        if (!file->loadFromFile(path))
             continue;
-        auto regime = std::make_unique<TRegime>(*this);
-        regime->LoadFromSetup(std::move(file), entry.Type);
+        sources.push_back({&entry, std::move(file), std::make_unique<TRegime>(*this)});
+    }
+    for (Source& source : sources)
+        if (TRegime::BuildsUnattended(*source.file))
+            unattended.push_back(&source);
+    parallelFor(unattended.size(), 1, [&](size_t first, size_t last) {
+        for (size_t k = first; k < last; ++k) {
+            Source& source = *unattended[k];
+            source.regime->LoadFromSetup(std::move(source.file), source.entry->Type);
+            // Timed here as well, so the timing below finds it built.
+            if (source.regime->Type != 0 && source.entry->Time)
+                source.regime->SetTime(*source.entry->Time);
+        }
+    });
+
+    // The program is drawn once it is whole, not once per regime.
+    std::optional<TRegimesList::RedrawHold> hold(std::in_place, Regimes);
+    for (Source& source : sources) {
+        const ModeListEntry& entry = *source.entry;
+        std::unique_ptr<TRegime> regime = std::move(source.regime);
+        if (source.file)
+            regime->LoadFromSetup(std::move(source.file), entry.Type);
         if (regime->Type == 0)
             continue;
         TRegime* added = regime.get();
@@ -130,5 +165,6 @@ void TFormComplexMode::applyModeList(const IniFile& ini)
         for (int input = 0; input < 4; ++input)
             added->SetStopInput(input, entry.Stops[input]);
     }
+    hold.reset();
     refreshGrid();
 }

@@ -251,8 +251,95 @@ INSTANTIATE_TEST_SUITE_P(
                  "[A]\r\nk=1\r\n"},
         EditCase{"EraseSectionRemovesEveryCopyWithItsLines", "; top\r\n[A]\r\nk=1\r\n[B]\r\nj=2\r\n[a]\r\n; c\r\n",
                  [](IniFile& ini) { ini.EraseSection("A"); }, "; top\r\n[B]\r\nj=2\r\n"},
-        EditCase{"ClearEmptiesEverything", "[A]\r\nk=1\r\n", [](IniFile& ini) { ini.Clear(); }, ""}),
+        EditCase{"ClearEmptiesEverything", "[A]\r\nk=1\r\n", [](IniFile& ini) { ini.Clear(); }, ""},
+        EditCase{"DeletedKeyWrittenAgainGoesAfterTheLastLineLeft", "[A]\r\nk=1\r\nj=2\r\n\r\n[B]\r\n",
+                 [](IniFile& ini) {
+                     ini.DeleteKey("A", "j");
+                     ini.DeleteKey("A", "k");
+                     ini.WriteString("A", "J", "3");
+                 },
+                 "[A]\r\nJ=3\r\n\r\n[B]\r\n"},
+        EditCase{"NewSectionAfterASectionWhoseKeysWereDeleted", "[A]\r\nk=1\r\n",
+                 [](IniFile& ini) {
+                     ini.DeleteKey("A", "k");
+                     ini.WriteString("N", "k", "v");
+                 },
+                 "[A]\r\n\r\n[N]\r\nk=v\r\n"},
+        EditCase{"KeysOfTheFirstSectionOfANameOnly", "[A]\r\nk=1\r\n[a]\r\nk=2\r\nj=3\r\n",
+                 [](IniFile& ini) {
+                     ini.WriteString("A", "j", "4");
+                     ini.DeleteKey("A", "k");
+                 },
+                 "[A]\r\nj=4\r\n[a]\r\nk=2\r\nj=3\r\n"},
+        EditCase{"AKeyWithoutANameIsWrittenEachTimeAndNeverFound", "[A]\r\nk=1\r\n",
+                 [](IniFile& ini) {
+                     ini.WriteString("A", " ", "x");
+                     ini.WriteString("A", "", "y");
+                     ini.WriteString("A", "k", ini.ReadString("A", "", "none"));
+                     ini.DeleteKey("A", "");
+                 },
+                 "[A]\r\nk=none\r\n=x\r\n=y\r\n"},
+        EditCase{"SectionWrittenAfterAnEraseIsFoundAgain", "[A]\r\nk=1\r\n[B]\r\nj=2\r\n[C]\r\n",
+                 [](IniFile& ini) {
+                     ini.EraseSection("a");
+                     ini.WriteString("c", "x", "1");
+                     ini.WriteString("A", "k", "5");
+                     ini.WriteString("B", "j", "6");
+                 },
+                 "[B]\r\nj=6\r\n[C]\r\nx=1\r\n\r\n[A]\r\nk=5\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A program's file holds thousands of keys in one section, written,
+// rewritten and deleted one by one: every step reads and writes what a walk
+// over the lines would, whatever the case of the names, also once most of
+// them have been deleted.
+TEST(IniFileIndex, ThousandsOfKeysReadWrittenAndDeletedInAnyCase)
+{
+    IniFile ini = fromText("; head\r\n[Modes]\r\n; kept\r\n\r\n[Other]\r\nk=1\r\n");
+    const int count = 3000;
+    auto name = [](int k, bool upper) {
+        const QString key = QStringLiteral("Mode%1_Ключ").arg(k);
+        return upper ? key.toUpper() : key;
+    };
+    for (int k = 0; k < count; ++k)
+        ini.WriteInteger("Modes", name(k, false), k);
+    for (int k = 0; k < count; k += 2)
+        ini.WriteInteger("MODES", name(k, true), -k);
+    for (int k = 0; k < count; ++k)
+        if (k % 3 != 0)
+            ini.DeleteKey("modes", name(k, k % 2 == 0));
+    for (int k = 0; k < count; ++k) {
+        const bool kept = k % 3 == 0;
+        ASSERT_EQ(ini.ValueExists("Modes", name(k, true)), kept) << k;
+        if (kept)
+            ASSERT_EQ(ini.ReadInteger("modes", name(k, false), 0), k % 2 == 0 ? -k : k) << k;
+    }
+    ini.WriteString("Modes", "last", "x");
+    ini.WriteString("Modes", name(1, true), "again");
+
+    QString expected = QStringLiteral("; head\r\n[Modes]\r\n; kept\r\n");
+    for (int k = 0; k < count; k += 3)
+        expected += QStringLiteral("%1=%2\r\n").arg(name(k, false)).arg(k % 2 == 0 ? -k : k);
+    expected += QStringLiteral("last=x\r\n%1=again\r\n\r\n[Other]\r\nk=1\r\n").arg(name(1, true));
+    EXPECT_EQ(ini.toText(), expected);
+    EXPECT_EQ(ini.ReadSection("Modes").size(), count / 3 + 2);
+    EXPECT_EQ(ini.ReadString("Modes", name(1, false), ""), "again");
+}
+
+// Case-insensitive names beyond ASCII: a key is found by any spelling that
+// compares equal without case, and by no other.
+TEST(IniFileIndex, NamesOutsideAsciiAreFoundByEveryCaseOfThem)
+{
+    IniFile ini = fromText("[Ωμέγα]\r\nΣίγμα=1\r\nstraße=2\r\n\xF0\x90\x90\x80=3\r\n");
+    EXPECT_EQ(ini.ReadString("ΩΜΈΓΑ", "ΣΊΓΜΑ", ""), "1");
+    EXPECT_EQ(ini.ReadString("ωμέγα", "σίγμα", ""), "1");
+    EXPECT_EQ(ini.ReadString("Ωμέγα", "STRASSE", "none"), "none");
+    EXPECT_EQ(ini.ReadString("Ωμέγα", "STRAßE", ""), "2");
+    // Deseret: a letter outside the first plane and its small form.
+    EXPECT_EQ(ini.ReadString("Ωμέγα", QString::fromUtf8("\xF0\x90\x90\xA8"), ""), "3");
+    EXPECT_EQ(QString::fromUtf8("\xF0\x90\x90\x80").compare(QString::fromUtf8("\xF0\x90\x90\xA8"), Qt::CaseInsensitive),
+              0);
+}
 
 // ---- encodings and files --------------------------------------------------------
 

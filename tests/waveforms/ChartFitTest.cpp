@@ -7,7 +7,9 @@
 #include "ComtradeRunRig.h"
 #include "HarmonicRunRig.h"
 
+#include "app/SharedTexts.h"
 #include "common/IniFile.h"
+#include "waveforms/ComtradeTexts.h"
 
 #include <QAction>
 #include <QLineEdit>

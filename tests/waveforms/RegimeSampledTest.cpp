@@ -155,6 +155,51 @@ TEST(RegimeFromHarmonics, NewCalibrationAndLimitsApplyAtTheNextRebuild)
     EXPECT_EQ(code(*r, 50, 0), 32768 - 1931);
 }
 
+// A rebuild with nothing changed (the mode list timing a regime just made,
+// a connect bringing the same calibration) keeps what was synthesised; any
+// change of what the synthesis reads builds what a regime made afresh
+// under it builds.
+TEST(RegimeFromHarmonics, ARebuildKeepsTheWaveformUnlessSomethingItReadsChanged)
+{
+    const QString setup = harmonics("TestTime=0.5\nAC0=100\nAC1=5\nf0=50\nHarmonicsCount0=1\nHarmonicsCount1=1",
+                                    fullBase(0) + fullBase(1));
+    struct Change {
+        const char* what;
+        void (*apply)(RegimeHostFake&);
+        double time;
+    };
+    const Change changes[] = {
+        {"nothing", [](RegimeHostFake&) {}, 0.5},
+        {"time", [](RegimeHostFake&) {}, 0.25},
+        {"tick", [](RegimeHostFake& h) { h.Tick = 0.00011; }, 0.5},
+        {"TimeFactor", [](RegimeHostFake& h) { h.State.TimeFactor = 1.1; }, 0.5},
+        {"maximum", [](RegimeHostFake& h) { h.Maxima[1] = 2.0; }, 0.5},
+        {"ratio", [](RegimeHostFake& h) { h.Ratios[0] = 2.0; }, 0.5},
+        {"peak", [](RegimeHostFake& h) { h.State.PeakValue[0] = 200.0; }, 0.5},
+        {"coefficient", [](RegimeHostFake& h) { h.State.AmplitudeCoef[1] = 0.5; }, 0.5},
+        {"highest frequency", [](RegimeHostFake&) { deviceState().MaxFrequency = 40; }, 0.5},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        const int32_t maxFrequency = deviceState().MaxFrequency.load();
+        RegimeHostFake host;
+        const auto r = loaded(host, setup);
+        const auto before = r->PreviewU;
+        const std::vector<uint8_t> payload = r->Payload;
+        change.apply(host);
+        ASSERT_TRUE(r->SetTime(change.time));
+        const auto fresh = loaded(host, setup);
+        ASSERT_TRUE(fresh->SetTime(change.time));
+        deviceState().MaxFrequency = maxFrequency;
+        EXPECT_EQ(r->Payload, fresh->Payload);
+        EXPECT_EQ(r->DurationTicks, fresh->DurationTicks);
+        EXPECT_EQ(r->Params, fresh->Params);
+        EXPECT_EQ(r->PreviewU == before, std::string(change.what) == "nothing");
+        if (std::string(change.what) != "nothing")
+            EXPECT_NE(r->Payload, payload);
+    }
+}
+
 // ---------------------------------------------------------------- digigrams
 
 namespace {

@@ -174,6 +174,75 @@ TEST_F(ListTest, ClearEmptiesTheProgramAndItsChart)
     EXPECT_EQ(redrawn, 2);
 }
 
+TEST_F(ListTest, AHeldListRedrawsOnceWhenReleasedAndOnlyIfAsked)
+{
+    {
+        const TRegimesList::RedrawHold hold(list);
+        addThree();
+        EXPECT_TRUE(list.SetTime(1, 0.5));
+        EXPECT_EQ(redrawn, 0);
+        EXPECT_EQ(list.SeriesU->size(), 0u);
+    }
+    EXPECT_EQ(redrawn, 1);
+    EXPECT_EQ(startTimes(list), (std::vector<double>{0.0, 1.0, 1.5}));
+    {
+        const TRegimesList::RedrawHold hold(list);
+        const TRegimesList::RedrawHold inner(list);
+        EXPECT_FALSE(list.SetTime(0, -1.0));
+    }
+    EXPECT_EQ(redrawn, 1);
+    // Every regime timed again as it was: the program is what was drawn.
+    const auto series = list.SeriesU;
+    {
+        const TRegimesList::RedrawHold hold(list);
+        for (int k = 0; k < list.Count(); ++k)
+            EXPECT_TRUE(list.SetTime(k, list.GetTime(k)));
+    }
+    EXPECT_EQ(redrawn, 1);
+    EXPECT_EQ(list.SeriesU, series);
+    {
+        const TRegimesList::RedrawHold hold(list);
+        {
+            const TRegimesList::RedrawHold inner(list);
+            list.DeleteRegime(0);
+        }
+        EXPECT_EQ(redrawn, 1);
+    }
+    EXPECT_EQ(redrawn, 2);
+}
+
+// A redraw draws again only the previews whose regime changed: those of the
+// others keep their curves (and the envelopes a chart computed over them);
+// a new tick or new peak values draw every one again.
+TEST_F(ListTest, ARedrawKeepsThePreviewsOfRegimesThatDidNotChange)
+{
+    list.AddRegime(dcRegime(host, 1.0, 2.0, 0.01));
+    list.AddRegime(dcRegime(host, 3.0, 4.0, 0.02));
+    const auto first = list.RegimeAt(0)->PreviewU;
+    const auto second = list.RegimeAt(1)->PreviewI;
+    list.AddRegime(dcRegime(host, 5.0, 6.0, 0.03));
+    EXPECT_EQ(list.RegimeAt(0)->PreviewU, first);
+    EXPECT_EQ(list.RegimeAt(1)->PreviewI, second);
+
+    list.RegimeAt(1)->Params = {3.0, 7.0};
+    list.Redraw();
+    EXPECT_EQ(list.RegimeAt(0)->PreviewU, first);
+    ASSERT_NE(list.RegimeAt(1)->PreviewI, second);
+    EXPECT_EQ(list.RegimeAt(1)->PreviewI->value(0), 7.0);
+
+    const auto third = list.RegimeAt(2)->PreviewU;
+    host.State.PeakValue[0] = 4.0;
+    list.Redraw();
+    EXPECT_NE(list.RegimeAt(0)->PreviewU, first);
+    EXPECT_EQ(list.RegimeAt(2)->PreviewU->value(0), 5.0);
+    const auto held = list.RegimeAt(2)->PreviewU;
+    ASSERT_NE(held, third);
+    host.Tick = 0.0002;
+    list.Redraw();
+    EXPECT_NE(list.RegimeAt(2)->PreviewU, held);
+    EXPECT_EQ(list.RegimeAt(2)->PreviewU->size(), 149u);
+}
+
 TEST(RegimesListTest, AnEmptyProgramIsItsTwoCodes)
 {
     const TRegimesList list;

@@ -416,6 +416,64 @@ TEST_F(ComplexModeWindow, AModeListRoundTripBuildsTheSameProgram)
     EXPECT_EQ(other.lastSetupPath(), list);
 }
 
+// A long program of every kind, its harmonic waveforms built side by side
+// on loading and on a new TimeFactor: the same regimes in the same order as
+// a program built and retimed one regime at a time, and the same chart.
+TEST_F(ComplexModeWindow, ALongMixedProgramLoadsAndRetimesAsOneBuiltRegimeByRegime)
+{
+    // The DC setup makes a DC ramp, the AC ones their AC level.
+    window->subModeAnswer = [](int proposed) { return std::optional<int>(proposed == 1 ? 4 : proposed); };
+    for (int k = 0; k < 12; ++k) {
+        const QString name = QStringLiteral("r%1.ini").arg(k);
+        if (k % 3 == 1)
+            window->AddModeFromFile(setup(name, manualAcSetup(50000000 + k)));
+        else if (k == 5)
+            window->AddModeFromFile(setup(name, dcRampSetup(4.0)));
+        else
+            window->AddModeFromFile(setup(name, harmonicSetup(20.0 + k, 0.05 + 0.01 * k)));
+    }
+    ASSERT_EQ(window->Regimes.Count(), 12);
+    typeCell(3, 3, QStringLiteral("0.0123"));
+    typeCell(3, 10, QStringLiteral("0.2"));
+    const QString list = dir.filePath(QStringLiteral("program.ini"));
+    ASSERT_TRUE(window->SaveSetupFileTo(list));
+
+    ComplexWindow other;
+    other.LoadSetupFileFrom(list);
+    const auto same = [&](const char* when) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(other.Regimes.Count(), 12);
+        for (int i = 0; i < 12; ++i) {
+            SCOPED_TRACE(i);
+            const TRegime* a = window->Regimes.RegimeAt(i);
+            const TRegime* b = other.Regimes.RegimeAt(i);
+            EXPECT_EQ(b->Name, a->Name);
+            EXPECT_EQ(b->Type, a->Type);
+            EXPECT_EQ(b->DurationTicks, a->DurationTicks);
+            EXPECT_EQ(b->Payload, a->Payload);
+            EXPECT_DOUBLE_EQ(b->StartTime, a->StartTime);
+            EXPECT_EQ(other.cellText(3, i + 1), window->cellText(3, i + 1));
+        }
+        const CurveSource& u = *window->Regimes.SeriesU;
+        ASSERT_EQ(other.Regimes.SeriesU->size(), u.size());
+        for (size_t k = 0; k < u.size(); k += 7) {
+            ASSERT_EQ(other.Regimes.SeriesU->key(k), u.key(k)) << k;
+            ASSERT_EQ(other.Regimes.SeriesU->value(k), u.value(k)) << k;
+        }
+    };
+    same("loaded");
+    EXPECT_EQ(other.cellText(3, 3), "0.0123");
+
+    deviceState().TimeFactor = 1.25;
+    other.OnTimeFactorChanged();
+    // One regime at a time: each SetTime of its own.
+    window->Tick = 0.0001 * 1.25;
+    for (int i = 0; i < window->Regimes.Count(); ++i)
+        window->Regimes.SetTime(i, window->Regimes.RegimeAt(i)->RequestedTime);
+    window->OnTimeFactorChanged();
+    same("retimed");
+}
+
 TEST_F(ComplexModeWindow, AMissingSourceIsLeftOutAndTheRestCloseUp)
 {
     addThree();
