@@ -15,6 +15,9 @@ void ComtradeTexts::load(const IniFile& language)
         {"NoTimeScale", &ComtradeTexts::NoTimeScale},
         {"DataFileTooLarge", &ComtradeTexts::DataFileTooLarge},
         {"SignalTooLong", &ComtradeTexts::SignalTooLong},
+        {"MissingSamples", &ComtradeTexts::MissingSamples},
+        {"StampsFromRates", &ComtradeTexts::StampsFromRates},
+        {"StoppedAtLine", &ComtradeTexts::StoppedAtLine},
     };
     for (const auto& [key, text] : keys)
         this->*text = language.ReadString(section, QLatin1String(key), this->*text);

@@ -17,6 +17,11 @@ struct ComtradeTexts {
         "В записи нет шкалы времени: метки времени не возрастают, а частоты дискретизации не заданы.");
     QString DataFileTooLarge = QStringLiteral("Файл данных слишком велик: %1 байт.");
     QString SignalTooLong = QStringLiteral("Сигнал длиннее %1 с: воспроизводится только его начало.");
+    // The notes under the header panel; %1 the count or the line.
+    QString MissingSamples = QStringLiteral("Пропущенных отсчётов: %1; они воспроизводятся как предыдущий отсчёт.");
+    QString StampsFromRates =
+        QStringLiteral("Метки времени расходятся с частотами дискретизации; время взято из частот дискретизации.");
+    QString StoppedAtLine = QStringLiteral("Чтение остановлено: строка %1 файла данных не читается.");
 
     // Each text read with the one in force as its default.
     void load(const IniFile& language);

@@ -545,9 +545,6 @@ void TFormComtrade::LoadLanguage(const IniFile& language)
     NoDataFileText = digigrams("NoDataFile", NoDataFileText);
     NoComtradeFileText = digigrams("NoComtradeFile", NoComtradeFileText);
     comtradeTexts().load(language);
-    MissingSamplesText = digigrams("MissingSamples", MissingSamplesText);
-    StampsFromRatesText = digigrams("StampsFromRates", StampsFromRatesText);
-    StoppedAtLineText = digigrams("StoppedAtLine", StoppedAtLineText);
     showComtradeNote();
     loadSetResultChoiceTexts(language, {RadioGroupShow, RadioShowSet, RadioShowResult});
 

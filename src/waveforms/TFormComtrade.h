@@ -144,12 +144,6 @@ public:
     // A setup's recording that does not exist ([Digigrams] NoComtradeFile),
     // followed by its path.
     QString NoComtradeFileText = QStringLiteral("Не найден файл Comtrade:");
-    // The notes of LabelComtradeNote ([Digigrams] MissingSamples,
-    // StampsFromRates, StoppedAtLine); %1 the count or the line.
-    QString MissingSamplesText = QStringLiteral("Пропущенных отсчётов: %1; они воспроизводятся как предыдущий отсчёт.");
-    QString StampsFromRatesText =
-        QStringLiteral("Метки времени расходятся с частотами дискретизации; время взято из частот дискретизации.");
-    QString StoppedAtLineText = QStringLiteral("Чтение остановлено: строка %1 файла данных не читается.");
 
     // ---- run.
     void BitBtnLoadClick();

@@ -9,6 +9,7 @@
 #include "manual/NumericField.h"
 #include "platform/Dialogs.h"
 #include "platform/Sound.h"
+#include "waveforms/ComtradeTexts.h"
 #include "waveforms/DigigramSetupFile.h"
 #include "waveforms/PlaybackSeries.h"
 #include "waveforms/WaveformChart.h"
@@ -212,11 +213,11 @@ void TFormComtrade::showComtradeNote()
 {
     QStringList notes;
     if (recording_.outcome == ComtradeRecording::Outcome::Stopped && recording_.stoppedLine > 0)
-        notes << StoppedAtLineText.arg(recording_.stoppedLine);
+        notes << comtradeTexts().StoppedAtLine.arg(recording_.stoppedLine);
     if (recording_.missingSamples > 0)
-        notes << MissingSamplesText.arg(recording_.missingSamples);
+        notes << comtradeTexts().MissingSamples.arg(recording_.missingSamples);
     if (recording_.stampsOverruled)
-        notes << StampsFromRatesText;
+        notes << comtradeTexts().StampsFromRates;
     LabelComtradeNote->setText(notes.join(u'\n'));
 }
 
