@@ -2,6 +2,7 @@
 #include "waveforms/TFormHarmonic.h"
 #include "waveforms/WaveformChart.h"
 
+#include "BenchApplication.h"
 #include "BenchChecks.h"
 
 #include <benchmark/benchmark.h>
@@ -56,19 +57,6 @@ HarmonicChannel current()
     return {5.0, 50.0, 40.0,
             {THarmonic{true, 100, 1, -30, 0}, THarmonic{true, 40, 2, 0, 0.5}, THarmonic{true, 10, 7, 45, 0},
              THarmonic{true, 8, 11, 0, 0}, THarmonic{true, 50, 0, 90, 0.05}}};
-}
-
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "bench_harmonics";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) {
-        if (qgetenv("QT_QPA_PLATFORM").isEmpty())
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv); // lives for the whole program
-    }
-    return *qobject_cast<QApplication*>(QApplication::instance());
 }
 
 // CPU time of the whole process (every thread), in seconds.

@@ -8,6 +8,7 @@
 
 #include "common/IniFile.h"
 
+#include "BenchApplication.h"
 #include "BenchChecks.h"
 
 #include <QApplication>
@@ -116,19 +117,6 @@ void writeRecording(const QString& folder)
         put(uint32_t(uint16_t(int16_t(std::lround(1000.0 * wave)))), 2);
     }
     writeFile(folder + "/rec.dat", data);
-}
-
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "bench_regimes";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) {
-        if (qgetenv("QT_QPA_PLATFORM").isEmpty())
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv); // lives for the whole program
-    }
-    return *qobject_cast<QApplication*>(QApplication::instance());
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start)
