@@ -30,10 +30,25 @@ export GTEST_RANDOM_SEED=${KELVARY_TEST_SEED:-$(( 16#${commit:0:6} % 99999 + 1 )
 # UndefinedBehaviorSanitizer, libFuzzer's coverage in every object, line
 # tables only (all a sanitizer's report needs) and lld, so that a 2-core
 # machine builds it all once.
+# A kept build folder configured another way (another compiler, other
+# options: an older script's) cannot be switched over by CMake, so it is
+# started again from nothing; the options it was made with are kept beside it.
+configure() {
+  local dir=$1 stamp
+  shift
+  stamp="$*"
+  if [ -d "$dir" ] && [ "$(cat "$dir/kelvary-configure-options" 2>/dev/null)" != "$stamp" ]; then
+    echo "== $dir was configured another way; building it afresh"
+    rm -rf "$dir"
+  fi
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  printf '%s' "$stamp" >"$dir/kelvary-configure-options"
+}
+
 echo "== tests (ASan + UBSan), shuffled with seed $GTEST_RANDOM_SEED"
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+configure build/test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
   -DKELVARY_SANITIZE=ON -DKELVARY_FUZZ=ON -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only \
-  -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld >/dev/null
+  -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
 cmake --build build/test -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build/test --output-on-failure -j "$jobs" | tee build/test/ctest.log
@@ -74,8 +89,8 @@ for pid in "${running[@]}"; do wait "$pid" || fuzz_failed=1; done
 
 echo "== benchmarks"
 # clang with the precompiled headers here too: half the build time of GCC.
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
-  -DKELVARY_BENCH=ON -DKELVARY_TESTS=OFF >/dev/null
+configure build/bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
+  -DKELVARY_BENCH=ON -DKELVARY_TESTS=OFF
 cmake --build build/bench -j "$jobs" --target benchmarks
 # A benchmark that misses its limit exits with 1. A busy machine can spoil
 # one measurement, so a miss counts only when three runs in a row miss.
