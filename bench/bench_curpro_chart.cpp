@@ -1,3 +1,4 @@
+#include "curpro/CurProChart.h"
 #include "curpro/CurProEnvelope.h"
 #include "curpro/CurProParams.h"
 
@@ -5,21 +6,40 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+
 #include <chrono>
+#include <cstdio>
 #include <string>
 
 namespace {
 
 // Every edit of a characteristic redraws the chart at once, on the main
-// thread, so the widest span the module offers must redraw within a second.
-constexpr double LimitSeconds = 1.0;
+// thread: the curves walked again, handed to the chart and the chart drawn.
+constexpr double LimitMs = 50.0;
+
+QApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "bench_curpro_chart";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) {
+        if (qgetenv("QT_QPA_PLATFORM").isEmpty())
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        new QApplication(argc, argv); // lives for the whole program
+    }
+    return *qobject_cast<QApplication*>(QApplication::instance());
+}
 
 } // namespace
 
 // The widest span: 400 A (40 A at a ratio of 10) in 0.001 A steps, three
-// characteristics of different types, the band on both sides of each step.
-static void BM_ChartCurvesOver400Amperes(benchmark::State& state)
+// characteristics of different types, the band on both sides of each step;
+// the walk and the chart's redraw as an edit makes them, on a chart of the
+// window's size.
+static void BM_ChartRedrawOver400Amperes(benchmark::State& state)
 {
+    application();
     CurProParams params;
     params.kI = 10;
     params.Imin = 0.1;
@@ -31,24 +51,35 @@ static void BM_ChartCurvesOver400Amperes(benchmark::State& state)
         row.T = 0.5;
         list.push_back(row);
     }
-    double seconds = 0.0;
+    CurProChart chart;
+    chart.resize(1200, 700);
+    chart.show();
+    chart.setRanges(0.01, params.Tmax, 0.1, params.Imax);
+    QApplication::processEvents();
+    double seconds = 0.0, walkSeconds = 0.0;
     size_t points = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const CurProCurves curves = makeChartCurves(list, params);
-        benchmark::DoNotOptimize(curves.line.data());
+        walkSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        chart.setCurves(curves.x, curves.line, curves.upper, curves.lower);
+        chart.replot(QCustomPlot::rpImmediateRefresh);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         points = curves.x.size();
+        QApplication::processEvents(); // the chart's own queued redraw, outside the figure
     }
     const double perRedraw = seconds / double(state.iterations());
     state.counters["ms_per_redraw"] = perRedraw * 1e3;
+    state.counters["ms_per_walk"] = walkSeconds / double(state.iterations()) * 1e3;
     state.counters["points"] = double(points);
+    std::printf("current-protection edit over 400 A: %.1f ms, of which the walk %.1f ms\n", perRedraw * 1e3,
+                walkSeconds / double(state.iterations()) * 1e3);
     if (points < 390000)
         failBenchmarkCheck(state, "the walk gave " + std::to_string(points) + " points, not the whole span");
-    if (perRedraw >= LimitSeconds)
-        failBenchmarkCheck(state, "the curves take " + std::to_string(perRedraw * 1e3) + " ms, not under "
-                                      + std::to_string(LimitSeconds * 1e3) + " ms");
+    if (perRedraw * 1e3 >= LimitMs)
+        failBenchmarkCheck(state, "an edit redraws the chart in " + std::to_string(perRedraw * 1e3) + " ms, not under "
+                                      + std::to_string(LimitMs) + " ms");
 }
-BENCHMARK(BM_ChartCurvesOver400Amperes)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ChartRedrawOver400Amperes)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 KELVARY_BENCHMARK_MAIN()

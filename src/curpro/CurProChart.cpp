@@ -70,20 +70,42 @@ namespace {
 
 // Fills a graph in one pass. A point whose current is not a finite number is
 // left out: it has no place on the current axis and would upset the sort.
-void fill(QCPGraph* graph, const QVector<double>& x, const QVector<double>& y)
+void fill(QCPGraph* graph, std::span<const double> x, std::span<const double> y)
 {
-    const qsizetype n = std::min(x.size(), y.size());
-    QVector<QCPGraphData> data;
-    data.reserve(n);
+    const size_t n = std::min(x.size(), y.size());
+    size_t kept = 0;
     bool sorted = true;
-    for (qsizetype i = 0; i < n; ++i) {
+    double last = 0;
+    for (size_t i = 0; i < n; ++i) {
         if (!std::isfinite(x[i]))
             continue;
-        if (!data.isEmpty() && x[i] < data.constLast().key)
+        if (kept > 0 && x[i] < last)
             sorted = false;
-        data.append(QCPGraphData(x[i], y[i]));
+        last = x[i];
+        ++kept;
     }
-    graph->data()->set(data, sorted);
+    QCPGraphDataContainer& container = *graph->data();
+    if (sorted && size_t(container.size()) == kept) {
+        // The same number of points as before (an edit at the same span):
+        // written over the ones there, without new storage.
+        auto out = container.begin();
+        for (size_t i = 0; i < n; ++i)
+            if (std::isfinite(x[i]))
+                *out++ = QCPGraphData(x[i], y[i]);
+        return;
+    }
+    QVector<QCPGraphData> data(static_cast<qsizetype>(kept));
+    QCPGraphData* out = data.data();
+    for (size_t i = 0; i < n; ++i)
+        if (std::isfinite(x[i]))
+            *out++ = QCPGraphData(x[i], y[i]);
+    container.set(data, sorted);
+}
+
+void fill(QCPGraph* graph, const QVector<double>& x, const QVector<double>& y)
+{
+    fill(graph, std::span<const double>(x.constData(), size_t(x.size())),
+         std::span<const double>(y.constData(), size_t(y.size())));
 }
 
 // What an axis shows for the limits min..max; QCustomPlot cannot show a range
@@ -151,6 +173,13 @@ QCPGraph* CurProChart::addSeries(const QString& name)
 
 void CurProChart::setCurves(const QVector<double>& x, const QVector<double>& line,
                             const QVector<double>& upper, const QVector<double>& lower)
+{
+    const auto span = [](const QVector<double>& v) { return std::span<const double>(v.constData(), size_t(v.size())); };
+    setCurves(span(x), span(line), span(upper), span(lower));
+}
+
+void CurProChart::setCurves(std::span<const double> x, std::span<const double> line, std::span<const double> upper,
+                            std::span<const double> lower)
 {
     fill(line_, x, line);
     fill(upper_, x, upper);

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVector>
 
+#include <span>
+
 class MeasuredPointsGraph;
 
 // The characteristic chart of the current-protection window (ChartChar).
@@ -23,6 +25,9 @@ public:
     // SeriesChyba2_Line lower), same x for all three; replaces what was drawn.
     void setCurves(const QVector<double>& x, const QVector<double>& line,
                    const QVector<double>& upper, const QVector<double>& lower);
+    // The same from the window's own arrays, without copying them first.
+    void setCurves(std::span<const double> x, std::span<const double> line, std::span<const double> upper,
+                   std::span<const double> lower);
     // The expected test points (SeriesPointsChar: circles, no line).
     void setTestPoints(const QVector<double>& x, const QVector<double>& y);
     // Measured points (SeriesPointsReal: discs, no line), each in the colour

@@ -1,11 +1,15 @@
 #include "curpro/CurProEnvelope.h"
 
 #include "curpro/CurProParams.h"
+#include "waveforms/ParallelFor.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
+
+// Points of the band per piece of its parallel pass.
+constexpr size_t BandPiece = 16384;
 
 // The current, advanced by the step within the walk's budget.
 class Current {
@@ -95,34 +99,49 @@ EnvelopeWalk walkEnvelope(const TCharList& list, const CurProParams& params, dou
     return walk;
 }
 
-double maxAllowedTime(const TCharList& list, const CurProParams& p, double current)
+namespace {
+
+// Both edges of the band at a current. Each characteristic's time is taken
+// once at either edge of the current's tolerance and both band edges are
+// folded from it, each in the order it always was, so the values are the
+// two functions' below.
+void allowedTimes(const TCharList& list, const CurProParams& p, double current, double& upper, double& lower)
 {
     const double eI = p.ErPct0 * 0.01, eT = p.ErPct1 * 0.01;
     const double low = current * (1 - eI) - p.ErAbs0;
     const double high = current * (1 + eI) + p.ErAbs0;
-    double u1 = p.Tmax, u2 = p.Tmax;
+    double u1 = p.Tmax, u2 = p.Tmax, t = p.Tmax;
     for (const TCharRow& row : list) {
-        if (low > row.I)
-            u1 = std::min(u1, tripTime(row, low, p.Tmax) * (1 + eT) + p.ErAbs1);
-        if (high > row.I)
-            u2 = std::min(u2, tripTime(row, high, p.Tmax) * (1 + eT) + p.ErAbs1);
+        const bool atLow = low > row.I, atHigh = high > row.I;
+        const double tLow = atLow ? tripTime(row, low, p.Tmax) : 0.0;
+        const double tHigh = atHigh ? tripTime(row, high, p.Tmax) : 0.0;
+        if (atLow)
+            u1 = std::min(u1, tLow * (1 + eT) + p.ErAbs1);
+        if (atHigh) {
+            u2 = std::min(u2, tHigh * (1 + eT) + p.ErAbs1);
+            t = std::min(t, tHigh * (1 - eT) - p.ErAbs1);
+        }
+        if (atLow)
+            t = std::min(t, tLow * (1 - eT) - p.ErAbs1);
     }
-    return std::min(std::max(u1, u2), p.Tmax);
+    upper = std::min(std::max(u1, u2), p.Tmax);
+    lower = t;
+}
+
+} // namespace
+
+double maxAllowedTime(const TCharList& list, const CurProParams& p, double current)
+{
+    double upper = 0, lower = 0;
+    allowedTimes(list, p, current, upper, lower);
+    return upper;
 }
 
 double minAllowedTime(const TCharList& list, const CurProParams& p, double current)
 {
-    const double eI = p.ErPct0 * 0.01, eT = p.ErPct1 * 0.01;
-    const double low = current * (1 - eI) - p.ErAbs0;
-    const double high = current * (1 + eI) + p.ErAbs0;
-    double t = p.Tmax;
-    for (const TCharRow& row : list) {
-        if (high > row.I)
-            t = std::min(t, tripTime(row, high, p.Tmax) * (1 - eT) - p.ErAbs1);
-        if (low > row.I)
-            t = std::min(t, tripTime(row, low, p.Tmax) * (1 - eT) - p.ErAbs1);
-    }
-    return t;
+    double upper = 0, lower = 0;
+    allowedTimes(list, p, current, upper, lower);
+    return lower;
 }
 
 CurProTestPoints makeTestPoints(const TCharList& list, const CurProParams& params)
@@ -145,11 +164,23 @@ CurProCurves makeChartCurves(const TCharList& list, const CurProParams& params)
     CurProCurves curves;
     if (list.empty())
         return curves;
+    // Room for the whole span at once, as far as the cap allows.
+    const double span = (params.Imax - params.Imin) / ChartStep + 2;
+    if (span > 0)
+        curves.x.reserve(size_t(std::min(span, double(EnvelopeLimits::ChartPoints))));
+    curves.line.reserve(curves.x.capacity());
     curves.walk = walkEnvelope(list, params, ChartStep, EnvelopeLimits::ChartPoints, [&](double I, double t) {
         curves.x.push_back(I);
         curves.line.push_back(t);
-        curves.upper.push_back(maxAllowedTime(list, params, I));
-        curves.lower.push_back(minAllowedTime(list, params, I));
+    });
+    // The band at each point depends on that point alone: taken on every
+    // core.
+    const size_t n = curves.x.size();
+    curves.upper.resize(n);
+    curves.lower.resize(n);
+    parallelFor(n, BandPiece, [&](size_t first, size_t last) {
+        for (size_t i = first; i < last; ++i)
+            allowedTimes(list, params, curves.x[i], curves.upper[i], curves.lower[i]);
     });
     return curves;
 }

@@ -80,11 +80,6 @@ QString cellText(const QTableWidget* grid, int column, int gridRow)
     return item ? item->text() : QString();
 }
 
-QVector<double> toVector(const std::vector<double>& values)
-{
-    return QVector<double>(values.begin(), values.end());
-}
-
 QString timeTitle()
 {
     const SharedTexts& s = sharedTexts();
@@ -754,7 +749,7 @@ void TFormCurPro::DrawCharacteristic()
     }
     applyChartRanges();
     const CurProCurves curves = makeChartCurves(CharList, Params);
-    ChartChar->setCurves(toVector(curves.x), toVector(curves.line), toVector(curves.upper), toVector(curves.lower));
+    ChartChar->setCurves(curves.x, curves.line, curves.upper, curves.lower);
     ChartChar->replot();
 }
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -280,6 +282,29 @@ TEST(CurProChart, LimitsTheLogarithmicScaleRefusesAreTakenOnLinearAxes)
     EXPECT_FALSE(chart->logarithmic());
     EXPECT_TRUE(chart->setScale(true, 0.001, 200, 0.475, 10));
     expectRanges(*chart, QCPRange(0.001, 200), QCPRange(0.475, 10));
+}
+
+// An edit at the same span hands over as many points as before: the chart
+// shows the new ones, and a list of another length or order still comes in
+// whole and sorted.
+TEST(CurProChart, NewCurvesReplaceTheOldOnesWhateverTheirLength)
+{
+    constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+    auto chart = shownChart();
+    const std::vector<double> x{1, 2, 3}, line{10, 20, 30}, upper{11, 21, 31}, lower{9, 19, 29};
+    chart->setCurves(x, line, upper, lower);
+    const std::vector<double> x2{1.5, NaN, 2.5, 3.5}, line2{15, 0, 25, 35};
+    chart->setCurves(x2, line2, line2, line2);
+    auto data = chart->series("SeriesLine")->data();
+    ASSERT_EQ(data->size(), 3);
+    EXPECT_EQ(data->at(0)->key, 1.5);
+    EXPECT_EQ(data->at(2)->value, 35);
+    EXPECT_EQ(chart->series("SeriesChyba2_Line")->data()->at(1)->value, 25);
+    chart->setCurves(QVector<double>{4, 1}, QVector<double>{40, 10}, QVector<double>{41, 11}, QVector<double>{39, 9});
+    data = chart->series("SeriesLine")->data();
+    ASSERT_EQ(data->size(), 2);
+    EXPECT_EQ(data->at(0)->key, 1);
+    EXPECT_EQ(data->at(1)->value, 40);
 }
 
 TEST(CurProChart, PointsWithoutAFiniteCurrentOrTimeAreLeftOut)
