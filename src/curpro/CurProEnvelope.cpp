@@ -62,8 +62,11 @@ EnvelopeWalk walkEnvelope(const TCharList& list, const CurProParams& params, dou
         const double upper = r + 1 < n ? list[r + 1].I : params.Imax;
         while (I.value() <= upper) {
             double t = time(r, I.value());
+            // The characteristic t came from is not timed again: its time
+            // could only equal t, which changes nothing.
+            const size_t timed = r;
             for (size_t k = 0; k < n; ++k) {
-                if (!(list[k].I < I.value()))
+                if (k == timed || !(list[k].I < I.value()))
                     continue;
                 const double tk = time(k, I.value());
                 if (tk < t) {
