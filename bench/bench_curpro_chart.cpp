@@ -2,6 +2,7 @@
 #include "curpro/CurProEnvelope.h"
 #include "curpro/CurProParams.h"
 
+#include "BenchApplication.h"
 #include "BenchChecks.h"
 
 #include <benchmark/benchmark.h>
@@ -17,19 +18,6 @@ namespace {
 // Every edit of a characteristic redraws the chart at once, on the main
 // thread: the curves walked again, handed to the chart and the chart drawn.
 constexpr double LimitMs = 50.0;
-
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "bench_curpro_chart";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) {
-        if (qgetenv("QT_QPA_PLATFORM").isEmpty())
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv); // lives for the whole program
-    }
-    return *qobject_cast<QApplication*>(QApplication::instance());
-}
 
 } // namespace
 
@@ -58,9 +46,10 @@ static void BM_ChartRedrawOver400Amperes(benchmark::State& state)
     QApplication::processEvents();
     double seconds = 0.0, walkSeconds = 0.0;
     size_t points = 0;
+    CurProCurves curves; // kept from edit to edit, as the window keeps it
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const CurProCurves curves = makeChartCurves(list, params);
+        makeChartCurves(list, params, curves);
         walkSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         chart.setCurves(curves.x, curves.line, curves.upper, curves.lower);
         chart.replot(QCustomPlot::rpImmediateRefresh);

@@ -273,8 +273,9 @@ BENCHMARK(BM_ComplexModeAddOneRegimeAt256)->Unit(benchmark::kMillisecond)->Itera
 
 // The calibration record every connect brings, with the TimeFactor the
 // program was built for (range 0) or a new one (range 1), at 256 regimes.
-// The same factor leaves the program as it is within the hand-over's limit;
-// a new one rebuilds each regime once, within the load's limit.
+// The link's hand-over never waits for the window beyond its limit; a new
+// factor rebuilds each regime once from the event loop afterwards, within
+// the load's limit until both charts are painted.
 static void BM_ComplexModeTimeFactorAt256(benchmark::State& state)
 {
     const bool changed = state.range(0) != 0;
@@ -288,8 +289,6 @@ static void BM_ComplexModeTimeFactorAt256(benchmark::State& state)
             wider = !wider;
             deviceState().TimeFactor = wider ? 1.0001 : 1.0;
         }
-        // The hand-over waits for the window's handler only; the charts are
-        // painted afterwards from the event loop.
         const auto start = std::chrono::steady_clock::now();
         window->OnTimeFactorChanged();
         seconds += secondsSince(start);
@@ -300,14 +299,20 @@ static void BM_ComplexModeTimeFactorAt256(benchmark::State& state)
     }
     deviceState().TimeFactor = 1.0;
     window->OnTimeFactorChanged();
-    const double perChange = seconds / double(state.iterations());
-    const double limit = changed ? LoadLimitSeconds : HandOverLimitSeconds;
-    state.counters["ms"] = perChange * 1e3;
-    state.counters["ms_painted"] = shown * 1e3 / double(state.iterations());
-    if (perChange >= limit)
-        failBenchmarkCheck(state, std::string(changed ? "a new" : "the same") + " TimeFactor at 256 regimes takes "
-                                      + std::to_string(perChange * 1e3) + " ms, not under "
-                                      + std::to_string(limit * 1e3) + " ms");
+    QApplication::processEvents();
+    const double handOver = seconds / double(state.iterations());
+    const double painted = shown / double(state.iterations());
+    state.counters["ms_hand_over"] = handOver * 1e3;
+    state.counters["ms_painted"] = painted * 1e3;
+    const std::string factor = changed ? "a new" : "the same";
+    if (handOver >= HandOverLimitSeconds)
+        failBenchmarkCheck(state, factor + " TimeFactor at 256 regimes holds the hand-over "
+                                      + std::to_string(handOver * 1e3) + " ms, not under "
+                                      + std::to_string(HandOverLimitSeconds * 1e3) + " ms");
+    else if (painted >= LoadLimitSeconds)
+        failBenchmarkCheck(state, factor + " TimeFactor at 256 regimes is painted after "
+                                      + std::to_string(painted * 1e3) + " ms, not under "
+                                      + std::to_string(LoadLimitSeconds * 1e3) + " ms");
 }
 BENCHMARK(BM_ComplexModeTimeFactorAt256)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -17,6 +17,8 @@ public:
     Current(double start, double step) : value_(start), step_(step) {}
 
     double value() const { return value_; }
+    // Steps taken so far: which of the walk's currents this is.
+    size_t steps() const { return steps_; }
     // False when the budget is spent or the step no longer moves the current.
     bool advance()
     {
@@ -31,6 +33,64 @@ private:
     double value_;
     double step_;
     size_t steps_ = 0;
+};
+
+// The characteristics' trip times at the walk's currents, taken for a block
+// of steps ahead at once on every core: the walk compares every
+// characteristic at every point, and on its own that is the whole cost of a
+// chart. The block's currents are added up step by step from the walk's
+// current, exactly as the walk adds them, so each time is the one the walk
+// would take itself.
+class TimesAhead {
+public:
+    TimesAhead(const TCharList& list, double tmax, double step)
+        : list_(list), tmax_(tmax), step_(step),
+          // At most about a million times (8 MB) a block, whatever the number
+          // of characteristics; blocks that large start their threads only
+          // a dozen times over the widest span.
+          mostSteps_(std::clamp<size_t>((size_t(1) << 20) / std::max<size_t>(list.size(), 1), 256, 131072))
+    {
+    }
+
+    // The trip time of characteristic k at the current I stands at.
+    double time(size_t k, const Current& I)
+    {
+        const size_t at = I.steps();
+        if (at < first_ || at >= first_ + currents_.size())
+            fill(I);
+        return times_[(at - first_) * list_.size() + k];
+    }
+
+private:
+    void fill(const Current& I)
+    {
+        const size_t n = list_.size();
+        first_ = I.steps();
+        // A short walk (a few test points) takes few times: the blocks
+        // start small and grow while the walk goes on.
+        blockSteps_ = std::min(blockSteps_ == 0 ? size_t(256) : blockSteps_ * 2, mostSteps_);
+        currents_.resize(blockSteps_);
+        double current = I.value();
+        for (double& c : currents_) {
+            c = current;
+            current += step_;
+        }
+        times_.resize(blockSteps_ * n);
+        parallelFor(blockSteps_, 4096, [&](size_t from, size_t to) {
+            for (size_t s = from; s < to; ++s)
+                for (size_t k = 0; k < n; ++k)
+                    times_[s * n + k] = tripTime(list_[k], currents_[s], tmax_);
+        });
+    }
+
+    const TCharList& list_;
+    const double tmax_;
+    const double step_;
+    const size_t mostSteps_;
+    size_t blockSteps_ = 0;
+    size_t first_ = 0;
+    std::vector<double> currents_;
+    std::vector<double> times_;
 };
 
 } // namespace
@@ -50,7 +110,8 @@ EnvelopeWalk walkEnvelope(const TCharList& list, const CurProParams& params, dou
     }
     const double tmax = params.Tmax;
     const size_t n = list.size();
-    auto time = [&](size_t k, double current) { return tripTime(list[k], current, tmax); };
+    TimesAhead ahead(list, tmax, step);
+    auto time = [&](size_t k, const Current& at) { return ahead.time(k, at); };
     Current I(params.Imin, step);
     size_t emitted = 0;
     size_t searched = 0;
@@ -61,14 +122,14 @@ EnvelopeWalk walkEnvelope(const TCharList& list, const CurProParams& params, dou
         // The pass's bound stays as computed here even when r changes inside it.
         const double upper = r + 1 < n ? list[r + 1].I : params.Imax;
         while (I.value() <= upper) {
-            double t = time(r, I.value());
+            double t = time(r, I);
             // The characteristic t came from is not timed again: its time
             // could only equal t, which changes nothing.
             const size_t timed = r;
             for (size_t k = 0; k < n; ++k) {
                 if (k == timed || !(list[k].I < I.value()))
                     continue;
-                const double tk = time(k, I.value());
+                const double tk = time(k, I);
                 if (tk < t) {
                     t = tk;
                     r = k;
@@ -82,13 +143,15 @@ EnvelopeWalk walkEnvelope(const TCharList& list, const CurProParams& params, dou
                                 return {EnvelopeWalk::End::SearchBound};
                             if (!I.advance())
                                 return {EnvelopeWalk::End::StepBudget};
-                            t = time(0, I.value());
+                            // Only the first characteristic's time is
+                            // wanted here, over steps that may be many.
+                            t = tripTime(list[0], I.value(), tmax);
                         } while (t > tmax);
                     } else {
                         t = tmax;
                     }
                 } else {
-                    t = time(r - 1, I.value());
+                    t = time(r - 1, I);
                 }
             }
             if (emitted == maxPoints)
@@ -162,11 +225,18 @@ CurProTestPoints makeTestPoints(const TCharList& list, const CurProParams& param
     return result;
 }
 
-CurProCurves makeChartCurves(const TCharList& list, const CurProParams& params)
+void makeChartCurves(const TCharList& list, const CurProParams& params, CurProCurves& curves)
 {
-    CurProCurves curves;
-    if (list.empty())
-        return curves;
+    // The vectors keep their storage: an edit at the same span writes over
+    // the last one's points instead of taking megabytes afresh.
+    curves.x.clear();
+    curves.line.clear();
+    curves.walk = {};
+    if (list.empty()) {
+        curves.upper.clear();
+        curves.lower.clear();
+        return;
+    }
     // Room for the whole span at once, as far as the cap allows.
     const double span = (params.Imax - params.Imin) / ChartStep + 2;
     if (span > 0)
@@ -185,6 +255,12 @@ CurProCurves makeChartCurves(const TCharList& list, const CurProParams& params)
         for (size_t i = first; i < last; ++i)
             allowedTimes(list, params, curves.x[i], curves.upper[i], curves.lower[i]);
     });
+}
+
+CurProCurves makeChartCurves(const TCharList& list, const CurProParams& params)
+{
+    CurProCurves curves;
+    makeChartCurves(list, params, curves);
     return curves;
 }
 

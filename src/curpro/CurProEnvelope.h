@@ -82,6 +82,8 @@ struct CurProCurves {
 };
 inline constexpr double ChartStep = 0.001;
 CurProCurves makeChartCurves(const TCharList& list, const CurProParams& params);
+// The same into curves that may hold the last ones, reusing their storage.
+void makeChartCurves(const TCharList& list, const CurProParams& params, CurProCurves& curves);
 
 // The axes' minima on the logarithmic scale: 1, or below it the least
 // pick-up current and time setting lowered by their tolerances (never 0 or

@@ -748,8 +748,8 @@ void TFormCurPro::DrawCharacteristic()
         return;
     }
     applyChartRanges();
-    const CurProCurves curves = makeChartCurves(CharList, Params);
-    ChartChar->setCurves(curves.x, curves.line, curves.upper, curves.lower);
+    makeChartCurves(CharList, Params, chartCurves_);
+    ChartChar->setCurves(chartCurves_.x, chartCurves_.line, chartCurves_.upper, chartCurves_.lower);
     ChartChar->replot();
 }
 

@@ -270,6 +270,8 @@ private:
     // keeps them unless the characteristics give new ones.
     double timeMinimum_ = 1;
     double currentMinimum_ = 1;
+    // The chart's last curves, kept so the next edit reuses their storage.
+    CurProCurves chartCurves_;
 };
 
 extern TFormCurPro* FormCurPro;

@@ -14,8 +14,8 @@ static_assert(PiecePoints % CurveEnvelope::Block == 0);
 } // namespace
 
 FunctionCurve::FunctionCurve(SampleTimes times, size_t first, size_t count, Function f,
-                             std::shared_ptr<const CurveEnvelope> envelope)
-    : times_(std::move(times)), first_(first), count_(count), f_(std::move(f))
+                             std::shared_ptr<const CurveEnvelope> envelope, Batch batch)
+    : times_(std::move(times)), first_(first), count_(count), f_(std::move(f)), batch_(std::move(batch))
 {
     if (envelope && envelope->points() == count_)
         envelope_ = std::move(envelope);
@@ -31,21 +31,42 @@ void FunctionCurve::valueRange(size_t first, size_t last, double& lo, double& hi
 {
     last = std::min(last, count_);
     // The ends of the span are computed again, from their times stepped on
-    // as the envelope's pass stepped them.
+    // as the envelope's pass stepped them, a block's worth at a time (a
+    // span within two blocks is folded whole).
     const auto fold = [this](size_t from, size_t to, MinMax& r) {
+        double values[CurveEnvelope::Block];
         double t = key(from);
-        for (size_t i = from; i < to; ++i, t = times_.next(t))
-            r.add(f_(t));
+        while (from < to) {
+            const size_t count = std::min(to - from, CurveEnvelope::Block);
+            t = blockValues(t, count, nullptr, values);
+            for (size_t i = 0; i < count; ++i)
+                r.add(values[i]);
+            from += count;
+        }
     };
     envelope().range(first, last, fold).report(lo, hi);
+}
+
+double FunctionCurve::blockValues(double t, size_t count, double* keys, double* values) const
+{
+    double times[CurveEnvelope::Block];
+    double* at = keys ? keys : times;
+    for (size_t i = 0; i < count; ++i, t = times_.next(t))
+        at[i] = t;
+    if (batch_)
+        batch_(at, count, values);
+    else
+        for (size_t i = 0; i < count; ++i)
+            values[i] = f_(at[i]);
+    return t;
 }
 
 void FunctionCurve::points(size_t first, size_t last, double* keys, double* values) const
 {
     double t = first < last ? key(first) : 0.0;
-    for (size_t i = first; i < last; ++i, t = times_.next(t)) {
-        keys[i - first] = t;
-        values[i - first] = f_(t);
+    for (size_t from = first; from < last; from += CurveEnvelope::Block) {
+        const size_t count = std::min(last - from, CurveEnvelope::Block);
+        t = blockValues(t, count, keys + (from - first), values + (from - first));
     }
 }
 

@@ -391,8 +391,10 @@ ChannelSeries synthesizeChannel(const HarmonicChannel& channel, double testTime,
         std::shared_ptr<const CurveEnvelope> envelope;
         if (next < shown.size() && shown[next] == h)
             envelope = std::make_shared<const CurveEnvelope>(std::move(envelopes[next++]));
-        s.components.push_back(
-            std::make_shared<FunctionCurve>(s.times, 0, componentPoints, terms[h], std::move(envelope)));
+        const HarmonicTerm& term = terms[h];
+        s.components.push_back(std::make_shared<FunctionCurve>(
+            s.times, 0, componentPoints, term, std::move(envelope),
+            [term](const double* times, size_t count, double* out) { term.evaluate(times, count, out); }));
     }
     return s;
 }

@@ -5,8 +5,24 @@
 #include <cstddef>
 #include <exception>
 #include <mutex>
+#include <sched.h>
 #include <thread>
 #include <vector>
+
+// The cores this process may run on: a machine's share given to it (a
+// container's, a CPU set's) rather than all the machine has, so that no
+// more threads are started than can run at once.
+inline size_t usableCores()
+{
+    static const size_t cores = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0)
+            return size_t(CPU_COUNT(&set));
+        return size_t(std::max(1u, std::thread::hardware_concurrency()));
+    }();
+    return cores;
+}
 
 // Runs body(first, last) over [0, count) in pieces of grain indices (the
 // last piece may be shorter), spread over the machine's cores; the calling
@@ -25,7 +41,7 @@ void parallelFor(size_t count, size_t grain, const Body& body)
             body(size_t(0), count);
         return;
     }
-    const size_t workers = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), pieces);
+    const size_t workers = std::min<size_t>(usableCores(), pieces);
 
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};

@@ -59,7 +59,7 @@ TRegime::TRegime(RegimeHost& host) : PreviewU(emptyCurve()), PreviewI(emptyCurve
 
 TRegime::~TRegime() = default;
 
-int TRegime::LoadFromSetup(std::unique_ptr<IniFile> file, uint8_t type)
+int TRegime::LoadFromSetup(std::unique_ptr<IniFile> file, uint8_t type, std::optional<double> time)
 {
     if (!file)
         return 0;
@@ -79,7 +79,9 @@ int TRegime::LoadFromSetup(std::unique_ptr<IniFile> file, uint8_t type)
         Type = 0;
         break;
     }
-    if (Type != 0)
+    if (Type == regimeSampled && time && acceptsTime(*time))
+        runBuilder(Type, *time);
+    else if (Type != 0)
         runBuilder(Type, -1.0);
     return 1;
 }
@@ -178,7 +180,12 @@ void TRegime::runBuilder(uint8_t type, double t)
     case regimeSampled:
         switch (setupKind(*SetupFile)) {
         case SetupKind::Comtrade:
-            BuildFromComtrade(t);
+            // As a harmonic waveform below: the recording is not read and
+            // played out again for what would come out the same.
+            if (const SynthesisInputs inputs = synthesisInputs(t); synthesised_ != inputs) {
+                BuildFromComtrade(t);
+                synthesised_ = inputs;
+            }
             break;
         case SetupKind::Harmonics:
             // Made from the file: the time the harmonics window tested for,

@@ -88,7 +88,10 @@ public:
     // the given type (0x33, 0x3A, 0x55, 0x5A, 0xA3) or the one the sub-mode
     // dialog chooses. Type stays 0 when no regime can be made. Returns 1
     // (0 without a file).
-    int LoadFromSetup(std::unique_ptr<IniFile> file, uint8_t type);
+    // A sampled regime is built at once for time when it is given and one
+    // the regime accepts (a mode list's stored time), not at its own length
+    // first: its recording is read and its waveform made once.
+    int LoadFromSetup(std::unique_ptr<IniFile> file, uint8_t type, std::optional<double> time = std::nullopt);
     // A setup whose regime is built without asking or telling the host
     // anything and reads the host only (harmonics): LoadFromSetup of such
     // files may run for several regimes at once on other threads.

@@ -4,14 +4,20 @@
 
 #include "app/InputEvents.h"
 #include "app/TXQ2FormMain.h"
+#include "device/DeviceState.h"
 #include "device/Link.h"
 #include "device/LinkSender.h"
 #include "waveforms/HarmonicSynthesis.h"
 #include "waveforms/WaveformChart.h"
 
+#include <QMetaObject>
+#include <QWidget>
+
 void SampledPlaybackWindow::attachPlayback(const SampledPlayback::Controls& controls, const LoaderSource& source)
 {
     playback_ = std::make_unique<SampledPlayback>(controls, source, *this);
+    window_ = controls.window;
+    timeFactor_ = deviceState().TimeFactor.load();
     if (XQ2FormMain) {
         TXQ2FormMain* main = XQ2FormMain;
         attachLink(main->link().sender(), discreteRunState().Timing, &main->runSupervision(),
@@ -19,6 +25,27 @@ void SampledPlaybackWindow::attachPlayback(const SampledPlayback::Controls& cont
                        return main->link().startUpload(kind, from, host);
                    });
     }
+}
+
+void SampledPlaybackWindow::OnTimeFactorChanged()
+{
+    const double factor = deviceState().TimeFactor.load();
+    if (factor == timeFactor_)
+        return;
+    timeFactor_ = factor;
+    if (rebuildPending_)
+        return;
+    rebuildPending_ = true;
+    // The window is the call's context: a window closed meanwhile drops it.
+    QMetaObject::invokeMethod(window_, [this] { rebuildIfPending(); }, Qt::QueuedConnection);
+}
+
+void SampledPlaybackWindow::rebuildIfPending()
+{
+    if (!rebuildPending_)
+        return;
+    rebuildPending_ = false;
+    RebuildForTimeFactor();
 }
 
 void SampledPlaybackWindow::showPlayedPart(const ChannelSeries& series, WaveformChart& chart, size_t& points) const

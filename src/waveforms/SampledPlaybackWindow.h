@@ -67,6 +67,13 @@ public:
     void SetProgressPosition(int position) override;
     void ShowDInTime(int input) override;
 
+    // A new TimeFactor (every connect brings the calibration record) changes
+    // the tick the set curves are built on. The rebuild is put off to the
+    // event loop, so that the link's hand-over never waits for it, and runs
+    // at once if an upload comes first. The same factor again changes
+    // nothing.
+    void OnTimeFactorChanged() override;
+
     // LoaderHost: the upload's window steps, on the main thread.
     void BeginUpload(uint32_t sampleCount) override;
     void EndUpload() override;
@@ -78,9 +85,22 @@ protected:
     // exist; in the program the run is attached to the main window's link.
     void attachPlayback(const SampledPlayback::Controls& controls, const LoaderSource& source);
 
+    // Builds the set curves again on the tick of the TimeFactor in force.
+    virtual void RebuildForTimeFactor() = 0;
+    // The rebuild a new TimeFactor put off, now; nothing when none waits.
+    // Whatever sends the set curves calls it first.
+    void rebuildIfPending();
+
     // The result curve of an output (curve 1 of its chart): its set series
     // up to the test set's own run time; points is its length.
     void showPlayedPart(const ChannelSeries& series, WaveformChart& chart, size_t& points) const;
 
     std::unique_ptr<SampledPlayback> playback_;
+
+private:
+    QWidget* window_ = nullptr;
+    // The TimeFactor the set curves are built for, or will be once a put-off
+    // rebuild has run.
+    double timeFactor_ = 0.0;
+    bool rebuildPending_ = false;
 };

@@ -265,7 +265,7 @@ void TFormComplexMode::ApplyDeviceLimits()
     showSetCurves();
 }
 
-void TFormComplexMode::OnTimeFactorChanged()
+void TFormComplexMode::RebuildForTimeFactor()
 {
     Tick = tickOf(deviceState().TimeFactor.load());
     retimeAllRegimes();

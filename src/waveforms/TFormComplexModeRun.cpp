@@ -28,6 +28,7 @@ void TFormComplexMode::BitBtnLoadClick()
 {
     if (playback_->UnloadOnLoadClick())
         return;
+    rebuildIfPending();
     // The test set would have no room for it: say so before anything is sent.
     if (Regimes.uploadSize() > ProgramMemoryBytes) {
         dialogs().showError(this, QCoreApplication::applicationName(), TooLargeText,

@@ -139,10 +139,7 @@ void TFormComplexMode::applyModeList(const IniFile& ini)
     parallelFor(unattended.size(), 1, [&](size_t first, size_t last) {
         for (size_t k = first; k < last; ++k) {
             Source& source = *unattended[k];
-            source.regime->LoadFromSetup(std::move(source.file), source.entry->Type);
-            // Timed here as well, so the timing below finds it built.
-            if (source.regime->Type != 0 && source.entry->Time)
-                source.regime->SetTime(*source.entry->Time);
+            source.regime->LoadFromSetup(std::move(source.file), source.entry->Type, source.entry->Time);
         }
     });
 
@@ -152,7 +149,7 @@ void TFormComplexMode::applyModeList(const IniFile& ini)
         const ModeListEntry& entry = *source.entry;
         std::unique_ptr<TRegime> regime = std::move(source.regime);
         if (source.file)
-            regime->LoadFromSetup(std::move(source.file), entry.Type);
+            regime->LoadFromSetup(std::move(source.file), entry.Type, entry.Time);
         if (regime->Type == 0)
             continue;
         TRegime* added = regime.get();

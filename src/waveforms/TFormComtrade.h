@@ -131,7 +131,7 @@ public:
     void TabSheetConfigShow();
     void TabSheetTestShow();
     void ApplyDeviceLimits() override;
-    void OnTimeFactorChanged() override;
+    void RebuildForTimeFactor() override;
     void ApplyChartColors(const ChartColors& colors) override;
     void LoadLanguage(const IniFile& language) override;
     // A numeric field's text accepted by Enter (enter) or by leaving it.

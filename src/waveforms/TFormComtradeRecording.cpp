@@ -392,7 +392,7 @@ void TFormComtrade::showOutputCurves(int output)
     c->showAll();
 }
 
-void TFormComtrade::OnTimeFactorChanged()
+void TFormComtrade::RebuildForTimeFactor()
 {
     Tick = 1e-4 * deviceState().TimeFactor.load();
     for (int output = 0; output < 2; ++output) {

@@ -45,6 +45,7 @@ void TFormComtrade::BitBtnLoadClick()
 {
     if (playback_->UnloadOnLoadClick())
         return;
+    rebuildIfPending();
     // The run lasts as long as the longer set series; without a chosen
     // channel there is nothing to upload.
     playback_->Upload([this] {

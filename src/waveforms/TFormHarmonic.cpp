@@ -521,7 +521,7 @@ void TFormHarmonic::OnMainsFrequency(uint32_t code, bool synchronised)
     showField(QStringLiteral("LabeledEditIf"));
 }
 
-void TFormHarmonic::OnTimeFactorChanged()
+void TFormHarmonic::RebuildForTimeFactor()
 {
     Tick = 0.0001 * deviceState().TimeFactor.load();
     BuildChannelSeries(0);

@@ -102,7 +102,7 @@ public:
     void TabSheetTestShow();
     void ApplyDeviceLimits() override;
     void OnMainsFrequency(uint32_t code, bool synchronised) override;
-    void OnTimeFactorChanged() override;
+    void RebuildForTimeFactor() override;
     void ApplyChartColors(const ChartColors& colors) override;
     void LoadLanguage(const IniFile& language) override;
     // A numeric field's text accepted by Enter (enter) or by leaving it.

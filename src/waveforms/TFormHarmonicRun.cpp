@@ -14,8 +14,10 @@ void TFormHarmonic::attachPlayback()
 void TFormHarmonic::BitBtnLoadClick()
 {
     // A test time of 0 has nothing to upload: the click does nothing then.
-    if (!playback_->UnloadOnLoadClick() && TestTime != 0.0)
-        playback_->Upload();
+    if (playback_->UnloadOnLoadClick() || TestTime == 0.0)
+        return;
+    rebuildIfPending();
+    playback_->Upload();
 }
 
 void TFormHarmonic::ShowTestResult()

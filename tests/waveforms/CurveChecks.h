@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -33,11 +34,19 @@ inline void expectRangesLikeAPlainPass(const CurveSource& c)
 {
     std::mt19937 random(7);
     std::uniform_int_distribution<size_t> index(0, c.size() - 1);
-    for (int n = 0; n < 100; ++n) {
-        size_t first = index(random), last = index(random);
-        if (first > last)
-            std::swap(first, last);
-        ++last;
+    // Short spans too, as a pixel column of a wide chart asks for: within
+    // one or two blocks of the envelope.
+    std::uniform_int_distribution<size_t> shortLength(1, 200);
+    for (int n = 0; n < 200; ++n) {
+        size_t first = index(random), last = 0;
+        if (n % 2 == 0) {
+            last = index(random);
+            if (first > last)
+                std::swap(first, last);
+            ++last;
+        } else {
+            last = std::min(c.size(), first + shortLength(random));
+        }
         double lo = 0.0, hi = 0.0;
         c.valueRange(first, last, lo, hi);
         const auto [plainLo, plainHi] = plainRange(c, first, last);

@@ -42,10 +42,25 @@ TEST(FunctionCurveTest, PointsLieOnTheTimesFromTheFirstIndexOn)
     EXPECT_EQ(curve.lowerBound(1.0), 4000u);
 }
 
+void waves(const double* times, size_t count, double* out)
+{
+    for (size_t i = 0; i < count; ++i)
+        out[i] = wave(times[i]);
+}
+
 TEST(FunctionCurveTest, RangesMatchAPlainPassOverTheValues)
 {
     const SampleTimes times(0.0001, 150'000, TimeSteps::TickGrid);
     expectRangesLikeAPlainPass(FunctionCurve(times, 1, 149'999, wave));
+    // Evaluated a block at a time: the same ranges and points.
+    const FunctionCurve batched(times, 1, 149'999, wave, nullptr, waves);
+    expectRangesLikeAPlainPass(batched);
+    std::vector<double> keys(1000), values(1000);
+    batched.points(70'001, 71'001, keys.data(), values.data());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        ASSERT_EQ(keys[i], times.at(70'002 + i));
+        ASSERT_EQ(values[i], wave(keys[i]));
+    }
     // NaN values are left out; a span of nothing else gives NaN.
     const FunctionCurve gaps(times, 0, 1000, [](double t) { return std::fmod(t * 1e4, 3.0) < 1.5 ? NaN : t; });
     expectRangesLikeAPlainPass(gaps);

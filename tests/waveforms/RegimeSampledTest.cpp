@@ -414,6 +414,26 @@ TEST(RegimeFromComtrade, ReadOutcomes)
     }
 }
 
+// A mode list's stored time builds the regime once: its recording read and
+// its message shown once, and timing it to that time again reads nothing.
+TEST(RegimeFromComtrade, AStoredTimeReadsTheRecordingOnce)
+{
+    Recording rec(501);
+    RegimeHostFake host;
+    TRegime r(host);
+    r.LoadFromSetup(setupText(rec.setup(0, 1)), 0, 0.3);
+    EXPECT_EQ(host.dataFileMissing, 1);
+    EXPECT_EQ(r.DurationTicks, 3000u);
+    ASSERT_TRUE(r.SetTime(0.3));
+    EXPECT_EQ(host.dataFileMissing, 1);
+    // Another time builds again, from the recording as it is now.
+    rec.writeData();
+    ASSERT_TRUE(r.SetTime(0.4));
+    EXPECT_EQ(host.dataFileMissing, 1);
+    EXPECT_EQ(r.DurationTicks, 4000u);
+    EXPECT_EQ(ticksOtherThan(r, 0, hundredVolts(host)), 0u);
+}
+
 TEST(RegimeFromComtrade, RealRecordingsGiveData)
 {
     // 1999 BINARY and ASCII, each with lines after its file type line.

@@ -19,6 +19,7 @@
 #include "support/RecordingHosts.h"
 #include "support/WidgetApp.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
@@ -112,7 +113,10 @@ protected:
         hosts.inputs = inputs.get();
         openLink();
         ASSERT_FALSE(HasFatalFailure());
+        // The calibration's TimeFactor, taken from the event loop as the
+        // program takes it after the link's hand-over.
         window->OnTimeFactorChanged();
+        QCoreApplication::processEvents();
         window->attachLink(*sender, discreteRunState().Timing, run.get(),
                            [this](int kind, const LoaderSource& source, LoaderHost& host) {
                                EXPECT_EQ(&host, static_cast<LoaderHost*>(window.get()));

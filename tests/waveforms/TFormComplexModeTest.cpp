@@ -17,6 +17,7 @@
 #include "support/RecordingDialogs.h"
 #include "support/WidgetApp.h"
 
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -270,12 +271,34 @@ TEST_F(ComplexModeWindow, ASmallerTestSetClampsTheMaximaAndRebuildsEveryRegimeFo
     EXPECT_NEAR(peak(), 150.0, 1e-9);
     EXPECT_DOUBLE_EQ(window->Regimes.RegimeAt(2)->StartTime, 1.5);
 
-    // A new time factor: the same seconds in other ticks.
+    // A new time factor: the same seconds in other ticks, once the link's
+    // hand-over is done and the event loop runs.
     st.TimeFactor = 1.1;
     window->OnTimeFactorChanged();
+    EXPECT_EQ(window->Regimes.RegimeAt(1)->DurationTicks, 15000u);
+    QCoreApplication::processEvents();
     EXPECT_EQ(window->Regimes.RegimeAt(1)->DurationTicks, 13636u);
     EXPECT_EQ(window->cellText(3, 2), "1.5000");
     EXPECT_DOUBLE_EQ(window->Tick, 0.0001 * 1.1);
+}
+
+// A new TimeFactor that the event loop has not yet rebuilt for is in force
+// before "Загрузить" measures or sends the program; the same factor again
+// rebuilds nothing.
+TEST_F(ComplexModeWindow, AnUploadAheadOfTheEventLoopTakesTheNewTimeFactor)
+{
+    window->AddModeFromFile(setup(QStringLiteral("wave.ini"), harmonicSetup(100.0, 1.0)));
+    ASSERT_EQ(window->Regimes.RegimeAt(0)->DurationTicks, 10000u);
+    deviceState().TimeFactor = 1.1;
+    window->OnTimeFactorChanged();
+    window->BitBtnLoadClick();
+    EXPECT_EQ(window->Regimes.RegimeAt(0)->DurationTicks, 9091u);
+    EXPECT_DOUBLE_EQ(window->Tick, 0.0001 * 1.1);
+
+    const std::shared_ptr<const CurveSource> preview = window->Regimes.RegimeAt(0)->PreviewU;
+    window->OnTimeFactorChanged();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->Regimes.RegimeAt(0)->PreviewU, preview);
 }
 
 // The test set plays one sample per 100 us x TimeFactor: at 1.1 a 50 Hz
@@ -285,6 +308,7 @@ TEST_F(ComplexModeWindow, ASampledRegimePlaysItsFrequencyAtAnyTimeFactor)
 {
     deviceState().TimeFactor = 1.1;
     window->OnTimeFactorChanged();
+    QCoreApplication::processEvents();
     EXPECT_DOUBLE_EQ(window->Tick, 0.0001 * 1.1);
     window->AddModeFromFile(setup(QStringLiteral("wave.ini"), harmonicSetup(100.0, 1.0)));
     ASSERT_EQ(window->Regimes.Count(), 1);
@@ -466,11 +490,13 @@ TEST_F(ComplexModeWindow, ALongMixedProgramLoadsAndRetimesAsOneBuiltRegimeByRegi
 
     deviceState().TimeFactor = 1.25;
     other.OnTimeFactorChanged();
+    QCoreApplication::processEvents();
     // One regime at a time: each SetTime of its own.
     window->Tick = 0.0001 * 1.25;
     for (int i = 0; i < window->Regimes.Count(); ++i)
         window->Regimes.SetTime(i, window->Regimes.RegimeAt(i)->RequestedTime);
     window->OnTimeFactorChanged();
+    QCoreApplication::processEvents();
     same("retimed");
 }
 

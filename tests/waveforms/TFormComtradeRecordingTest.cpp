@@ -13,6 +13,7 @@
 #include "support/TestFiles.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -617,6 +618,7 @@ TEST_F(ComtradeWindowRecording, ANewTimeFactorRebuildsOnTheNewTick)
     choose(1, 2);
     deviceState().TimeFactor = 1.01;
     window->OnTimeFactorChanged();
+    QCoreApplication::processEvents();
     EXPECT_DOUBLE_EQ(window->Tick, 0.000101);
     for (int output = 0; output < 2; ++output) {
         EXPECT_DOUBLE_EQ(window->series(output).times.tick(), 0.000101) << output;
@@ -624,7 +626,9 @@ TEST_F(ComtradeWindowRecording, ANewTimeFactorRebuildsOnTheNewTick)
     }
     // An output whose channel is gone is unchosen.
     window->ChNumber[1] = 9;
+    deviceState().TimeFactor = 1.02;
     window->OnTimeFactorChanged();
+    QCoreApplication::processEvents();
     EXPECT_EQ(window->ChNumber[1], -1);
 }
 

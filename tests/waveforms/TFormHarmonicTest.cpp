@@ -447,6 +447,7 @@ TEST_F(HarmonicWindow, ANewTimeFactorChangesTheTick)
 {
     deviceState().TimeFactor = 2.0;
     window->OnTimeFactorChanged();
+    QCoreApplication::processEvents();
     EXPECT_EQ(window->Tick, 0.0002);
     EXPECT_EQ(window->series(0).setPoints(), 5000u);
 }
