@@ -47,6 +47,11 @@ static void BM_ChartRedrawOver400Amperes(benchmark::State& state)
     double seconds = 0.0, walkSeconds = 0.0;
     size_t points = 0;
     CurProCurves curves; // kept from edit to edit, as the window keeps it
+    // The window draws the chart when it opens: an edit finds it drawn.
+    makeChartCurves(list, params, curves);
+    chart.setCurves(curves.x, curves.line, curves.upper, curves.lower);
+    chart.replot(QCustomPlot::rpImmediateRefresh);
+    QApplication::processEvents();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         makeChartCurves(list, params, curves);

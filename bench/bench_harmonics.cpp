@@ -29,12 +29,10 @@ constexpr double LongestTestTime = 1000.0;
 constexpr double Tick = 0.0001;
 
 // Every change of a component rebuilds both channels on the main thread:
-// within half a second. The goal in CPU time is half a second too, so that a
-// machine of two cores keeps up as well as one of many; a rebuild takes 0.45
-// to 0.51 s of CPU today, so the check holds it under the ceiling below
-// until it is lower.
+// within half a second, and within half a second of CPU time too, so that a
+// machine of two cores keeps up as well as one of many.
 constexpr double RebuildLimitSeconds = 0.5;
-constexpr double RebuildCpuCeilingSeconds = 0.75;
+constexpr double RebuildCpuLimitSeconds = 0.5;
 // A zoom or a drag redraws the chart at once, the component curves shown
 // included (nine redraws in ten).
 constexpr double RedrawLimitMs = 50.0;
@@ -243,9 +241,9 @@ static void BM_RebuildBothChannels1000s(benchmark::State& state)
     state.counters["cores"] = double(std::thread::hardware_concurrency());
     if (points != 10'000'000)
         failBenchmarkCheck(state, "the set curve has " + std::to_string(points) + " points, not 10,000,000");
-    if (leastCpu >= RebuildCpuCeilingSeconds)
+    if (leastCpu >= RebuildCpuLimitSeconds)
         failBenchmarkCheck(state, "rebuilding both channels takes " + std::to_string(leastCpu)
-                                      + " s of CPU time, not under " + std::to_string(RebuildCpuCeilingSeconds) + " s");
+                                      + " s of CPU time, not under " + std::to_string(RebuildCpuLimitSeconds) + " s");
     if (leastSeconds >= RebuildLimitSeconds)
         failBenchmarkCheck(state, "rebuilding both channels takes " + std::to_string(leastSeconds) + " s, not under "
                                       + std::to_string(RebuildLimitSeconds) + " s");

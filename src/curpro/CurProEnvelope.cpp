@@ -1,10 +1,11 @@
 #include "curpro/CurProEnvelope.h"
 
+#include "common/ParallelFor.h"
 #include "curpro/CurProParams.h"
-#include "waveforms/ParallelFor.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -45,10 +46,9 @@ class TimesAhead {
 public:
     TimesAhead(const TCharList& list, double tmax, double step)
         : list_(list), tmax_(tmax), step_(step),
-          // At most about a million times (8 MB) a block, whatever the number
-          // of characteristics; blocks that large start their threads only
-          // a dozen times over the widest span.
-          mostSteps_(std::clamp<size_t>((size_t(1) << 20) / std::max<size_t>(list.size(), 1), 256, 131072))
+          // At most about 65,000 times (half a megabyte, within the cores'
+          // caches) a block, whatever the number of characteristics.
+          mostSteps_(std::clamp<size_t>((size_t(1) << 16) / std::max<size_t>(list.size(), 1), 256, 16384))
     {
     }
 
@@ -56,7 +56,7 @@ public:
     double time(size_t k, const Current& I)
     {
         const size_t at = I.steps();
-        if (at < first_ || at >= first_ + currents_.size())
+        if (at < first_ || at >= first_ + blockSteps_)
             fill(I);
         return times_[(at - first_) * list_.size() + k];
     }
@@ -69,14 +69,18 @@ private:
         // A short walk (a few test points) takes few times: the blocks
         // start small and grow while the walk goes on.
         blockSteps_ = std::min(blockSteps_ == 0 ? size_t(256) : blockSteps_ * 2, mostSteps_);
-        currents_.resize(blockSteps_);
+        // Storage for the largest block from the start, left as it is: each
+        // block writes every value it reads.
+        if (!times_) {
+            currents_ = std::make_unique_for_overwrite<double[]>(mostSteps_);
+            times_ = std::make_unique_for_overwrite<double[]>(mostSteps_ * n);
+        }
         double current = I.value();
-        for (double& c : currents_) {
-            c = current;
+        for (size_t s = 0; s < blockSteps_; ++s) {
+            currents_[s] = current;
             current += step_;
         }
-        times_.resize(blockSteps_ * n);
-        parallelFor(blockSteps_, 4096, [&](size_t from, size_t to) {
+        parallelFor(blockSteps_, 2048, [&](size_t from, size_t to) {
             for (size_t s = from; s < to; ++s)
                 for (size_t k = 0; k < n; ++k)
                     times_[s * n + k] = tripTime(list_[k], currents_[s], tmax_);
@@ -89,8 +93,8 @@ private:
     const size_t mostSteps_;
     size_t blockSteps_ = 0;
     size_t first_ = 0;
-    std::vector<double> currents_;
-    std::vector<double> times_;
+    std::unique_ptr<double[]> currents_;
+    std::unique_ptr<double[]> times_;
 };
 
 } // namespace

@@ -67,7 +67,7 @@ std::optional<ManualVectorFields::Step> ManualVectorFields::vectorStep(int quant
         step.value = static_cast<float>(least * ratio > s ? least : roundTo(s / ratio, ch + 2));
         span = acMax;
     }
-    step.pageSize = static_cast<int32_t>(roundHalfAway(step.value * S / span));
+    step.pageSize = static_cast<int32_t>(roundHalfAway(step.value * static_cast<float>(S) / span));
     return step;
 }
 

@@ -11,9 +11,9 @@
 
 #include "common/CodePages.h"
 #include "common/Numbers.h"
+#include "common/ParallelFor.h"
 #include "waveforms/ComtradeTexts.h"
 #include "waveforms/LargePages.h"
-#include "waveforms/ParallelFor.h"
 
 #include <QDir>
 #include <QFile>

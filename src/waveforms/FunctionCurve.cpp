@@ -1,6 +1,6 @@
 #include "waveforms/FunctionCurve.h"
 
-#include "waveforms/ParallelFor.h"
+#include "common/ParallelFor.h"
 
 #include <algorithm>
 

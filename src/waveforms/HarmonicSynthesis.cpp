@@ -1,8 +1,8 @@
 #include "waveforms/HarmonicSynthesis.h"
 
+#include "common/ParallelFor.h"
 #include "waveforms/FunctionCurve.h"
 #include "waveforms/LargePages.h"
-#include "waveforms/ParallelFor.h"
 
 #include <algorithm>
 #include <bit>
@@ -284,6 +284,13 @@ double SampleTimes::at(size_t n) const
     return t;
 }
 
+SampleTimes SampleTimes::withCount(size_t count) const
+{
+    SampleTimes times = *this;
+    times.count_ = std::min(count, count_);
+    return times;
+}
+
 size_t SampleTimes::lowerBound(double t) const
 {
     if (!checkpoints_ || checkpoints_->empty())
@@ -322,10 +329,16 @@ ChannelSeries synthesizeChannel(const HarmonicChannel& channel, double testTime,
 {
     ChannelSeries s;
     const size_t points = setPointCount(testTime, tick);
-    const size_t componentPoints = componentPointCount(testTime, tick, steps);
+    // The times are stepped through once, for the component curves' count
+    // and their checkpoints alike: as far as the set curve and two more,
+    // beyond any rounding of the accumulation.
+    const SampleTimes times(tick, points + 2, steps);
+    const size_t componentPoints = !(tick > 0.0) || !(testTime > 0.0) || testTime / tick > MaxPoints
+                                       ? componentPointCount(testTime, tick, steps)
+                                       : times.lowerBound(testTime);
     const size_t all = std::max(points, componentPoints);
     s.componentPoints = componentPoints;
-    s.times = SampleTimes(tick, all, steps);
+    s.times = times.withCount(all);
 
     const std::vector<THarmonic>& harmonics = channel.Harmonics;
     const double limit = channel.Limit;

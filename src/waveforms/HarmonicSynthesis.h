@@ -97,6 +97,8 @@ public:
     double at(size_t n) const;
     // The first index whose time is at or beyond t; count() when none is.
     size_t lowerBound(double t) const;
+    // The same times, count of them: no more than these were made for.
+    SampleTimes withCount(size_t count) const;
 
 private:
     double tick_ = 0.0;

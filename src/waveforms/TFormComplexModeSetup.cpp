@@ -7,12 +7,12 @@
 #include "app/SharedTexts.h"
 #include "common/FileSave.h"
 #include "common/IniFile.h"
+#include "common/ParallelFor.h"
 #include "common/SetupFileFrame.h"
 #include "manual/ManualSetupFile.h"
 #include "manual/TDFrameProgram.h"
 #include "platform/Dialogs.h"
 #include "waveforms/ModeListFile.h"
-#include "waveforms/ParallelFor.h"
 
 #include <QLineEdit>
 

@@ -416,11 +416,8 @@ TEST(RtfWriter, JoiningSeparatesDocumentsByPageBreaks)
         QTextDocument document;
         ASSERT_TRUE(readRtf(joined, &document));
         int breaks = 0;
-        int markers = 0;
-        for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
+        for (QTextBlock b = document.begin(); b.isValid(); b = b.next())
             breaks += b.blockFormat().pageBreakPolicy() == QTextFormat::PageBreak_AlwaysBefore;
-            markers += b.text() == QStringLiteral("#Pic");
-        }
         EXPECT_EQ(breaks, c.pageBreaks);
         EXPECT_EQ(document.rootFrame()->childFrames().size(), c.tables);
         // The braces balance: the document closes exactly at its end.

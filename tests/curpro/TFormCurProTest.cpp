@@ -75,7 +75,7 @@ protected:
     {
         window->ListBoxCharType->setCurrentRow(type);
         if (type >= 9)
-            QTimer::singleShot(0, [this, answer] {
+            QTimer::singleShot(0, [answer] {
                 if (answer)
                     answer();
                 else if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))

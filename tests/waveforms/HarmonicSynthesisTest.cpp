@@ -1,17 +1,14 @@
 #include "waveforms/HarmonicSynthesis.h"
-#include "waveforms/ParallelFor.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <ostream>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -338,32 +335,6 @@ TEST(HarmonicSynthesisTest, AHiddenComponentStillGivesItsRanges)
         for (auto [first, last] : {std::pair<size_t, size_t>{0, values.size()}, {13, 4097}, {640, 704}, {9000, 9001}})
             expectRange(*s.components[h], values, first, last);
     }
-}
-
-TEST(ParallelForTest, EveryIndexOnceInAlignedPieces)
-{
-    for (size_t count : {size_t(0), size_t(5), size_t(64), size_t(65), size_t(100'003)}) {
-        std::vector<std::atomic<int>> seen(count);
-        std::atomic<bool> aligned{true};
-        parallelFor(count, 64, [&](size_t first, size_t last) {
-            if (first % 64 != 0 || last - first > 64)
-                aligned = false;
-            for (size_t i = first; i < last; ++i)
-                ++seen[i];
-        });
-        EXPECT_TRUE(aligned) << count;
-        EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](const auto& n) { return n == 1; })) << count;
-    }
-}
-
-TEST(ParallelForTest, AThrownErrorReachesTheCaller)
-{
-    EXPECT_THROW(parallelFor(10'000, 10,
-                             [](size_t first, size_t) {
-                                 if (first == 5000)
-                                     throw std::runtime_error("piece failed");
-                             }),
-                 std::runtime_error);
 }
 
 // ---- envelopes

@@ -10,11 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 
 namespace {
-
-constexpr double Pi = std::numbers::pi;
 
 class RegimeManualTest : public ::testing::Test {
 protected:

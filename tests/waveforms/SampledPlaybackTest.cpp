@@ -58,7 +58,7 @@ TEST_P(PlaybackBar, CountsTheSamplesOrIsBusyForAProgramThenSpansTheRunTime)
     TwoSecondSource source;
     NoHost host;
     SampledPlayback playback({&window, load, start, panel, frame, bar, &timerTest, &timerProgress, 14, 15,
-                              GetParam().kind},
+                              GetParam().kind, cmdStartSamples, {}},
                              source, host);
 
     playback.BeginUpload(19998);
