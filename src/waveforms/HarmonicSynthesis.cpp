@@ -70,8 +70,11 @@ private:
 } // namespace
 
 // The values are the same whichever path computes them only while every
-// product is rounded before it is added.
+// product is rounded before it is added. GCC knows no such pragma; it
+// contracts nothing on the x86-64 baseline, which has no fused multiply-add.
+#if defined(__clang__)
 #pragma STDC FP_CONTRACT OFF
+#endif
 
 namespace {
 
