@@ -9,9 +9,10 @@
 #include "common/IniFile.h"
 #include "device/DeviceState.h"
 
-#include "support/LocaleGuard.h"
 #include "support/DeviceStateReset.h"
 #include "support/FullDisk.h"
+#include "support/LoadedFields.h"
+#include "support/LocaleGuard.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestFiles.h"
 #include "support/WidgetApp.h"
@@ -50,12 +51,6 @@ RelayModuleSettings freshSettings()
     RelayModuleSettings s;
     s.resetDelayed({});
     return s;
-}
-
-// A field's text with a point for the decimal separator.
-std::string shownWithPoint(const TFormSlowRelays& window, const char* field)
-{
-    return window.field(QString::fromLatin1(field))->text().replace(QLatin1Char(','), QLatin1Char('.')).toStdString();
 }
 
 // Every saved member of every kind gets a value of its own with a fraction
@@ -470,12 +465,7 @@ TEST_F(SlowRelaySetupFileTest, DamagedValuesAreHeldToTheirFieldsLimits)
 // passes both rules; a frequency relay's LabeledEditUF holds its voltage.
 TEST_F(SlowRelaySetupFileTest, EveryLoadedValuePassesTheRuleOfTheFieldShowingIt)
 {
-    struct Case {
-        const char* text;
-        const char* field;
-        const char* shown;
-    };
-    const Case cases[] = {
+    const LoadedFieldCase cases[] = {
         {"[Parameters]\nf0=0.01\n", "LabeledEditUF", "1.00"},
         {"[Parameters]\nf0=0\n", "LabeledEditUF", "1.00"},
         {"[Parameters]\nf0=-1e300\n", "LabeledEditUF", "1.00"},
@@ -491,15 +481,7 @@ TEST_F(SlowRelaySetupFileTest, EveryLoadedValuePassesTheRuleOfTheFieldShowingIt)
         {"[Parameters]\nType2=2\nAC0=1e300\n", "LabeledEditUF", "300.00"},
         {"[Parameters]\nAC0=-1e300\n", "LabeledEditNstart", "0.00"},
     };
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("fields.ini"));
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.text);
-        ASSERT_TRUE(writeFileBytes(path, k.text));
-        TFormSlowRelays window;
-        window.LoadSetupFileFrom(path);
-        EXPECT_EQ(shownWithPoint(window, k.field), k.shown);
-    }
+    expectLoadedFieldsShow<TFormSlowRelays>(cases);
 }
 
 // The nominal-value field: clamped to its kind's range, stored unrounded,

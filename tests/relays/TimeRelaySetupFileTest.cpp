@@ -10,9 +10,10 @@
 #include "common/IniFile.h"
 #include "device/DeviceState.h"
 
-#include "support/LocaleGuard.h"
 #include "support/DeviceStateReset.h"
 #include "support/FullDisk.h"
+#include "support/LoadedFields.h"
+#include "support/LocaleGuard.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestFiles.h"
 #include "support/WidgetApp.h"
@@ -45,12 +46,6 @@ IniFile iniFromText(const char* text)
     IniFile ini;
     ini.loadFromBytes(QByteArray(text));
     return ini;
-}
-
-// A field's text with a point for the decimal separator.
-std::string shownWithPoint(const TFormTimeRelay& window, const char* field)
-{
-    return window.field(QString::fromLatin1(field))->text().replace(QLatin1Char(','), QLatin1Char('.')).toStdString();
 }
 
 // Every saved member gets a value of its own with a fraction (within the
@@ -369,12 +364,7 @@ TEST_F(TimeRelaySetupFileTest, TheLoadedKindsAreShownAsTheHandlersMakeThem)
 // passes both rules; a frequency relay's nominal field holds its voltage.
 TEST_F(TimeRelaySetupFileTest, EveryLoadedValuePassesTheRuleOfTheFieldShowingIt)
 {
-    struct Case {
-        const char* text;
-        const char* field;
-        const char* shown;
-    };
-    const Case cases[] = {
+    const LoadedFieldCase cases[] = {
         {"[Parameters]\nf0=0.01\n", "LabeledEditUFnom", "1.00"},
         {"[Parameters]\nf0=0\n", "LabeledEditUFnom", "1.00"},
         {"[Parameters]\nf0=-1e300\n", "LabeledEditUFnom", "1.00"},
@@ -394,15 +384,7 @@ TEST_F(TimeRelaySetupFileTest, EveryLoadedValuePassesTheRuleOfTheFieldShowingIt)
         {"[Parameters]\nT0=-1e300\n", "LabeledEditT1", "0.01"},
         {"[Parameters]\nTd=1e300\n", "LabeledEditTdrebezg", "0.500"},
     };
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("fields.ini"));
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.text);
-        ASSERT_TRUE(writeFileBytes(path, k.text));
-        TFormTimeRelay window;
-        window.LoadSetupFileFrom(path);
-        EXPECT_EQ(shownWithPoint(window, k.field), k.shown);
-    }
+    expectLoadedFieldsShow<TFormTimeRelay>(cases);
 }
 
 // Values that feed timers, index arrays or reach the test set are held to
