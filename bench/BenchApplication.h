@@ -17,3 +17,14 @@ inline QApplication& application()
     }
     return *qobject_cast<QApplication*>(QApplication::instance());
 }
+
+// A waveform window at the size of a large screen, its test page with both
+// charts in front and painted.
+template <class Window>
+void showTestPage(Window& window)
+{
+    window.resize(1600, 900);
+    window.show();
+    window.PageControlMain->setCurrentWidget(window.TabSheetTest);
+    QApplication::processEvents();
+}

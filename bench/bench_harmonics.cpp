@@ -1,3 +1,4 @@
+#include "common/ParallelFor.h"
 #include "waveforms/HarmonicSynthesis.h"
 #include "waveforms/TFormHarmonic.h"
 #include "waveforms/WaveformChart.h"
@@ -16,7 +17,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 #include <time.h>
 #include <unistd.h>
@@ -134,10 +134,7 @@ static void BM_MemoryOfTheWindowAtTheLongestTestTime(benchmark::State& state)
     double peak = 0.0, above = 0.0;
     for (auto _ : state) {
         TFormHarmonic window;
-        window.resize(1600, 900);
-        window.show();
-        window.PageControlMain->setCurrentWidget(window.TabSheetTest);
-        QApplication::processEvents();
+        showTestPage(window);
         const double idle = residentMb();
 
         const HarmonicChannel channels[2] = {voltage(), current()};
@@ -180,10 +177,7 @@ static void BM_MemoryOfAThousandHiddenComponents(benchmark::State& state)
     double peak = 0.0, seconds = 0.0;
     for (auto _ : state) {
         TFormHarmonic window;
-        window.resize(1600, 900);
-        window.show();
-        window.PageControlMain->setCurrentWidget(window.TabSheetTest);
-        QApplication::processEvents();
+        showTestPage(window);
         const double idle = residentMb();
         std::vector<THarmonic> many;
         for (int h = 0; h < 1000; ++h)
@@ -238,7 +232,7 @@ static void BM_RebuildBothChannels1000s(benchmark::State& state)
     state.counters["least_s"] = leastSeconds;
     state.counters["least_cpu_s"] = leastCpu;
     state.counters["points_per_curve"] = double(points);
-    state.counters["cores"] = double(std::thread::hardware_concurrency());
+    state.counters["cores"] = double(parallel::usableCores());
     if (points != 10'000'000)
         failBenchmarkCheck(state, "the set curve has " + std::to_string(points) + " points, not 10,000,000");
     if (leastCpu >= RebuildCpuLimitSeconds)

@@ -175,10 +175,7 @@ std::unique_ptr<TFormComplexMode> shownWindow()
 {
     application();
     auto window = std::make_unique<TFormComplexMode>();
-    window->resize(1600, 900);
-    window->show();
-    window->PageControlMain->setCurrentWidget(window->TabSheetTest);
-    QApplication::processEvents();
+    showTestPage(*window);
     return window;
 }
 

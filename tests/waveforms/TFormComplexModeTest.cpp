@@ -32,6 +32,17 @@
 
 namespace {
 
+// A regime built again from a saved mode list is the one that was saved.
+void expectSameRegime(const TRegime& saved, const TRegime& loaded)
+{
+    EXPECT_EQ(loaded.Name, saved.Name);
+    EXPECT_EQ(loaded.Type, saved.Type);
+    EXPECT_EQ(loaded.DurationTicks, saved.DurationTicks);
+    EXPECT_EQ(loaded.StopMask, saved.StopMask);
+    EXPECT_EQ(loaded.Payload, saved.Payload);
+    EXPECT_DOUBLE_EQ(loaded.StartTime, saved.StartTime);
+}
+
 class ComplexModeWindow : public ::testing::Test {
 protected:
     ComplexModeWindow()
@@ -425,14 +436,7 @@ TEST_F(ComplexModeWindow, AModeListRoundTripBuildsTheSameProgram)
     EXPECT_EQ(other.subModeAsked, 0); // the stored types spare the dialog
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        const TRegime* a = window->Regimes.RegimeAt(i);
-        const TRegime* b = other.Regimes.RegimeAt(i);
-        EXPECT_EQ(b->Name, a->Name);
-        EXPECT_EQ(b->Type, a->Type);
-        EXPECT_EQ(b->DurationTicks, a->DurationTicks);
-        EXPECT_EQ(b->StopMask, a->StopMask);
-        EXPECT_EQ(b->Payload, a->Payload);
-        EXPECT_DOUBLE_EQ(b->StartTime, a->StartTime);
+        expectSameRegime(*window->Regimes.RegimeAt(i), *other.Regimes.RegimeAt(i));
     }
     EXPECT_EQ(other.cellText(1, 1), "Level 20 V");
     EXPECT_EQ(other.cellText(3, 2), "1.2500");
@@ -469,13 +473,7 @@ TEST_F(ComplexModeWindow, ALongMixedProgramLoadsAndRetimesAsOneBuiltRegimeByRegi
         ASSERT_EQ(other.Regimes.Count(), 12);
         for (int i = 0; i < 12; ++i) {
             SCOPED_TRACE(i);
-            const TRegime* a = window->Regimes.RegimeAt(i);
-            const TRegime* b = other.Regimes.RegimeAt(i);
-            EXPECT_EQ(b->Name, a->Name);
-            EXPECT_EQ(b->Type, a->Type);
-            EXPECT_EQ(b->DurationTicks, a->DurationTicks);
-            EXPECT_EQ(b->Payload, a->Payload);
-            EXPECT_DOUBLE_EQ(b->StartTime, a->StartTime);
+            expectSameRegime(*window->Regimes.RegimeAt(i), *other.Regimes.RegimeAt(i));
             EXPECT_EQ(other.cellText(3, i + 1), window->cellText(3, i + 1));
         }
         const CurveSource& u = *window->Regimes.SeriesU;
