@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -67,6 +66,14 @@ protected:
             }
             EXPECT_TRUE(writeFileBytes(dir.filePath(QStringLiteral("rec.dat")), data));
         }
+        return cfg;
+    }
+    // The same recording with BINARY64 for its file type, which the reader
+    // refuses.
+    QString writeRefusedRecording(double seconds)
+    {
+        const QString cfg = writeRecording(seconds);
+        EXPECT_TRUE(writeFileBytes(cfg, readFileBytes(cfg).replace("ASCII", "BINARY64")));
         return cfg;
     }
     void read(const QString& path)
@@ -209,13 +216,7 @@ TEST_F(ComtradeWindowRecording, ARefusedFileShowsItsConfiguration)
     read(Real + "sample_ascii.cfg");
     choose(0, 1);
     ASSERT_EQ(window->ChNumber[0], 0);
-    const QString cfg = writeRecording(0.01);
-    QFile file(cfg);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll().replace("ASCII", "BINARY64");
-    file.close();
-    ASSERT_TRUE(writeFileBytes(cfg, bytes));
-    read(cfg);
+    read(writeRefusedRecording(0.01));
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "Формат данных BINARY64 не поддерживается.");
     EXPECT_EQ(edit("LabeledEditStationName")->text(), "Подстанция");
@@ -293,13 +294,7 @@ TEST_F(ComtradeWindowRecording, ItsMessagesFollowTheLanguage)
         ASSERT_TRUE(language.loadFromFile(QStringLiteral(KELVARY_SOURCE_DIR "/Languages/") + QLatin1String(c.file)));
         window->LoadLanguage(language);
         dialogs.boxes.clear();
-        const QString binary64 = writeRecording(0.01);
-        QFile file(binary64);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll().replace("ASCII", "BINARY64");
-        file.close();
-        ASSERT_TRUE(writeFileBytes(binary64, bytes));
-        read(binary64);
+        read(writeRefusedRecording(0.01));
         ASSERT_EQ(dialogs.boxes.size(), 1u);
         EXPECT_EQ(dialogs.boxes[0].text, c.refused);
         if (c.tooLong.isEmpty())
