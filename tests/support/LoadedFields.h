@@ -25,17 +25,26 @@ struct LoadedFieldCase {
     const char* shown;
 };
 
-// Each case's text written to a file and loaded into a window of its own.
-template <class Window>
-void expectLoadedFieldsShow(std::span<const LoadedFieldCase> cases)
+// Each case's text (its member text) written to a file and loaded into a
+// window of its own, which check(window, case) then looks at.
+template <class Window, class Case, class Check>
+void forEachLoaded(std::span<const Case> cases, const Check& check)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("fields.ini"));
-    for (const LoadedFieldCase& k : cases) {
+    for (const Case& k : cases) {
         SCOPED_TRACE(k.text);
         ASSERT_TRUE(writeFileBytes(path, k.text));
         Window window;
         window.LoadSetupFileFrom(path);
-        EXPECT_EQ(shownWithPoint(window, k.field), k.shown);
+        check(window, k);
     }
+}
+
+template <class Window>
+void expectLoadedFieldsShow(std::span<const LoadedFieldCase> cases)
+{
+    forEachLoaded<Window>(cases, [](const Window& window, const LoadedFieldCase& k) {
+        EXPECT_EQ(shownWithPoint(window, k.field), k.shown);
+    });
 }

@@ -15,6 +15,7 @@
 #include "relays/RelaySaveFailure.h"
 #include "support/DocumentPictures.h"
 #include "support/DeviceStateReset.h"
+#include "support/LoadedFields.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestFiles.h"
 #include "support/TestPorts.h"
@@ -227,17 +228,11 @@ TEST_F(HarmonicSetupWindow, EveryLoadedValuePassesTheRuleOfItsField)
         {"[Parameters]\nHarmonicsCount1=1\n[Harmonica1_0]\nk=nan\n", nullptr, 1, 4, "0.00"},
         {"[Parameters]\nHarmonicsCount1=1\n[Harmonica1_0]\nk=-2.5\n", nullptr, 1, 4, "-2.50"},
     };
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("fields.ini"));
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.text);
-        ASSERT_TRUE(writeFileBytes(path, k.text));
-        TFormHarmonic loading;
-        loading.LoadSetupFileFrom(path);
+    forEachLoaded<TFormHarmonic>(std::span<const Case>(cases), [](TFormHarmonic& loading, const Case& k) {
         const QString shown = k.field ? loading.field(QString::fromLatin1(k.field))->text()
                                       : loading.grid(k.channel)->item(0, k.column)->text();
         EXPECT_EQ(shown, QString::fromLatin1(k.shown));
-    }
+    });
 }
 
 // The frequency fields' top is the connected test set's highest frequency.
