@@ -1,9 +1,17 @@
 #include "relays/BiRelayMeasure.h"
 
-#include "relays/SimpleRelayMeasure.h"
+#include "relays/RelayCellFormats.h"
+#include "relays/RelayResultMath.h"
 
 #include <cmath>
 #include <cstring>
+
+namespace {
+
+// Both coils hang on the voltage channel.
+constexpr RelayCellFormats::Format CoilVoltage = RelayCellFormats::value(0);
+
+} // namespace
 
 void BiRelayMeasure::clear()
 {
@@ -19,9 +27,9 @@ void BiRelayMeasure::record(int row, int p, uint32_t inputTick, uint32_t stepSta
     if (!valid(row, p))
         return;
     const int i = row - 1;
-    const double time = SimpleRelayMeasure::ticksSeconds(inputTick - stepStartTick, run.scales.timeFactor);
+    const double time = RelayResultMath::ticksSeconds(inputTick - stepStartTick, run.scales.timeFactor);
     ResultTime[i][p] = time;
-    ResultTimeDeviation[i][p] = SimpleRelayMeasure::deviation(time, run.timeSetting(p));
+    ResultTimeDeviation[i][p] = RelayResultMath::deviation(time, run.timeSetting(p));
     if (!outputRuns)
         return;
     ResultVoltage[i][p] = run.inForce();
@@ -29,21 +37,21 @@ void BiRelayMeasure::record(int row, int p, uint32_t inputTick, uint32_t stepSta
     // its setting is the magnitude: compared as measured, a relay opening
     // exactly at its setting would read about -200 %.
     const double measured = std::fabs(run.readBack(snapshot));
-    ResultVoltageDeviation[i][p] = SimpleRelayMeasure::deviation(measured, run.voltageSetting(p));
+    ResultVoltageDeviation[i][p] = RelayResultMath::deviation(measured, run.voltageSetting(p));
 }
 
 QString BiRelayMeasure::voltageCell(int row, int p) const
 {
     if (!valid(row, p))
         return {};
-    return SimpleRelayMeasure::cell(ResultVoltage[row - 1][p], ResultVoltageDeviation[row - 1][p], 2, 5);
+    return RelayCellFormats::cell(ResultVoltage[row - 1][p], ResultVoltageDeviation[row - 1][p], CoilVoltage);
 }
 
 QString BiRelayMeasure::timeCell(int row, int p) const
 {
     if (!valid(row, p))
         return {};
-    return SimpleRelayMeasure::cell(ResultTime[row - 1][p], ResultTimeDeviation[row - 1][p], 4, 6);
+    return RelayCellFormats::cell(ResultTime[row - 1][p], ResultTimeDeviation[row - 1][p], RelayCellFormats::Time);
 }
 
 BiRelayMeasure::Averages BiRelayMeasure::averages(int rows) const
@@ -52,17 +60,11 @@ BiRelayMeasure::Averages BiRelayMeasure::averages(int rows) const
     if (rows < 1 || rows > MaxRows)
         return out;
     for (int p = 0; p < 2; ++p) {
-        double voltage = 0.0, time = 0.0, voltageDev = 0.0, timeDev = 0.0;
-        for (int i = 0; i < rows; ++i) {
-            voltage += ResultVoltage[i][p];
-            time += ResultTime[i][p];
-            voltageDev += ResultVoltageDeviation[i][p];
-            timeDev += ResultTimeDeviation[i][p];
-        }
-        voltage /= rows;
-        time /= rows;
-        out.voltage[p] = SimpleRelayMeasure::cell(voltage, voltageDev / rows, 2, 5);
-        out.time[p] = SimpleRelayMeasure::cell(time, timeDev / rows, 4, 6);
+        const RelayResultMath::Mean voltage =
+            RelayResultMath::columnMean(ResultVoltage, ResultVoltageDeviation, p, rows);
+        const RelayResultMath::Mean time = RelayResultMath::columnMean(ResultTime, ResultTimeDeviation, p, rows);
+        out.voltage[p] = RelayCellFormats::cell(voltage.value, voltage.deviation, CoilVoltage);
+        out.time[p] = RelayCellFormats::cell(time.value, time.deviation, RelayCellFormats::Time);
     }
     return out;
 }

@@ -2,7 +2,6 @@
 
 #include "common/OutputCodes.h"
 #include "device/DeviceState.h"
-#include "relays/SlowRelaySequence.h"
 
 // ---- levels and codes.
 
@@ -136,7 +135,7 @@ std::vector<BiRelaySequence::Action> BiRelaySequence::step(double dwell0, double
         out.push_back({Op::StageText, CoilPhase});
         out.push_back({Op::Progress, 0});
         out.push_back({Op::ClearDInTimes});
-        out.push_back({Op::StartRamp, int(SlowRelaySequence::intervalMs(CoilPhase == 0 ? dwell0 : dwell1))});
+        out.push_back({Op::StartRamp, int(RelayRamp::intervalMs(CoilPhase == 0 ? dwell0 : dwell1))});
         break;
     default:
         out.push_back({Op::StopOutput});
@@ -148,20 +147,10 @@ std::vector<BiRelaySequence::Action> BiRelaySequence::step(double dwell0, double
 BiRelaySequence::RampTick BiRelaySequence::rampTick(int p, int m, bool timerRunning, double start, double end,
                                                     double step) const
 {
-    RampTick tick;
     if (StageStep != 2)
-        return tick;
-    tick.position = p;
-    if (p >= m) {
-        tick.kind = timerRunning ? RampTick::NotOperated : RampTick::Done;
-        return tick;
-    }
-    tick.kind = RampTick::Level;
-    // The closing ramp's rule of the delayed relay: from the start by the
-    // step towards the end, held there once reached.
-    tick.level = SlowRelaySequence::rampLevel(0, p, start, end, step);
-    tick.position = p + 1;
-    return tick;
+        return {};
+    // No drop-back time: the output never returns between the levels.
+    return RelayRamp::tickAt({start, end, step}, p, m, timerRunning, false);
 }
 
 BiRelaySequence::Confirmation BiRelaySequence::onOutputStarted(uint32_t deviceTick)

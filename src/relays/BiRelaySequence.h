@@ -3,6 +3,7 @@
 #include "relays/RelayFieldTables.h"
 #include "common/OutputRecords.h"
 #include "common/RampTables.h"
+#include "relays/RelayRamp.h"
 
 #include <cstdint>
 #include <vector>
@@ -94,26 +95,17 @@ public:
     // One step of TimerEtapyTimer; dwell0/dwell1 the dwells of the coils.
     std::vector<Action> step(double dwell0, double dwell1);
 
-    // What one tick of the stepped ramp (TimerTestTimer) does.
-    struct RampTick {
-        enum Kind {
-            Idle,        // not in a ramp: nothing
-            NotOperated, // every level held without a switching
-            Done,        // the ramp already ended: only the timer off
-            Level,       // the next level of the ramp
-        } kind = Idle;
-        double level = 0.0;
-        int position = 0; // the progress position afterwards
-    };
-    // p the progress position, m its maximum (the number of levels).
+    // What one tick of the stepped ramp (TimerTestTimer) does: nothing
+    // outside step 2; p the progress position, m its maximum (the number of
+    // levels). The ramp runs as the delayed relay's pick-up ramp does, from
+    // the start by the step towards the end, held there once reached.
+    using RampTick = RelayRamp::Tick;
     RampTick rampTick(int p, int m, bool timerRunning, double start, double end, double step) const;
 
-    // The test set confirmed an output change (OnOutputStarted).
-    enum class Confirmation {
-        ArmPause,    // the pause before the next step runs from here
-        StepStarted, // a ramp level: times count from here, the inputs are cleared
-        Beep,
-    };
+    // The test set confirmed an output change (OnOutputStarted): the pause
+    // before the next step runs from here (ArmPause), or a ramp level
+    // stands and times count from here (StepStarted), or Beep.
+    using Confirmation = RelayRamp::Echo;
     Confirmation onOutputStarted(uint32_t deviceTick);
 
     // Whether a switching of the watched input is measured now.

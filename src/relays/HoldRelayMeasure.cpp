@@ -1,6 +1,7 @@
 #include "relays/HoldRelayMeasure.h"
 
-#include "relays/SimpleRelayMeasure.h"
+#include "relays/RelayCellFormats.h"
+#include "relays/RelayResultMath.h"
 #include "common/OutputCodes.h"
 
 #include <algorithm>
@@ -17,28 +18,7 @@ double finiteOrZero(double x)
 
 double deviationOf(double measured, double setting)
 {
-    return finiteOrZero(SimpleRelayMeasure::deviation(measured, setting));
-}
-
-// The mean of a column's values over the rows and the mean of their
-// deviations.
-struct Mean {
-    double value = 0.0;
-    double deviation = 0.0;
-};
-
-template <int Columns>
-Mean mean(const double (&values)[HoldRelayResults::Rows][Columns],
-          const double (&deviations)[HoldRelayResults::Rows][Columns], int column, int rows)
-{
-    Mean m;
-    for (int i = 0; i < rows; ++i) {
-        m.value += values[i][column];
-        m.deviation += deviations[i][column];
-    }
-    m.value /= rows;
-    m.deviation /= rows;
-    return m;
+    return finiteOrZero(RelayResultMath::deviation(measured, setting));
 }
 
 } // namespace
@@ -77,12 +57,12 @@ double HoldRelayMeasure::holdTimeSetting(const RelayModuleSettings& s, int q)
 
 QString HoldRelayMeasure::valueCell(double value, double deviation, int x)
 {
-    return SimpleRelayMeasure::cell(value, deviation, SimpleRelayMeasure::valueDecimals(x), 5);
+    return RelayCellFormats::cell(value, deviation, RelayCellFormats::value(x));
 }
 
 QString HoldRelayMeasure::timeCell(double time, double deviation)
 {
-    return SimpleRelayMeasure::cell(time, deviation, 4, 6);
+    return RelayCellFormats::cell(time, deviation, RelayCellFormats::Time);
 }
 
 std::vector<HoldRelayCell> HoldRelayMeasure::record(HoldRelayResults& results, const HoldRelayRunState& run,
@@ -101,7 +81,7 @@ std::vector<HoldRelayCell> HoldRelayMeasure::record(HoldRelayResults& results, c
     const int x = hold ? 1 - q : q;
     // Unsigned subtraction: a counter that wrapped between the level's echo
     // and the switching still gives the short time.
-    const double time = SimpleRelayMeasure::ticksSeconds(inputTick - run.StepStartTick, scales.timeFactor);
+    const double time = RelayResultMath::ticksSeconds(inputTick - run.StepStartTick, scales.timeFactor);
     const double outputValue = dcValue(snapshot.Dc.Word[x], scales.peak[x], scales.amplitudeCoef[x]);
     const double level = run.Level[x];
     const double timeSetting = hold ? holdTimeSetting(settings, q) : workTimeSetting(settings, q, s);
@@ -132,21 +112,22 @@ std::vector<HoldRelayCell> HoldRelayMeasure::averages(const HoldRelayResults& re
     if (rows < 1 || rows > HoldRelayResults::Rows || q < 0 || q > 1)
         return out;
     const int averagesRow = rows + 1;
-    auto add = [&](int valueColumn, Mean value, Mean time, int x) {
+    using RelayResultMath::columnMean;
+    auto add = [&](int valueColumn, RelayResultMath::Mean value, RelayResultMath::Mean time, int x) {
         out.push_back({valueColumn, averagesRow, valueCell(value.value, finiteOrZero(value.deviation), x)});
         out.push_back({valueColumn + 1, averagesRow, timeCell(time.value, finiteOrZero(time.deviation))});
     };
     for (int s = 0; s < 2; ++s) {
         if (!ticked[size_t(s)])
             continue;
-        add(2 * s + 1, mean(results.WorkValue, results.WorkValueDeviation, s, rows),
-            mean(results.WorkTime, results.WorkTimeDeviation, s, rows), q);
+        add(2 * s + 1, columnMean(results.WorkValue, results.WorkValueDeviation, s, rows),
+            columnMean(results.WorkTime, results.WorkTimeDeviation, s, rows), q);
     }
     if (ticked[2]) {
         const int windings = std::min(std::max(dOutCount, 0), int(HoldRelayResults::Windings));
         for (int k = 0; k < windings; ++k)
-            add(2 * k + 5, mean(results.HoldValue, results.HoldValueDeviation, k, rows),
-                mean(results.HoldTime, results.HoldTimeDeviation, k, rows), 1 - q);
+            add(2 * k + 5, columnMean(results.HoldValue, results.HoldValueDeviation, k, rows),
+                columnMean(results.HoldTime, results.HoldTimeDeviation, k, rows), 1 - q);
     }
     return out;
 }

@@ -1,7 +1,6 @@
 #include "relays/HoldRelaySequence.h"
 
 #include "relays/RelayFieldTables.h"
-#include "relays/SlowRelaySequence.h"
 
 #include <algorithm>
 
@@ -15,22 +14,26 @@ constexpr uint8_t VoltageChannelOn = 0x00;
 
 // ---- the plan.
 
-int HoldRelayPlan::levels(int tag) const
+RelayRamp::Ramp HoldRelayPlan::ramp(int tag) const
 {
     const int x = quantity(tag);
-    return SlowRelaySequence::levelCount(start[x], end[x], step[x]);
+    return {start[x], end[x], step[x], tag == Release ? 1 : 0, dwell[tag], dropBack};
+}
+
+int HoldRelayPlan::levels(int tag) const
+{
+    return ramp(tag).levels();
 }
 
 double HoldRelayPlan::level(int tag, int n) const
 {
-    const int x = quantity(tag);
-    return SlowRelaySequence::rampLevel(tag == Release ? 1 : 0, n, start[x], end[x], step[x]);
+    const RelayRamp::Ramp r = ramp(tag);
+    return RelayRamp::rampLevel(r.direction, n, r.start, r.end, r.step);
 }
 
 double HoldRelayPlan::firstLevel(int tag) const
 {
-    const int x = quantity(tag);
-    return tag == Release ? end[x] : start[x];
+    return ramp(tag).firstLevel();
 }
 
 bool HoldRelayPlan::valid() const
@@ -232,31 +235,16 @@ void HoldRelaySequence::rampSetup(const HoldRelayRunState& run, int tag, std::ve
     if (tag == HoldRelayPlan::Hold && run.TestNumber == 1)
         out.push_back({Op::AddHoldColumns, run.HoldWindingIndex});
     out.push_back({Op::StageText, tag});
-    out.push_back({Op::StartRamp, tag, int(SlowRelaySequence::intervalMs(plan.dwell[tag]))});
+    out.push_back({Op::StartRamp, tag, int(RelayRamp::intervalMs(plan.dwell[tag]))});
 }
 
 HoldRelaySequence::RampTick HoldRelaySequence::rampTick(const HoldRelayRunState& run, bool timerRunning)
 {
-    RampTick tick;
     const int tag = rampTag(run.Stage);
     if (run.SubStep != 1 || tag < 0 || finished_)
-        return tick;
-    tick.x = plan.quantity(tag);
-    if (position_ >= levels_) {
-        tick.kind = timerRunning ? RampTick::NotOperated : RampTick::Done;
-        return tick;
-    }
-    if (run.ResetPhase && plan.dropBack != 0.0) {
-        tick.kind = RampTick::Reset;
-        tick.intervalMs = SlowRelaySequence::intervalMs(plan.dropBack);
-        tick.level = plan.firstLevel(tag);
-        return tick;
-    }
-    tick.kind = RampTick::Level;
-    if (plan.dropBack != 0.0)
-        tick.intervalMs = SlowRelaySequence::intervalMs(plan.dwell[tag]);
-    tick.level = plan.level(tag, position_);
-    ++position_;
+        return {};
+    const RampTick tick = RelayRamp::tickAt(plan.ramp(tag), position_, levels_, timerRunning, run.ResetPhase);
+    position_ = tick.position;
     return tick;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "relays/HoldRelayResults.h"
+#include "relays/RelayRamp.h"
 
 #include <array>
 #include <cstdint>
@@ -37,6 +38,8 @@ struct HoldRelayPlan {
     double level(int tag, int n) const;
     // The ramp's first level: the start level, the end level for the release.
     double firstLevel(int tag) const;
+    // The ramp by its tag: the release runs from the end back.
+    RelayRamp::Ramp ramp(int tag) const;
     // A stage is ticked and every ramp a ticked stage needs can run.
     bool valid() const;
 };
@@ -87,20 +90,9 @@ public:
     // reports its voltage channel switched off.
     std::vector<Action> step(HoldRelayRunState& run, bool channelOff);
 
-    // What one tick of the stepped ramp (TimerTestTimer) does.
-    struct RampTick {
-        enum Kind {
-            Idle,        // not in a ramp: nothing
-            NotOperated, // every level held without a switching
-            Done,        // the ramp already ended: only the timer off
-            Reset,       // back to the ramp's first level (Tсбр)
-            Level,       // the next level of the ramp
-        } kind = Idle;
-        int x = 0;               // the quantity
-        double level = 0.0;
-        uint32_t intervalMs = 0; // 0: the interval stays
-    };
-    // A level moves the position on by one.
+    // What one tick of the stepped ramp (TimerTestTimer) does: nothing
+    // outside a ramp's acting sub-step. A level moves the position on by one.
+    using RampTick = RelayRamp::Tick;
     RampTick rampTick(const HoldRelayRunState& run, bool timerRunning);
     // Where the running ramp stands (the progress bar) and its level count.
     int position() const { return position_; }
@@ -108,12 +100,11 @@ public:
     // The tag of the ramp of the stage the run is in (-1: none).
     static int rampTag(int stage);
 
-    // The test set confirmed an output change (OnOutputStarted).
-    enum class Echo {
-        None,
-        ArmPause,    // the pause runs from here: TimerTest off, TimerEtapy on
-        StepStarted, // a ramp level stands: times count from here, the inputs are cleared
-    };
+    // The test set confirmed an output change (OnOutputStarted): the pause
+    // runs from here (ArmPause: TimerTest off, TimerEtapy on), or a ramp
+    // level stands and times count from here (StepStarted: the inputs are
+    // cleared); None when nothing was awaited.
+    using Echo = RelayRamp::Echo;
     Echo onOutputStarted(HoldRelayRunState& run, uint32_t deviceTime) const;
 
     // The last row is done (FinishTests ran): nothing more moves.

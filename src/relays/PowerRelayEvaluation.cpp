@@ -1,7 +1,8 @@
 #include "relays/PowerRelayEvaluation.h"
 
 #include "relays/PowerRelayTexts.h"
-#include "relays/SimpleRelayMeasure.h"
+#include "relays/RelayCellFormats.h"
+#include "relays/RelayResultMath.h"
 #include "app/SharedTexts.h"
 #include "common/Numbers.h"
 
@@ -64,7 +65,7 @@ double phase(uint32_t word, int ch, const RampScales& s)
 
 QString withDeviation(const QString& text, double dev)
 {
-    if (!SimpleRelayMeasure::showsDeviation(dev))
+    if (!RelayCellFormats::showsDeviation(dev))
         return text;
     return text + QStringLiteral(" (") + FormatFixed(dev, 5, 2) + QStringLiteral("%)");
 }
@@ -105,13 +106,13 @@ QString ratio(double value, double pickUp, int decimals, double setting = 0.0)
     if (pickUp == 0.0)
         return QStringLiteral("—");
     const double k = value / pickUp;
-    return withDeviation(FormatFixed(k, 5, decimals), SimpleRelayMeasure::deviation(k, setting));
+    return withDeviation(FormatFixed(k, 5, decimals), RelayResultMath::deviation(k, setting));
 }
 
 QString timeCell(double seconds, double setting)
 {
-    const double dev = SimpleRelayMeasure::deviation(seconds, setting);
-    if (!SimpleRelayMeasure::showsDeviation(dev))
+    const double dev = RelayResultMath::deviation(seconds, setting);
+    if (!RelayCellFormats::showsDeviation(dev))
         return FormatFixed(seconds, 5, 3) + QStringLiteral(" c");
     return FormatFixed(seconds, 6, 4) + QStringLiteral(" c (") + FormatFixed(dev, 5, 2) + QStringLiteral("%)");
 }
@@ -197,19 +198,19 @@ PowerStepOutcome evaluatePowerStep(int step, const PowerReading& reading, const 
     }
     case 4:
         results.UsrMeas = u;
-        out.cell = withDeviation(volts(u), SimpleRelayMeasure::deviation(u, settings.Usr));
+        out.cell = withDeviation(volts(u), RelayResultMath::deviation(u, settings.Usr));
         break;
     case 5: {
         const double s1 = results.UsrMeas * settings.Inom;
         out.cell = volts(u);
         out.rows = {{texts.KvzInom, ratio(u, results.UsrMeas, 2)},
-                    {texts.SsrInom, withDeviation(voltAmperes(s1), SimpleRelayMeasure::deviation(s1, settings.Ssr))},
+                    {texts.SsrInom, withDeviation(voltAmperes(s1), RelayResultMath::deviation(s1, settings.Ssr))},
                     {texts.SvzInom, voltAmperes(u * settings.Inom)}};
         break;
     }
     case 6:
         results.IsrMeas = i;
-        out.cell = withDeviation(amperes(i), SimpleRelayMeasure::deviation(i, settings.Isr));
+        out.cell = withDeviation(amperes(i), RelayResultMath::deviation(i, settings.Isr));
         break;
     case 7:
         out.cell = amperes(i);
@@ -220,7 +221,7 @@ PowerStepOutcome evaluatePowerStep(int step, const PowerReading& reading, const 
         results.ISsrMeas = i;
         results.SsrMeas = u * i;
         out.cell = withDeviation(voltAmperes(results.SsrMeas),
-                                 SimpleRelayMeasure::deviation(results.SsrMeas, settings.Ssr));
+                                 RelayResultMath::deviation(results.SsrMeas, settings.Ssr));
         break;
     case 9:
         out.cell = voltAmperes(u * i);

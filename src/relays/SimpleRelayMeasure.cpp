@@ -1,26 +1,24 @@
 #include "relays/SimpleRelayMeasure.h"
 
-#include <algorithm>
-
-#include "common/Numbers.h"
 #include "common/OutputCodes.h"
+#include "relays/RelayCellFormats.h"
+#include "relays/RelayResultMath.h"
 
 #include <cstring>
 
+using RelayResultMath::deviation;
+
 namespace {
 
-struct ColumnFormat {
-    int decimals;
-    int significant;
-};
-
-ColumnFormat columnFormat(int j, int r)
+// Columns 0 and 1 hold values of the relay's quantity, 2 the return ratio,
+// 3 and 4 times.
+RelayCellFormats::Format columnFormat(int j, int r)
 {
     if (j < 2)
-        return {SimpleRelayMeasure::valueDecimals(r), 5};
+        return RelayCellFormats::value(r);
     if (j == 2)
-        return {3, 5};
-    return {4, 6};
+        return RelayCellFormats::Ratio;
+    return RelayCellFormats::Time;
 }
 
 } // namespace
@@ -30,17 +28,6 @@ void SimpleRelayMeasure::clear()
     std::memset(Results, 0, sizeof Results);
     std::memset(Deviations, 0, sizeof Deviations);
     std::memset(CapturedCodes, 0, sizeof CapturedCodes);
-}
-
-double SimpleRelayMeasure::deviation(double value, double setting)
-{
-    return setting == 0.0 ? 0.0 : (value - setting) * 100.0 / setting;
-}
-
-bool SimpleRelayMeasure::showsDeviation(double deviation)
-{
-    const QString shown = FormatFixed(deviation, 5, 2);
-    return std::any_of(shown.begin(), shown.end(), [](QChar c) { return c.isDigit() && c != QLatin1Char('0'); });
 }
 
 uint32_t SimpleRelayMeasure::snapshotCode(const TOutputSnapshot& snapshot, const SimpleRelayLevels& run)
@@ -60,11 +47,6 @@ double SimpleRelayMeasure::codeValue(uint32_t code, const SimpleRelayLevels& run
     if (run.dc())
         return dcValue(uint16_t(code), s.peak[run.r], s.amplitudeCoef[run.r]);
     return amplitudeValue(code, s.fullScale[run.r], s.ratio[run.r], s.amplitudeCoef[run.r]);
-}
-
-double SimpleRelayMeasure::ticksSeconds(uint32_t ticks, double timeFactor)
-{
-    return double(ticks) * DeviceTickSeconds * timeFactor;
 }
 
 void SimpleRelayMeasure::recordValue(int row, int k, const TOutputSnapshot& snapshot, const SimpleRelayLevels& run)
@@ -92,23 +74,14 @@ void SimpleRelayMeasure::recordTime(int row, int t, uint32_t ticks, double timeF
 {
     if (row < 1 || row > MaxRows || t < 0 || t > 1)
         return;
-    const double time = ticksSeconds(ticks, timeFactor);
+    const double time = RelayResultMath::ticksSeconds(ticks, timeFactor);
     Results[row][t + 3] = time;
     Deviations[row][t + 3] = deviation(time, setting);
 }
 
-QString SimpleRelayMeasure::cell(double value, double deviation, int decimals, int significant)
-{
-    QString text = FormatFixed(value, significant, decimals);
-    if (showsDeviation(deviation))
-        text += QStringLiteral(" (") + FormatFixed(deviation, 5, 2) + QStringLiteral(")");
-    return text;
-}
-
 QString SimpleRelayMeasure::cellText(int row, int j, int r) const
 {
-    const ColumnFormat f = columnFormat(j, r);
-    return cell(Results[row][j], Deviations[row][j], f.decimals, f.significant);
+    return RelayCellFormats::cell(Results[row][j], Deviations[row][j], columnFormat(j, r));
 }
 
 std::array<QString, 5> SimpleRelayMeasure::averages(int rows, const std::array<bool, 4>& ticked, int r) const
@@ -120,14 +93,9 @@ std::array<QString, 5> SimpleRelayMeasure::averages(int rows, const std::array<b
     for (int j = 0; j < 5; ++j) {
         if (!measured[j])
             continue;
-        double value = 0.0;
-        double dev = 0.0;
-        for (int row = 1; row <= rows; ++row) {
-            value += Results[row][j];
-            dev += Deviations[row][j];
-        }
-        const ColumnFormat f = columnFormat(j, r);
-        out[j] = cell(value / rows, dev / rows, f.decimals, f.significant);
+        // The rows are kept from 1.
+        const RelayResultMath::Mean mean = RelayResultMath::columnMean(Results, Deviations, j, rows, 1);
+        out[j] = RelayCellFormats::cell(mean.value, mean.deviation, columnFormat(j, r));
     }
     return out;
 }

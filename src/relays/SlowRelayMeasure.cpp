@@ -1,6 +1,7 @@
 #include "relays/SlowRelayMeasure.h"
 
-#include "relays/SimpleRelayMeasure.h"
+#include "relays/RelayCellFormats.h"
+#include "relays/RelayResultMath.h"
 
 #include <cstring>
 
@@ -14,19 +15,19 @@ void SlowRelayMeasure::clear()
 }
 
 void SlowRelayMeasure::recordSwitching(int testNumber, int s, uint32_t inputTick, uint32_t stepStartTick,
-                                       const SlowRelayLevels& run, const TOutputSnapshot& snapshot)
+                                       const RelayLevels& run, const TOutputSnapshot& snapshot)
 {
     if (!validRow(testNumber) || s < 0 || s > 1)
         return;
     const int i = testNumber - 1;
     // Unsigned subtraction: a counter that wrapped between the step and the
     // switching still gives the short time.
-    const double time = SimpleRelayMeasure::ticksSeconds(inputTick - stepStartTick, run.timeFactor);
+    const double time = RelayResultMath::ticksSeconds(inputTick - stepStartTick, run.timeFactor);
     ResultTime[i][s] = time;
-    ResultTimeDeviation[i][s] = SimpleRelayMeasure::deviation(time, run.timeSetting(s));
+    ResultTimeDeviation[i][s] = RelayResultMath::deviation(time, run.timeSetting(s));
     ResultValue[i][s] = run.inForce();
     ResultValueDeviation[i][s] =
-        SimpleRelayMeasure::deviation(run.readBack(snapshot), run.valueSetting(s));
+        RelayResultMath::deviation(run.readBack(snapshot), run.valueSetting(s));
 }
 
 void SlowRelayMeasure::recordSurge(int testNumber, bool reacted)
@@ -40,8 +41,7 @@ QString SlowRelayMeasure::valueCell(int testNumber, int s, int r) const
     if (!validRow(testNumber) || s < 0 || s > 1)
         return {};
     const int i = testNumber - 1;
-    return SimpleRelayMeasure::cell(ResultValue[i][s], ResultValueDeviation[i][s],
-                                    SimpleRelayMeasure::valueDecimals(r), 5);
+    return RelayCellFormats::cell(ResultValue[i][s], ResultValueDeviation[i][s], RelayCellFormats::value(r));
 }
 
 QString SlowRelayMeasure::timeCell(int testNumber, int s) const
@@ -49,27 +49,20 @@ QString SlowRelayMeasure::timeCell(int testNumber, int s) const
     if (!validRow(testNumber) || s < 0 || s > 1)
         return {};
     const int i = testNumber - 1;
-    return SimpleRelayMeasure::cell(ResultTime[i][s], ResultTimeDeviation[i][s], 4, 6);
+    return RelayCellFormats::cell(ResultTime[i][s], ResultTimeDeviation[i][s], RelayCellFormats::Time);
 }
 
-SlowRelayMeasure::Averages SlowRelayMeasure::averages(int rows, const SlowRelayLevels& run) const
+SlowRelayMeasure::Averages SlowRelayMeasure::averages(int rows, const RelayLevels& run) const
 {
     Averages out;
     if (rows < 1 || rows > MaxRows)
         return out;
     const int r = run.r;
     for (int s = 0; s < 2; ++s) {
-        double value = 0.0, time = 0.0, valueDev = 0.0, timeDev = 0.0;
-        for (int i = 0; i < rows; ++i) {
-            value += ResultValue[i][s];
-            time += ResultTime[i][s];
-            valueDev += ResultValueDeviation[i][s];
-            timeDev += ResultTimeDeviation[i][s];
-        }
-        value /= rows;
-        time /= rows;
-        out.value[s] = SimpleRelayMeasure::cell(value, valueDev / rows, SimpleRelayMeasure::valueDecimals(r), 5);
-        out.time[s] = SimpleRelayMeasure::cell(time, timeDev / rows, 4, 6);
+        const RelayResultMath::Mean value = RelayResultMath::columnMean(ResultValue, ResultValueDeviation, s, rows);
+        const RelayResultMath::Mean time = RelayResultMath::columnMean(ResultTime, ResultTimeDeviation, s, rows);
+        out.value[s] = RelayCellFormats::cell(value.value, value.deviation, RelayCellFormats::value(r));
+        out.time[s] = RelayCellFormats::cell(time.value, time.deviation, RelayCellFormats::Time);
     }
     for (int i = 0; i < rows; ++i)
         out.surgeReacted = out.surgeReacted || SurgeReacted[i];

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "relays/SlowRelaySequence.h"
+#include "relays/RelayLevels.h"
 
 #include <QString>
 
@@ -28,7 +28,7 @@ public:
     // input's tick and the tick of the last confirmed change, taken across a
     // wrap of the counter. Rows or stages out of range are not recorded.
     void recordSwitching(int testNumber, int s, uint32_t inputTick, uint32_t stepStartTick,
-                         const SlowRelayLevels& run, const TOutputSnapshot& snapshot);
+                         const RelayLevels& run, const TOutputSnapshot& snapshot);
     void recordSurge(int testNumber, bool reacted);
 
     // The grid texts of a row's value and time of stage s (r kind of relay).
@@ -42,7 +42,7 @@ public:
     };
     // The averages over rows 1..rows (each stage's settings to tell a
     // deviation that only the resolution makes from none).
-    Averages averages(int rows, const SlowRelayLevels& run) const;
+    Averages averages(int rows, const RelayLevels& run) const;
 
 private:
     static bool validRow(int testNumber) { return testNumber >= 1 && testNumber <= MaxRows; }

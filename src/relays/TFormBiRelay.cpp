@@ -10,10 +10,8 @@
 #include "device/ProtocolTexts.h"
 #include "platform/Clock.h"
 #include "platform/ModuleTimer.h"
-#include "platform/Sound.h"
 #include "relays/BiRelayProtocol.h"
 #include "relays/BiRelaySetupFile.h"
-#include "relays/SlowRelaySequence.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -54,7 +52,9 @@ RelayModuleTemplate::Config biRelayConfig()
 
 TFormBiRelay::TFormBiRelay(QWidget* parent) : TFormBiRelay(systemClock(), parent) {}
 
-TFormBiRelay::TFormBiRelay(Clock& clock, QWidget* parent) : RelayModuleTemplate(biRelayConfig(), clock, parent)
+TFormBiRelay::TFormBiRelay(Clock& clock, QWidget* parent)
+    : RelayModuleTemplate(biRelayConfig(), clock, parent),
+      RampRunner(*this, {[this](double level) { putRampLevel(level); }, [this] { TimerTestTimer(); }})
 {
     FormBiRelay = this;
     Settings.resetBistable(currentDeviceLimits());
@@ -212,13 +212,11 @@ void TFormBiRelay::BitBtnStartClick()
     SetProgressPosition(0);
     run_ = runLevels();
     Sequence.start(repetitions());
-    TimerEtapy->setInterval(SlowRelaySequence::intervalMs(Settings.Pause));
-    const bool valid = SlowRelaySequence::levelCount(run_.start(), run_.end(), run_.step()) > 0;
+    TimerEtapy->setInterval(RelayRamp::intervalMs(Settings.Pause));
+    const bool valid = RelayRamp::levelCount(run_.start(), run_.end(), run_.step()) > 0;
     ZeroOutput();
     if (!valid) {
-        SetStartEnabled(true);
-        PanelLeft->setEnabled(true);
-        Beep(100, 100);
+        refuseStart(*this);
         return;
     }
     SetDOutRouting(0);
@@ -256,12 +254,9 @@ void TFormBiRelay::TimerEtapyTimer()
                 RunInputs->clear();
             break;
         case Op::StartRamp:
-            TimerTest->setInterval(uint32_t(a.arg));
-            if (const int levels = SlowRelaySequence::levelCount(run_.start(), run_.end(), run_.step()); levels > 0)
+            if (const int levels = RelayRamp::levelCount(run_.start(), run_.end(), run_.step()); levels > 0)
                 ProgressBarTest->setMaximum(levels);
-            TimerTest->setEnabled(true);
-            // The first level goes out without waiting one dwell.
-            TimerTestTimer();
+            RampRunner.start(uint32_t(a.arg));
             break;
         case Op::NewRow:
             SetTestGridCell(0, a.arg, QString::number(a.arg));
@@ -278,30 +273,17 @@ void TFormBiRelay::TimerEtapyTimer()
 
 void TFormBiRelay::TimerTestTimer()
 {
-    const BiRelaySequence::RampTick tick = Sequence.rampTick(ProgressBarTest->value(), ProgressBarTest->maximum(),
-                                                             TimerTest->enabled(), run_.start(), run_.end(),
-                                                             run_.step());
-    using K = BiRelaySequence::RampTick;
-    switch (tick.kind) {
-    case K::Idle:
-        return;
-    case K::NotOperated:
-        deviceState().RelayNotOperated = true;
-        StopOutput();
-        TimerTest->setEnabled(false);
-        return;
-    case K::Done:
-        TimerTest->setEnabled(false);
-        return;
-    case K::Level:
-        break;
-    }
+    // The progress bar counts the levels put out.
+    RampRunner.carryOut(Sequence.rampTick(ProgressBarTest->value(), ProgressBarTest->maximum(), TimerTest->enabled(),
+                                          run_.start(), run_.end(), run_.step()));
+}
+
+void TFormBiRelay::putRampLevel(double level)
+{
     TOutputBlock ac;
     TDcBlock dc;
-    run_.setLevel(tick.level, Sequence.CoilPhase, ac, dc);
+    run_.setLevel(level, Sequence.CoilPhase, ac, dc);
     putBlocks(ac, dc);
-    SendAmplitudeUpdate();
-    SetProgressPosition(tick.position);
 }
 
 void TFormBiRelay::putBlocks(const TOutputBlock& ac, const TDcBlock& dc)
@@ -346,21 +328,7 @@ void TFormBiRelay::SelectWatchedDIn(int input)
 
 void TFormBiRelay::OnOutputStarted(uint32_t deviceTime)
 {
-    using C = BiRelaySequence::Confirmation;
-    switch (Sequence.onOutputStarted(deviceTime)) {
-    case C::ArmPause:
-        TimerTest->setEnabled(false);
-        TimerEtapy->setEnabled(true);
-        break;
-    case C::StepStarted:
-        // Only a contact change after this step counts.
-        if (RunInputs)
-            RunInputs->clear();
-        break;
-    case C::Beep:
-        Beep(100, 100);
-        break;
-    }
+    RampRunner.onEcho(Sequence.onOutputStarted(deviceTime));
 }
 
 void TFormBiRelay::OnDInChanged(const TOutputSnapshot& snapshot)
@@ -368,12 +336,10 @@ void TFormBiRelay::OnDInChanged(const TOutputSnapshot& snapshot)
     if (Sequence.StageStep != 2)
         return;
     if (Sequence.measuring()) {
-        TimerTest->setEnabled(false);
-        SetProgressToMaximum();
+        const uint32_t tick = RampRunner.stopAtSwitching();
         const int p = Sequence.CoilPhase;
         const int row = Sequence.TestRow;
         const DeviceState& st = deviceState();
-        const uint32_t tick = RunInputs ? RunInputs->DInTick[size_t(st.WatchedDIn & 7)] : 0;
         const bool outputRuns = st.GenerationState == genAc || st.GenerationState == genDc;
         Measure.record(row, p, tick, Sequence.StepStartTick, run_, snapshot, outputRuns);
         SetTestGridCell(2 * p + 2, row, Measure.timeCell(row, p));
@@ -393,19 +359,13 @@ void TFormBiRelay::ShowOutputState(uint8_t running)
 
 void TFormBiRelay::FinishTests()
 {
-    const int rows = Sequence.TestRow;
-    if (rows < Sequence.tests())
-        return;
-    StopOutput();
-    if (Sequence.tests() < 2)
-        return;
-    const int row = rows + 1;
-    SetTestGridCell(0, row, sharedTexts().AverageValue);
-    const BiRelayMeasure::Averages a = Measure.averages(rows);
-    for (int p = 0; p < 2; ++p) {
-        SetTestGridCell(2 * p + 1, row, a.voltage[p]);
-        SetTestGridCell(2 * p + 2, row, a.time[p]);
-    }
+    finishTestRows(*this, Sequence.TestRow, Sequence.tests(), [this](int row) {
+        const BiRelayMeasure::Averages a = Measure.averages(row - 1);
+        for (int p = 0; p < 2; ++p) {
+            SetTestGridCell(2 * p + 1, row, a.voltage[p]);
+            SetTestGridCell(2 * p + 2, row, a.time[p]);
+        }
+    });
 }
 
 void TFormBiRelay::ClearResults()

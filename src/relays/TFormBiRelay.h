@@ -3,6 +3,7 @@
 #include "relays/BiRelayMeasure.h"
 #include "relays/BiRelaySequence.h"
 #include "relays/RelayModuleTemplate.h"
+#include "relays/RelayRampRunner.h"
 
 #include <cstdint>
 
@@ -62,6 +63,8 @@ public:
 
     BiRelaySequence Sequence;
     BiRelayMeasure Measure;
+    // Carries out the ramp's ticks and the test set's echoes.
+    RelayRampRunner RampRunner;
     // The levels of the run, fixed at its start, with the levels in force.
     const BiRelayLevels& run() const { return run_; }
 
@@ -74,6 +77,8 @@ protected:
 private:
     void buildBistablePage();
     void putBlocks(const TOutputBlock& ac, const TDcBlock& dc);
+    // A ramp level on the coil in progress into the block.
+    void putRampLevel(double level);
     BiRelayLevels run_;
 };
 extern TFormBiRelay* FormBiRelay;

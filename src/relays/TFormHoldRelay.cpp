@@ -12,11 +12,9 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/ModuleTimer.h"
-#include "platform/Sound.h"
 #include "relays/CurrentBreakProtection.h"
 #include "relays/HoldRelayProtocol.h"
 #include "relays/HoldRelaySetupFile.h"
-#include "relays/SlowRelaySequence.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -65,7 +63,10 @@ RelayModuleTemplate::Config holdRelayConfig()
 TFormHoldRelay::TFormHoldRelay(QWidget* parent) : TFormHoldRelay(systemClock(), parent) {}
 
 TFormHoldRelay::TFormHoldRelay(Clock& clock, QWidget* parent)
-    : RelayModuleTemplate(holdRelayConfig(), clock, parent)
+    : RelayModuleTemplate(holdRelayConfig(), clock, parent),
+      // The ramp puts out the quantity of the stage's ramp, each level and
+      // return as an update.
+      RampRunner(*this, {[this](double level) { setLevel(rampQuantity(), level); }, [this] { TimerTestTimer(); }})
 {
     FormHoldRelay = this;
     Settings.resetHold(currentDeviceLimits());
@@ -359,13 +360,11 @@ void TFormHoldRelay::BitBtnStartClick()
         return;
     SetProgressPosition(0);
     Run = HoldRelayRunState{};
-    TimerEtapy->setInterval(SlowRelaySequence::intervalMs(Settings.Pause));
+    TimerEtapy->setInterval(RelayRamp::intervalMs(Settings.Pause));
     const bool canRun = Sequence.start(runPlan(), Run);
     ZeroOutput();
     if (!canRun) {
-        SetStartEnabled(true);
-        PanelLeft->setEnabled(true);
-        Beep(100, 100);
+        refuseStart(*this);
         return;
     }
     ClearDOutRouting();
@@ -413,15 +412,12 @@ void TFormHoldRelay::TimerEtapyTimer()
             addHoldColumns(a.a);
             break;
         case Op::StartRamp:
-            TimerTest->setInterval(uint32_t(a.b));
             if (const int levels = Sequence.levels(); levels > 0)
                 ProgressBarTest->setMaximum(levels);
             SetProgressPosition(0);
             if (RunInputs)
                 RunInputs->clear();
-            TimerTest->setEnabled(true);
-            // The first level goes out without waiting one dwell.
-            TimerTestTimer();
+            RampRunner.start(uint32_t(a.b));
             break;
         case Op::NewRow:
             SetTestGridCell(0, a.a, QString::number(a.a));
@@ -435,46 +431,17 @@ void TFormHoldRelay::TimerEtapyTimer()
 
 void TFormHoldRelay::TimerTestTimer()
 {
-    const HoldRelaySequence::RampTick tick = Sequence.rampTick(Run, TimerTest->enabled());
-    using K = HoldRelaySequence::RampTick;
-    switch (tick.kind) {
-    case K::Idle:
-        return;
-    case K::NotOperated:
-        deviceState().RelayNotOperated = true;
-        StopOutput();
-        TimerTest->setEnabled(false);
-        return;
-    case K::Done:
-        TimerTest->setEnabled(false);
-        return;
-    case K::Reset:
-    case K::Level:
-        break;
-    }
-    if (tick.intervalMs != 0)
-        TimerTest->setInterval(tick.intervalMs);
-    setLevel(tick.x, tick.level);
-    SendAmplitudeUpdate();
-    if (tick.kind == K::Level)
-        SetProgressPosition(Sequence.position());
+    RampRunner.carryOut(Sequence.rampTick(Run, TimerTest->enabled()));
+}
+
+int TFormHoldRelay::rampQuantity() const
+{
+    return Sequence.plan.quantity(HoldRelaySequence::rampTag(Run.Stage));
 }
 
 void TFormHoldRelay::OnOutputStarted(uint32_t deviceTime)
 {
-    switch (Sequence.onOutputStarted(Run, deviceTime)) {
-    case HoldRelaySequence::Echo::None:
-        break;
-    case HoldRelaySequence::Echo::ArmPause:
-        TimerTest->setEnabled(false);
-        TimerEtapy->setEnabled(true);
-        break;
-    case HoldRelaySequence::Echo::StepStarted:
-        // Only the first change of the watched input at this level counts.
-        if (RunInputs)
-            RunInputs->clear();
-        break;
-    }
+    RampRunner.onEcho(Sequence.onOutputStarted(Run, deviceTime));
 }
 
 void TFormHoldRelay::ShowOutputState(uint8_t running)
@@ -602,8 +569,7 @@ void TFormHoldRelay::OnDInChanged(const TOutputSnapshot& snapshot)
 {
     if (!RunInputs || !HoldRelayMeasure::measures(Run, tickedStages()))
         return;
-    TimerTest->setEnabled(false);
-    SetProgressToMaximum();
+    const uint32_t tick = RampRunner.stopAtSwitching();
     const DeviceState& state = deviceState();
     HoldRelayScales scales;
     for (int x = 0; x < 2; ++x) {
@@ -611,7 +577,6 @@ void TFormHoldRelay::OnDInChanged(const TOutputSnapshot& snapshot)
         scales.amplitudeCoef[x] = state.AmplitudeCoef[x];
     }
     scales.timeFactor = state.TimeFactor;
-    const uint32_t tick = RunInputs->DInTick[size_t(state.WatchedDIn & 7)];
     for (const HoldRelayCell& cell :
          HoldRelayMeasure::record(Results, Run, Settings, workQuantity(), tick, snapshot, scales))
         SetTestGridCell(cell.column, cell.row, cell.text);
@@ -620,15 +585,9 @@ void TFormHoldRelay::OnDInChanged(const TOutputSnapshot& snapshot)
 
 void TFormHoldRelay::FinishTests()
 {
-    const int n = Run.TestNumber;
-    if (n < repetitions())
-        return;
-    StopOutput();
-    if (repetitions() < 2)
-        return;
-    SetTestGridCell(0, n + 1, sharedTexts().AverageValue);
-    for (const HoldRelayCell& cell :
-         HoldRelayMeasure::averages(Results, n, workQuantity(), tickedStages(), DOutCount))
-        SetTestGridCell(cell.column, cell.row, cell.text);
+    finishTestRows(*this, Run.TestNumber, repetitions(), [this](int row) {
+        for (const HoldRelayCell& cell :
+             HoldRelayMeasure::averages(Results, row - 1, workQuantity(), tickedStages(), DOutCount))
+            SetTestGridCell(cell.column, cell.row, cell.text);
+    });
 }
-

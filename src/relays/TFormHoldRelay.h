@@ -4,6 +4,7 @@
 #include "relays/HoldRelayResults.h"
 #include "relays/HoldRelaySequence.h"
 #include "relays/RelayModuleTemplate.h"
+#include "relays/RelayRampRunner.h"
 
 #include <cstdint>
 #include <vector>
@@ -67,6 +68,8 @@ public:
     // The stage sequencer and its ramps (the ramp in progress follows from
     // Run.Stage: 1 pick-up, 2 release, 5 hold).
     HoldRelaySequence Sequence;
+    // Carries out the ramp's ticks and the test set's echoes.
+    RelayRampRunner RampRunner;
     // The plan of the settings and selections now.
     HoldRelayPlan runPlan() const;
     void BitBtnStartClick() override;
@@ -119,6 +122,8 @@ private:
     // ---- the run.
     void connectRun();
     void setLevel(int x, double value);
+    // The quantity of the ramp in progress (the hold ramp: h, else q).
+    int rampQuantity() const;
     void putLevels();
     void addHoldColumns(int winding);
     int measuredWindings_ = 1;

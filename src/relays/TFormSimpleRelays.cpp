@@ -2,6 +2,7 @@
 
 #include "app/ProtocolTabs.h"
 #include "app/SharedTexts.h"
+#include "relays/RelayRampRunner.h"
 #include "relays/SimpleRelayProtocol.h"
 #include "relays/SimpleRelaySetupFile.h"
 #include "app/TXQ2FormMain.h"
@@ -251,9 +252,7 @@ void TFormSimpleRelays::BitBtnStartClick()
 
     const std::array<bool, 4> ticked = tickedStages();
     if (!(ticked[0] || ticked[1] || ticked[2] || ticked[3]) || rate == 0.0) {
-        SetStartEnabled(true);
-        PanelLeft->setEnabled(true);
-        Beep(100, 100);
+        refuseStart(*this);
         return;
     }
 
@@ -381,9 +380,7 @@ void TFormSimpleRelays::SendRamp()
 {
     DeviceState& st = deviceState();
     if (!st.linkReady() || !RunSender || RampMask == 0) {
-        SetStartEnabled(true);
-        PanelLeft->setEnabled(true);
-        Beep(100, 100);
+        refuseStart(*this);
         return;
     }
     st.ActiveTestMode = Tag;
@@ -516,19 +513,21 @@ void TFormSimpleRelays::OnDInChanged(const TOutputSnapshot& snapshot)
 
 void TFormSimpleRelays::FinishTests()
 {
-    const int row = Sequence.TestRow;
-    if (row < Sequence.repetitions())
-        return;
-    SetStartEnabled(false);
-    if (!StopOutput())
-        SetStartEnabled(true);
-    if (row < 2)
-        return;
-    SetTestGridCell(0, row + 1, sharedTexts().AverageValue);
-    const std::array<QString, 5> averages = Measure.averages(row, tickedStages(), run_.r);
-    for (int j = 0; j < 5; ++j)
-        if (!averages[size_t(j)].isEmpty())
-            SetTestGridCell(j + 1, row + 1, averages[size_t(j)]);
+    // The start button stays off while the stop is written.
+    const auto stop = [this] {
+        SetStartEnabled(false);
+        if (!StopOutput())
+            SetStartEnabled(true);
+    };
+    finishTestRows(
+        *this, Sequence.TestRow, Sequence.repetitions(),
+        [this](int row) {
+            const std::array<QString, 5> averages = Measure.averages(row - 1, tickedStages(), run_.r);
+            for (int j = 0; j < 5; ++j)
+                if (!averages[size_t(j)].isEmpty())
+                    SetTestGridCell(j + 1, row, averages[size_t(j)]);
+        },
+        stop);
 }
 
 void TFormSimpleRelays::ClearResults()

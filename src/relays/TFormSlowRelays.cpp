@@ -18,7 +18,6 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/ModuleTimer.h"
-#include "platform/Sound.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -57,7 +56,8 @@ RelayModuleTemplate::Config delayedRelayConfig()
 TFormSlowRelays::TFormSlowRelays(QWidget* parent) : TFormSlowRelays(systemClock(), parent) {}
 
 TFormSlowRelays::TFormSlowRelays(Clock& clock, QWidget* parent)
-    : RelayModuleTemplate(delayedRelayConfig(), clock, parent)
+    : RelayModuleTemplate(delayedRelayConfig(), clock, parent),
+      RampRunner(*this, {[this](double level) { putRampLevel(level); }, [this] { TimerTestTimer(); }, true})
 {
     FormSlowRelays = this;
     Settings.resetDelayed(currentDeviceLimits());
@@ -163,7 +163,7 @@ void TFormSlowRelays::writeSetup(IniFile& ini) const
 
 // ---- the run.
 
-SlowRelayLevels TFormSlowRelays::runLevels() const
+RelayLevels TFormSlowRelays::runLevels() const
 {
     return relayLevels(Settings, currentKind(), relayKind(), deviceState());
 }
@@ -181,9 +181,9 @@ void TFormSlowRelays::BitBtnStartClick()
     if (!beginStart())
         return;
     run_ = runLevels();
-    TimerEtapy->setInterval(SlowRelaySequence::intervalMs(Settings.Pause));
+    TimerEtapy->setInterval(RelayRamp::intervalMs(Settings.Pause));
 
-    RampLevels = SlowRelaySequence::levelCount(run_.start(), run_.end(), run_.step());
+    RampLevels = RelayRamp::levelCount(run_.start(), run_.end(), run_.step());
     RampPosition = 0;
     if (RampLevels > 0) {
         ProgressBarTest->setMaximum(RampLevels);
@@ -191,9 +191,7 @@ void TFormSlowRelays::BitBtnStartClick()
     }
     const bool canRun = RampLevels > 0 && Sequence.start(tickedStages(), repetitions());
     if (!canRun) {
-        SetStartEnabled(true);
-        PanelLeft->setEnabled(true);
-        Beep(100, 100);
+        refuseStart(*this);
         return;
     }
     SetOutputLevel(Sequence.Stage == 1 ? 1 : 0);
@@ -224,10 +222,7 @@ void TFormSlowRelays::TimerEtapyTimer()
             RunInputs->clear();
             break;
         case Op::StartRamp:
-            TimerTest->setInterval(uint32_t(a.arg));
-            TimerTest->setEnabled(true);
-            // The first level goes out without waiting one dwell.
-            TimerTestTimer();
+            RampRunner.start(uint32_t(a.arg));
             break;
         case Op::SendSurgePulse:
             SendSurgePulse(run_.pulseSeconds());
@@ -244,42 +239,20 @@ void TFormSlowRelays::TimerEtapyTimer()
 
 void TFormSlowRelays::TimerTestTimer()
 {
-    const int s = Sequence.Stage;
-    const SlowRelaySequence::RampTick tick =
+    const RelayRamp::Tick tick =
         Sequence.rampTick(RampPosition, RampLevels, TimerTest->enabled(), run_.start(), run_.end(), run_.step(),
-                          run_.dwell(s), run_.settings.DropBackTime);
-    using K = SlowRelaySequence::RampTick;
-    switch (tick.kind) {
-    case K::Idle:
-        return;
-    case K::NotOperated:
-        deviceState().RelayNotOperated = true;
-        StopOutput();
-        TimerTest->setEnabled(false);
-        return;
-    case K::Done:
-        TimerTest->setEnabled(false);
-        return;
-    case K::Return:
-        TimerTest->setInterval(tick.intervalMs);
-        SetOutputLevel(s);
-        SendAmplitudeSet();
-        return;
-    case K::Level:
-        break;
-    }
-    if (tick.intervalMs != 0)
-        TimerTest->setInterval(tick.intervalMs);
+                          run_.dwell(Sequence.Stage), run_.settings.DropBackTime);
+    RampRunner.carryOut(tick);
+    if (tick.kind == RelayRamp::Tick::Level)
+        RampPosition = tick.position;
+}
+
+void TFormSlowRelays::putRampLevel(double level)
+{
     TOutputBlock ac;
     TDcBlock dc;
-    run_.setRampLevel(tick.level, ac, dc);
+    run_.setRampLevel(level, ac, dc);
     putLevelBlock(ac, dc);
-    if (tick.set)
-        SendAmplitudeSet();
-    else
-        SendAmplitudeUpdate();
-    RampPosition = tick.position;
-    SetProgressPosition(tick.position);
 }
 
 void TFormSlowRelays::putLevelBlock(const TOutputBlock& ac, const TDcBlock& dc)
@@ -300,20 +273,7 @@ void TFormSlowRelays::SetOutputLevel(int a)
 
 void TFormSlowRelays::OnOutputStarted(uint32_t deviceTick)
 {
-    using C = SlowRelaySequence::Confirmation;
-    switch (Sequence.onOutputStarted(deviceTick)) {
-    case C::ArmPause:
-        TimerTest->setEnabled(false);
-        TimerEtapy->setEnabled(true);
-        break;
-    case C::StepStarted:
-        // Only the first change of the watched input after this step counts.
-        RunInputs->clear();
-        break;
-    case C::Beep:
-        Beep(100, 100);
-        break;
-    }
+    RampRunner.onEcho(Sequence.onOutputStarted(deviceTick));
 }
 
 void TFormSlowRelays::ShowOutputState(uint8_t running)
@@ -329,12 +289,10 @@ void TFormSlowRelays::OnDInChanged(const TOutputSnapshot& snapshot)
 {
     if (!Sequence.measuring())
         return;
-    TimerTest->setEnabled(false);
-    SetProgressToMaximum();
+    const uint32_t tick = RampRunner.stopAtSwitching();
     const int s = Sequence.Stage;
     const int n = Sequence.TestNumber;
     if (s < 2) {
-        const uint32_t tick = RunInputs->DInTick[size_t(deviceState().WatchedDIn & 7)];
         Measure.recordSwitching(n, s, tick, Sequence.StepStartTick, run_, snapshot);
         SetTestGridCell(2 * s + 2, n, Measure.timeCell(n, s));
         SetTestGridCell(2 * s + 1, n, Measure.valueCell(n, s, run_.r));
@@ -376,23 +334,17 @@ void TFormSlowRelays::CheckSurgeWindow(double outputTime)
 
 void TFormSlowRelays::FinishTests()
 {
-    const int n = Sequence.TestNumber;
-    if (n < Sequence.tests())
-        return;
-    StopOutput();
-    if (Sequence.tests() < 2)
-        return;
-    const int row = n + 1;
-    SetTestGridCell(0, row, sharedTexts().AverageValue);
-    const SlowRelayMeasure::Averages a = Measure.averages(n, run_);
-    for (int s = 0; s < 2; ++s) {
-        if (!Sequence.ticked(s))
-            continue;
-        SetTestGridCell(2 * s + 1, row, a.value[s]);
-        SetTestGridCell(2 * s + 2, row, a.time[s]);
-    }
-    if (Sequence.ticked(2))
-        SetTestGridCell(5, row, a.surgeReacted ? QStringLiteral("+") : QStringLiteral("-"));
+    finishTestRows(*this, Sequence.TestNumber, Sequence.tests(), [this](int row) {
+        const SlowRelayMeasure::Averages a = Measure.averages(row - 1, run_);
+        for (int s = 0; s < 2; ++s) {
+            if (!Sequence.ticked(s))
+                continue;
+            SetTestGridCell(2 * s + 1, row, a.value[s]);
+            SetTestGridCell(2 * s + 2, row, a.time[s]);
+        }
+        if (Sequence.ticked(2))
+            SetTestGridCell(5, row, a.surgeReacted ? QStringLiteral("+") : QStringLiteral("-"));
+    });
 }
 
 void TFormSlowRelays::OnMainsFrequency(uint32_t code, bool synchronised)

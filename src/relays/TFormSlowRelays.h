@@ -1,6 +1,8 @@
 #pragma once
 
+#include "relays/RelayLevels.h"
 #include "relays/RelayModuleTemplate.h"
+#include "relays/RelayRampRunner.h"
 #include "relays/SlowRelayMeasure.h"
 #include "relays/SlowRelaySequence.h"
 
@@ -53,16 +55,18 @@ public:
     void ClearResults() override;
 
     // The settings, kinds and scales as they are now.
-    SlowRelayLevels runLevels() const;
+    RelayLevels runLevels() const;
     std::array<bool, SlowRelaySequence::StageCount> tickedStages() const;
 
     SlowRelaySequence Sequence;
     SlowRelayMeasure Measure;
+    // Carries out the ramp's ticks and the test set's echoes.
+    RelayRampRunner RampRunner;
     // Position and number of levels of the ramp in progress.
     int RampPosition = 0;
     int RampLevels = 0;
     // The levels of the run, fixed at its start, with the levels in force.
-    const SlowRelayLevels& run() const { return run_; }
+    const RelayLevels& run() const { return run_; }
 
 protected:
     // Every setting, held to its field's limits, then the pause rule of the
@@ -76,7 +80,9 @@ protected:
 private:
     // ---- the run.
     void putLevelBlock(const TOutputBlock& ac, const TDcBlock& dc);
-    SlowRelayLevels run_;
+    // A level of the ramp in progress into the block, kept in force.
+    void putRampLevel(double level);
+    RelayLevels run_;
     // Host time (ms) at which the surge pulse went out.
     uint32_t surgeSentMs_ = 0;
 };

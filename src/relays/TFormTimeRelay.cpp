@@ -523,7 +523,7 @@ private:
 
 } // namespace
 
-SlowRelayLevels TFormTimeRelay::runLevels() const
+RelayLevels TFormTimeRelay::runLevels() const
 {
     return relayLevels(Settings, currentKind(), relayKind(), deviceState());
 }

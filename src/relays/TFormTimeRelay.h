@@ -2,7 +2,7 @@
 
 #include "app/DiscreteFrame.h"
 #include "relays/RelayModuleTemplate.h"
-#include "relays/SlowRelaySequence.h"
+#include "relays/RelayLevels.h"
 #include "relays/TimeRelayDebounce.h"
 #include "relays/TimeRelayResults.h"
 
@@ -140,9 +140,9 @@ public:
     // The state cells are painted in the settings window's input colours.
     void ApplyChartColors(const ChartColors& colors) override;
     // The settings, kinds and scales as they are now.
-    SlowRelayLevels runLevels() const;
+    RelayLevels runLevels() const;
     // The levels of the run, fixed at its start.
-    const SlowRelayLevels& run() const { return run_; }
+    const RelayLevels& run() const { return run_; }
     TimeRelayDebounce Debounce;
     QColor DInOnColor = Qt::red;
     QColor DInOffColor = Qt::green;
@@ -168,7 +168,7 @@ private:
     // ---- the run.
     void connectRun();
     void addGridRow();
-    SlowRelayLevels run_;
+    RelayLevels run_;
     Channels channelsNow() const;
     Channels measuredChannels_;
     // The grid's last row is the empty one that waits for the next

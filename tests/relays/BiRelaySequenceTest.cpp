@@ -5,7 +5,7 @@
 #include "common/OutputCodes.h"
 #include "relays/BiRelayMeasure.h"
 #include "relays/BiRelaySequence.h"
-#include "relays/SlowRelaySequence.h"
+#include "relays/RelayRamp.h"
 
 #include "support/LocaleGuard.h"
 
@@ -34,7 +34,7 @@ std::vector<double> rampLevels(double start, double end, double step)
     BiRelaySequence seq;
     seq.start(1);
     seq.step(1.0, 1.0); // straight into the closing coil's ramp
-    const int m = SlowRelaySequence::levelCount(start, end, step);
+    const int m = RelayRamp::levelCount(start, end, step);
     std::vector<double> out;
     int p = 0;
     for (int guard = 0; guard < 100; ++guard) {

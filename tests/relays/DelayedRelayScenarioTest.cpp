@@ -96,7 +96,7 @@ protected:
     std::vector<double> levelsSent(uint8_t code) const
     {
         std::vector<double> out;
-        const SlowRelayLevels& run = delayed->run();
+        const RelayLevels& run = delayed->run();
         const auto trace = device->trace();
         for (const auto& cmd : trace.commandsWithCode(code)) {
             const uint8_t* p = cmd.bytes().data() + 1;
@@ -400,7 +400,7 @@ TEST_P(DelayedRelaySurge, MarksTheReaction)
     ASSERT_EQ(b.size(), 10u);
     EXPECT_EQ(b[1], 0x40);
     EXPECT_EQ(getU32(b.data() + 2), sc.ticks);
-    const SlowRelayLevels& levels = delayed->run();
+    const RelayLevels& levels = delayed->run();
     EXPECT_EQ(getU32(b.data() + 6), uint32_t(dcWord(120, levels.peak[0], levels.amplitudeCoef[0])));
 }
 

@@ -1,4 +1,6 @@
 #include "relays/SimpleRelayMeasure.h"
+#include "relays/RelayCellFormats.h"
+#include "relays/RelayResultMath.h"
 #include "common/Numbers.h"
 #include "common/OutputCodes.h"
 #include "support/LocaleGuard.h"
@@ -31,13 +33,13 @@ TEST(SimpleRelayMeasure, CellShowsTheDeviationOnlyWhenNotZero)
         {0.04, 0.0, 4, 6, "0.0400"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SimpleRelayMeasure::cell(c.value, c.deviation, c.decimals, c.significant), dec(c.expected));
+        EXPECT_EQ(RelayCellFormats::cell(c.value, c.deviation, c.decimals, c.significant), dec(c.expected));
 }
 
 TEST(SimpleRelayMeasure, DeviationOfAZeroSettingIsZero)
 {
-    EXPECT_DOUBLE_EQ(SimpleRelayMeasure::deviation(101.0, 100.0), 1.0);
-    EXPECT_EQ(SimpleRelayMeasure::deviation(5.0, 0.0), 0.0);
+    EXPECT_DOUBLE_EQ(RelayResultMath::deviation(101.0, 100.0), 1.0);
+    EXPECT_EQ(RelayResultMath::deviation(5.0, 0.0), 0.0);
 }
 
 SimpleRelayLevels run(int c, int r)
@@ -177,8 +179,8 @@ TEST(SimpleRelayMeasure, TheBracketIsLeftOutOnlyForADeviationThatReadsZero)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cell);
-        const double deviation = SimpleRelayMeasure::deviation(c.value, c.setting);
-        EXPECT_EQ(SimpleRelayMeasure::cell(c.value, deviation, c.decimals, 5), QString::fromLatin1(c.cell));
+        const double deviation = RelayResultMath::deviation(c.value, c.setting);
+        EXPECT_EQ(RelayCellFormats::cell(c.value, deviation, c.decimals, 5), QString::fromLatin1(c.cell));
     }
 }
 
@@ -196,7 +198,7 @@ TEST(SimpleRelayMeasure, ValueReadBackAsItsSettingHasNoBracket)
         SimpleRelayMeasure m;
         m.recordValue(1, 0, snap, levels);
         EXPECT_EQ(m.cellText(1, 0, 0), FormatFixed(volts, 5, 2));
-        EXPECT_DOUBLE_EQ(m.Deviations[1][0], SimpleRelayMeasure::deviation(m.Results[1][0], volts));
+        EXPECT_DOUBLE_EQ(m.Deviations[1][0], RelayResultMath::deviation(m.Results[1][0], volts));
         EXPECT_LT(std::abs(m.Deviations[1][0]), 0.005);
     }
 }
@@ -267,9 +269,9 @@ TEST_F(SimpleRelayScenario, AcVoltageRelayPickUpDropOutAndReturnRatio)
     EXPECT_DOUBLE_EQ(m.Deviations[1][0], (m.Results[1][0] - 100.0) * 100.0 / 100.0);
     EXPECT_DOUBLE_EQ(m.Deviations[1][1], (m.Results[1][1] - 90.0) * 100.0 / 90.0);
     EXPECT_DOUBLE_EQ(m.Deviations[1][2], (m.Results[1][2] - 0.9) * 100.0 / 0.9);
-    EXPECT_EQ(cell(1, 1), SimpleRelayMeasure::cell(m.Results[1][0], m.Deviations[1][0], 2, 5));
-    EXPECT_EQ(cell(2, 1), SimpleRelayMeasure::cell(m.Results[1][1], m.Deviations[1][1], 2, 5));
-    EXPECT_EQ(cell(3, 1), SimpleRelayMeasure::cell(m.Results[1][2], m.Deviations[1][2], 3, 5));
+    EXPECT_EQ(cell(1, 1), RelayCellFormats::cell(m.Results[1][0], m.Deviations[1][0], 2, 5));
+    EXPECT_EQ(cell(2, 1), RelayCellFormats::cell(m.Results[1][1], m.Deviations[1][1], 2, 5));
+    EXPECT_EQ(cell(3, 1), RelayCellFormats::cell(m.Results[1][2], m.Deviations[1][2], 3, 5));
     EXPECT_TRUE(cell(4, 1).isEmpty());
     // On the virtual clock the run is exact to the tick.
     EXPECT_EQ(cell(1, 1), dec("100.80 (0.80)"));
@@ -551,9 +553,9 @@ TEST_P(SimpleRelayRunTable, GridTraceAndBoxesFollowTheRun)
         EXPECT_NEAR(res[4], rc.resetS, 0.0002);
         EXPECT_EQ(cell(0, row), QString::number(row));
         for (int j = 0; j < 5; ++j) {
-            const double deviation = SimpleRelayMeasure::deviation(res[j], settings[j]);
+            const double deviation = RelayResultMath::deviation(res[j], settings[j]);
             EXPECT_NEAR(m.Deviations[row][j], deviation, 1e-9) << j;
-            EXPECT_EQ(cell(j + 1, row), SimpleRelayMeasure::cell(res[j], deviation, decimals[j], significant[j]))
+            EXPECT_EQ(cell(j + 1, row), RelayCellFormats::cell(res[j], deviation, decimals[j], significant[j]))
                 << j;
             sums[j] += res[j];
             deviationSums[j] += deviation;
@@ -573,7 +575,7 @@ TEST_P(SimpleRelayRunTable, GridTraceAndBoxesFollowTheRun)
             const double average = sums[j] / rc.rowsMeasured;
             const double averageDeviation = deviationSums[j] / rc.rowsMeasured;
             EXPECT_EQ(cell(j + 1, row),
-                      SimpleRelayMeasure::cell(average, averageDeviation, decimals[j], significant[j]))
+                      RelayCellFormats::cell(average, averageDeviation, decimals[j], significant[j]))
                 << j;
         }
     }

@@ -1,5 +1,7 @@
 #include "relays/SimpleRelayProtocol.h"
 #include "relays/SimpleRelayMeasure.h"
+#include "relays/RelayCellFormats.h"
+#include "relays/RelayResultMath.h"
 
 #include "app/SharedTexts.h"
 #include "relays/TFormSimpleRelays.h"
@@ -102,8 +104,8 @@ SimpleRelayProtocolInput voltageRelayWithResults()
     for (int row = 0; row < 3; ++row) {
         QStringList cells{QString::number(row + 1)};
         for (int j = 0; j < 5; ++j)
-            cells.append(SimpleRelayMeasure::cell(results[row][j],
-                                                  SimpleRelayMeasure::deviation(results[row][j], settings[j]),
+            cells.append(RelayCellFormats::cell(results[row][j],
+                                                  RelayResultMath::deviation(results[row][j], settings[j]),
                                                   decimals[j], significant[j]));
         in.grid.append(cells);
     }

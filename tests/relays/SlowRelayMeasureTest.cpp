@@ -16,9 +16,9 @@ QString dec(const char* text)
     return QString::fromLatin1(text).replace(QLatin1Char('.'), QLocale().decimalPoint());
 }
 
-SlowRelayLevels dcVoltageRun()
+RelayLevels dcVoltageRun()
 {
-    SlowRelayLevels run;
+    RelayLevels run;
     run.c = 0;
     run.r = 0;
     run.settings.DcSetting[0][0] = 110;
@@ -37,7 +37,7 @@ TOutputSnapshot dcSnapshot(double volts)
 
 TEST(SlowRelayMeasure, TimeAndDeviationOfASwitching)
 {
-    SlowRelayLevels run = dcVoltageRun();
+    RelayLevels run = dcVoltageRun();
     run.DcInForce[0] = 112;
     SlowRelayMeasure m;
     m.recordSwitching(1, 0, 12500, 10000, run, dcSnapshot(112));
@@ -53,7 +53,7 @@ TEST(SlowRelayMeasure, TimeAndDeviationOfASwitching)
 
 TEST(SlowRelayMeasure, ATickWrapBetweenStepAndSwitchingGivesTheShortTime)
 {
-    SlowRelayLevels run = dcVoltageRun();
+    RelayLevels run = dcVoltageRun();
     SlowRelayMeasure m;
     m.recordSwitching(2, 1, 2000, 0xFFFFFFFFu - 999, run, dcSnapshot(104));
     EXPECT_DOUBLE_EQ(m.ResultTime[1][1], 0.3);
@@ -63,7 +63,7 @@ TEST(SlowRelayMeasure, ATickWrapBetweenStepAndSwitchingGivesTheShortTime)
 
 TEST(SlowRelayMeasure, TimeFactorScalesTheTicks)
 {
-    SlowRelayLevels run = dcVoltageRun();
+    RelayLevels run = dcVoltageRun();
     run.timeFactor = 2.0;
     SlowRelayMeasure m;
     m.recordSwitching(1, 1, 1000, 0, run, dcSnapshot(104));
@@ -72,7 +72,7 @@ TEST(SlowRelayMeasure, TimeFactorScalesTheTicks)
 
 TEST(SlowRelayMeasure, AValueThatReadsAsItsSettingHasNoBracket)
 {
-    SlowRelayLevels run = dcVoltageRun();
+    RelayLevels run = dcVoltageRun();
     run.DcInForce[0] = 110;
     SlowRelayMeasure m;
     // The DC word's resolution moves the read-back off 110 by a little.
@@ -83,7 +83,7 @@ TEST(SlowRelayMeasure, AValueThatReadsAsItsSettingHasNoBracket)
 
 TEST(SlowRelayMeasure, CurrentsShowThreeDecimals)
 {
-    SlowRelayLevels run;
+    RelayLevels run;
     run.c = 1;
     run.r = 1;
     run.AcInForce[1] = 0.125;
@@ -95,7 +95,7 @@ TEST(SlowRelayMeasure, CurrentsShowThreeDecimals)
 
 TEST(SlowRelayMeasure, RowsOutOfRangeAreNotRecorded)
 {
-    SlowRelayLevels run = dcVoltageRun();
+    RelayLevels run = dcVoltageRun();
     SlowRelayMeasure m;
     m.recordSwitching(0, 0, 10, 0, run, dcSnapshot(1));
     m.recordSwitching(11, 0, 10, 0, run, dcSnapshot(1));
@@ -110,7 +110,7 @@ TEST(SlowRelayMeasure, RowsOutOfRangeAreNotRecorded)
 
 TEST(SlowRelayMeasure, AveragesOverTheRowsAndAnySurgeReaction)
 {
-    SlowRelayLevels run = dcVoltageRun();
+    RelayLevels run = dcVoltageRun();
     SlowRelayMeasure m;
     const double levels[3] = {110, 112, 114};
     for (int row = 1; row <= 3; ++row) {
