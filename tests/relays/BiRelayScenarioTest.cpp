@@ -2,7 +2,7 @@
 // latching relay on the virtual clock, asserting the routing and watch
 // commands that reach the test set and the values the grid shows.
 
-#include "RelayScenario.h"
+#include "RelayModuleScenario.h"
 
 #include "common/Numbers.h"
 #include "common/OutputCodes.h"
@@ -32,20 +32,12 @@ BistableRelaySettings latchingRelay(bool polarized)
 
 } // namespace
 
-class BiRelayScenario : public RelayScenario {
+class BiRelayScenario : public RelayModuleScenario {
 protected:
-    ~BiRelayScenario() override { biWindow.reset(); }
-
     void bootWith(const BistableRelaySettings& relay)
     {
-        widgetApplication();
-        biWindow = std::make_unique<TFormBiRelay>(clock);
-        registry.add(biWindow.get());
-        SimulatorConfig config;
-        config.bistableRelays = {relay};
-        boot(config);
+        bootBistable(relay);
         ASSERT_FALSE(HasFatalFailure());
-        biWindow->attachLink(*sender, update, dinRun.Timing);
         device->clearTrace();
     }
 
@@ -87,7 +79,6 @@ protected:
         return item ? item->text() : QString();
     }
 
-    std::unique_ptr<TFormBiRelay> biWindow;
 };
 
 // A polarized DC relay, two rows: each coil routed in turn, the contact

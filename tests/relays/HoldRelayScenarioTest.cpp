@@ -3,7 +3,7 @@
 // test set (routing, channel switch, protections) and the values the grid
 // shows.
 
-#include "RelayScenario.h"
+#include "RelayModuleScenario.h"
 
 #include "common/Numbers.h"
 #include "common/OutputCodes.h"
@@ -42,7 +42,7 @@ HoldRelaySettings voltageWorkRelay()
 
 } // namespace
 
-class HoldRelayScenario : public RelayScenario {
+class HoldRelayScenario : public RelayModuleScenario {
 protected:
     ~HoldRelayScenario() override
     {
@@ -54,14 +54,8 @@ protected:
 
     void bootWith(const HoldRelaySettings& relay)
     {
-        widgetApplication();
-        holdWindow = std::make_unique<TFormHoldRelay>(clock);
-        registry.add(holdWindow.get());
-        SimulatorConfig config;
-        config.holdRelays = {relay};
-        boot(config);
+        bootHold(relay);
         ASSERT_FALSE(HasFatalFailure());
-        holdWindow->attachLink(*sender, update, dinRun.Timing);
         device->clearTrace();
     }
 
@@ -142,7 +136,6 @@ protected:
         return item ? item->text() : QString();
     }
 
-    std::unique_ptr<TFormHoldRelay> holdWindow;
 };
 
 // U / I, two hold windings, two rows: each winding is routed alone, the

@@ -3,7 +3,7 @@
 // that reach the test set and the results the grid shows.
 
 #include "RelayGolden.h"
-#include "RelayScenario.h"
+#include "RelayModuleScenario.h"
 
 #include "common/Numbers.h"
 #include "device/ProtocolTexts.h"
@@ -62,20 +62,12 @@ double leadingNumber(const QString& cell)
 
 } // namespace
 
-class PowerRelayScenario : public RelayScenario {
+class PowerRelayScenario : public RelayModuleScenario {
 protected:
-    ~PowerRelayScenario() override { power.reset(); }
-
     void bootWith(SimulatorConfig config)
     {
-        widgetApplication();
-        power = std::make_unique<TFormPowerRelay>(clock);
-        registry.add(power.get());
-        boot(config);
+        bootPower(config);
         ASSERT_FALSE(HasFatalFailure());
-        power->attachLink(*sender, update, dinRun.Timing);
-        power->StartGenerationTimer = [this] { run->StartGenerationTimer(); };
-        power->StopGenerationTimer = [this] { run->suspendGenerationClock(); };
         settings();
         device->clearTrace();
     }
@@ -144,7 +136,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<TFormPowerRelay> power;
 };
 
 // Nothing operates: every step reports so, a pick-up without operation

@@ -5,17 +5,13 @@
 // runs the real window against the virtual test set on the virtual clock.
 
 #include "RelayProtocolReadBack.h"
-#include "RelayScenario.h"
+#include "RelayModuleScenario.h"
 
 #include "relays/BiRelayProtocol.h"
 #include "relays/HoldRelayProtocol.h"
 #include "relays/PowerRelayProtocol.h"
 #include "relays/SimpleRelayProtocol.h"
 #include "relays/SlowRelayProtocol.h"
-#include "relays/TFormBiRelay.h"
-#include "relays/TFormHoldRelay.h"
-#include "relays/TFormPowerRelay.h"
-#include "relays/TFormTimeRelay.h"
 #include "relays/TimeRelayProtocol.h"
 
 #include "support/TimeRelayFixtures.h"
@@ -124,7 +120,7 @@ void PrintTo(const KeptCase& k, std::ostream* os)
     *os << k.name;
 }
 
-class RelayResultsKept : public RelayScenario, public ::testing::WithParamInterface<KeptCase> {
+class RelayResultsKept : public RelayModuleScenario, public ::testing::WithParamInterface<KeptCase> {
 public:
     void SetUp() override
     {
@@ -136,7 +132,7 @@ public:
     {
         timeWindow.reset();
         holdWindow.reset();
-        powerWindow.reset();
+        power.reset();
         biWindow.reset();
         QLocale::setDefault(QLocale::c());
         sharedTexts().resetToBuiltIn();
@@ -196,16 +192,10 @@ public:
     // named.
     RelayModuleTemplate* runTime()
     {
-        widgetApplication();
-        timeWindow = std::make_unique<TFormTimeRelay>(clock);
-        registry.add(timeWindow.get());
-        SimulatorConfig config;
-        config.timeRelays = {timeRelayAbove100V({closingContact(1, 0), closingContact(2, 1500)})};
-        boot(config);
+        bootTime(timeRelayAbove100V({closingContact(1, 0), closingContact(2, 1500)}));
         if (HasFatalFailure())
             return nullptr;
         TFormTimeRelay& w = *timeWindow;
-        w.attachLink(*sender, update, dinRun.Timing);
         w.setKinds(1, 0);
         w.ComboBoxACDCSelect();
         w.ComboBoxRelayTypeSelect();
@@ -224,9 +214,6 @@ public:
     // below 60 V, the windings let go at 0.2 and 0.25 A.
     RelayModuleTemplate* runHold()
     {
-        widgetApplication();
-        holdWindow = std::make_unique<TFormHoldRelay>(clock);
-        registry.add(holdWindow.get());
         HoldRelaySettings relay;
         relay.input = 1;
         relay.workChannel = 0;
@@ -237,13 +224,10 @@ public:
         relay.hold = {0.20, 0.25, 0.30, 0.35};
         relay.holdMs = {15, 25, 0, 0};
         relay.contactCircuit = true;
-        SimulatorConfig config;
-        config.holdRelays = {relay};
-        boot(config);
+        bootHold(relay);
         if (HasFatalFailure())
             return nullptr;
         TFormHoldRelay& w = *holdWindow;
-        w.attachLink(*sender, update, dinRun.Timing);
         w.setKinds(0, 0);
         w.ComboBoxRelayTypeSelect();
         w.setWatchedInput(0);
@@ -276,9 +260,6 @@ public:
     // A relay that operates by itself at 4 V: only that step is ticked.
     RelayModuleTemplate* runPower()
     {
-        widgetApplication();
-        powerWindow = std::make_unique<TFormPowerRelay>(clock);
-        registry.add(powerWindow.get());
         PowerDirectionRelaySettings relay;
         relay.input = 1;
         relay.maxSensitivityDeg = 45.0;
@@ -290,13 +271,10 @@ public:
         relay.selfOperationVoltage = 4.0;
         SimulatorConfig config;
         config.powerRelays = {relay};
-        boot(config);
+        bootPower(config);
         if (HasFatalFailure())
             return nullptr;
-        TFormPowerRelay& w = *powerWindow;
-        w.attachLink(*sender, update, dinRun.Timing);
-        w.StartGenerationTimer = [this] { run->StartGenerationTimer(); };
-        w.StopGenerationTimer = [this] { run->suspendGenerationClock(); };
+        TFormPowerRelay& w = *power;
         w.setWatchedInput(0);
         PowerRelaySettings& s = w.Power;
         s.Unom = 100.0;
@@ -315,16 +293,13 @@ public:
             w.setStageTicked(stage, stage == 0);
         w.BitBtnStartClick();
         runFor(20000);
-        return powerWindow.get();
+        return power.get();
     }
 
     // A polarized DC latching relay, closing at 24 V and opening at 18 V,
     // ramped 10..30 V by 2 V, one test.
     RelayModuleTemplate* runBistable()
     {
-        widgetApplication();
-        biWindow = std::make_unique<TFormBiRelay>(clock);
-        registry.add(biWindow.get());
         BistableRelaySettings relay;
         relay.input = 1;
         relay.initiallyClosed = false;
@@ -333,13 +308,10 @@ public:
         relay.openVoltage = 18;
         relay.openMs = 15;
         relay.polarized = true;
-        SimulatorConfig config;
-        config.bistableRelays = {relay};
-        boot(config);
+        bootBistable(relay);
         if (HasFatalFailure())
             return nullptr;
         TFormBiRelay& w = *biWindow;
-        w.attachLink(*sender, update, dinRun.Timing);
         w.setKinds(0, 0);
         w.ComboBoxACDCSelect();
         w.setPolarized(true);
@@ -359,11 +331,6 @@ public:
         runFor(20000);
         return biWindow.get();
     }
-
-    std::unique_ptr<TFormTimeRelay> timeWindow;
-    std::unique_ptr<TFormHoldRelay> holdWindow;
-    std::unique_ptr<TFormPowerRelay> powerWindow;
-    std::unique_ptr<TFormBiRelay> biWindow;
 };
 
 TEST_P(RelayResultsKept, UntilTheNextStart)

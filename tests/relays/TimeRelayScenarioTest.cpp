@@ -2,7 +2,7 @@
 // the virtual clock, a time relay on its inputs, asserting what goes to the
 // test set and what the grid and the confirmed transitions show.
 
-#include "RelayScenario.h"
+#include "RelayModuleScenario.h"
 #include "support/TimeRelayFixtures.h"
 
 #include "common/ByteOrder.h"
@@ -29,18 +29,12 @@ const QString Off = QStringLiteral("—");
 
 } // namespace
 
-class TimeRelayScenario : public RelayScenario {
+class TimeRelayScenario : public RelayModuleScenario {
 protected:
     void bootWith(std::vector<TimeRelayContact> contacts)
     {
-        widgetApplication();
-        timeWindow = std::make_unique<TFormTimeRelay>(clock);
-        registry.add(timeWindow.get());
-        SimulatorConfig config;
-        config.timeRelays = {timeRelayAbove100V(std::move(contacts))};
-        boot(config);
+        bootTime(timeRelayAbove100V(std::move(contacts)));
         ASSERT_FALSE(HasFatalFailure());
-        timeWindow->attachLink(*sender, update, dinRun.Timing);
         device->clearTrace();
     }
 
@@ -94,7 +88,6 @@ protected:
         return echoes.empty() ? -1.0 : ticksToSeconds(getU32(echoes[0].bytes.data() + 1), state.TimeFactor);
     }
 
-    std::unique_ptr<TFormTimeRelay> timeWindow;
 };
 
 // 0 V for 1 s, then 220 V for 4 s: the instantaneous contact on input 1 is
