@@ -16,20 +16,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// Closing at 24 V after 20 ms, opening at 18 V after 15 ms.
-BistableRelaySettings latchingRelay(bool polarized)
-{
-    BistableRelaySettings relay;
-    relay.input = 1;
-    relay.initiallyClosed = false;
-    relay.closeVoltage = 24;
-    relay.closeMs = 20;
-    relay.openVoltage = 18;
-    relay.openMs = 15;
-    relay.polarized = polarized;
-    return relay;
-}
-
 } // namespace
 
 class BiRelayScenario : public RelayModuleScenario {
@@ -39,30 +25,6 @@ protected:
         bootBistable(relay);
         ASSERT_FALSE(HasFatalFailure());
         device->clearTrace();
-    }
-
-    // Ramp 10 -> 30 V step 2 with 0.1 s per step on both coils; settings
-    // Uср 24 V, Uвз 18 V, Tср 0.02 s, Tвз 0.015 s.
-    void settings(int c, bool polarized, int tests)
-    {
-        TFormBiRelay& w = *biWindow;
-        w.setKinds(c, 0);
-        w.ComboBoxACDCSelect();
-        w.setPolarized(polarized);
-        w.setWatchedInput(0);
-        w.setRepetitions(tests);
-        RelayModuleSettings& set = w.Settings;
-        double(&level)[3][2] = c == 0 ? set.DcLevel : set.AcLevel;
-        double(&setting)[2][2] = c == 0 ? set.DcSetting : set.AcSetting;
-        level[0][0] = 10;
-        level[1][0] = 30;
-        level[2][0] = 2;
-        setting[0][0] = 24;
-        setting[1][0] = 18;
-        set.TimeSetting[c][0][0] = 0.02;
-        set.TimeSetting[c][0][1] = 0.015;
-        set.StepTime[c][0][0] = set.StepTime[c][0][1] = 0.1;
-        set.Pause = 1.0;
     }
 
     std::vector<Bytes> payloads(uint8_t code) const
@@ -88,7 +50,7 @@ TEST_F(BiRelayScenario, PolarizedDcRelayTwoRows)
 {
     bootWith(latchingRelay(true));
     ASSERT_FALSE(HasFatalFailure());
-    settings(0, true, 2);
+    latchingSettings(0, true, 2);
 
     biWindow->BitBtnStartClick();
     runFor(30000);
@@ -131,7 +93,7 @@ TEST_F(BiRelayScenario, AcRelayOnce)
 {
     bootWith(latchingRelay(false));
     ASSERT_FALSE(HasFatalFailure());
-    settings(1, true, 1); // the polarity mark has no effect in AC
+    latchingSettings(1, true, 1); // the polarity mark has no effect in AC
 
     biWindow->BitBtnStartClick();
     runFor(20000);
@@ -155,7 +117,7 @@ TEST_F(BiRelayScenario, ARampThatRunsOutEndsTheRun)
     relay.closeVoltage = 40;
     bootWith(relay);
     ASSERT_FALSE(HasFatalFailure());
-    settings(0, true, 2);
+    latchingSettings(0, true, 2);
 
     biWindow->BitBtnStartClick();
     runFor(20000);
@@ -178,7 +140,7 @@ TEST_F(BiRelayScenario, APolarizedRelayIgnoresAPositiveOpeningVoltage)
 {
     bootWith(latchingRelay(true));
     ASSERT_FALSE(HasFatalFailure());
-    settings(0, false, 1);
+    latchingSettings(0, false, 1);
 
     biWindow->BitBtnStartClick();
     runFor(20000);
@@ -196,7 +158,7 @@ TEST_F(BiRelayScenario, AStopKeepsTheMeasuredRows)
 {
     bootWith(latchingRelay(true));
     ASSERT_FALSE(HasFatalFailure());
-    settings(0, true, 3);
+    latchingSettings(0, true, 3);
 
     biWindow->BitBtnStartClick();
     runFor(100);

@@ -22,24 +22,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// The relay of the runs: work winding on U (pick-up 110 V after 30 ms,
-// release below 60 V after 20 ms), hold windings on I with thresholds that
-// differ per winding, so a winding's column taking another's value shows.
-HoldRelaySettings voltageWorkRelay()
-{
-    HoldRelaySettings relay;
-    relay.input = 1;
-    relay.workChannel = 0;
-    relay.pickUp = 110;
-    relay.release = 60;
-    relay.operateMs = 30;
-    relay.releaseMs = 20;
-    relay.hold = {0.20, 0.25, 0.30, 0.35};
-    relay.holdMs = {15, 25, 0, 0};
-    relay.contactCircuit = true;
-    return relay;
-}
-
 } // namespace
 
 class HoldRelayScenario : public RelayModuleScenario {
@@ -57,34 +39,6 @@ protected:
         bootHold(relay);
         ASSERT_FALSE(HasFatalFailure());
         device->clearTrace();
-    }
-
-    // U / I: the work ramp 0..150 V step 10 (and back for the release), the
-    // hold ramp 0.5..0 A step 0.05, nominal 120 V and 0.5 A; every setting
-    // 0, so the cells show the bare values.
-    void voltageWork(int windings, int tests, std::array<bool, 3> stages = {true, true, true})
-    {
-        TFormHoldRelay& w = *holdWindow;
-        w.setKinds(0, 0);
-        w.ComboBoxRelayTypeSelect();
-        w.setWatchedInput(0);
-        w.setRepetitions(tests);
-        w.DOutCount = windings;
-        for (int s = 0; s < 3; ++s)
-            w.setStageTicked(s, stages[size_t(s)]);
-        RelayModuleSettings& set = w.Settings;
-        set.DcLevel[0][0] = 0;
-        set.DcLevel[1][0] = 150;
-        set.DcLevel[2][0] = 10;
-        set.DcLevel[0][1] = 0.5;
-        set.DcLevel[1][1] = 0;
-        set.DcLevel[2][1] = 0.05;
-        set.Nominal[0][0] = 120;
-        set.Nominal[0][1] = 0.5;
-        for (int x = 0; x < 2; ++x)
-            for (int j = 0; j < 2; ++j)
-                set.StepTime[0][x][j] = 0.5;
-        set.Pause = 1.0;
     }
 
     // The payloads (bytes after the code) of every command with this code

@@ -30,23 +30,6 @@ using Bytes = std::vector<uint8_t>;
 constexpr double Pi = 3.14159265358979323846;
 constexpr double Deg = Pi / 180.0;
 
-// A relay of maximum sensitivity at 45° whose zone at 100 V and 5 A is 176°
-// wide: it operates at U x I x cos(φ - 45°) >= 500 cos 88°, and lets go at
-// nine tenths of that. Its delays differ, so a time read from another's
-// shows.
-PowerDirectionRelaySettings zoneRelay()
-{
-    PowerDirectionRelaySettings relay;
-    relay.input = 1;
-    relay.maxSensitivityDeg = 45.0;
-    relay.pickUpPower = 500.0 * std::cos(88.0 * Deg);
-    relay.returnRatio = 0.9;
-    relay.operateMs = 5.0;
-    relay.releaseMs = 8.0;
-    relay.reorientMs = 12.0;
-    return relay;
-}
-
 // The number a cell shows before its unit, in the user's locale.
 double leadingNumber(const QString& cell)
 {

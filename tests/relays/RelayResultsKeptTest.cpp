@@ -20,7 +20,6 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
-#include <cmath>
 #include <ostream>
 #include <string>
 
@@ -214,43 +213,15 @@ public:
     // below 60 V, the windings let go at 0.2 and 0.25 A.
     RelayModuleTemplate* runHold()
     {
-        HoldRelaySettings relay;
-        relay.input = 1;
-        relay.workChannel = 0;
-        relay.pickUp = 110;
-        relay.release = 60;
-        relay.operateMs = 30;
-        relay.releaseMs = 20;
-        relay.hold = {0.20, 0.25, 0.30, 0.35};
-        relay.holdMs = {15, 25, 0, 0};
-        relay.contactCircuit = true;
-        bootHold(relay);
+        bootHold(voltageWorkRelay());
         if (HasFatalFailure())
             return nullptr;
+        voltageWork(2, 1);
         TFormHoldRelay& w = *holdWindow;
-        w.setKinds(0, 0);
-        w.ComboBoxRelayTypeSelect();
-        w.setWatchedInput(0);
-        w.setRepetitions(1);
-        w.DOutCount = 2;
-        for (int s = 0; s < 3; ++s)
-            w.setStageTicked(s, true);
         RelayModuleSettings& set = w.Settings;
-        set.DcLevel[0][0] = 0;
-        set.DcLevel[1][0] = 150;
-        set.DcLevel[2][0] = 10;
-        set.DcLevel[0][1] = 0.5;
-        set.DcLevel[1][1] = 0;
-        set.DcLevel[2][1] = 0.05;
-        set.Nominal[0][0] = 120;
-        set.Nominal[0][1] = 0.5;
         set.DcSetting[0][0] = 105;
         set.DcSetting[1][0] = 55;
         set.DcSetting[0][1] = 0.22;
-        for (int x = 0; x < 2; ++x)
-            for (int j = 0; j < 2; ++j)
-                set.StepTime[0][x][j] = 0.5;
-        set.Pause = 1.0;
         w.TabSheetTestShow();
         w.BitBtnStartClick();
         runFor(120000);
@@ -260,14 +231,7 @@ public:
     // A relay that operates by itself at 4 V: only that step is ticked.
     RelayModuleTemplate* runPower()
     {
-        PowerDirectionRelaySettings relay;
-        relay.input = 1;
-        relay.maxSensitivityDeg = 45.0;
-        relay.pickUpPower = 500.0 * std::cos(88.0 * 3.14159265358979323846 / 180.0);
-        relay.returnRatio = 0.9;
-        relay.operateMs = 5.0;
-        relay.releaseMs = 8.0;
-        relay.reorientMs = 12.0;
+        PowerDirectionRelaySettings relay = zoneRelay();
         relay.selfOperationVoltage = 4.0;
         SimulatorConfig config;
         config.powerRelays = {relay};
@@ -300,33 +264,14 @@ public:
     // ramped 10..30 V by 2 V, one test.
     RelayModuleTemplate* runBistable()
     {
-        BistableRelaySettings relay;
-        relay.input = 1;
-        relay.initiallyClosed = false;
-        relay.closeVoltage = 24;
-        relay.closeMs = 20;
-        relay.openVoltage = 18;
-        relay.openMs = 15;
-        relay.polarized = true;
-        bootBistable(relay);
+        bootBistable(latchingRelay(true));
         if (HasFatalFailure())
             return nullptr;
+        latchingSettings(0, true, 1);
         TFormBiRelay& w = *biWindow;
-        w.setKinds(0, 0);
-        w.ComboBoxACDCSelect();
-        w.setPolarized(true);
-        w.setWatchedInput(0);
-        w.setRepetitions(1);
         RelayModuleSettings& set = w.Settings;
-        set.DcLevel[0][0] = 10;
-        set.DcLevel[1][0] = 30;
-        set.DcLevel[2][0] = 2;
         set.DcSetting[0][0] = 23.5;
         set.DcSetting[1][0] = 18.5;
-        set.TimeSetting[0][0][0] = 0.02;
-        set.TimeSetting[0][0][1] = 0.015;
-        set.StepTime[0][0][0] = set.StepTime[0][0][1] = 0.1;
-        set.Pause = 1.0;
         w.BitBtnStartClick();
         runFor(20000);
         return biWindow.get();
