@@ -54,7 +54,8 @@ TFormBiRelay::TFormBiRelay(QWidget* parent) : TFormBiRelay(systemClock(), parent
 
 TFormBiRelay::TFormBiRelay(Clock& clock, QWidget* parent)
     : RelayModuleTemplate(biRelayConfig(), clock, parent),
-      RampRunner(*this, {[this](double level) { putRampLevel(level); }, [this] { TimerTestTimer(); }})
+      RampRunner(*this, {.putLevel = [this](double level) { putRampLevel(level); },
+                         .tick = [this] { TimerTestTimer(); }})
 {
     FormBiRelay = this;
     Settings.resetBistable(currentDeviceLimits());

@@ -66,7 +66,8 @@ TFormHoldRelay::TFormHoldRelay(Clock& clock, QWidget* parent)
     : RelayModuleTemplate(holdRelayConfig(), clock, parent),
       // The ramp puts out the quantity of the stage's ramp, each level and
       // return as an update.
-      RampRunner(*this, {[this](double level) { setLevel(rampQuantity(), level); }, [this] { TimerTestTimer(); }})
+      RampRunner(*this, {.putLevel = [this](double level) { setLevel(rampQuantity(), level); },
+                         .tick = [this] { TimerTestTimer(); }})
 {
     FormHoldRelay = this;
     Settings.resetHold(currentDeviceLimits());

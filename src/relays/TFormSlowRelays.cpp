@@ -57,7 +57,11 @@ TFormSlowRelays::TFormSlowRelays(QWidget* parent) : TFormSlowRelays(systemClock(
 
 TFormSlowRelays::TFormSlowRelays(Clock& clock, QWidget* parent)
     : RelayModuleTemplate(delayedRelayConfig(), clock, parent),
-      RampRunner(*this, {[this](double level) { putRampLevel(level); }, [this] { TimerTestTimer(); }, true})
+      // While Tсбр returns the output between levels, every level and return
+      // goes out as an absolute set.
+      RampRunner(*this, {.putLevel = [this](double level) { putRampLevel(level); },
+                         .tick = [this] { TimerTestTimer(); },
+                         .setsWithDropBack = true})
 {
     FormSlowRelays = this;
     Settings.resetDelayed(currentDeviceLimits());
