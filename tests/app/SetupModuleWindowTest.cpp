@@ -84,13 +84,11 @@ private:
 
 class SetupModuleWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        widgetApplication();
-        resetDeviceState();
-    }
+    void SetUp() override { resetDeviceState(); }
     void TearDown() override { resetDeviceState(); }
 
+    // Made before the window, whichever case of the program runs first.
+    QApplication& app = widgetApplication();
     QTemporaryDir dir;
     RecordingDialogs dialogs;
     OneValueWindow window;
