@@ -16,6 +16,7 @@
 #include "waveforms/WaveformConfigPage.h"
 
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QMetaObject>
 #include <QPushButton>
 #include <QWidget>
@@ -42,6 +43,14 @@ QGroupBox* SampledPlaybackWindow::buildConfigGroups(QWidget* page, const char* h
     GroupBoxPeremennijTok = groups.maxima;
     GroupBoxKoeffTrans = groups.ratios;
     return groups.header;
+}
+
+void SampledPlaybackWindow::stackConfigGroups(QVBoxLayout* column)
+{
+    column->addWidget(GroupBoxLoadSave);
+    column->addWidget(GroupBoxPeremennijTok);
+    column->addWidget(GroupBoxKoeffTrans);
+    column->addStretch(1);
 }
 
 QHBoxLayout* SampledPlaybackWindow::buildRunRow(QWidget* page)

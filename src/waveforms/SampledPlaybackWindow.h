@@ -16,6 +16,7 @@
 struct ChannelSeries;
 class QGroupBox;
 class QHBoxLayout;
+class QVBoxLayout;
 class QProgressBar;
 class QPushButton;
 class TDFrameProgram;
@@ -107,6 +108,9 @@ protected:
     // page; the window lays them out. Returns the header group, named
     // headerName.
     QGroupBox* buildConfigGroups(QWidget* page, const char* headerName);
+    // The setup-file, maxima and ratio groups one under another in column,
+    // which the window places beside the header group.
+    void stackConfigGroups(QVBoxLayout* column);
     // The run row of the test page (ProgressBarTest, BitBtnLoad, BitBtnStart)
     // with its buttons connected; the window lays the row out.
     QHBoxLayout* buildRunRow(QWidget* page);

@@ -140,10 +140,7 @@ void TFormComtrade::buildConfigPage()
     GroupBoxInfo = buildConfigGroups(TabSheetConfig, "GroupBoxInfo");
     page->addWidget(GroupBoxInfo, 0, 0);
     auto* limits = new QVBoxLayout;
-    limits->addWidget(GroupBoxLoadSave);
-    limits->addWidget(GroupBoxPeremennijTok);
-    limits->addWidget(GroupBoxKoeffTrans);
-    limits->addStretch(1);
+    stackConfigGroups(limits);
     page->addLayout(limits, 0, 1, 2, 1);
     page->addWidget(buildComtradeInfo(), 0, 2, 2, 1);
 

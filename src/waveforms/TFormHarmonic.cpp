@@ -213,10 +213,7 @@ void TFormHarmonic::buildConfigPage()
     page->addWidget(GroupBoxUstrojstvo, 0, 0);
     auto* maxs = new QVBoxLayout(PanelMaxs);
     maxs->setContentsMargins(0, 0, 0, 0);
-    maxs->addWidget(GroupBoxLoadSave);
-    maxs->addWidget(GroupBoxPeremennijTok);
-    maxs->addWidget(GroupBoxKoeffTrans);
-    maxs->addStretch(1);
+    stackConfigGroups(maxs);
     page->addWidget(PanelMaxs, 0, 1, 2, 1);
 
     DFrameProgram = new TDFrameProgram(mainWindowFrameContext(), TabSheetConfig);
