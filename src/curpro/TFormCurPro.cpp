@@ -1,11 +1,11 @@
 #include "curpro/TFormCurPro.h"
 
 #include "app/InputEvents.h"
-#include "app/ModuleClose.h"
 #include "app/PageGuard.h"
 #include "app/SharedTexts.h"
 #include "app/StartButton.h"
 #include "app/TXQ2FormMain.h"
+#include "app/WindowTexts.h"
 #include "common/IniFile.h"
 #include "common/Numbers.h"
 #include "common/OutputCodes.h"
@@ -48,10 +48,6 @@
 
 TFormCurPro* FormCurPro = nullptr;
 
-const char* const TFormCurPro::HeaderFields[5] = {"LabeledEditOrganizacia", "LabeledEditStancia",
-                                                  "LabeledEditPrisojedinenie", "LabeledEditUstrojstvo",
-                                                  "LabeledEditProveriajushij"};
-
 namespace {
 
 // The grids' client width their columns are shared out from; the protocol's
@@ -90,7 +86,7 @@ QString timeTitle()
 
 TFormCurPro::TFormCurPro(QWidget* parent) : TFormCurPro(systemClock(), parent) {}
 
-TFormCurPro::TFormCurPro(Clock& clock, QWidget* parent) : QWidget(parent), clock_(clock)
+TFormCurPro::TFormCurPro(Clock& clock, QWidget* parent) : SetupModuleWindow(clock, 8, parent)
 {
     FormCurPro = this;
     setObjectName(QStringLiteral("FormCurPro"));
@@ -109,12 +105,8 @@ TFormCurPro::TFormCurPro(Clock& clock, QWidget* parent) : QWidget(parent), clock
     Params.AC_Umax = static_cast<float>(device.fullScaleU);
     Params.AC_Imax = static_cast<float>(device.fullScaleI);
 
-    PageControlMain = new QTabWidget(this);
-    PageControlMain->setObjectName(QStringLiteral("PageControlMain"));
     buildConfigPage();
     buildTestPage();
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(PageControlMain);
 
     for (const CurProField& f : curProFields())
         attachNumeric(f.name);
@@ -129,14 +121,13 @@ TFormCurPro::TFormCurPro(Clock& clock, QWidget* parent) : QWidget(parent), clock
     setGridWidths();
     ChartChar->setAxisTitles(timeTitle(), sharedTexts().I_A);
 
-    guardPageChanges(PageControlMain, [this] { return PageControlMainChanging(); }, [](int) {});
+    guardMainPages();
     guardPageChanges(PageControlLeft, [this] { return PageControlMainChanging(); }, [this](int index) {
         if (PageControlLeft->widget(index) == TabSheetPoints)
             TabSheetPointsShow();
         else if (PageControlLeft->widget(index) == TabSheetParam)
             TabSheetParamShow();
     });
-    PageControlMain->setCurrentIndex(0);
     PageControlLeft->setCurrentIndex(0);
     resize(QSize(1100, 640).expandedTo(minimumSizeHint()));
 }
@@ -166,10 +157,7 @@ void TFormCurPro::attachNumeric(const char* name)
 
 void TFormCurPro::buildConfigPage()
 {
-    TabSheetConfig = new QWidget;
-    TabSheetConfig->setObjectName(QStringLiteral("TabSheetConfig"));
-    PageControlMain->addTab(TabSheetConfig, QStringLiteral("Конфигурация"));
-    auto* grid = new QGridLayout(TabSheetConfig);
+    auto* grid = new QGridLayout(addConfigPage());
 
     auto formGroup = [this](QGroupBox*& group, const char* name, const QString& title,
                             const std::vector<std::pair<const char*, const char*>>& items) {
@@ -226,10 +214,7 @@ void TFormCurPro::buildConfigPage()
 
 void TFormCurPro::buildTestPage()
 {
-    TabSheetTest = new QWidget;
-    TabSheetTest->setObjectName(QStringLiteral("TabSheetTest"));
-    PageControlMain->addTab(TabSheetTest, QStringLiteral("Проверка"));
-    auto* layout = new QHBoxLayout(TabSheetTest);
+    auto* layout = new QHBoxLayout(addTestPage());
 
     auto* left = new QVBoxLayout;
     PageControlLeft = new QTabWidget(TabSheetTest);
@@ -524,14 +509,6 @@ void TFormCurPro::SetProgressToMaximum()
 
 // ---- window.
 
-void TFormCurPro::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    // Shown by the program (the module menu), not restored by the window manager.
-    if (!event->spontaneous())
-        FormShow();
-}
-
 void TFormCurPro::FormShow()
 {
     ComboBoxDInSelect();
@@ -540,34 +517,6 @@ void TFormCurPro::FormShow()
 void TFormCurPro::ComboBoxDInSelect()
 {
     deviceState().WatchedDIn = ComboBoxDIn->currentIndex();
-}
-
-bool TFormCurPro::ownRunActive() const
-{
-    return moduleRunActive(Tag);
-}
-
-bool TFormCurPro::FormCloseQuery()
-{
-    return mayCloseDuringRun(this, ownRunActive());
-}
-
-void TFormCurPro::FormClose()
-{
-    giveModuleMenusBack();
-}
-
-void TFormCurPro::closeEvent(QCloseEvent* event)
-{
-    takeModuleClose(event, FormCloseQuery(), [this] { FormClose(); });
-}
-
-bool TFormCurPro::PageControlMainChanging()
-{
-    if (deviceState().GenerationState == 0)
-        return true;
-    Beep(600, 100);
-    return false;
 }
 
 void TFormCurPro::ApplyChartColors(const ChartColors& colors)
@@ -831,68 +780,37 @@ void TFormCurPro::setGridWidths()
 void TFormCurPro::LoadLanguage(const IniFile& language)
 {
     const SharedTexts& s = sharedTexts();
-    auto read = [&](const char* section, const char* key, const QString& current) {
-        return language.ReadString(QString::fromLatin1(section), QString::fromLatin1(key), current);
-    };
+    const WindowTexts texts(language);
     auto caption = [&](const char* section, const char* key, const char* name) {
-        QLabel* label = fieldLabel(QString::fromLatin1(name));
-        label->setText(read(section, key, label->text()));
-    };
-    auto group = [&](const char* section, const char* key, QGroupBox* box) {
-        box->setTitle(read(section, key, box->title()));
-    };
-    auto page = [&](QTabWidget* pages, QWidget* sheet, const char* section, const char* key) {
-        const int index = pages->indexOf(sheet);
-        pages->setTabText(index, read(section, key, pages->tabText(index)));
-    };
-    auto button = [&](const char* section, const char* key, QAbstractButton* b) {
-        b->setText(read(section, key, b->text()));
+        texts.label(section, key, fieldLabel(QString::fromLatin1(name)));
     };
 
-    setWindowTitle(read("CurPro", "CurProWin", windowTitle()));
+    texts.title("CurPro", "CurProWin", this);
     showStartButton(BitBtnStart, ownRunActive());
-    page(PageControlMain, TabSheetConfig, "ByHandsMode", "Configuration");
-    group("ByHandsMode", "DeviceInfo", GroupBoxUstrojstvo);
-    caption("ByHandsMode", "Device", "LabeledEditUstrojstvo");
-    caption("ByHandsMode", "Organization", "LabeledEditOrganizacia");
-    caption("ByHandsMode", "Sub_Station", "LabeledEditStancia");
-    caption("ByHandsMode", "Attachment", "LabeledEditPrisojedinenie");
-    caption("ByHandsMode", "Checker", "LabeledEditProveriajushij");
-    group("CurPro", "Connection", GroupBoxConnection);
-    LabelDIn->setText(read("SimpleRelays", "DIn", LabelDIn->text()));
-    group("ByHandsMode", "ACmax", GroupBoxPeremennijTok);
-    group("ByHandsMode", "TransRatio", GroupBoxKoeffTrans);
-    caption("ByHandsMode", "Umax_V", "LabeledEditUmaxAC");
-    caption("ByHandsMode", "Imax_A", "LabeledEditImaxAC");
-    group("ByHandsMode", "Parameters", GroupBoxLoadSave);
-    button("SimpleRelays", "Default", CheckBoxDef);
-    button("ByHandsMode", "LoadFile", ButtonLoad);
-    button("ByHandsMode", "SaveFile", ButtonSave);
-    OpenIniDialogTitle = read("Strings", "OpenIniDialog", OpenIniDialogTitle);
-    SaveIniDialogTitle = read("Strings", "SaveIniDialog", SaveIniDialogTitle);
-    IniDialogFilter = read("Strings", "IniDialogFilter", IniDialogFilter);
+    loadConfigPageTexts(texts, GroupBoxUstrojstvo);
+    texts.group("CurPro", "Connection", GroupBoxConnection);
+    texts.label("SimpleRelays", "DIn", LabelDIn);
     for (int i = 0; i < ComboBoxDIn->count(); ++i)
         ComboBoxDIn->setItemText(i, s.Sharp + QString::number(i + 1));
-    page(PageControlMain, TabSheetTest, "SimpleRelays", "Test");
-    page(PageControlLeft, TabSheetParam, "CurPro", "Parameters");
-    page(PageControlLeft, TabSheetPoints, "CurPro", "Points");
-    page(PageControlLeft, TabSheetChars, "CurPro", "Characteristics");
-    group("CurPro", "Scale", RadioGroupAxis);
-    button("CurPro", "Scale0", RadioAxisLog);
-    button("CurPro", "Scale1", RadioAxisLinear);
+    texts.page("CurPro", "Parameters", PageControlLeft, TabSheetParam);
+    texts.page("CurPro", "Points", PageControlLeft, TabSheetPoints);
+    texts.page("CurPro", "Characteristics", PageControlLeft, TabSheetChars);
+    texts.group("CurPro", "Scale", RadioGroupAxis);
+    texts.button("CurPro", "Scale0", RadioAxisLog);
+    texts.button("CurPro", "Scale1", RadioAxisLinear);
     for (int i = 0; i < ListBoxCharType->count(); ++i) {
         const QByteArray key = "Characteristic" + QByteArray::number(i);
-        ListBoxCharType->item(i)->setText(read("CurPro", key.constData(), ListBoxCharType->item(i)->text()));
+        ListBoxCharType->item(i)->setText(texts.read("CurPro", key.constData(), ListBoxCharType->item(i)->text()));
     }
     for (int row = 1; row <= int(CharList.size()) && row <= StringGridCharType->rowCount(); ++row)
         fillCharGridRow(row);
-    button("CurPro", "Add", ButtonAddChar);
-    button("CurPro", "Delete", ButtonDelete);
-    button("CurPro", "Accept", ButtonAccept);
-    button("CurPro", "Change", ButtonChange);
-    group("CurPro", "Voltage", GroupBoxDirection);
-    group("CurPro", "Pre-Avaria", GroupBoxStartPos);
-    group("CurPro", "Chyba", GroupBoxChyba);
+    texts.button("CurPro", "Add", ButtonAddChar);
+    texts.button("CurPro", "Delete", ButtonDelete);
+    texts.button("CurPro", "Accept", ButtonAccept);
+    texts.button("CurPro", "Change", ButtonChange);
+    texts.group("CurPro", "Voltage", GroupBoxDirection);
+    texts.group("CurPro", "Pre-Avaria", GroupBoxStartPos);
+    texts.group("CurPro", "Chyba", GroupBoxChyba);
     caption("PowerRelay", "Pause_s", "LabeledEditPauza");
     const QString comma = QStringLiteral(", ");
     fieldLabel(QStringLiteral("LabeledEditF"))->setText(s.f_Hz);
@@ -905,18 +823,18 @@ void TFormCurPro::LoadLanguage(const IniFile& language)
     fieldLabel(QStringLiteral("LabeledEditChybaI"))->setText(s.I + QStringLiteral(", %"));
     fieldLabel(QStringLiteral("LabeledEditChybaT"))->setText(s.T + QStringLiteral(", %"));
     caption("Protocol", "Faz_gradus", "LabeledEditPhi");
-    button("CurPro", "ON", CheckBoxChyba);
+    texts.button("CurPro", "ON", CheckBoxChyba);
     caption("CurPro", "Imin_A", "LabeledEditImin");
     caption("CurPro", "Imax_A", "LabeledEditImax");
     caption("CurPro", "Step_A", "LabeledEditIdelta");
     caption("CurPro", "Tmax_s", "LabeledEditTmax");
-    charHeaders_[0] = read("CurPro", "Characteristic", charHeaders_[0]);
-    charHeaders_[1] = read("CurPro", "Iust_A", charHeaders_[1]);
-    charHeaders_[2] = read("CurPro", "Tust_s", charHeaders_[2]);
-    PointsCapped = read("CurPro", "PointsCapped", PointsCapped);
-    SearchBounded = read("CurPro", "SearchBounded", SearchBounded);
-    CurrentBeyondTestSet = read("CurPro", "CurrentBeyondTestSet", CurrentBeyondTestSet);
-    VoltageBeyondTestSet = read("CurPro", "VoltageBeyondTestSet", VoltageBeyondTestSet);
+    charHeaders_[0] = texts.read("CurPro", "Characteristic", charHeaders_[0]);
+    charHeaders_[1] = texts.read("CurPro", "Iust_A", charHeaders_[1]);
+    charHeaders_[2] = texts.read("CurPro", "Tust_s", charHeaders_[2]);
+    PointsCapped = texts.read("CurPro", "PointsCapped", PointsCapped);
+    SearchBounded = texts.read("CurPro", "SearchBounded", SearchBounded);
+    CurrentBeyondTestSet = texts.read("CurPro", "CurrentBeyondTestSet", CurrentBeyondTestSet);
+    VoltageBeyondTestSet = texts.read("CurPro", "VoltageBeyondTestSet", VoltageBeyondTestSet);
     writeGridHeaders();
     ChartChar->setAxisTitles(timeTitle(), s.I_A);
     ChartChar->replot();

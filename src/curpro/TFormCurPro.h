@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ModuleWindow.h"
+#include "app/SetupModuleWindow.h"
 #include "common/GridEditCommit.h"
 #include "curpro/CharRow.h"
 #include "curpro/CurProEnvelope.h"
@@ -25,7 +25,6 @@ class CurProChart;
 class DInTiming;
 class OutputUpdate;
 class RelayUpdateSender;
-struct SaveFailure;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -42,7 +41,7 @@ class QTabWidget;
 // protection described by its time-current characteristics, the test points
 // with their tolerance band derived from them, and the chart of both.
 // Created once at start-up and reached through FormCurPro.
-class TFormCurPro : public QWidget, public ModuleWindow {
+class TFormCurPro : public SetupModuleWindow {
     Q_OBJECT
 public:
     explicit TFormCurPro(QWidget* parent = nullptr);
@@ -52,8 +51,6 @@ public:
     ~TFormCurPro() override;
 
     QString className() const override { return QStringLiteral("TFormCurPro"); }
-    int moduleNumber() const override { return Tag; }
-    QWidget* widget() override { return this; }
 
     // ---- parameters and characteristics.
     CurProParams Params;
@@ -68,11 +65,10 @@ public:
     double MaxAllowedTime(double current) const;
     double MinAllowedTime(double current) const;
 
-    // ---- handlers.
-    void FormShow();
-    bool FormCloseQuery();
-    void FormClose();
-    bool PageControlMainChanging();
+    // ---- handlers (closing, pages and the setup file as every module
+    // window with a setup file has them).
+    // Shown: the window's input becomes the watched one.
+    void FormShow() override;
     void ComboBoxDInSelect();
     void ApplyDeviceLimits() override;
     void ApplyChartColors(const ChartColors& colors) override;
@@ -92,22 +88,6 @@ public:
     // A numeric field's text accepted by Enter (enter) or by leaving it.
     void FieldAccepted(const QString& name, bool enter);
 
-    // ---- setup file.
-    // OpenIniDialog (the language's title and filter, the last file
-    // proposed); a chosen file is loaded.
-    void ButtonLoadClick() override;
-    // SaveIniDialog; a chosen file is written by SaveSetupFileTo, and a save
-    // that fails opens the save-failure box.
-    void ButtonSaveClick() override;
-    // The file named last (ButtonLoad, the default setups).
-    void LoadSetupFile() override;
-    // Writes the whole setup to path (keeping other sections and keys) and
-    // remembers the file; false when it could not be written (failure says why).
-    bool SaveSetupFileTo(const QString& path, SaveFailure* failure = nullptr);
-    // The default setups: the file last loaded or saved, and loading one.
-    QString lastSetupPath() const override { return setupPath_; }
-    void LoadSetupFileFrom(const QString& path) override;
-
     // ---- protocol: the document into the main window's report editor,
     // the chart as a picture in place of its marker.
     void CreateProtocol() override;
@@ -119,9 +99,6 @@ public:
     void SetPanelEnabled(const QString& panel, bool enabled) override;
     void SetProgressPosition(int position) override;
     void SetProgressToMaximum() override;
-
-    // GenerationState is not 0 and ActiveTestMode is this module.
-    bool ownRunActive() const;
 
     // ---- run: the test points in their order, each with its optional
     // pre-fault state, the fault until the trip or Tmax, then a pause.
@@ -167,29 +144,19 @@ public:
     void setAxisItem(int item);
     // A field shows its parameter with its decimals.
     void showField(const QString& name);
-    QLineEdit* field(const QString& name) const { return edits_.field(name); }
-    QLabel* fieldLabel(const QString& name) const { return edits_.label(name); }
+    QLineEdit* field(const QString& name) const override { return edits_.field(name); }
+    QLabel* fieldLabel(const QString& name) const override { return edits_.label(name); }
     // Grid rows (1-based, as the characteristics and points are numbered):
     // the text of a cell of StringGridCharType or StringGridPoints.
     QString charCell(int column, int row) const;
-    // The five header fields in the order the setup file and the protocol
-    // take them: organization, station, attachment, device, tester.
-    static const char* const HeaderFields[5];
     QString pointCell(int column, int row) const;
 
-    // ---- components (objectName as named).
-    int Tag = 8;
-    QTabWidget* PageControlMain = nullptr;
-    QWidget* TabSheetConfig = nullptr;
-    QWidget* TabSheetTest = nullptr;
+    // ---- components (objectName as named); the shared ones are the base's.
     QTabWidget* PageControlLeft = nullptr;
     QWidget* TabSheetParam = nullptr;
     QWidget* TabSheetChars = nullptr;
     QWidget* TabSheetPoints = nullptr;
     QGroupBox* GroupBoxUstrojstvo = nullptr;
-    QGroupBox* GroupBoxLoadSave = nullptr;
-    QGroupBox* GroupBoxPeremennijTok = nullptr;
-    QGroupBox* GroupBoxKoeffTrans = nullptr;
     QGroupBox* GroupBoxConnection = nullptr;
     QGroupBox* GroupBoxDirection = nullptr;
     QGroupBox* GroupBoxStartPos = nullptr;
@@ -199,10 +166,7 @@ public:
     QRadioButton* RadioAxisLinear = nullptr;
     QLabel* LabelDIn = nullptr;
     QComboBox* ComboBoxDIn = nullptr;
-    QCheckBox* CheckBoxDef = nullptr;
     QCheckBox* CheckBoxChyba = nullptr;
-    QPushButton* ButtonLoad = nullptr;
-    QPushButton* ButtonSave = nullptr;
     QPushButton* BitBtnStart = nullptr;
     QProgressBar* ProgressBarTest = nullptr;
     QTableWidget* StringGridCharType = nullptr;
@@ -215,10 +179,6 @@ public:
     QWidget* PanelLeft = nullptr;
     CurProChart* ChartChar = nullptr;
 
-    // The texts of the setup-file dialogs ([Strings]), kept for the dialogs.
-    QString OpenIniDialogTitle = QStringLiteral("Открыть файл конфигурации");
-    QString SaveIniDialogTitle = QStringLiteral("Сохранить файл конфигурации (Проверка простых реле)");
-    QString IniDialogFilter = QStringLiteral("Параметры конфигурации|*.ini|Все файлы|*.*");
     // Why the last accept cut its points short ([CurPro] keys of their own).
     QString PointsCapped = QStringLiteral("Точек больше, чем %1: список ограничен первыми %1.");
     QString SearchBounded = QStringLiteral(
@@ -229,8 +189,10 @@ public:
     QString VoltageBeyondTestSet = QStringLiteral("Напряжение %1 В больше, чем может выдать прибор (%2 В).");
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    // The setup file: the parameters, the error band, the watched input and
+    // the characteristics; loading one makes its test points.
+    void readSetup(const IniFile& ini) override;
+    void writeSetup(IniFile& ini) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -256,7 +218,6 @@ private:
     // Headers of the characteristics grid's columns 1 to 3.
     QString charHeaders_[3] = {QStringLiteral("Характеристика"), QStringLiteral("Iуст, А"), QStringLiteral("Tуст, с")};
 
-    Clock& clock_;
     std::unique_ptr<RelayUpdateSender> ownUpdateSender_;
     // The measured points' colours: inside the band, outside it.
     QColor dInOff_ = Qt::green;
@@ -265,7 +226,6 @@ private:
     void stopPhaseTimers();
     LabeledEdits edits_;
     GridEditCommit charGridCommit_;
-    QString setupPath_;
     // The axis minima in force: the scale switch sets them, the redraw
     // keeps them unless the characteristics give new ones.
     double timeMinimum_ = 1;

@@ -18,6 +18,8 @@ void ComtradeTexts::load(const IniFile& language)
         {"MissingSamples", &ComtradeTexts::MissingSamples},
         {"StampsFromRates", &ComtradeTexts::StampsFromRates},
         {"StoppedAtLine", &ComtradeTexts::StoppedAtLine},
+        {"NoDataFile", &ComtradeTexts::NoDataFile},
+        {"NoComtradeFile", &ComtradeTexts::NoComtradeFile},
     };
     for (const auto& [key, text] : keys)
         this->*text = language.ReadString(section, QLatin1String(key), this->*text);

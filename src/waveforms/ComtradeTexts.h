@@ -22,6 +22,11 @@ struct ComtradeTexts {
     QString StampsFromRates =
         QStringLiteral("Метки времени расходятся с частотами дискретизации; время взято из частот дискретизации.");
     QString StoppedAtLine = QStringLiteral("Чтение остановлено: строка %1 файла данных не читается.");
+    // A recording whose data file is missing (digigrams, and complex mode's
+    // sampled regimes), and a setup's recording that does not exist,
+    // followed by its path.
+    QString NoDataFile = QStringLiteral("Не найден файл данных!");
+    QString NoComtradeFile = QStringLiteral("Не найден файл Comtrade:");
 
     // Each text read with the one in force as its default.
     void load(const IniFile& language);

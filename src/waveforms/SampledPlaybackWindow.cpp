@@ -1,22 +1,95 @@
-// The run operations of a sampled-waveform window, handed to its playback.
+// What the sampled-waveform windows share: their run controls and timers,
+// the run operations handed to their playback, the frames and the pages.
 
 #include "waveforms/SampledPlaybackWindow.h"
 
 #include "app/InputEvents.h"
+#include "app/StartButton.h"
 #include "app/TXQ2FormMain.h"
 #include "device/DeviceState.h"
 #include "device/Link.h"
 #include "device/LinkSender.h"
+#include "manual/TDFrameProgram.h"
+#include "manual/TFrameD.h"
 #include "waveforms/HarmonicSynthesis.h"
 #include "waveforms/WaveformChart.h"
+#include "waveforms/WaveformConfigPage.h"
 
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QMetaObject>
+#include <QPushButton>
 #include <QWidget>
+
+SampledPlaybackWindow::SampledPlaybackWindow(Clock& clock, int loadedModule, QWidget* parent)
+    : SetupModuleWindow(clock, loadedModule, parent)
+{
+    TimerTest = std::make_unique<ModuleTimer>(clock_, 100);
+    TimerProgress = std::make_unique<ModuleTimer>(clock_, 100);
+    TimerTest->onTimer = [this] { TimerTestTimer(); };
+    TimerProgress->onTimer = [this] { TimerProgressTimer(); };
+}
+
+SampledPlaybackWindow::~SampledPlaybackWindow() = default;
+
+QGroupBox* SampledPlaybackWindow::buildConfigGroups(QWidget* page, const char* headerName)
+{
+    const WaveformConfigGroups groups = buildWaveformConfigGroups(page, edits_, headerName, [this] { ButtonLoadClick(); },
+                                                                  [this] { ButtonSaveClick(); });
+    GroupBoxLoadSave = groups.files.GroupBoxLoadSave;
+    CheckBoxDef = groups.files.CheckBoxDef;
+    ButtonLoad = groups.files.ButtonLoad;
+    ButtonSave = groups.files.ButtonSave;
+    GroupBoxPeremennijTok = groups.maxima;
+    GroupBoxKoeffTrans = groups.ratios;
+    return groups.header;
+}
+
+void SampledPlaybackWindow::stackConfigGroups(QVBoxLayout* column)
+{
+    column->addWidget(GroupBoxLoadSave);
+    column->addWidget(GroupBoxPeremennijTok);
+    column->addWidget(GroupBoxKoeffTrans);
+    column->addStretch(1);
+}
+
+QHBoxLayout* SampledPlaybackWindow::buildRunRow(QWidget* page)
+{
+    const WaveformRunRow run = buildWaveformRunRow(page);
+    ProgressBarTest = run.progress;
+    BitBtnLoad = run.load;
+    BitBtnStart = run.start;
+    connect(BitBtnLoad, &QPushButton::clicked, this, [this] { BitBtnLoadClick(); });
+    connect(BitBtnStart, &QPushButton::clicked, this, [this] { BitBtnStartClick(); });
+    return run.layout;
+}
+
+void SampledPlaybackWindow::showStartIdle()
+{
+    showStartButton(BitBtnStart, false);
+    BitBtnStart->setEnabled(false);
+}
+
+SampledPlayback::Controls SampledPlaybackWindow::playbackControls(int uploadKind)
+{
+    SampledPlayback::Controls controls;
+    controls.window = this;
+    controls.load = BitBtnLoad;
+    controls.start = BitBtnStart;
+    controls.panel = PanelLeft;
+    controls.frame = FrameD;
+    controls.progress = ProgressBarTest;
+    controls.timerTest = TimerTest.get();
+    controls.timerProgress = TimerProgress.get();
+    controls.loadedModule = Tag;
+    controls.runningModule = Tag + 1;
+    controls.uploadKind = uploadKind;
+    return controls;
+}
 
 void SampledPlaybackWindow::attachPlayback(const SampledPlayback::Controls& controls, const LoaderSource& source)
 {
     playback_ = std::make_unique<SampledPlayback>(controls, source, *this);
-    window_ = controls.window;
     timeFactor_ = deviceState().TimeFactor.load();
     if (XQ2FormMain) {
         TXQ2FormMain* main = XQ2FormMain;
@@ -37,7 +110,7 @@ void SampledPlaybackWindow::OnTimeFactorChanged()
         return;
     rebuildPending_ = true;
     // The window is the call's context: a window closed meanwhile drops it.
-    QMetaObject::invokeMethod(window_, [this] { rebuildIfPending(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { rebuildIfPending(); }, Qt::QueuedConnection);
 }
 
 void SampledPlaybackWindow::rebuildIfPending()
@@ -83,6 +156,31 @@ void SampledPlaybackWindow::TimerProgressTimer()
 bool SampledPlaybackWindow::ownRunActive() const
 {
     return playback_->ownRunActive();
+}
+
+bool SampledPlaybackWindow::FormCloseQuery()
+{
+    return playback_->FormCloseQuery();
+}
+
+bool SampledPlaybackWindow::PageControlMainChanging()
+{
+    return playback_->PageControlMainChanging();
+}
+
+void SampledPlaybackWindow::FormShow()
+{
+    DFrameProgram->Update();
+}
+
+void SampledPlaybackWindow::TabSheetConfigShow()
+{
+    DFrameProgram->RefreshIcons();
+}
+
+void SampledPlaybackWindow::TabSheetTestShow()
+{
+    FrameD->RefreshIcons();
 }
 
 void SampledPlaybackWindow::SetStartButton(const QString&, bool running)

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "app/ModuleWindow.h"
+#include "app/SetupModuleWindow.h"
 #include "device/ThreadLoader.h"
+#include "manual/LabeledEdits.h"
+#include "platform/ModuleTimer.h"
 #include "relays/ModuleRunCommands.h"
 #include "waveforms/SampledPlayback.h"
 
@@ -12,42 +14,36 @@
 #include <memory>
 
 struct ChannelSeries;
+class QGroupBox;
+class QHBoxLayout;
+class QVBoxLayout;
+class QProgressBar;
+class QPushButton;
+class TDFrameProgram;
+class TFrameD;
 class WaveformChart;
 
-// The run controls of a window that names them as the waveform windows do
-// (BitBtnLoad, BitBtnStart, PanelLeft, FrameD, ProgressBarTest, TimerTest,
-// TimerProgress), with its module numbers and upload kind.
-template <class Window>
-SampledPlayback::Controls playbackControls(Window& window, int loadedModule, int runningModule, int uploadKind)
-{
-    SampledPlayback::Controls controls;
-    controls.window = &window;
-    controls.load = window.BitBtnLoad;
-    controls.start = window.BitBtnStart;
-    controls.panel = window.PanelLeft;
-    controls.frame = window.FrameD;
-    controls.progress = window.ProgressBarTest;
-    controls.timerTest = window.TimerTest.get();
-    controls.timerProgress = window.TimerProgress.get();
-    controls.loadedModule = loadedModule;
-    controls.runningModule = runningModule;
-    controls.uploadKind = uploadKind;
-    return controls;
-}
-
-// What a sampled-waveform window (harmonics, digigrams) answers to the link's
-// handlers and to the upload: each of them is its SampledPlayback's, so the
-// windows name the run's operations once, here.
-class SampledPlaybackWindow : public ModuleWindow, public LoaderHost {
+// A sampled-waveform window (harmonics, digigrams, complex mode): a module
+// window with a setup file whose run uploads a waveform into the test set
+// and plays it. The run's controls, timers and states, the program frame of
+// its configuration page and the indicator frame of its test page are the
+// same in each; what it answers to the link's handlers and to the upload is
+// its SampledPlayback's, so the windows name the run's operations once, here.
+class SampledPlaybackWindow : public SetupModuleWindow, public LoaderHost {
+    Q_OBJECT
 public:
     using UploadStarter = SampledPlayback::UploadStarter;
+
+    ~SampledPlaybackWindow() override;
 
     // The link the run talks to. startUpload starts an upload of the window
     // (the program's runs it on the upload thread; a test may run it at
     // once); false when none started.
     void attachLink(CommandSender& sender, DInTiming& inputs, RunSupervision* run, UploadStarter startUpload);
 
-    // "Старт": cmdStartSamples; "Стоп" while playing: cmdStop.
+    // "Загрузить": the upload; "Отмена" while loaded: unloads (cmdStop).
+    virtual void BitBtnLoadClick() = 0;
+    // "Старт": the start command; "Стоп" while playing: cmdStop.
     void BitBtnStartClick() override;
     // cmdStop when the link is ready; a failed write shows its box.
     RunWrite StopOutput();
@@ -55,7 +51,21 @@ public:
     void TimerProgressTimer();
     // GenerationState is not 0 and ActiveTestMode is the window's loaded or
     // running module number.
-    bool ownRunActive() const;
+    bool ownRunActive() const override;
+
+    // The window's labelled edits by objectName.
+    QLineEdit* field(const QString& name) const override { return edits_.field(name); }
+    QLabel* fieldLabel(const QString& name) const override { return edits_.label(name); }
+
+    // ---- closing and pages: refused during an upload or while a waveform
+    // is in the test set.
+    bool FormCloseQuery() override;
+    bool PageControlMainChanging() override;
+    // The program frame is brought up to date when the window is shown, and
+    // each frame's icons when its page is.
+    void FormShow() override;
+    void TabSheetConfigShow() override;
+    void TabSheetTestShow() override;
 
     // The run as the link reports it.
     void SetStartButton(const QString& button, bool running) override;
@@ -80,7 +90,36 @@ public:
     void EnableStartControls() override;
     void ShowWriteError() override;
 
+    // ---- components (objectName as named); the window makes them.
+    TDFrameProgram* DFrameProgram = nullptr;
+    TFrameD* FrameD = nullptr;
+    QWidget* PanelLeft = nullptr;
+    QProgressBar* ProgressBarTest = nullptr;
+    QPushButton* BitBtnLoad = nullptr;
+    QPushButton* BitBtnStart = nullptr;
+    std::unique_ptr<ModuleTimer> TimerTest;
+    std::unique_ptr<ModuleTimer> TimerProgress;
+
 protected:
+    // loadedModule is the window's Tag: its number while loaded.
+    SampledPlaybackWindow(Clock& clock, int loadedModule, QWidget* parent);
+
+    // The header, setup-file, maxima and ratio groups of the configuration
+    // page; the window lays them out. Returns the header group, named
+    // headerName.
+    QGroupBox* buildConfigGroups(QWidget* page, const char* headerName);
+    // The setup-file, maxima and ratio groups one under another in column,
+    // which the window places beside the header group.
+    void stackConfigGroups(QVBoxLayout* column);
+    // The run row of the test page (ProgressBarTest, BitBtnLoad, BitBtnStart)
+    // with its buttons connected; the window lays the row out.
+    QHBoxLayout* buildRunRow(QWidget* page);
+    // The start button reads "Старт" and waits for an upload.
+    void showStartIdle();
+
+    // The run's controls: the window's own, with its numbers while loaded
+    // (Tag) and while playing (Tag + 1) and its upload kind.
+    SampledPlayback::Controls playbackControls(int uploadKind);
     // Made at the end of the window's construction, once its controls
     // exist; in the program the run is attached to the main window's link.
     void attachPlayback(const SampledPlayback::Controls& controls, const LoaderSource& source);
@@ -96,9 +135,9 @@ protected:
     void showPlayedPart(const ChannelSeries& series, WaveformChart& chart, size_t& points) const;
 
     std::unique_ptr<SampledPlayback> playback_;
+    LabeledEdits edits_;
 
 private:
-    QWidget* window_ = nullptr;
     // The TimeFactor the set curves are built for, or will be once a put-off
     // rebuild has run.
     double timeFactor_ = 0.0;

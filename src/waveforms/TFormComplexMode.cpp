@@ -3,11 +3,9 @@
 
 #include "waveforms/TFormComplexMode.h"
 
-#include "app/ModuleClose.h"
 #include "app/ModuleRegistry.h"
-#include "app/PageGuard.h"
 #include "app/SharedTexts.h"
-#include "app/StartButton.h"
+#include "app/WindowTexts.h"
 #include "common/IniFile.h"
 #include "common/Numbers.h"
 #include "common/OutputCodes.h"
@@ -22,8 +20,8 @@
 #include "waveforms/SampledPlayback.h"
 #include "waveforms/TSubModeDlg.h"
 #include "waveforms/WaveformChart.h"
+#include "waveforms/WaveformConfigPage.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -41,10 +39,6 @@
 
 TFormComplexMode* FormComplexMode = nullptr;
 
-const char* const TFormComplexMode::HeaderFields[5] = {"LabeledEditOrganizacia", "LabeledEditStancia",
-                                                       "LabeledEditPrisojedinenie", "LabeledEditUstrojstvo",
-                                                       "LabeledEditProveriajushij"};
-
 namespace {
 
 // The window's tick: the test set plays one sample per 100 us x TimeFactor,
@@ -59,27 +53,19 @@ double tickOf(double timeFactor)
 TFormComplexMode::TFormComplexMode(QWidget* parent) : TFormComplexMode(systemClock(), parent) {}
 
 TFormComplexMode::TFormComplexMode(Clock& clock, QWidget* parent)
-    : QWidget(parent), Regimes(this), clock_(clock)
+    : SampledPlaybackWindow(clock, 14, parent), Regimes(this)
 {
     FormComplexMode = this;
     setObjectName(QStringLiteral("FormComplexMode"));
     setWindowTitle(QStringLiteral("Составной режим"));
-    TimerTest = std::make_unique<ModuleTimer>(clock_, 100);
-    TimerProgress = std::make_unique<ModuleTimer>(clock_, 100);
-    TimerTest->onTimer = [this] { TimerTestTimer(); };
-    TimerProgress->onTimer = [this] { TimerProgressTimer(); };
 
     for (int c = 0; c < 2; ++c) {
         Maxima[c] = static_cast<float>(OutputLimits::deviceMaximum(c));
         Ratios[c] = 1.0;
     }
 
-    PageControlMain = new QTabWidget(this);
-    PageControlMain->setObjectName(QStringLiteral("PageControlMain"));
     buildConfigPage();
     buildTestPage();
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(PageControlMain);
 
     OutputLimits::attachFields(edits_, [this](const QString& name, bool enter) { FieldAccepted(name, enter); });
     for (const char* name : OutputLimits::FieldNames)
@@ -91,15 +77,8 @@ TFormComplexMode::TFormComplexMode(Clock& clock, QWidget* parent)
         addSetResultCurves(chart(c), c == 0 ? colorU_ : colorI_);
     RadioGroupShowClick(0);
 
-    showStartButton(BitBtnStart, false);
-    BitBtnStart->setEnabled(false);
-    guardPageChanges(PageControlMain, [this] { return PageControlMainChanging(); }, [this](int index) {
-        if (PageControlMain->widget(index) == TabSheetConfig)
-            TabSheetConfigShow();
-        else
-            TabSheetTestShow();
-    });
-    PageControlMain->setCurrentIndex(0);
+    showStartIdle();
+    guardMainPages();
     resize(QSize(794, 495).expandedTo(minimumSizeHint()));
 
     Regimes.Redrawn = [this] { showSetCurves(); };
@@ -118,7 +97,7 @@ TFormComplexMode::~TFormComplexMode()
 
 void TFormComplexMode::attachPlayback()
 {
-    SampledPlayback::Controls controls = playbackControls(*this, 14, 15, TThreadLoader::KindComplex);
+    SampledPlayback::Controls controls = playbackControls(TThreadLoader::KindComplex);
     controls.startCommand = cmdStartProgram;
     controls.runCleared = [this] { DInEvents.clear(); };
     SampledPlaybackWindow::attachPlayback(controls, *this);
@@ -126,29 +105,15 @@ void TFormComplexMode::attachPlayback()
 
 void TFormComplexMode::buildConfigPage()
 {
-    TabSheetConfig = new QWidget;
-    TabSheetConfig->setObjectName(QStringLiteral("TabSheetConfig"));
-    PageControlMain->addTab(TabSheetConfig, QStringLiteral("Конфигурация"));
-    auto* page = new QGridLayout(TabSheetConfig);
+    auto* page = new QGridLayout(addConfigPage());
 
     PanelMaxs = new QWidget(TabSheetConfig);
     PanelMaxs->setObjectName(QStringLiteral("PanelMaxs"));
-    configGroups_ = buildWaveformConfigGroups(TabSheetConfig, edits_, "GroupBoxInfo", [this] { ButtonLoadClick(); },
-                                              [this] { ButtonSaveClick(); });
-    GroupBoxInfo = configGroups_.header;
+    GroupBoxInfo = buildConfigGroups(TabSheetConfig, "GroupBoxInfo");
     page->addWidget(GroupBoxInfo, 0, 0);
-    GroupBoxLoadSave = configGroups_.files.GroupBoxLoadSave;
-    CheckBoxDef = configGroups_.files.CheckBoxDef;
-    ButtonLoad = configGroups_.files.ButtonLoad;
-    ButtonSave = configGroups_.files.ButtonSave;
-    GroupBoxPeremennijTok = configGroups_.maxima;
-    GroupBoxKoeffTrans = configGroups_.ratios;
     auto* maxs = new QVBoxLayout(PanelMaxs);
     maxs->setContentsMargins(0, 0, 0, 0);
-    maxs->addWidget(GroupBoxLoadSave);
-    maxs->addWidget(GroupBoxPeremennijTok);
-    maxs->addWidget(GroupBoxKoeffTrans);
-    maxs->addStretch(1);
+    stackConfigGroups(maxs);
     page->addWidget(PanelMaxs, 0, 1);
 
     DFrameProgram = new TDFrameProgram(mainWindowFrameContext(), TabSheetConfig);
@@ -161,10 +126,7 @@ void TFormComplexMode::buildConfigPage()
 
 void TFormComplexMode::buildTestPage()
 {
-    TabSheetTest = new QWidget;
-    TabSheetTest->setObjectName(QStringLiteral("TabSheetTest"));
-    PageControlMain->addTab(TabSheetTest, QStringLiteral("Проверка"));
-    auto* layout = new QHBoxLayout(TabSheetTest);
+    auto* layout = new QHBoxLayout(addTestPage());
 
     auto* left = new QVBoxLayout;
     FrameD = new TFrameD(TabSheetTest);
@@ -196,13 +158,7 @@ void TFormComplexMode::buildTestPage()
     ChartU->setAxisTitles(sharedTexts().U_V, waveformTimeTitle());
     ChartI->setAxisTitles(sharedTexts().I_A, waveformTimeTitle());
 
-    const WaveformRunRow run = buildWaveformRunRow(TabSheetTest);
-    ProgressBarTest = run.progress;
-    BitBtnLoad = run.load;
-    BitBtnStart = run.start;
-    connect(BitBtnLoad, &QPushButton::clicked, this, [this] { BitBtnLoadClick(); });
-    connect(BitBtnStart, &QPushButton::clicked, this, [this] { BitBtnStartClick(); });
-    right->addLayout(run.layout);
+    right->addLayout(buildRunRow(TabSheetTest));
     layout->addLayout(right, 1);
 }
 
@@ -222,7 +178,7 @@ std::optional<int> TFormComplexMode::chooseSubMode(int proposed)
 
 void TFormComplexMode::showDataFileMissing()
 {
-    dialogs().showError(this, QString(), DataFileText, QStringLiteral("DataFileErrorBox"));
+    dialogs().showError(this, QString(), comtradeTexts().NoDataFile, QStringLiteral("DataFileErrorBox"));
 }
 
 void TFormComplexMode::showMessage(const QString& text)
@@ -320,86 +276,38 @@ void TFormComplexMode::ApplyChartColors(const ChartColors& colors)
     FrameD->ApplyChartColors(colors);
 }
 
-// ---- window.
-
-void TFormComplexMode::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
-void TFormComplexMode::FormShow()
-{
-    DFrameProgram->Update();
-}
-
-void TFormComplexMode::TabSheetConfigShow()
-{
-    DFrameProgram->RefreshIcons();
-}
-
-void TFormComplexMode::TabSheetTestShow()
-{
-    FrameD->RefreshIcons();
-}
-
-bool TFormComplexMode::FormCloseQuery()
-{
-    return playback_->FormCloseQuery();
-}
-
-void TFormComplexMode::FormClose()
-{
-    giveModuleMenusBack();
-}
-
-void TFormComplexMode::closeEvent(QCloseEvent* event)
-{
-    takeModuleClose(event, FormCloseQuery(), [this] { FormClose(); });
-}
-
-bool TFormComplexMode::PageControlMainChanging()
-{
-    return playback_->PageControlMainChanging();
-}
-
 // ---- texts.
 
 void TFormComplexMode::LoadLanguage(const IniFile& language)
 {
     const SharedTexts& s = sharedTexts();
-    auto read = [&](const char* section, const char* key, const QString& current) {
-        return language.ReadString(QString::fromLatin1(section), QString::fromLatin1(key), current);
-    };
+    const WindowTexts texts(language);
 
-    setWindowTitle(read("ComplexMode", "ComplexModeWin", windowTitle()));
+    texts.title("ComplexMode", "ComplexModeWin", this);
     playback_->ShowButtonTexts();
-    loadWaveformConfigTexts(language, edits_, configGroups_, PageControlMain, TabSheetConfig, TabSheetTest,
-                            OpenIniDialogTitle, SaveIniDialogTitle, IniDialogFilter);
-    ChartU->setTitle(read("Digigrams", "ChannelU", ChartU->title()));
-    ChartI->setTitle(read("Digigrams", "ChannelI", ChartI->title()));
+    loadConfigPageTexts(texts, GroupBoxInfo);
+    ChartU->setTitle(texts.read("Digigrams", "ChannelU", ChartU->title()));
+    ChartI->setTitle(texts.read("Digigrams", "ChannelI", ChartI->title()));
     ChartU->setAxisTitles(s.U_V, waveformTimeTitle());
     ChartI->setAxisTitles(s.I_A, waveformTimeTitle());
-    WrongTypeText = read("ComplexMode", "WrongType", WrongTypeText);
-    DataFileText = read("Digigrams", "NoDataFile", DataFileText);
+    WrongTypeText = texts.read("ComplexMode", "WrongType", WrongTypeText);
     // The recordings of its sampled regimes are read as the digigrams
     // window reads them, with the same messages.
     comtradeTexts().load(language);
-    ButtonAddMode->setText(read("ComplexMode", "AddMode", ButtonAddMode->text()));
-    ButtonDeleteMode->setText(read("ComplexMode", "DeleteMode", ButtonDeleteMode->text()));
-    GroupBoxModes->setTitle(read("ComplexMode", "Modes", GroupBoxModes->title()));
-    TooLargeText = read("ComplexMode", "TooLarge", TooLargeText);
-    TooManyText = read("ComplexMode", "TooMany", TooManyText);
+    texts.button("ComplexMode", "AddMode", ButtonAddMode);
+    texts.button("ComplexMode", "DeleteMode", ButtonDeleteMode);
+    texts.group("ComplexMode", "Modes", GroupBoxModes);
+    TooLargeText = texts.read("ComplexMode", "TooLarge", TooLargeText);
+    TooManyText = texts.read("ComplexMode", "TooMany", TooManyText);
     writeGridHeaders();
     const char* cells[3] = {"Cell1", "Cell2", "Cell3"};
     for (int column = 1; column <= 3; ++column)
         StringGridModes->horizontalHeaderItem(column)->setText(
-            read("ComplexMode", cells[column - 1], StringGridModes->horizontalHeaderItem(column)->text()));
-    AcText = read("ComplexMode", "AC_str", AcText);
-    DcText = read("ComplexMode", "DC_str", DcText);
-    AcDcText = read("ComplexMode", "AC/DC_str", AcDcText);
-    SampledText = read("ComplexMode", "D/H_str", SampledText);
+            texts.read("ComplexMode", cells[column - 1], StringGridModes->horizontalHeaderItem(column)->text()));
+    AcText = texts.read("ComplexMode", "AC_str", AcText);
+    DcText = texts.read("ComplexMode", "DC_str", DcText);
+    AcDcText = texts.read("ComplexMode", "AC/DC_str", AcDcText);
+    SampledText = texts.read("ComplexMode", "D/H_str", SampledText);
     loadSetResultChoiceTexts(language, {RadioGroupShow, RadioShowSet, RadioShowResult});
 
     refreshGrid();

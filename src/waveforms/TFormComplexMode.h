@@ -1,14 +1,10 @@
 #pragma once
 
-#include "app/ModuleWindow.h"
 #include "common/GridEditCommit.h"
 #include "device/ThreadLoader.h"
-#include "manual/LabeledEdits.h"
-#include "platform/ModuleTimer.h"
 #include "waveforms/Regime.h"
 #include "waveforms/ResultReplay.h"
 #include "waveforms/SampledPlaybackWindow.h"
-#include "waveforms/WaveformConfigPage.h"
 
 #include <QChar>
 #include <QColor>
@@ -22,19 +18,12 @@
 
 class Clock;
 class IniFile;
-class TDFrameProgram;
-class TFrameD;
 class WaveformChart;
-struct SaveFailure;
-class QButtonGroup;
-class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
 class QRadioButton;
-class QTabWidget;
 class QTableWidget;
 
 // The complex-mode window, module 14 while its program is loaded and 15
@@ -42,7 +31,7 @@ class QTableWidget;
 // manual control, harmonics or digigrams, played one after another, each
 // for its time or until an input in its stop mask changes. Created once at
 // start-up and reached through FormComplexMode.
-class TFormComplexMode : public QWidget, public SampledPlaybackWindow, public LoaderSource, public RegimeHost {
+class TFormComplexMode : public SampledPlaybackWindow, public LoaderSource, public RegimeHost {
     Q_OBJECT
 public:
     explicit TFormComplexMode(QWidget* parent = nullptr);
@@ -52,8 +41,6 @@ public:
     ~TFormComplexMode() override;
 
     QString className() const override { return QStringLiteral("TFormComplexMode"); }
-    int moduleNumber() const override { return Tag; }
-    QWidget* widget() override { return this; }
 
     // ---- data; channel 0 is U (volts), 1 is I (amperes).
     TRegimesList Regimes;               // row r >= 1 of the grid shows regime r - 1
@@ -68,8 +55,6 @@ public:
     QString DcText = QStringLiteral("DC");
     QString AcDcText = QStringLiteral("AC/DC");
     QString SampledText = QStringLiteral("Ц/Г");
-    // Shown by the sampled regimes of digigram setups whose data file is missing.
-    QString DataFileText = QStringLiteral("Не найден файл данных!");
     // A program larger than the test set's memory.
     QString TooLargeText = QStringLiteral("Программа не помещается в память прибора.");
     // More regimes than a mode-list file keeps (%1: the most).
@@ -84,6 +69,7 @@ public:
     double tick() const override { return Tick; }
     const DeviceState& device() const override;
     std::optional<int> chooseSubMode(int proposed) override;
+    // ComtradeTexts' NoDataFile, as the digigrams window says it.
     void showDataFileMissing() override;
     void showMessage(const QString& text) override;
 
@@ -109,13 +95,8 @@ public:
     QString cellText(int column, int row) const;
     int gridRowCount() const; // header included
 
-    // ---- window.
-    void FormShow();
-    bool FormCloseQuery();
-    void FormClose();
-    bool PageControlMainChanging();
-    void TabSheetConfigShow();
-    void TabSheetTestShow();
+    // ---- window (closing, pages and the setup file as every
+    // sampled-waveform window has them).
     void ApplyDeviceLimits() override;
     void RebuildForTimeFactor() override;
     void ApplyChartColors(const ChartColors& colors) override;
@@ -127,8 +108,8 @@ public:
     int shownItem() const { return shownItem_; }
 
     // ---- run.
-    // "Загрузить": the upload; "Отмена" while loaded: unloads (cmdStop).
-    void BitBtnLoadClick();
+    // A program larger than the test set's memory, or an empty one, is not sent.
+    void BitBtnLoadClick() override;
     void AddDInTime(int input, double seconds) override;
     void ClearRecordedDInEvents() override { DInEvents.clear(); }
     // The result curves from the recorded changes; the result view.
@@ -140,69 +121,39 @@ public:
     std::shared_ptr<const std::vector<double>> setCurve(int) const override { return {}; }
     std::vector<RegimeRecord> regimes() const override { return Regimes.records(); }
 
-    // ---- mode-list file.
-    void ButtonLoadClick() override;
-    void ButtonSaveClick() override;
-    void LoadSetupFile() override;
-    // Writes the mode list to path (keeping other sections and keys) and
-    // remembers the file; false when it could not be written.
-    bool SaveSetupFileTo(const QString& path, SaveFailure* failure = nullptr);
-    QString lastSetupPath() const override { return setupPath_; }
-    void LoadSetupFileFrom(const QString& path) override;
-
     // ---- protocol: the document into the main window's report editor,
     // both charts as pictures.
     void CreateProtocol() override;
 
     // ---- fields.
-    QLineEdit* field(const QString& name) const { return edits_.field(name); }
-    QLabel* fieldLabel(const QString& name) const { return edits_.label(name); }
     void showField(const QString& name);
-    // The five header fields in the order the setup file and the protocol
-    // take them: organization, station, connection, device, tester.
-    static const char* const HeaderFields[5];
 
-    // ---- components (objectName as named).
-    int Tag = 14;
-    QTabWidget* PageControlMain = nullptr;
-    QWidget* TabSheetConfig = nullptr;
-    QWidget* TabSheetTest = nullptr;
+    // ---- components (objectName as named); the shared ones are the bases'.
+    // PanelLeft is never shown: it is enabled while no upload or start is
+    // under way.
     QGroupBox* GroupBoxInfo = nullptr;
     QWidget* PanelMaxs = nullptr;
-    QGroupBox* GroupBoxLoadSave = nullptr;
-    QGroupBox* GroupBoxPeremennijTok = nullptr;
-    QGroupBox* GroupBoxKoeffTrans = nullptr;
-    QCheckBox* CheckBoxDef = nullptr;
-    QPushButton* ButtonLoad = nullptr;
-    QPushButton* ButtonSave = nullptr;
-    TDFrameProgram* DFrameProgram = nullptr;
     QGroupBox* GroupBoxModes = nullptr;
     QPushButton* ButtonAddMode = nullptr;
     QPushButton* ButtonDeleteMode = nullptr;
     QTableWidget* StringGridModes = nullptr;
     WaveformChart* ChartU = nullptr;
     WaveformChart* ChartI = nullptr;
-    TFrameD* FrameD = nullptr;
-    QProgressBar* ProgressBarTest = nullptr;
-    QPushButton* BitBtnLoad = nullptr;
-    QPushButton* BitBtnStart = nullptr;
-    QWidget* PanelLeft = nullptr; // never shown: enabled while no upload or start is under way
     QGroupBox* RadioGroupShow = nullptr;
     QRadioButton* RadioShowSet = nullptr;
     QRadioButton* RadioShowResult = nullptr;
-    std::unique_ptr<ModuleTimer> TimerTest;
-    std::unique_ptr<ModuleTimer> TimerProgress;
 
     WaveformChart* chart(int channel) const { return channel == 0 ? ChartU : ChartI; }
 
-    // The texts of the setup-file dialogs ([Strings]), kept for the dialogs.
-    QString OpenIniDialogTitle = QStringLiteral("Открыть файл конфигурации");
-    QString SaveIniDialogTitle = QStringLiteral("Сохранить файл конфигурации (Проверка простых реле)");
-    QString IniDialogFilter = QStringLiteral("Параметры конфигурации|*.ini|Все файлы|*.*");
-
 protected:
-    void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    // The mode-list file: the program saved as the setup files it is made
+    // of (and the shared discrete setup, which loading leaves as it is),
+    // and built again from them.
+    void readSetup(const IniFile& ini) override;
+    void writeSetup(IniFile& ini) override;
+    // A list that is there but cannot be read would otherwise empty the
+    // program the engineer has built: it is refused with a box.
+    void setupUnreadable() override;
 
 private:
     void attachPlayback();
@@ -221,17 +172,10 @@ private:
     void showSetCurves();
     // Every regime built again for its requested time (new limits, tick).
     void retimeAllRegimes();
-    // The program from a mode-list file.
-    void applyModeList(const IniFile& ini);
-
-    Clock& clock_;
-    LabeledEdits edits_;
-    WaveformConfigGroups configGroups_;
     GridEditCommit lastEditText_;
     int shownItem_ = 0;
     QColor colorU_ = Qt::blue;
     QColor colorI_ = Qt::red;
-    QString setupPath_;
 };
 
 extern TFormComplexMode* FormComplexMode;

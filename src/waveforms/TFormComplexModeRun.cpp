@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "waveforms/SampledPlayback.h"
 #include "waveforms/WaveformChart.h"
+#include "waveforms/WaveformConfigPage.h"
 
 #include <QCoreApplication>
 #include <QRadioButton>

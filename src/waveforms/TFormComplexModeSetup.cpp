@@ -3,52 +3,20 @@
 
 #include "waveforms/TFormComplexMode.h"
 
-#include "app/SaveFailureBox.h"
 #include "app/SharedTexts.h"
-#include "common/FileSave.h"
 #include "common/IniFile.h"
 #include "common/ParallelFor.h"
-#include "common/SetupFileFrame.h"
-#include "manual/ManualSetupFile.h"
 #include "manual/TDFrameProgram.h"
 #include "platform/Dialogs.h"
 #include "waveforms/ModeListFile.h"
 
-#include <QLineEdit>
-
 #include <optional>
 #include <vector>
 
-namespace {
-
-SetupDialogTexts dialogTexts(const TFormComplexMode& window)
-{
-    return {window.OpenIniDialogTitle, window.SaveIniDialogTitle, window.IniDialogFilter, window.IniDialogFilter};
-}
-
-} // namespace
-
-void TFormComplexMode::ButtonLoadClick()
-{
-    const QString path = dialogs().openFileName(this, dialogTexts(*this).openDialog(setupPath_));
-    if (!path.isEmpty())
-        LoadSetupFileFrom(path);
-}
-
-void TFormComplexMode::ButtonSaveClick()
-{
-    const QString path = dialogs().saveFileName(this, dialogTexts(*this).saveDialog(setupPath_));
-    SaveFailure failure;
-    if (path.isEmpty() || SaveSetupFileTo(path, &failure))
-        return;
-    openSaveFailureBox(this, path, failure, QStringLiteral("SaveSetupErrorBox"));
-}
-
-bool TFormComplexMode::SaveSetupFileTo(const QString& path, SaveFailure* failure)
+void TFormComplexMode::writeSetup(IniFile& ini)
 {
     ModeList list;
-    for (int i = 0; i < 5; ++i)
-        list.header[i] = field(QString::fromLatin1(HeaderFields[i]))->text();
+    takeHeader(list.header);
     for (int c = 0; c < 2; ++c) {
         list.Maxima[c] = Maxima[c];
         list.Ratios[c] = Ratios[c];
@@ -64,45 +32,22 @@ bool TFormComplexMode::SaveSetupFileTo(const QString& path, SaveFailure* failure
             entry.Stops[input] = regime->StopsOn(input);
         list.Modes.push_back(entry);
     }
-
-    IniFile ini;
-    if (!SetupFileFrame::openForSave(ini, path, failure))
-        return false;
     writeModeList(ini, list);
     // Written for the other modules and the Windows program; loading the
     // list leaves the shared discrete setup as it is.
     DFrameProgram->SaveDiscreteSettings(ini);
-    if (!SetupFileFrame::save(ini, path, failure))
-        return false;
-    setupPath_ = path;
-    return true;
 }
 
-void TFormComplexMode::LoadSetupFileFrom(const QString& path)
+void TFormComplexMode::setupUnreadable()
 {
-    // OpenIniDialog's file name, and SaveIniDialog's proposal afterwards.
-    setupPath_ = path;
-    LoadSetupFile();
+    dialogs().showError(this, QString(), sharedTexts().FileError + QLatin1Char('\n') + setupPath_,
+                        QStringLiteral("ModeListErrorBox"));
 }
 
-void TFormComplexMode::LoadSetupFile()
-{
-    IniFile ini;
-    // A list that is there but cannot be read would otherwise empty the
-    // program the engineer has built: it is refused and nothing changes.
-    if (!SetupFileFrame::openForRead(ini, setupPath_)) {
-        dialogs().showError(this, QString(), sharedTexts().FileError + QLatin1Char('\n') + setupPath_,
-                            QStringLiteral("ModeListErrorBox"));
-        return;
-    }
-    applyModeList(ini);
-}
-
-void TFormComplexMode::applyModeList(const IniFile& ini)
+void TFormComplexMode::readSetup(const IniFile& ini)
 {
     const ModeList list = readModeList(ini);
-    for (int i = 0; i < 5; ++i)
-        field(QString::fromLatin1(HeaderFields[i]))->setText(list.header[i]);
+    showHeader(list.header);
     for (int c = 0; c < 2; ++c) {
         Maxima[c] = list.Maxima[c];
         Ratios[c] = list.Ratios[c];

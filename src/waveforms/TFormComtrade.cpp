@@ -2,9 +2,8 @@
 
 #include "waveforms/TFormComtrade.h"
 
-#include "app/PageGuard.h"
 #include "app/SharedTexts.h"
-#include "app/StartButton.h"
+#include "app/WindowTexts.h"
 #include "common/IniFile.h"
 #include "common/Numbers.h"
 #include "device/DeviceState.h"
@@ -17,6 +16,7 @@
 #include "waveforms/PlaybackSeries.h"
 #include "waveforms/SampledPlayback.h"
 #include "waveforms/WaveformChart.h"
+#include "waveforms/WaveformConfigPage.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -33,7 +33,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QPen>
-#include <QShowEvent>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -42,10 +41,6 @@
 #include <cmath>
 
 TFormComtrade* FormComtrade = nullptr;
-
-const char* const TFormComtrade::HeaderFields[5] = {"LabeledEditOrganizacia", "LabeledEditStancia",
-                                                    "LabeledEditPrisojedinenie", "LabeledEditUstrojstvo",
-                                                    "LabeledEditProveriajushij"};
 
 namespace {
 
@@ -93,15 +88,12 @@ void fitClientWidth(QTableWidget* grid, int clientWidth)
 
 TFormComtrade::TFormComtrade(QWidget* parent) : TFormComtrade(systemClock(), parent) {}
 
-TFormComtrade::TFormComtrade(Clock& clock, QWidget* parent) : QWidget(parent), clock_(clock)
+TFormComtrade::TFormComtrade(Clock& clock, QWidget* parent) : SampledPlaybackWindow(clock, 12, parent)
 {
     FormComtrade = this;
     setObjectName(QStringLiteral("FormComtrade"));
     setWindowTitle(QStringLiteral("Цифрограммы"));
-    TimerTest = std::make_unique<ModuleTimer>(clock_, 100);
-    TimerProgress = std::make_unique<ModuleTimer>(clock_, 100);
-    TimerTest->onTimer = [this] { TimerTestTimer(); };
-    TimerProgress->onTimer = [this] { TimerProgressTimer(); };
+    SaveIniDialogTitle = QStringLiteral("Сохранить файл конфигурации");
 
     Tick = 1e-4 * deviceState().TimeFactor.load();
     for (int c = 0; c < 2; ++c) {
@@ -112,13 +104,9 @@ TFormComtrade::TFormComtrade(Clock& clock, QWidget* parent) : QWidget(parent), c
         Ratio[c] = 1.0;
     }
 
-    PageControlMain = new QTabWidget(this);
-    PageControlMain->setObjectName(QStringLiteral("PageControlMain"));
     buildConfigPage();
     buildDataPage();
     buildTestPage();
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(PageControlMain);
 
     OutputLimits::attachFields(edits_, [this](const QString& name, bool enter) { FieldAccepted(name, enter); });
     for (const char* name : OutputLimits::FieldNames)
@@ -129,15 +117,8 @@ TFormComtrade::TFormComtrade(Clock& clock, QWidget* parent) : QWidget(parent), c
     showSeries();
     RadioGroupShowClick(0);
 
-    showStartButton(BitBtnStart, false);
-    BitBtnStart->setEnabled(false);
-    guardPageChanges(PageControlMain, [this] { return PageControlMainChanging(); }, [this](int index) {
-        if (PageControlMain->widget(index) == TabSheetConfig)
-            TabSheetConfigShow();
-        else if (PageControlMain->widget(index) == TabSheetTest)
-            TabSheetTestShow();
-    });
-    PageControlMain->setCurrentIndex(0);
+    showStartIdle();
+    guardMainPages();
     PageControlChannels->setCurrentIndex(0);
     resize(QSize(794, 510).expandedTo(minimumSizeHint()));
 
@@ -154,26 +135,12 @@ TFormComtrade::~TFormComtrade()
 
 void TFormComtrade::buildConfigPage()
 {
-    TabSheetConfig = new QWidget;
-    TabSheetConfig->setObjectName(QStringLiteral("TabSheetConfig"));
-    PageControlMain->addTab(TabSheetConfig, QStringLiteral("Конфигурация"));
-    auto* page = new QGridLayout(TabSheetConfig);
+    auto* page = new QGridLayout(addConfigPage());
 
-    configGroups_ = buildWaveformConfigGroups(TabSheetConfig, edits_, "GroupBoxInfo", [this] { ButtonLoadClick(); },
-                                              [this] { ButtonSaveClick(); });
-    GroupBoxInfo = configGroups_.header;
-    GroupBoxLoadSave = configGroups_.files.GroupBoxLoadSave;
-    CheckBoxDef = configGroups_.files.CheckBoxDef;
-    ButtonLoad = configGroups_.files.ButtonLoad;
-    ButtonSave = configGroups_.files.ButtonSave;
-    GroupBoxPeremennijTok = configGroups_.maxima;
-    GroupBoxKoeffTrans = configGroups_.ratios;
+    GroupBoxInfo = buildConfigGroups(TabSheetConfig, "GroupBoxInfo");
     page->addWidget(GroupBoxInfo, 0, 0);
     auto* limits = new QVBoxLayout;
-    limits->addWidget(GroupBoxLoadSave);
-    limits->addWidget(GroupBoxPeremennijTok);
-    limits->addWidget(GroupBoxKoeffTrans);
-    limits->addStretch(1);
+    stackConfigGroups(limits);
     page->addLayout(limits, 0, 1, 2, 1);
     page->addWidget(buildComtradeInfo(), 0, 2, 2, 1);
 
@@ -327,10 +294,7 @@ QTableWidget* TFormComtrade::buildChannelGrid(QWidget* parent, const char* name,
 
 void TFormComtrade::buildTestPage()
 {
-    TabSheetTest = new QWidget;
-    TabSheetTest->setObjectName(QStringLiteral("TabSheetTest"));
-    PageControlMain->addTab(TabSheetTest, QStringLiteral("Проверка"));
-    auto* layout = new QHBoxLayout(TabSheetTest);
+    auto* layout = new QHBoxLayout(addTestPage());
 
     auto* left = new QVBoxLayout;
     FrameD = new TFrameD(TabSheetTest);
@@ -377,13 +341,7 @@ void TFormComtrade::buildTestPage()
         right->addWidget(c, 1);
     }
 
-    const WaveformRunRow run = buildWaveformRunRow(TabSheetTest);
-    ProgressBarTest = run.progress;
-    BitBtnLoad = run.load;
-    BitBtnStart = run.start;
-    connect(BitBtnLoad, &QPushButton::clicked, this, [this] { BitBtnLoadClick(); });
-    connect(BitBtnStart, &QPushButton::clicked, this, [this] { BitBtnStartClick(); });
-    right->addLayout(run.layout);
+    right->addLayout(buildRunRow(TabSheetTest));
     layout->addLayout(right, 1);
 }
 
@@ -451,29 +409,6 @@ void TFormComtrade::ApplyDeviceLimits()
 
 // ---- window.
 
-void TFormComtrade::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    // Shown by the program (the module menu, a .cfg path), not restored by the window manager.
-    if (!event->spontaneous())
-        FormShow();
-}
-
-void TFormComtrade::FormShow()
-{
-    DFrameProgram->Update();
-}
-
-void TFormComtrade::TabSheetConfigShow()
-{
-    DFrameProgram->RefreshIcons();
-}
-
-void TFormComtrade::TabSheetTestShow()
-{
-    FrameD->RefreshIcons();
-}
-
 void TFormComtrade::RadioGroupShowClick(int item)
 {
     viewItem_ = item == 1 ? 1 : 0;
@@ -501,39 +436,29 @@ void TFormComtrade::ApplyChartColors(const ChartColors& colors)
 void TFormComtrade::LoadLanguage(const IniFile& language)
 {
     const SharedTexts& s = sharedTexts();
-    auto read = [&](const char* section, const char* key, const QString& current) {
-        return language.ReadString(QString::fromLatin1(section), QString::fromLatin1(key), current);
-    };
-    auto digigrams = [&](const char* key, const QString& current) { return read("Digigrams", key, current); };
-    auto button = [&](const char* key, QAbstractButton* b) { b->setText(digigrams(key, b->text())); };
-    auto page = [&](QTabWidget* pages, QWidget* sheet, const char* key) {
-        const int index = pages->indexOf(sheet);
-        pages->setTabText(index, digigrams(key, pages->tabText(index)));
-    };
+    const WindowTexts texts(language);
+    auto digigrams = [&](const char* key, const QString& current) { return texts.read("Digigrams", key, current); };
     auto header = [&](QTableWidget* grid, int column, const char* key) {
         QTableWidgetItem* item = grid->horizontalHeaderItem(column);
         item->setText(digigrams(key, item->text()));
     };
 
-    setWindowTitle(digigrams("DigigramsWin", windowTitle()));
-    loadWaveformConfigTexts(language, edits_, configGroups_, PageControlMain, TabSheetConfig, TabSheetTest,
-                            OpenIniDialogTitle, SaveIniDialogTitle, IniDialogFilter);
+    texts.title("Digigrams", "DigigramsWin", this);
+    loadConfigPageTexts(texts, GroupBoxInfo);
     OpenComtradeDialogTitle = digigrams("OpenComtradeDialog", OpenComtradeDialogTitle);
-    ComtradeDialogFilter = read("Digigramss", "ComtradeDialogFilter", ComtradeDialogFilter);
-    GroupBoxComtradeInfo->setTitle(digigrams("ConfigurationInfo", GroupBoxComtradeInfo->title()));
-    for (const InfoField& f : InfoFields) {
-        QLabel* label = fieldLabel(QString::fromLatin1(f.name));
-        label->setText(digigrams(f.key, label->text()));
-    }
+    ComtradeDialogFilter = texts.read("Digigramss", "ComtradeDialogFilter", ComtradeDialogFilter);
+    texts.group("Digigrams", "ConfigurationInfo", GroupBoxComtradeInfo);
+    for (const InfoField& f : InfoFields)
+        texts.label("Digigrams", f.key, fieldLabel(QString::fromLatin1(f.name)));
     header(StringGridFdiscr, 0, "sssssn");
     header(StringGridFdiscr, 1, "endsampn");
-    button("OpenComtrade", BitBtnOpenComtrade);
-    page(PageControlMain, TabSheetData, "Data");
-    page(PageControlChannels, TabSheetA, "A_Channels");
-    page(PageControlChannels, TabSheetD, "D_Channels");
-    button("UnSet", ButtonNone);
-    button("SetU", ButtonU);
-    button("SetI", ButtonI);
+    texts.button("Digigrams", "OpenComtrade", BitBtnOpenComtrade);
+    texts.page("Digigrams", "Data", PageControlMain, TabSheetData);
+    texts.page("Digigrams", "A_Channels", PageControlChannels, TabSheetA);
+    texts.page("Digigrams", "D_Channels", PageControlChannels, TabSheetD);
+    texts.button("Digigrams", "UnSet", ButtonNone);
+    texts.button("Digigrams", "SetU", ButtonU);
+    texts.button("Digigrams", "SetI", ButtonI);
     for (int column = 0; column < StringGridChannelsA->columnCount(); ++column)
         header(StringGridChannelsA, column, QStringLiteral("A_Channels_Col%1").arg(column).toLatin1().constData());
     for (int column = 0; column < StringGridChannelsD->columnCount(); ++column)
@@ -542,8 +467,6 @@ void TFormComtrade::LoadLanguage(const IniFile& language)
     header(StringGridAC, 2, "Skew_s");
     ChartU->setTitle(digigrams("ChannelU", ChartU->title()));
     ChartI->setTitle(digigrams("ChannelI", ChartI->title()));
-    NoDataFileText = digigrams("NoDataFile", NoDataFileText);
-    NoComtradeFileText = digigrams("NoComtradeFile", NoComtradeFileText);
     comtradeTexts().load(language);
     showComtradeNote();
     loadSetResultChoiceTexts(language, {RadioGroupShow, RadioShowSet, RadioShowResult});

@@ -1,16 +1,11 @@
 #pragma once
 
-#include "app/ModuleWindow.h"
-#include "waveforms/SampledPlaybackWindow.h"
 #include "app/TXQ2FormMain.h"
 #include "common/GridEditCommit.h"
 #include "device/ThreadLoader.h"
-#include "manual/LabeledEdits.h"
-#include "platform/ModuleTimer.h"
-#include "relays/ModuleRunCommands.h"
 #include "waveforms/ComtradeReader.h"
 #include "waveforms/HarmonicSynthesis.h"
-#include "waveforms/WaveformConfigPage.h"
+#include "waveforms/SampledPlaybackWindow.h"
 
 #include <QChar>
 #include <QColor>
@@ -26,21 +21,12 @@
 #include <vector>
 
 class Clock;
-class CommandSender;
-class DInTiming;
-class RunSupervision;
-class SampledPlayback;
-class TDFrameProgram;
-class TFrameD;
 class WaveformChart;
-struct SaveFailure;
 class QAction;
-class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
@@ -56,10 +42,7 @@ class QTableWidget;
 // Like the harmonics window it hands its set series to the upload as shared,
 // never-changed values: a rebuild during an upload makes new series and
 // leaves the ones the upload reads alone.
-class TFormComtrade : public QWidget,
-                      public SampledPlaybackWindow,
-                      public ComtradeFileReader,
-                      public LoaderSource {
+class TFormComtrade : public SampledPlaybackWindow, public ComtradeFileReader, public LoaderSource {
     Q_OBJECT
 public:
     explicit TFormComtrade(QWidget* parent = nullptr);
@@ -69,8 +52,6 @@ public:
     ~TFormComtrade() override;
 
     QString className() const override { return QStringLiteral("TFormComtrade"); }
-    int moduleNumber() const override { return Tag; }
-    QWidget* widget() override { return this; }
 
     // ---- the recording (what the last read gave).
     std::vector<TChannel> AllChannels;             // every channel line, in file order
@@ -123,13 +104,8 @@ public:
     std::optional<QChar> StringGridACKeyPress(int column, QChar key);
     void ButtonNoneClick();
 
-    // ---- window.
-    void FormShow();
-    bool FormCloseQuery();
-    void FormClose();
-    bool PageControlMainChanging();
-    void TabSheetConfigShow();
-    void TabSheetTestShow();
+    // ---- window (closing, pages and the setup file as every
+    // sampled-waveform window has them).
     void ApplyDeviceLimits() override;
     void RebuildForTimeFactor() override;
     void ApplyChartColors(const ChartColors& colors) override;
@@ -139,14 +115,10 @@ public:
     // RadioGroupShow: 0 "Заданное" (set series), 1 "Результат" (result).
     void RadioGroupShowClick(int item);
     int viewItem() const { return viewItem_; }
-    // The missing-data text ([Digigrams] NoDataFile).
-    QString NoDataFileText = QStringLiteral("Не найден файл данных!");
-    // A setup's recording that does not exist ([Digigrams] NoComtradeFile),
-    // followed by its path.
-    QString NoComtradeFileText = QStringLiteral("Не найден файл Comtrade:");
 
     // ---- run.
-    void BitBtnLoadClick();
+    // Without a chosen channel there is nothing to upload.
+    void BitBtnLoadClick() override;
     // The rest of the run's operations are SampledPlaybackWindow's.
     void ShowTestResult() override;
 
@@ -157,45 +129,22 @@ public:
     std::shared_ptr<const std::vector<double>> setCurve(int output) const override;
     std::vector<RegimeRecord> regimes() const override { return {}; }
 
-    // ---- setup file.
-    void ButtonLoadClick() override;
-    void ButtonSaveClick() override;
-    void LoadSetupFile() override;
-    bool SaveSetupFileTo(const QString& path, SaveFailure* failure = nullptr);
-    QString lastSetupPath() const override { return setupPath_; }
-    void LoadSetupFileFrom(const QString& path) override;
-
     // ---- protocol.
     void CreateProtocol() override;
 
     // ---- fields.
-    QLineEdit* field(const QString& name) const { return edits_.field(name); }
-    QLabel* fieldLabel(const QString& name) const { return edits_.label(name); }
     void showField(const QString& name);
-    // Organization, station, connection, device, tester.
-    static const char* const HeaderFields[5];
 
-    // ---- components (objectName as named).
-    int Tag = 12;
-    QTabWidget* PageControlMain = nullptr;
-    QWidget* TabSheetConfig = nullptr;
+    // ---- components (objectName as named); the shared ones are the bases'.
     QWidget* TabSheetData = nullptr;
-    QWidget* TabSheetTest = nullptr;
     QGroupBox* GroupBoxInfo = nullptr;
-    QGroupBox* GroupBoxLoadSave = nullptr;
-    QGroupBox* GroupBoxPeremennijTok = nullptr;
-    QGroupBox* GroupBoxKoeffTrans = nullptr;
     QGroupBox* GroupBoxComtradeInfo = nullptr;
-    QCheckBox* CheckBoxDef = nullptr;
-    QPushButton* ButtonLoad = nullptr;
-    QPushButton* ButtonSave = nullptr;
     QPushButton* BitBtnOpenComtrade = nullptr;
     QTableWidget* StringGridFdiscr = nullptr;
     // Under the rate grid: what the read of the data file has to tell
     // (missing samples, times from the rate table, the line a read stopped
     // at); empty when there is nothing.
     QLabel* LabelComtradeNote = nullptr;
-    TDFrameProgram* DFrameProgram = nullptr;
     // Data page.
     WaveformChart* ChartComtrade = nullptr;
     QTabWidget* PageControlChannels = nullptr;
@@ -211,31 +160,24 @@ public:
     // Test page.
     WaveformChart* ChartU = nullptr; // curve 0 SeriesU (set), 1 SeriesUrez (result)
     WaveformChart* ChartI = nullptr; // curve 0 SeriesI (set), 1 SeriesIrez (result)
-    TFrameD* FrameD = nullptr;
-    QWidget* PanelLeft = nullptr;
     QTableWidget* StringGridAC = nullptr;
     QPushButton* ButtonNone = nullptr;
     QGroupBox* RadioGroupShow = nullptr;
     QRadioButton* RadioShowSet = nullptr;    // item 0
     QRadioButton* RadioShowResult = nullptr; // item 1
-    QProgressBar* ProgressBarTest = nullptr;
-    QPushButton* BitBtnLoad = nullptr;
-    QPushButton* BitBtnStart = nullptr;
-    std::unique_ptr<ModuleTimer> TimerTest;
-    std::unique_ptr<ModuleTimer> TimerProgress;
 
     WaveformChart* chart(int output) const { return output == 0 ? ChartU : ChartI; }
 
-    // Dialog texts.
-    QString OpenIniDialogTitle = QStringLiteral("Открыть файл конфигурации");
-    QString SaveIniDialogTitle = QStringLiteral("Сохранить файл конфигурации");
-    QString IniDialogFilter = QStringLiteral("Параметры конфигурации|*.ini|Все файлы|*.*");
+    // The COMTRADE dialog's texts; the setup-file dialogs' are the base's.
     QString OpenComtradeDialogTitle = QStringLiteral("Открыть файл Comtrade");
     QString ComtradeDialogFilter = QStringLiteral("ComTrade (*.cfg *.cff)|*.cfg;*.cff");
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    // The setup file's [Head], [Maximums], the recording and its chosen
+    // channels; [Discrete] is written for manual control and the Windows
+    // program, and not read back.
+    void readSetup(const IniFile& ini) override;
+    void writeSetup(IniFile& ini) override;
 
 private:
     // The run controls and states shared with the other waveform windows;
@@ -267,9 +209,6 @@ private:
     double outputLimit(int output) const { return double(Maximum[output & 1]) * Ratio[output & 1]; }
     void showScaleCell(int column, int row);
 
-    Clock& clock_;
-    LabeledEdits edits_;
-    WaveformConfigGroups configGroups_;
     // The last read, whose series the data chart draws.
     ComtradeRecording recording_;
     // Per output: the series as built, and as shown (padded to equal length).
@@ -282,7 +221,6 @@ private:
     QColor colorI_ = Qt::red;
     QColor mainLineColor_ = QColor(0x00, 0x00, 0x80);
     QString comtradePath_;
-    QString setupPath_;
 };
 
 extern TFormComtrade* FormComtrade;

@@ -203,7 +203,7 @@ bool TFormComtrade::applyRecording(ComtradeRecording read)
         return false;
     }
     if (recording_.outcome == Outcome::NoDataFile)
-        dialogs().showError(this, QString(), NoDataFileText);
+        dialogs().showError(this, QString(), comtradeTexts().NoDataFile);
     else if (recording_.outcome == Outcome::Stopped)
         Beep(500, 500);
     return true;

@@ -1,42 +1,16 @@
 // The digigrams window's run: the shared playback states, the test time the
-// upload takes from the set series, the result series and the refusals to
-// close or change page while a waveform is in the test set.
+// upload takes from the set series and the result series.
 
 #include "waveforms/TFormComtrade.h"
 
-#include "app/ModuleClose.h"
 #include "waveforms/SampledPlayback.h"
 #include "waveforms/WaveformChart.h"
-
-#include <QCloseEvent>
 
 #include <algorithm>
 
 void TFormComtrade::attachPlayback()
 {
-    SampledPlaybackWindow::attachPlayback(playbackControls(*this, 12, 13, TThreadLoader::KindDigigrams), *this);
-}
-
-// ---- closing and pages.
-
-bool TFormComtrade::FormCloseQuery()
-{
-    return playback_->FormCloseQuery();
-}
-
-void TFormComtrade::FormClose()
-{
-    giveModuleMenusBack();
-}
-
-void TFormComtrade::closeEvent(QCloseEvent* event)
-{
-    takeModuleClose(event, FormCloseQuery(), [this] { FormClose(); });
-}
-
-bool TFormComtrade::PageControlMainChanging()
-{
-    return playback_->PageControlMainChanging();
+    SampledPlaybackWindow::attachPlayback(playbackControls(TThreadLoader::KindDigigrams), *this);
 }
 
 // ---- the buttons.

@@ -3,11 +3,9 @@
 
 #include "waveforms/TFormHarmonic.h"
 
-#include "app/ModuleClose.h"
-#include "app/PageGuard.h"
 #include "app/SharedTexts.h"
-#include "app/StartButton.h"
 #include "app/TXQ2FormMain.h"
+#include "app/WindowTexts.h"
 #include "common/IniFile.h"
 #include "common/Numbers.h"
 #include "common/OutputCodes.h"
@@ -28,7 +26,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -51,10 +48,6 @@
 #include <tuple>
 
 TFormHarmonic* FormHarmonic = nullptr;
-
-const char* const TFormHarmonic::HeaderFields[5] = {"LabeledEditOrganizacia", "LabeledEditStancia",
-                                                    "LabeledEditPrisojedinenie", "LabeledEditUstrojstvo",
-                                                    "LabeledEditProveriajushij"};
 
 namespace {
 
@@ -157,15 +150,11 @@ private:
 
 TFormHarmonic::TFormHarmonic(QWidget* parent) : TFormHarmonic(systemClock(), parent) {}
 
-TFormHarmonic::TFormHarmonic(Clock& clock, QWidget* parent) : QWidget(parent), clock_(clock)
+TFormHarmonic::TFormHarmonic(Clock& clock, QWidget* parent) : SampledPlaybackWindow(clock, 10, parent)
 {
     FormHarmonic = this;
     setObjectName(QStringLiteral("FormHarmonic"));
     setWindowTitle(QStringLiteral("Гармоники"));
-    TimerTest = std::make_unique<ModuleTimer>(clock_, 100);
-    TimerProgress = std::make_unique<ModuleTimer>(clock_, 100);
-    TimerTest->onTimer = [this] { TimerTestTimer(); };
-    TimerProgress->onTimer = [this] { TimerProgressTimer(); };
 
     TestTime = 1.0;
     Tick = 0.0001 * deviceState().TimeFactor.load();
@@ -177,12 +166,8 @@ TFormHarmonic::TFormHarmonic(Clock& clock, QWidget* parent) : QWidget(parent), c
         Ratios[c] = 1.0;
     }
 
-    PageControlMain = new QTabWidget(this);
-    PageControlMain->setObjectName(QStringLiteral("PageControlMain"));
     buildConfigPage();
     buildTestPage();
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(PageControlMain);
 
     OutputLimits::attachFields(edits_, [this](const QString& name, bool enter) { FieldAccepted(name, enter); });
     for (const char* name : OutputLimits::FieldNames)
@@ -205,15 +190,8 @@ TFormHarmonic::TFormHarmonic(Clock& clock, QWidget* parent) : QWidget(parent), c
     }
     N1Click(0);
 
-    showStartButton(BitBtnStart, false);
-    BitBtnStart->setEnabled(false);
-    guardPageChanges(PageControlMain, [this] { return PageControlMainChanging(); }, [this](int index) {
-        if (PageControlMain->widget(index) == TabSheetConfig)
-            TabSheetConfigShow();
-        else
-            TabSheetTestShow();
-    });
-    PageControlMain->setCurrentIndex(0);
+    showStartIdle();
+    guardMainPages();
     resize(QSize(794, 510).expandedTo(minimumSizeHint()));
 
     attachPlayback();
@@ -227,29 +205,15 @@ TFormHarmonic::~TFormHarmonic()
 
 void TFormHarmonic::buildConfigPage()
 {
-    TabSheetConfig = new QWidget;
-    TabSheetConfig->setObjectName(QStringLiteral("TabSheetConfig"));
-    PageControlMain->addTab(TabSheetConfig, QStringLiteral("Конфигурация"));
-    auto* page = new QGridLayout(TabSheetConfig);
+    auto* page = new QGridLayout(addConfigPage());
 
     PanelMaxs = new QWidget(TabSheetConfig);
     PanelMaxs->setObjectName(QStringLiteral("PanelMaxs"));
-    configGroups_ = buildWaveformConfigGroups(TabSheetConfig, edits_, "GroupBoxUstrojstvo",
-                                              [this] { ButtonLoadClick(); }, [this] { ButtonSaveClick(); });
-    GroupBoxUstrojstvo = configGroups_.header;
+    GroupBoxUstrojstvo = buildConfigGroups(TabSheetConfig, "GroupBoxUstrojstvo");
     page->addWidget(GroupBoxUstrojstvo, 0, 0);
-    GroupBoxLoadSave = configGroups_.files.GroupBoxLoadSave;
-    CheckBoxDef = configGroups_.files.CheckBoxDef;
-    ButtonLoad = configGroups_.files.ButtonLoad;
-    ButtonSave = configGroups_.files.ButtonSave;
-    GroupBoxPeremennijTok = configGroups_.maxima;
-    GroupBoxKoeffTrans = configGroups_.ratios;
     auto* maxs = new QVBoxLayout(PanelMaxs);
     maxs->setContentsMargins(0, 0, 0, 0);
-    maxs->addWidget(GroupBoxLoadSave);
-    maxs->addWidget(GroupBoxPeremennijTok);
-    maxs->addWidget(GroupBoxKoeffTrans);
-    maxs->addStretch(1);
+    stackConfigGroups(maxs);
     page->addWidget(PanelMaxs, 0, 1, 2, 1);
 
     DFrameProgram = new TDFrameProgram(mainWindowFrameContext(), TabSheetConfig);
@@ -260,10 +224,7 @@ void TFormHarmonic::buildConfigPage()
 
 void TFormHarmonic::buildTestPage()
 {
-    TabSheetTest = new QWidget;
-    TabSheetTest->setObjectName(QStringLiteral("TabSheetTest"));
-    PageControlMain->addTab(TabSheetTest, QStringLiteral("Проверка"));
-    auto* layout = new QHBoxLayout(TabSheetTest);
+    auto* layout = new QHBoxLayout(addTestPage());
 
     auto* left = new QVBoxLayout;
     FrameD = new TFrameD(TabSheetTest);
@@ -326,13 +287,7 @@ void TFormHarmonic::buildTestPage()
     bottom->addStretch(1);
     right->addLayout(bottom);
 
-    const WaveformRunRow run = buildWaveformRunRow(TabSheetTest);
-    ProgressBarTest = run.progress;
-    BitBtnLoad = run.load;
-    BitBtnStart = run.start;
-    connect(BitBtnLoad, &QPushButton::clicked, this, [this] { BitBtnLoadClick(); });
-    connect(BitBtnStart, &QPushButton::clicked, this, [this] { BitBtnStartClick(); });
-    right->addLayout(run.layout);
+    right->addLayout(buildRunRow(TabSheetTest));
     ProgressBarTest->setRange(0, int(TestTime * 1000));
     layout->addLayout(right, 1);
 }
@@ -710,83 +665,25 @@ void TFormHarmonic::ButtonDeleteHarmUClick(int channel)
     BuildChannelSeries(channel);
 }
 
-// ---- window.
-
-void TFormHarmonic::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    // Shown by the program (the module menu), not restored by the window manager.
-    if (!event->spontaneous())
-        FormShow();
-}
-
-void TFormHarmonic::FormShow()
-{
-    DFrameProgram->Update();
-}
-
-void TFormHarmonic::TabSheetConfigShow()
-{
-    DFrameProgram->RefreshIcons();
-}
-
-void TFormHarmonic::TabSheetTestShow()
-{
-    FrameD->RefreshIcons();
-}
-
-bool TFormHarmonic::FormCloseQuery()
-{
-    return playback_->FormCloseQuery();
-}
-
-void TFormHarmonic::FormClose()
-{
-    giveModuleMenusBack();
-}
-
-void TFormHarmonic::closeEvent(QCloseEvent* event)
-{
-    takeModuleClose(event, FormCloseQuery(), [this] { FormClose(); });
-}
-
-bool TFormHarmonic::PageControlMainChanging()
-{
-    return playback_->PageControlMainChanging();
-}
-
 // ---- texts.
 
 void TFormHarmonic::LoadLanguage(const IniFile& language)
 {
     const SharedTexts& s = sharedTexts();
-    auto read = [&](const char* section, const char* key, const QString& current) {
-        return language.ReadString(QString::fromLatin1(section), QString::fromLatin1(key), current);
-    };
-    auto group = [&](const char* section, const char* key, QGroupBox* box) {
-        box->setTitle(read(section, key, box->title()));
-    };
-    auto button = [&](const char* section, const char* key, QAbstractButton* b) {
-        b->setText(read(section, key, b->text()));
-    };
-    auto action = [&](const char* section, const char* key, QAction* a) {
-        a->setText(read(section, key, a->text()));
-    };
-
-    setWindowTitle(read("Harmonics", "HarmonicsWin", windowTitle()));
-    loadWaveformConfigTexts(language, edits_, configGroups_, PageControlMain, TabSheetConfig, TabSheetTest,
-                            OpenIniDialogTitle, SaveIniDialogTitle, IniDialogFilter);
-    group("Harmonics", "U_text", GroupBoxU);
-    group("Harmonics", "I_text", GroupBoxI);
+    const WindowTexts texts(language);
+    texts.title("Harmonics", "HarmonicsWin", this);
+    loadConfigPageTexts(texts, GroupBoxUstrojstvo);
+    texts.group("Harmonics", "U_text", GroupBoxU);
+    texts.group("Harmonics", "I_text", GroupBoxI);
     for (QPushButton* b : {ButtonAddHarmU, ButtonAddHarmI})
-        button("CurPro", "Add", b);
+        texts.button("CurPro", "Add", b);
     for (QPushButton* b : {ButtonDeleteHarmU, ButtonDeleteHarmI})
-        button("CurPro", "Delete", b);
+        texts.button("CurPro", "Delete", b);
     // The menu's items are the harmonics window's own words; the
     // complex-mode section's keys name the other waveform windows' view
     // items ("Заданное", "Результат").
-    action("Harmonics", "Displaying1", N1);
-    action("Harmonics", "Displaying2", N2);
+    texts.action("Harmonics", "Displaying1", N1);
+    texts.action("Harmonics", "Displaying2", N2);
 
     playback_->ShowButtonTexts();
     fieldLabel(QStringLiteral("LabeledEditU"))->setText(s.U_V);

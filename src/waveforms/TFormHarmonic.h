@@ -1,14 +1,9 @@
 #pragma once
 
-#include "app/ModuleWindow.h"
-#include "waveforms/SampledPlaybackWindow.h"
 #include "common/GridEditCommit.h"
 #include "device/ThreadLoader.h"
-#include "manual/LabeledEdits.h"
-#include "platform/ModuleTimer.h"
-#include "relays/ModuleRunCommands.h"
 #include "waveforms/HarmonicSynthesis.h"
-#include "waveforms/WaveformConfigPage.h"
+#include "waveforms/SampledPlaybackWindow.h"
 
 #include <QChar>
 #include <QColor>
@@ -23,23 +18,13 @@
 #include <vector>
 
 class Clock;
-class CommandSender;
-class DInTiming;
-class RunSupervision;
-class SampledPlayback;
-class TDFrameProgram;
-class TFrameD;
 class WaveformChart;
-struct SaveFailure;
 class QAction;
-class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QProgressBar;
 class QPushButton;
-class QTabWidget;
 class QTableWidget;
 
 // The harmonics window, module 10 while its waveform is loaded and 11 while
@@ -51,7 +36,7 @@ class QTableWidget;
 // values: a rebuild during an upload (a mains-frequency report, a new
 // calibration record or device configuration) makes new curves and leaves
 // the ones the upload reads alone.
-class TFormHarmonic : public QWidget, public SampledPlaybackWindow, public LoaderSource {
+class TFormHarmonic : public SampledPlaybackWindow, public LoaderSource {
     Q_OBJECT
 public:
     explicit TFormHarmonic(QWidget* parent = nullptr);
@@ -61,8 +46,6 @@ public:
     ~TFormHarmonic() override;
 
     QString className() const override { return QStringLiteral("TFormHarmonic"); }
-    int moduleNumber() const override { return Tag; }
-    QWidget* widget() override { return this; }
 
     // ---- channel data; index 0 is U (volts), 1 is I (amperes).
     double Amplitudes[2] = {0.0, 0.0};   // rms
@@ -93,13 +76,8 @@ public:
     // Shows or hides the component curve of a grid row (column 0 only).
     void ToggleVisibility(int channel, int row);
 
-    // ---- window.
-    void FormShow();
-    bool FormCloseQuery();
-    void FormClose();
-    bool PageControlMainChanging();
-    void TabSheetConfigShow();
-    void TabSheetTestShow();
+    // ---- window (closing, pages and the setup file as every
+    // sampled-waveform window has them).
     void ApplyDeviceLimits() override;
     void OnMainsFrequency(uint32_t code, bool synchronised) override;
     void RebuildForTimeFactor() override;
@@ -113,8 +91,8 @@ public:
     int viewTag() const { return viewTag_; }
 
     // ---- run.
-    // "Загрузить": the upload; "Отмена" while loaded: unloads (cmdStop).
-    void BitBtnLoadClick();
+    // A test time of 0 has nothing to upload.
+    void BitBtnLoadClick() override;
     // The rest of the run's operations are SampledPlaybackWindow's.
     void ShowTestResult() override;
 
@@ -125,45 +103,17 @@ public:
     std::shared_ptr<const std::vector<double>> setCurve(int channel) const override;
     std::vector<RegimeRecord> regimes() const override { return {}; }
 
-    // ---- setup file.
-    void ButtonLoadClick() override;
-    void ButtonSaveClick() override;
-    void LoadSetupFile() override;
-    // Writes the whole setup to path (keeping other sections and keys) and
-    // remembers the file; false when it could not be written.
-    bool SaveSetupFileTo(const QString& path, SaveFailure* failure = nullptr);
-    QString lastSetupPath() const override { return setupPath_; }
-    void LoadSetupFileFrom(const QString& path) override;
-
     // ---- protocol: the document into the main window's report editor,
     // the charts of the channels with components as pictures.
     void CreateProtocol() override;
 
     // ---- fields.
-    QLineEdit* field(const QString& name) const { return edits_.field(name); }
-    QLabel* fieldLabel(const QString& name) const { return edits_.label(name); }
     // A field shows its value with its decimals.
     void showField(const QString& name);
-    // The five header fields in the order the setup file and the protocol
-    // take them: organization, station, connection, device, tester.
-    static const char* const HeaderFields[5];
 
-    // ---- components (objectName as named).
-    int Tag = 10;
-    QTabWidget* PageControlMain = nullptr;
-    QWidget* TabSheetConfig = nullptr;
-    QWidget* TabSheetTest = nullptr;
+    // ---- components (objectName as named); the shared ones are the bases'.
     QGroupBox* GroupBoxUstrojstvo = nullptr;
     QWidget* PanelMaxs = nullptr;
-    QGroupBox* GroupBoxLoadSave = nullptr;
-    QGroupBox* GroupBoxPeremennijTok = nullptr;
-    QGroupBox* GroupBoxKoeffTrans = nullptr;
-    QCheckBox* CheckBoxDef = nullptr;
-    QPushButton* ButtonLoad = nullptr;
-    QPushButton* ButtonSave = nullptr;
-    TDFrameProgram* DFrameProgram = nullptr;
-    TFrameD* FrameD = nullptr;
-    QWidget* PanelLeft = nullptr;
     QGroupBox* GroupBoxU = nullptr;
     QGroupBox* GroupBoxI = nullptr;
     QTableWidget* StringGridHarmU = nullptr;
@@ -175,27 +125,19 @@ public:
     WaveformChart* ChartU = nullptr;
     WaveformChart* ChartI = nullptr;
     QLabel* ImageFormula = nullptr;
-    QProgressBar* ProgressBarTest = nullptr;
-    QPushButton* BitBtnLoad = nullptr;
-    QPushButton* BitBtnStart = nullptr;
     QMenu* PopupMenuRez = nullptr;
     QAction* N1 = nullptr;
     QAction* N2 = nullptr;
-    std::unique_ptr<ModuleTimer> TimerTest;
-    std::unique_ptr<ModuleTimer> TimerProgress;
 
     // Per channel.
     QTableWidget* grid(int channel) const { return channel == 0 ? StringGridHarmU : StringGridHarmI; }
     WaveformChart* chart(int channel) const { return channel == 0 ? ChartU : ChartI; }
 
-    // The texts of the setup-file dialogs ([Strings]), kept for the dialogs.
-    QString OpenIniDialogTitle = QStringLiteral("Открыть файл конфигурации");
-    QString SaveIniDialogTitle = QStringLiteral("Сохранить файл конфигурации (Проверка простых реле)");
-    QString IniDialogFilter = QStringLiteral("Параметры конфигурации|*.ini|Все файлы|*.*");
-
 protected:
-    void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    // The setup file's [Head], [Maximums] and channels; [Discrete] is
+    // written for manual control and the Windows program, and not read back.
+    void readSetup(const IniFile& ini) override;
+    void writeSetup(IniFile& ini) override;
 
 private:
     // The run controls and states shared with the other waveform windows;
@@ -211,9 +153,6 @@ private:
     // The chart shows the channel's curves as the last rebuild left them.
     void showChannelCurves(int channel);
 
-    Clock& clock_;
-    LabeledEdits edits_;
-    WaveformConfigGroups configGroups_;
     ChannelSeries series_[2];
     // The result curve's length per channel (0: empty).
     size_t resultPoints_[2] = {0, 0};
@@ -223,7 +162,6 @@ private:
     QColor colorU_ = Qt::blue;
     QColor colorI_ = Qt::red;
     QColor componentColor_ = QColor(0x80, 0x00, 0x00);
-    QString setupPath_;
 };
 
 extern TFormHarmonic* FormHarmonic;

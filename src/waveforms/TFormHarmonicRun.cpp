@@ -8,7 +8,7 @@
 
 void TFormHarmonic::attachPlayback()
 {
-    SampledPlaybackWindow::attachPlayback(playbackControls(*this, 10, 11, TThreadLoader::KindHarmonics), *this);
+    SampledPlaybackWindow::attachPlayback(playbackControls(TThreadLoader::KindHarmonics), *this);
 }
 
 void TFormHarmonic::BitBtnLoadClick()

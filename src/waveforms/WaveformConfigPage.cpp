@@ -180,47 +180,6 @@ void attachFields(const LabeledEdits& edits, const std::function<void(const QStr
 
 } // namespace OutputLimits
 
-void loadWaveformConfigTexts(const IniFile& language, const LabeledEdits& edits, const WaveformConfigGroups& groups,
-                             QTabWidget* pages, QWidget* configPage, QWidget* testPage, QString& openTitle,
-                             QString& saveTitle, QString& filter)
-{
-    auto read = [&](const char* section, const char* key, const QString& current) {
-        return language.ReadString(QString::fromLatin1(section), QString::fromLatin1(key), current);
-    };
-    auto caption = [&](const char* key, const char* name) {
-        QLabel* label = edits.label(QString::fromLatin1(name));
-        label->setText(read("ByHandsMode", key, label->text()));
-    };
-    auto group = [&](const char* key, QGroupBox* box) { box->setTitle(read("ByHandsMode", key, box->title())); };
-    auto page = [&](QWidget* sheet, const char* section, const char* key) {
-        const int index = pages->indexOf(sheet);
-        pages->setTabText(index, read(section, key, pages->tabText(index)));
-    };
-    auto button = [&](const char* section, const char* key, QAbstractButton* b) {
-        b->setText(read(section, key, b->text()));
-    };
-
-    page(configPage, "ByHandsMode", "Configuration");
-    group("DeviceInfo", groups.header);
-    caption("Device", "LabeledEditUstrojstvo");
-    caption("Organization", "LabeledEditOrganizacia");
-    caption("Sub_Station", "LabeledEditStancia");
-    caption("Attachment", "LabeledEditPrisojedinenie");
-    caption("Checker", "LabeledEditProveriajushij");
-    group("ACmax", groups.maxima);
-    group("TransRatio", groups.ratios);
-    caption("Umax_V", "LabeledEditUmaxAC");
-    caption("Imax_A", "LabeledEditImaxAC");
-    group("Parameters", groups.files.GroupBoxLoadSave);
-    button("SimpleRelays", "Default", groups.files.CheckBoxDef);
-    button("ByHandsMode", "LoadFile", groups.files.ButtonLoad);
-    button("ByHandsMode", "SaveFile", groups.files.ButtonSave);
-    openTitle = read("Strings", "OpenIniDialog", openTitle);
-    saveTitle = read("Strings", "SaveIniDialog", saveTitle);
-    filter = read("Strings", "IniDialogFilter", filter);
-    page(testPage, "SimpleRelays", "Test");
-}
-
 void addSetResultCurves(WaveformChart* chart, const QColor& color)
 {
     chart->addCurve(nullptr, color);

@@ -82,14 +82,6 @@ void attachFields(const LabeledEdits& edits, const std::function<void(const QStr
 
 } // namespace OutputLimits
 
-// The texts every waveform window reads the same way: the configuration
-// and test page names, the header group and its labels, the maxima and
-// ratio groups and labels, the setup-file group and the titles and filter
-// of the setup-file dialogs ([Strings]).
-void loadWaveformConfigTexts(const IniFile& language, const LabeledEdits& edits, const WaveformConfigGroups& groups,
-                             QTabWidget* pages, QWidget* configPage, QWidget* testPage, QString& openTitle,
-                             QString& saveTitle, QString& filter);
-
 // The set curve (position 0) and the result curve (position 1) of an output
 // chart.
 void addSetResultCurves(WaveformChart* chart, const QColor& color);

@@ -400,7 +400,7 @@ TEST_F(ComplexModeWindow, TheLanguageReachesEveryTextTheGridAndTheSubModeDialog)
     EXPECT_EQ(window->RadioShowResult->text(), "Result");
     EXPECT_EQ(window->ChartU->title(), "Voltage channel");
     EXPECT_EQ(window->WrongTypeText, "No generation mode!");
-    EXPECT_EQ(window->DataFileText, "No data file!");
+    EXPECT_EQ(comtradeTexts().NoDataFile, "No data file!");
     // The recordings of its sampled regimes are read with these messages.
     EXPECT_EQ(comtradeTexts().FormatNotSupported, "The data format %1 is not supported.");
     EXPECT_EQ(dialog.loaded, 1);

@@ -284,7 +284,7 @@ std::vector<TextCase> textCases()
         {"Digigrams", "Skew_s", [](W w) { return header(w.StringGridAC, 2); }},
         {"Digigrams", "ChannelU", [](W w) { return w.ChartU->title(); }},
         {"Digigrams", "ChannelI", [](W w) { return w.ChartI->title(); }},
-        {"Digigrams", "NoDataFile", [](W w) { return w.NoDataFileText; }},
+        {"Digigrams", "NoDataFile", [](W) { return comtradeTexts().NoDataFile; }},
         {"Digigrams", "MissingSamples", [](W) { return comtradeTexts().MissingSamples; }},
         {"Digigrams", "StampsFromRates", [](W) { return comtradeTexts().StampsFromRates; }},
         {"Digigrams", "StoppedAtLine", [](W) { return comtradeTexts().StoppedAtLine; }},
@@ -354,7 +354,7 @@ TEST_F(ComtradeWindow, ALanguageTakesTheSharedTexts)
     for (WaveformChart* chart : {window->ChartU, window->ChartI, window->ChartComtrade})
         EXPECT_EQ(chart->xAxis->label(), s.T + ", " + s.sec);
     EXPECT_EQ(window->ChartComtrade->title(), "");
-    EXPECT_EQ(window->NoDataFileText, "The data file was not found!");
+    EXPECT_EQ(comtradeTexts().NoDataFile, "The data file was not found!");
 
     deviceState().ActiveTestMode = 12;
     window->LoadLanguage(language);

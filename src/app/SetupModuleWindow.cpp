@@ -1,0 +1,190 @@
+#include "app/SetupModuleWindow.h"
+
+#include "app/ModuleClose.h"
+#include "app/PageGuard.h"
+#include "app/SaveFailureBox.h"
+#include "app/WindowTexts.h"
+#include "common/FileSave.h"
+#include "common/IniFile.h"
+#include "common/SetupFileFrame.h"
+#include "device/DeviceState.h"
+#include "platform/Dialogs.h"
+#include "platform/Sound.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+const char* const SetupModuleWindow::HeaderFields[5] = {"LabeledEditOrganizacia", "LabeledEditStancia",
+                                                        "LabeledEditPrisojedinenie", "LabeledEditUstrojstvo",
+                                                        "LabeledEditProveriajushij"};
+
+SetupModuleWindow::SetupModuleWindow(Clock& clock, int tag, QWidget* parent)
+    : QWidget(parent), Tag(tag), clock_(clock)
+{
+    PageControlMain = new QTabWidget(this);
+    PageControlMain->setObjectName(QStringLiteral("PageControlMain"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(PageControlMain);
+}
+
+SetupModuleWindow::~SetupModuleWindow() = default;
+
+void SetupModuleWindow::showHeader(const QString (&header)[5])
+{
+    for (int i = 0; i < 5; ++i)
+        field(QString::fromLatin1(HeaderFields[i]))->setText(header[i]);
+}
+
+void SetupModuleWindow::takeHeader(QString (&header)[5]) const
+{
+    for (int i = 0; i < 5; ++i)
+        header[i] = field(QString::fromLatin1(HeaderFields[i]))->text();
+}
+
+// ---- closing and pages.
+
+bool SetupModuleWindow::ownRunActive() const
+{
+    return moduleRunActive(Tag);
+}
+
+bool SetupModuleWindow::FormCloseQuery()
+{
+    return mayCloseDuringRun(this, ownRunActive());
+}
+
+void SetupModuleWindow::FormClose()
+{
+    giveModuleMenusBack();
+}
+
+void SetupModuleWindow::closeEvent(QCloseEvent* event)
+{
+    takeModuleClose(event, FormCloseQuery(), [this] { FormClose(); });
+}
+
+void SetupModuleWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+bool SetupModuleWindow::PageControlMainChanging()
+{
+    if (deviceState().GenerationState == 0)
+        return true;
+    Beep(600, 100);
+    return false;
+}
+
+QWidget* SetupModuleWindow::addConfigPage()
+{
+    TabSheetConfig = new QWidget;
+    TabSheetConfig->setObjectName(QStringLiteral("TabSheetConfig"));
+    PageControlMain->addTab(TabSheetConfig, QStringLiteral("Конфигурация"));
+    return TabSheetConfig;
+}
+
+QWidget* SetupModuleWindow::addTestPage()
+{
+    TabSheetTest = new QWidget;
+    TabSheetTest->setObjectName(QStringLiteral("TabSheetTest"));
+    PageControlMain->addTab(TabSheetTest, QStringLiteral("Проверка"));
+    return TabSheetTest;
+}
+
+void SetupModuleWindow::guardMainPages()
+{
+    guardPageChanges(PageControlMain, [this] { return PageControlMainChanging(); }, [this](int index) {
+        if (PageControlMain->widget(index) == TabSheetConfig)
+            TabSheetConfigShow();
+        else if (PageControlMain->widget(index) == TabSheetTest)
+            TabSheetTestShow();
+    });
+    PageControlMain->setCurrentIndex(0);
+}
+
+// ---- setup file.
+
+void SetupModuleWindow::ButtonLoadClick()
+{
+    const Dialogs::FileRequest request{QStringLiteral("OpenIniDialog"), OpenIniDialogTitle, IniDialogFilter,
+                                       setupPath_, QString()};
+    const QString path = dialogs().openFileName(this, request);
+    if (!path.isEmpty())
+        LoadSetupFileFrom(path);
+}
+
+void SetupModuleWindow::ButtonSaveClick()
+{
+    // A name typed without an extension is saved as .ini.
+    const Dialogs::FileRequest request{QStringLiteral("SaveIniDialog"), SaveIniDialogTitle, IniDialogFilter,
+                                       setupPath_, QStringLiteral("ini")};
+    const QString path = dialogs().saveFileName(this, request);
+    SaveFailure failure;
+    if (path.isEmpty() || SaveSetupFileTo(path, &failure))
+        return;
+    openSaveFailureBox(this, path, failure, QStringLiteral("SaveSetupErrorBox"));
+}
+
+void SetupModuleWindow::LoadSetupFile()
+{
+    IniFile ini;
+    if (!SetupFileFrame::openForRead(ini, setupPath_)) {
+        setupUnreadable();
+        return;
+    }
+    readSetup(ini);
+}
+
+bool SetupModuleWindow::SaveSetupFileTo(const QString& path, SaveFailure* failure)
+{
+    IniFile ini;
+    if (!SetupFileFrame::openForSave(ini, path, failure))
+        return false;
+    writeSetup(ini);
+    if (!SetupFileFrame::save(ini, path, failure))
+        return false;
+    setupPath_ = path;
+    return true;
+}
+
+void SetupModuleWindow::LoadSetupFileFrom(const QString& path)
+{
+    // OpenIniDialog's file name, and SaveIniDialog's proposal afterwards.
+    setupPath_ = path;
+    LoadSetupFile();
+}
+
+// ---- texts.
+
+void SetupModuleWindow::loadConfigPageTexts(const WindowTexts& texts, QGroupBox* header)
+{
+    auto caption = [&](const char* key, const char* name) {
+        texts.label("ByHandsMode", key, fieldLabel(QString::fromLatin1(name)));
+    };
+    texts.page("ByHandsMode", "Configuration", PageControlMain, TabSheetConfig);
+    texts.group("ByHandsMode", "DeviceInfo", header);
+    caption("Device", "LabeledEditUstrojstvo");
+    caption("Organization", "LabeledEditOrganizacia");
+    caption("Sub_Station", "LabeledEditStancia");
+    caption("Attachment", "LabeledEditPrisojedinenie");
+    caption("Checker", "LabeledEditProveriajushij");
+    texts.group("ByHandsMode", "ACmax", GroupBoxPeremennijTok);
+    texts.group("ByHandsMode", "TransRatio", GroupBoxKoeffTrans);
+    caption("Umax_V", "LabeledEditUmaxAC");
+    caption("Imax_A", "LabeledEditImaxAC");
+    texts.group("ByHandsMode", "Parameters", GroupBoxLoadSave);
+    texts.button("SimpleRelays", "Default", CheckBoxDef);
+    texts.button("ByHandsMode", "LoadFile", ButtonLoad);
+    texts.button("ByHandsMode", "SaveFile", ButtonSave);
+    OpenIniDialogTitle = texts.read("Strings", "OpenIniDialog", OpenIniDialogTitle);
+    SaveIniDialogTitle = texts.read("Strings", "SaveIniDialog", SaveIniDialogTitle);
+    IniDialogFilter = texts.read("Strings", "IniDialogFilter", IniDialogFilter);
+    texts.page("SimpleRelays", "Test", PageControlMain, TabSheetTest);
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "app/ModuleWindow.h"
+
+#include <QString>
+#include <QWidget>
+
+class Clock;
+class IniFile;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class WindowTexts;
+struct SaveFailure;
+
+// A module window with a setup file and a run of its own (current
+// protection and the waveform windows): what they all do the same way. The
+// window stays open while its run goes on and gives the module menus back
+// when it closes; its pages do not change while the test set generates;
+// the setup-file group opens and saves the file through the dialogs with
+// the language's titles, and the file keeps every section the module does
+// not write. The window builds its own pages and reads and writes its own
+// part of the file.
+class SetupModuleWindow : public QWidget, public ModuleWindow {
+    Q_OBJECT
+public:
+    ~SetupModuleWindow() override;
+
+    int moduleNumber() const override { return Tag; }
+    QWidget* widget() override { return this; }
+
+    // ---- fields: the window's labelled edits by objectName.
+    virtual QLineEdit* field(const QString& name) const = 0;
+    virtual QLabel* fieldLabel(const QString& name) const = 0;
+    // The five header fields in the order the setup file and the protocol
+    // take them: organization, station, connection, device, tester.
+    static const char* const HeaderFields[5];
+    void showHeader(const QString (&header)[5]);
+    void takeHeader(QString (&header)[5]) const;
+
+    // ---- closing and pages.
+    // The window shown by the program (the module menu), not restored by
+    // the window manager.
+    virtual void FormShow() {}
+    // GenerationState is not 0 and ActiveTestMode is this module.
+    virtual bool ownRunActive() const;
+    // While its own run goes on the window stays open and says so.
+    virtual bool FormCloseQuery();
+    void FormClose();
+    // No page change while the test set generates: a short beep instead.
+    virtual bool PageControlMainChanging();
+    virtual void TabSheetConfigShow() {}
+    virtual void TabSheetTestShow() {}
+
+    // ---- setup file.
+    // OpenIniDialog (the language's title and filter, the last file
+    // proposed); a chosen file is loaded.
+    void ButtonLoadClick() override;
+    // SaveIniDialog; a chosen file is written by SaveSetupFileTo, and a save
+    // that fails opens the save-failure box.
+    void ButtonSaveClick() override;
+    // The file named last (ButtonLoad, the default setups).
+    void LoadSetupFile() override;
+    // Writes the whole setup to path (keeping other sections and keys) and
+    // remembers the file; false when it could not be written (failure says why).
+    bool SaveSetupFileTo(const QString& path, SaveFailure* failure = nullptr);
+    // The default setups: the file last loaded or saved, and loading one.
+    QString lastSetupPath() const override { return setupPath_; }
+    void LoadSetupFileFrom(const QString& path) override;
+
+    // ---- components (objectName as named). PageControlMain fills the
+    // window; the window makes the rest.
+    int Tag = 0;
+    QTabWidget* PageControlMain = nullptr;
+    QWidget* TabSheetConfig = nullptr;
+    QWidget* TabSheetTest = nullptr;
+    QGroupBox* GroupBoxLoadSave = nullptr;
+    QGroupBox* GroupBoxPeremennijTok = nullptr;  // LabeledEditUmaxAC, LabeledEditImaxAC
+    QGroupBox* GroupBoxKoeffTrans = nullptr;     // LabeledEditUtrans, LabeledEditItrans
+    QCheckBox* CheckBoxDef = nullptr;
+    QPushButton* ButtonLoad = nullptr;
+    QPushButton* ButtonSave = nullptr;
+
+    // The texts of the setup-file dialogs ([Strings]), kept for the dialogs.
+    QString OpenIniDialogTitle = QStringLiteral("Открыть файл конфигурации");
+    QString SaveIniDialogTitle = QStringLiteral("Сохранить файл конфигурации (Проверка простых реле)");
+    QString IniDialogFilter = QStringLiteral("Параметры конфигурации|*.ini|Все файлы|*.*");
+
+protected:
+    // Every timer of the window runs on clock: the program's real one, or a
+    // test's virtual one. tag is the module number.
+    SetupModuleWindow(Clock& clock, int tag, QWidget* parent);
+
+    // The module's part of a setup file read (the file could be opened) or
+    // written (before the file is saved).
+    virtual void readSetup(const IniFile& ini) = 0;
+    virtual void writeSetup(IniFile& ini) = 0;
+    // The file named exists but cannot be read; nothing was changed.
+    virtual void setupUnreadable() {}
+
+    // TabSheetConfig "Конфигурация" and TabSheetTest "Проверка", each added
+    // to PageControlMain where the window calls for it.
+    QWidget* addConfigPage();
+    QWidget* addTestPage();
+    // PageControlMain refuses a change PageControlMainChanging refuses, and
+    // calls TabSheetConfigShow or TabSheetTestShow for the page shown; it
+    // starts on its first page.
+    void guardMainPages();
+    // The texts of the configuration page every such window has: its tab
+    // and the test page's, the header group (header) and its captions, the
+    // maxima and ratio groups, the setup-file group and the dialogs' texts.
+    void loadConfigPageTexts(const WindowTexts& texts, QGroupBox* header);
+
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+    Clock& clock_;
+    QString setupPath_;
+};

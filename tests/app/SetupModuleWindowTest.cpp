@@ -1,0 +1,238 @@
+#include "app/SetupModuleWindow.h"
+#include "app/WindowTexts.h"
+
+#include "common/IniFile.h"
+#include "platform/Clock.h"
+#include "platform/Sound.h"
+
+#include "support/DeviceStateReset.h"
+#include "support/RecordingDialogs.h"
+#include "support/TestFiles.h"
+#include "support/WidgetApp.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace {
+
+// The least window on the base: one field per header name and a setup of
+// one value, [Module] Value.
+class OneValueWindow : public SetupModuleWindow {
+public:
+    OneValueWindow() : SetupModuleWindow(systemClock(), 8, nullptr)
+    {
+        PageControlMain = new QTabWidget(this);
+        TabSheetConfig = new QWidget;
+        TabSheetTest = new QWidget;
+        PageControlMain->addTab(TabSheetConfig, QStringLiteral("Конфигурация"));
+        PageControlMain->addTab(TabSheetTest, QStringLiteral("Проверка"));
+        for (const char* name : {HeaderFields[0], HeaderFields[1], HeaderFields[2], HeaderFields[3],
+                                 HeaderFields[4], "LabeledEditUmaxAC", "LabeledEditImaxAC"}) {
+            fields_[QString::fromLatin1(name)] = new QLineEdit(this);
+            labels_[QString::fromLatin1(name)] = new QLabel(this);
+        }
+        header = new QGroupBox(this);
+        GroupBoxPeremennijTok = new QGroupBox(this);
+        GroupBoxKoeffTrans = new QGroupBox(this);
+        GroupBoxLoadSave = new QGroupBox(this);
+        CheckBoxDef = new QCheckBox(this);
+        ButtonLoad = new QPushButton(this);
+        ButtonSave = new QPushButton(this);
+        guardMainPages();
+    }
+
+    using SetupModuleWindow::loadConfigPageTexts;
+
+    QString className() const override { return QStringLiteral("OneValueWindow"); }
+    QLineEdit* field(const QString& name) const override { return fields_.at(name); }
+    QLabel* fieldLabel(const QString& name) const override { return labels_.at(name); }
+    void TabSheetTestShow() override { ++testPagesShown; }
+
+    QGroupBox* header = nullptr;
+    QString value;
+    int reads = 0;
+    int unreadable = 0;
+    int testPagesShown = 0;
+
+protected:
+    void readSetup(const IniFile& ini) override
+    {
+        ++reads;
+        value = ini.ReadString(QStringLiteral("Module"), QStringLiteral("Value"), QString());
+    }
+    void writeSetup(IniFile& ini) override { ini.WriteString(QStringLiteral("Module"), QStringLiteral("Value"), value); }
+    void setupUnreadable() override { ++unreadable; }
+
+private:
+    std::map<QString, QLineEdit*> fields_;
+    std::map<QString, QLabel*> labels_;
+};
+
+class SetupModuleWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { resetDeviceState(); }
+    void TearDown() override { resetDeviceState(); }
+
+    // Made before the window, whichever case of the program runs first.
+    QApplication& app = widgetApplication();
+    QTemporaryDir dir;
+    RecordingDialogs dialogs;
+    OneValueWindow window;
+};
+
+// A save keeps the sections the module does not write, and the file saved
+// is the one both dialogs propose next and the default setups name.
+TEST_F(SetupModuleWindowTest, ASaveKeepsOtherSectionsAndIsProposedNext)
+{
+    const QString path = dir.filePath(QStringLiteral("setup.ini"));
+    ASSERT_TRUE(writeFileBytes(path, "[Discrete]\nKept=1\n"));
+    window.value = QStringLiteral("42");
+    dialogs.files = {path};
+    window.ButtonSaveClick();
+
+    const IniFile saved = iniFromFile(path);
+    EXPECT_EQ(saved.ReadString(QStringLiteral("Module"), QStringLiteral("Value"), QString()), "42");
+    EXPECT_EQ(saved.ReadString(QStringLiteral("Discrete"), QStringLiteral("Kept"), QString()), "1");
+    EXPECT_EQ(window.lastSetupPath(), path);
+
+    window.value.clear();
+    window.ButtonLoadClick();  // cancelled: nothing read
+    EXPECT_EQ(window.reads, 0);
+    ASSERT_EQ(dialogs.fileDialogs.size(), 2u);
+    EXPECT_EQ(dialogs.fileDialogs[0].request.objectName, "SaveIniDialog");
+    EXPECT_EQ(dialogs.fileDialogs[0].request.defaultSuffix, "ini");
+    EXPECT_EQ(dialogs.fileDialogs[1].request.objectName, "OpenIniDialog");
+    EXPECT_EQ(dialogs.fileDialogs[1].request.fileName, path);
+
+    window.LoadSetupFileFrom(path);
+    EXPECT_EQ(window.value, "42");
+}
+
+// A file that is there but cannot be read reads nothing; the window says
+// so its own way. A save over it fails with the save-failure box.
+TEST_F(SetupModuleWindowTest, AFileThatCannotBeReadReadsNothing)
+{
+    const QString path = dir.filePath(QStringLiteral("folder.ini"));
+    ASSERT_TRUE(QDir().mkpath(path));
+    window.LoadSetupFileFrom(path);
+    EXPECT_EQ(window.reads, 0);
+    EXPECT_EQ(window.unreadable, 1);
+
+    dialogs.files = {path};
+    window.ButtonSaveClick();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].objectName, "SaveSetupErrorBox");
+}
+
+// While its own run goes on the window stays open and says why; another
+// module's run does not hold it. The pages keep still while the test set
+// generates, with a short beep.
+TEST_F(SetupModuleWindowTest, TheRunHoldsTheWindowAndItsPages)
+{
+    deviceState().GenerationState = 1;
+    deviceState().ActiveTestMode = 8;
+    QCloseEvent refused;
+    QCoreApplication::sendEvent(&window, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].objectName, "CantCloseBox");
+
+    SoundRecorder sound;
+    window.PageControlMain->setCurrentIndex(1);
+    EXPECT_EQ(window.PageControlMain->currentIndex(), 0);
+    EXPECT_EQ(window.testPagesShown, 0);
+    EXPECT_EQ(sound.beeps(), (std::vector<BeepRecord>{{600, 100}}));
+
+    deviceState().ActiveTestMode = 10;
+    QCloseEvent accepted;
+    accepted.ignore();
+    QCoreApplication::sendEvent(&window, &accepted);
+    EXPECT_TRUE(accepted.isAccepted());
+
+    deviceState().GenerationState = 0;
+    window.PageControlMain->setCurrentIndex(1);
+    EXPECT_EQ(window.testPagesShown, 1);
+}
+
+// The configuration page's texts every such window shares, from the keys
+// the modules have always read them from; a file without a key keeps the
+// text shown.
+TEST_F(SetupModuleWindowTest, TheSharedConfigurationTextsComeFromTheLanguage)
+{
+    window.fieldLabel(QStringLiteral("LabeledEditUstrojstvo"))->setText(QStringLiteral("Устройство"));
+    window.ButtonSave->setText(QStringLiteral("Сохранить"));
+    const QString openTitle = window.OpenIniDialogTitle;
+
+    IniFile language;
+    language.loadFromText(QStringLiteral("[ByHandsMode]\nConfiguration=Setup\nDeviceInfo=General\n"
+                                         "Organization=Company\nUmax_V=Umax, V\nLoadFile=Open\n"
+                                         "[SimpleRelays]\nTest=Check\nDefault=By default\n"
+                                         "[Strings]\nSaveIniDialog=Save setup\n"));
+    window.loadConfigPageTexts(WindowTexts(language), window.header);
+
+    EXPECT_EQ(window.PageControlMain->tabText(0), "Setup");
+    EXPECT_EQ(window.PageControlMain->tabText(1), "Check");
+    EXPECT_EQ(window.header->title(), "General");
+    EXPECT_EQ(window.fieldLabel(QStringLiteral("LabeledEditOrganizacia"))->text(), "Company");
+    EXPECT_EQ(window.fieldLabel(QStringLiteral("LabeledEditUmaxAC"))->text(), "Umax, V");
+    EXPECT_EQ(window.ButtonLoad->text(), "Open");
+    EXPECT_EQ(window.CheckBoxDef->text(), "By default");
+    EXPECT_EQ(window.SaveIniDialogTitle, "Save setup");
+    // Not in the file: as they were.
+    EXPECT_EQ(window.fieldLabel(QStringLiteral("LabeledEditUstrojstvo"))->text(), "Устройство");
+    EXPECT_EQ(window.ButtonSave->text(), "Сохранить");
+    EXPECT_EQ(window.OpenIniDialogTitle, openTitle);
+}
+
+// Each kind of text a window reads goes where it is shown; a tab is found
+// by its page wherever the page stands.
+TEST(WindowTexts, EachTextGoesWhereItIsShown)
+{
+    widgetApplication();
+    IniFile language;
+    language.loadFromText(QStringLiteral("[S]\nTitle=title\nGroup=group\nButton=button\nAction=action\n"
+                                         "Label=label\nPage=page\n"));
+    const WindowTexts texts(language);
+    QWidget window;
+    QGroupBox group;
+    QPushButton button;
+    QAction action(nullptr);
+    QLabel label(QStringLiteral("kept"));
+    QTabWidget pages;
+    auto* first = new QWidget;
+    auto* second = new QWidget;
+    pages.addTab(first, QStringLiteral("first"));
+    pages.addTab(second, QStringLiteral("second"));
+
+    texts.title("S", "Title", &window);
+    texts.group("S", "Group", &group);
+    texts.button("S", "Button", &button);
+    texts.action("S", "Action", &action);
+    texts.label("S", "Missing", &label);
+    texts.page("S", "Page", &pages, second);
+
+    EXPECT_EQ(window.windowTitle(), "title");
+    EXPECT_EQ(group.title(), "group");
+    EXPECT_EQ(button.text(), "button");
+    EXPECT_EQ(action.text(), "action");
+    EXPECT_EQ(label.text(), "kept");
+    EXPECT_EQ(pages.tabText(0), "first");
+    EXPECT_EQ(pages.tabText(1), "page");
+    EXPECT_EQ(texts.read("T", "Title", QStringLiteral("own")), "own");
+}
+
+} // namespace
