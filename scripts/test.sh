@@ -42,6 +42,10 @@ configure() {
     rm -rf "$dir"
   fi
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  # This CMake's moc step does not notice a new header with Q_OBJECT in a
+  # kept folder; without its stamp it scans again and rewrites only what
+  # changed.
+  find "$dir" -path '*_autogen/timestamp' -delete
   printf '%s' "$stamp" >"$dir/kelvary-configure-options"
 }
 
