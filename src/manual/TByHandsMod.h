@@ -6,6 +6,7 @@
 #include "manual/ManualLimits.h"
 #include "manual/ManualSetupFile.h"
 #include "manual/ManualOutput.h"
+#include "manual/ManualProtocol.h"
 #include "manual/ManualRamp.h"
 #include "manual/ManualRampPage.h"
 #include "manual/ManualVectorPage.h"
@@ -57,6 +58,10 @@ public:
     void CreateProtocol() override;
     // The protocol's picture of the page and mode shown.
     QImage protocolPicture() const;
+    // What the protocol repeats of the window's texts and choices.
+    ManualProtocolView protocolView() const;
+    // The header fields in the order of the setup file's keys and the protocol's rows.
+    static const char* const HeaderFields[5];
     void ApplyDeviceLimits() override;
     void ApplyChartColors(const ChartColors& colors) override;
     void SetStartButton(const QString& button, bool running) override;

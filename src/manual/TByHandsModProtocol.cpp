@@ -7,9 +7,14 @@
 #include "app/SharedTexts.h"
 #include "app/TXQ2FormMain.h"
 #include "manual/ManualProtocol.h"
+#include "device/DeviceState.h"
 #include "manual/TDFrameProgram.h"
 
 #include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSlider>
 #include <QPainter>
 #include <QTabWidget>
 
@@ -32,6 +37,26 @@ QImage TByHandsMod::protocolPicture() const
     return generationMode() == 1 ? dcImage(width) : vectorImage();
 }
 
+ManualProtocolView TByHandsMod::protocolView() const
+{
+    ManualProtocolView view;
+    view.caption = windowTitle();
+    view.rampPage = PageControlMain->currentIndex() == 2;
+    view.rampTab = PageControlMain->tabText(2);
+    view.rampDc = PageControlCoordLeft->currentIndex() == 1;
+    for (int i = 0; i < 5; ++i) {
+        const QString name = QString::fromLatin1(HeaderFields[i]);
+        view.headerLabels[i] = fieldLabel(name)->text();
+        view.headerValues[i] = field(name)->text();
+    }
+    view.mode = generationMode();
+    view.modeItemAc = RegimItems[0]->text();
+    view.modeItemDc = RegimItems[1]->text();
+    view.dcPosition[0] = TrackBarU->value();
+    view.dcPosition[1] = TrackBarI->value();
+    return view;
+}
+
 void TByHandsMod::CreateProtocol()
 {
     if (!XQ2FormMain)
@@ -39,7 +64,8 @@ void TByHandsMod::CreateProtocol()
     // The time is taken once, when the writer starts.
     const QDateTime now = QDateTime::currentDateTime();
     // Margins and orientation come from the one page setup of all protocols.
-    ManualProtocolInput input = manualProtocolInput(*this, now, XQ2FormMain->protocols().PageSetup.rtfPageSetup());
+    ManualProtocolInput input = manualProtocolInput(protocolView(), Vectors, Ramp, Limits, deviceState(), now,
+                                                    XQ2FormMain->protocols().PageSetup.rtfPageSetup());
     input.appTitle = XQ2FormMain->windowTitle();
     DFrameProgram->WriteProtocolTable(input.discreteTable);
     const QByteArray rtf = buildManualProtocol(input, sharedTexts(), manualProtocolTexts());

@@ -14,13 +14,9 @@
 #include <QLineEdit>
 #include <QSlider>
 
-namespace {
-
-// The header fields in the order of the file's keys.
-const char* const HeaderFields[5] = {"LabeledEditOrganizacia", "LabeledEditStancia", "LabeledEditPrisojedinenie",
-                                     "LabeledEditUstrojstvo", "LabeledEditProveriajushij"};
-
-} // namespace
+const char* const TByHandsMod::HeaderFields[5] = {"LabeledEditOrganizacia", "LabeledEditStancia",
+                                                  "LabeledEditPrisojedinenie", "LabeledEditUstrojstvo",
+                                                  "LabeledEditProveriajushij"};
 
 ManualSetup TByHandsMod::currentSetup() const
 {
