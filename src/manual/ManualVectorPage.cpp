@@ -16,6 +16,15 @@ namespace {
 
 constexpr double Pi = 3.14159265358979323846;
 
+// A text that is no number: the field shows the value in force again.
+ManualVectorPage::Accepted refusedWith(const QString& text)
+{
+    ManualVectorPage::Accepted a;
+    a.refused = true;
+    a.text = text;
+    return a;
+}
+
 } // namespace
 
 ManualVectorPage::ManualVectorPage(const ManualLimits& limits, const DeviceState& state)
@@ -171,13 +180,10 @@ bool ManualVectorPage::sliderLocked(int quantity) const
 
 ManualVectorPage::Accepted ManualVectorPage::acceptAmplitude(const QString& typed, int ch, bool enter)
 {
-    Accepted a;
     const std::optional<double> number = NumericRules::parse(typed);
-    if (!number) {
-        a.refused = true;
-        a.text = amplitudeText(ch);
-        return a;
-    }
+    if (!number)
+        return refusedWith(amplitudeText(ch));
+    Accepted a;
     int fs[2];
     fullScale(fs);
     const double value = ManualVectorFields::amplitude(*number, limits_.acMax[ch], limits_.ratio[ch]);
@@ -193,10 +199,11 @@ ManualVectorPage::Accepted ManualVectorPage::acceptAmplitude(const QString& type
 
 ManualVectorPage::Accepted ManualVectorPage::acceptPhase(const QString& typed, int ch, bool enter)
 {
-    Accepted a;
     const std::optional<double> number = NumericRules::parse(typed);
-    if (!number || (!enter && *number / 180.0 * Pi == phases[ch])) {
-        a.refused = !number;
+    if (!number)
+        return refusedWith(phaseText(ch));
+    Accepted a;
+    if (!enter && *number / 180.0 * Pi == phases[ch]) {
         a.text = phaseText(ch);
         return a;
     }
@@ -210,13 +217,10 @@ ManualVectorPage::Accepted ManualVectorPage::acceptPhase(const QString& typed, i
 ManualVectorPage::Accepted ManualVectorPage::acceptFrequency(const QString& typed, int ch, bool enter,
                                                              bool fromSlider)
 {
-    Accepted a;
     const std::optional<double> number = NumericRules::parse(typed);
-    if (!number) {
-        a.refused = true;
-        a.text = frequencyText(ch);
-        return a;
-    }
+    if (!number)
+        return refusedWith(frequencyText(ch));
+    Accepted a;
     const double value = ManualVectorFields::frequency(*number, state_.MaxFrequency);
     const uint32_t code = frequencyCode(value, 1.0);
     a.text = fromSlider ? FormatFixed(code * 10000.0 / TwoPow32, 6, 2) : FormatFixed(value, 6, 2);
