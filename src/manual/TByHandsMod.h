@@ -122,18 +122,20 @@ public:
     QImage vectorImage() const;
     QImage dcImage(int width) const;
 
+    // The plain parts that hold the pages' values and rules.
     ManualLimits Limits;
     ManualVectorPage Vectors;
-    // ---- ramp page "Автоматическое изменение": the test set ramps by itself.
     ManualRampPage Ramp;
     ManualDcSliders DcSliders;
-    // The pages' values under the names the protocol and the tests read.
+    // Their values under the names the tests read.
     uint32_t (&VectorCodes)[6] = Vectors.codes;
     double (&VectorPhases)[2] = Vectors.phases;
     float (&VectorSteps)[4] = Vectors.steps;
     int32_t (&VectorPageSizes)[4] = Vectors.pageSizes;
     double (&AcRampValues)[24] = Ramp.ac;
     double (&DcRampValues)[8] = Limits.dcRamp;
+
+    // ---- ramp page "Автоматическое изменение": the test set ramps by itself.
     // The run calls of the ramp.
     void ShowRampProgress(const TOutputSnapshot& snapshot) override;
     void OnRampChannelsDone(uint8_t now, uint8_t before) override;
