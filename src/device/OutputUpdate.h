@@ -82,6 +82,14 @@ public:
     bool inFlight() const;
     bool pending() const;
 
+    // The absolute phase words (phase code plus correction) that the test
+    // set holds once the blocks written so far and the one waiting are
+    // applied. The AC updates of manual control and of the calibration
+    // output carry increments from it; it is the link's, whichever of them
+    // started the output. Only the main thread's senders use it.
+    int32_t sentPhase(int ch) const { return sentPhase_[ch]; }
+    void setSentPhase(int ch, int32_t word) { sentPhase_[ch] = word; }
+
     // For senders that build the pending block from the one waiting (the
     // phase increments of manual control): runs fn(block, pending) under the lock.
     template <typename Fn>
@@ -123,6 +131,7 @@ private:
     bool pendingAc_ = false;
     bool pendingDc_ = false;
     uint8_t pendingAcCode_ = 0; // the code the waiting AC block was given
+    int32_t sentPhase_[2] = {0, 0};
 
     // A command written and not yet answered by the test set.
     struct Unanswered {

@@ -7,8 +7,6 @@
 #include "device/OutputUpdate.h"
 #include "device/Protocol.h"
 
-int32_t LastSentPhase[2] = {0, 0};
-
 ManualOutput::ManualOutput(DeviceState& state, OutputUpdate& update, int module)
     : state_(state), update_(&update), module_(module)
 {
@@ -90,8 +88,8 @@ ManualOutput::Result ManualOutput::start(int mode, const uint32_t codes[6], cons
     if (mode != Dc) {
         const TOutputBlock block = acBlock(codes, state_);
         update_->setOutputBlock(block);
-        LastSentPhase[0] = static_cast<int32_t>(block.Phase[0]);
-        LastSentPhase[1] = static_cast<int32_t>(block.Phase[1]);
+        update_->setSentPhase(0, static_cast<int32_t>(block.Phase[0]));
+        update_->setSentPhase(1, static_cast<int32_t>(block.Phase[1]));
     }
     if (mode != Ac)
         update_->setDcBlock(dc);
@@ -143,14 +141,14 @@ ManualOutput::Result ManualOutput::sendAcUpdate(const uint32_t codes[6])
     const TOutputBlock wanted = acBlock(codes, state_);
     // The phase words become increments from what the test set will
     // hold; a block that still waits takes this change on top of its own.
-    const int32_t before[2] = {LastSentPhase[0], LastSentPhase[1]};
+    const int32_t before[2] = {update_->sentPhase(0), update_->sentPhase(1)};
     bool merged = false;
     auto build = [&](TOutputBlock& block, bool acPending) {
         merged = acPending;
         for (int ch = 0; ch < 2; ++ch) {
-            const uint32_t delta = wanted.Phase[ch] - static_cast<uint32_t>(LastSentPhase[ch]);
+            const uint32_t delta = wanted.Phase[ch] - static_cast<uint32_t>(update_->sentPhase(ch));
             block.Phase[ch] = acPending ? block.Phase[ch] + delta : delta;
-            LastSentPhase[ch] = static_cast<int32_t>(wanted.Phase[ch]);
+            update_->setSentPhase(ch, static_cast<int32_t>(wanted.Phase[ch]));
             block.Amplitude[ch] = wanted.Amplitude[ch];
             block.Frequency[ch] = wanted.Frequency[ch];
         }
@@ -161,8 +159,8 @@ ManualOutput::Result ManualOutput::sendAcUpdate(const uint32_t codes[6])
     // them, for the write that takes it.)
     auto unsent = [&](TOutputBlock&, bool) {
         if (!merged) {
-            LastSentPhase[0] = before[0];
-            LastSentPhase[1] = before[1];
+            update_->setSentPhase(0, before[0]);
+            update_->setSentPhase(1, before[1]);
         }
     };
     if (!state_.linkReady() || !sender_) {

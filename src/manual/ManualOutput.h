@@ -11,12 +11,6 @@ class CommandSender;
 class OutputUpdate;
 struct DeviceState;
 
-// Manual control's phase reference: the absolute phase words (phase code
-// plus correction) that the test set holds once the blocks written so far
-// and the one waiting are applied. Its AC updates carry increments from it.
-// Written only under the output lock (OutputUpdate), on the main thread.
-extern int32_t LastSentPhase[2];
-
 // Manual control's output as it goes to the test set: the start command of
 // each generation mode, the stop, and the live AC and DC updates under the
 // one-update-in-flight rule. The window keeps its codes without calibration
@@ -51,8 +45,9 @@ public:
     // The link's send path; nothing is sent without one.
     void setSender(CommandSender* sender) { sender_ = sender; }
     CommandSender* sender() const { return sender_; }
-    // The blocks and update flags the link's reader shares (the program's
-    // one unless another link is given).
+    // The blocks, update flags and phase reference of the link, which its
+    // reader and every window sending on it share (the program's one unless
+    // another link is given).
     void setUpdate(OutputUpdate& update) { update_ = &update; }
 
     // The blocks with calibration: amplitude and frequency words truncated
@@ -67,7 +62,7 @@ public:
     static uint8_t startCode(int mode);
 
     // Start: clears the update flags, makes this module the active one,
-    // sets LastSentPhase and writes the start command in one write.
+    // sets the link's phase reference (OutputUpdate::sentPhase) and writes the start command in one write.
     Result start(int mode, const Levels& levels);
     // The same with DC words given as they go out.
     Result start(int mode, const uint32_t codes[6], const TDcBlock& dc);

@@ -3,16 +3,13 @@
 #include "app/AuxSupplyTexts.h"
 #include "app/ReportPictures.h"
 #include "app/SharedTexts.h"
-#include "manual/TByHandsMod.h"
+#include "manual/ManualLimits.h"
+#include "manual/ManualRampPage.h"
+#include "manual/ManualVectorPage.h"
 #include "common/OutputCodes.h"
 #include "common/RtfFrame.h"
 #include "device/DeviceState.h"
 
-#include <QLabel>
-#include <QLineEdit>
-#include <QRadioButton>
-#include <QSlider>
-#include <QTabWidget>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -22,8 +19,6 @@
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
-const char* const HeaderFields[5] = {"LabeledEditOrganizacia", "LabeledEditStancia", "LabeledEditPrisojedinenie",
-                                     "LabeledEditUstrojstvo", "LabeledEditProveriajushij"};
 
 const QByteArray ValueTableEnd = "}\\pard\\par";
 
@@ -154,43 +149,41 @@ QByteArray buildManualProtocol(const ManualProtocolInput& in, const SharedTexts&
     return frame.bytes();
 }
 
-ManualProtocolInput manualProtocolInput(const TByHandsMod& window, const QDateTime& when, const RtfPageSetup& page)
+ManualProtocolInput manualProtocolInput(const ManualProtocolView& view, const ManualVectorPage& vectors,
+                                        const ManualRampPage& ramp, const ManualLimits& limits,
+                                        const DeviceState& state, const QDateTime& when, const RtfPageSetup& page)
 {
     ManualProtocolInput in;
     in.when = when;
     in.page = page;
-    in.caption = window.windowTitle();
-    const bool rampPage = window.PageControlMain->currentIndex() == 2;
-    if (rampPage)
-        in.subtitle = window.PageControlMain->tabText(2);
+    in.caption = view.caption;
+    if (view.rampPage)
+        in.subtitle = view.rampTab;
     for (int i = 0; i < 5; ++i) {
-        const QString name = QString::fromLatin1(HeaderFields[i]);
-        in.headerLabels[i] = window.fieldLabel(name)->text();
-        in.headerValues[i] = window.field(name)->text();
+        in.headerLabels[i] = view.headerLabels[i];
+        in.headerValues[i] = view.headerValues[i];
     }
-    const DeviceState& state = deviceState();
     in.auxPresent = state.AuxDcPresent;
     in.auxVoltage = state.AuxVoltage;
 
-    in.mode = window.generationMode();
-    in.modeItemAc = window.RegimItems[0]->text();
-    in.modeItemDc = window.RegimItems[1]->text();
-    if (rampPage) {
+    in.mode = view.mode;
+    in.modeItemAc = view.modeItemAc;
+    in.modeItemDc = view.modeItemDc;
+    if (view.rampPage) {
         // The ramp page's tabs: "~" first, "=" second.
-        in.tables = window.PageControlCoordLeft->currentIndex() == 1 ? ManualProtocolInput::Tables::RampDc
-                                                                      : ManualProtocolInput::Tables::RampAc;
+        in.tables = view.rampDc ? ManualProtocolInput::Tables::RampDc : ManualProtocolInput::Tables::RampAc;
     } else {
         in.tables = in.mode == 1 ? ManualProtocolInput::Tables::Dc : ManualProtocolInput::Tables::Ac;
     }
-    in.dcU = -window.TrackBarU->value() * 0.01;
-    in.dcI = -window.TrackBarI->value() * 0.001;
-    std::copy(std::begin(window.AcRampValues), std::end(window.AcRampValues), in.acRamp);
-    std::copy(std::begin(window.DcRampValues), std::end(window.DcRampValues), in.dcRamp);
+    in.dcU = -view.dcPosition[0] * 0.01;
+    in.dcI = -view.dcPosition[1] * 0.001;
+    std::copy(std::begin(ramp.ac), std::end(ramp.ac), in.acRamp);
+    std::copy(std::begin(ramp.dc), std::end(ramp.dc), in.dcRamp);
     for (int i = 0; i < 6; ++i)
-        in.codes[i] = window.VectorCodes[i];
+        in.codes[i] = vectors.codes[i];
     for (int ch = 0; ch < 2; ++ch) {
-        in.phases[ch] = window.VectorPhases[ch];
-        in.ratio[ch] = window.Limits.ratio[ch];
+        in.phases[ch] = vectors.phases[ch];
+        in.ratio[ch] = limits.ratio[ch];
         in.fullScale[ch] = state.FullScale[ch];
     }
     return in;

@@ -10,9 +10,12 @@
 
 class QImage;
 class QTextEdit;
+class ManualLimits;
+class ManualRampPage;
+class ManualVectorPage;
 class SharedTexts;
-class TByHandsMod;
 class TIRichEditOle;
+struct DeviceState;
 
 // Texts of manual control's protocol that are not shared texts: the row
 // labels of the ramp tables (read from the language file's [Protocol] by
@@ -68,9 +71,26 @@ struct ManualProtocolInput {
 QByteArray buildManualProtocol(const ManualProtocolInput& input, const SharedTexts& shared,
                                const ManualProtocolTexts& texts);
 
+// What the window shows that the protocol repeats: its texts and the
+// choices on its pages.
+struct ManualProtocolView {
+    QString caption;
+    QString rampTab;       // the ramp page's tab text
+    bool rampPage = false; // the ramp page is the one shown
+    bool rampDc = false;   // the ramp page's "=" tab is chosen
+    QString headerLabels[5];
+    QString headerValues[5];
+    int mode = 0; // 0 AC, 1 DC, 2 AC+DC
+    QString modeItemAc;
+    QString modeItemDc;
+    int dcPosition[2] = {0, 0}; // the DC sliders
+};
+
 // The window's state as the protocol shows it, on the page every protocol
 // is written with (the report page setup's margins and orientation).
-ManualProtocolInput manualProtocolInput(const TByHandsMod& window, const QDateTime& when, const RtfPageSetup& page);
+ManualProtocolInput manualProtocolInput(const ManualProtocolView& view, const ManualVectorPage& vectors,
+                                        const ManualRampPage& ramp, const ManualLimits& limits,
+                                        const DeviceState& state, const QDateTime& when, const RtfPageSetup& page);
 
 // The picture step: selects the program's marker paragraph in the editor,
 // lets ole replace it by the picture and puts the selection start back to

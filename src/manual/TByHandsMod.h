@@ -1,10 +1,15 @@
 #pragma once
 
 #include "manual/LabeledEdits.h"
+#include "manual/ManualAnswerWatch.h"
+#include "manual/ManualDcSliders.h"
 #include "manual/ManualLimits.h"
 #include "manual/ManualSetupFile.h"
 #include "manual/ManualOutput.h"
+#include "manual/ManualProtocol.h"
 #include "manual/ManualRamp.h"
+#include "manual/ManualRampPage.h"
+#include "manual/ManualVectorPage.h"
 #include "app/ModuleWindow.h"
 #include "manual/VectorDiagram.h"
 
@@ -32,6 +37,9 @@ class ModuleTimer;
 // voltage output U and the current output I directly (amplitude, phase and
 // frequency on the vector diagram) and the direct voltage and current on
 // two sliders. Created once at start-up and reached through ByHandsMod.
+// The window wires its widgets to the plain parts that hold the rules: the
+// limits, the vector page, the ramp page, the DC sliders, the output and the
+// wait for the test set's answer.
 class TDFrameProgram;
 class TFrameD;
 
@@ -50,6 +58,10 @@ public:
     void CreateProtocol() override;
     // The protocol's picture of the page and mode shown.
     QImage protocolPicture() const;
+    // What the protocol repeats of the window's texts and choices.
+    ManualProtocolView protocolView() const;
+    // The header fields in the order of the setup file's keys and the protocol's rows.
+    static const char* const HeaderFields[5];
     void ApplyDeviceLimits() override;
     void ApplyChartColors(const ChartColors& colors) override;
     void SetStartButton(const QString& button, bool running) override;
@@ -91,7 +103,7 @@ public:
     void TrackBarIChange();
     void TabSheetConfigShow();
     void TabSheetVectorDiaShow();
-    void PaintBoxVDMouseDown(QPoint pos) { UpdateVector(pos.x(), pos.y(), selected_, false); }
+    void PaintBoxVDMouseDown(QPoint pos) { UpdateVector(pos.x(), pos.y(), Vectors.selected, false); }
     void BtnStartVDClick();
 
     // The slider page sizes from the steps (on creation, after a setup file,
@@ -101,7 +113,7 @@ public:
     // The generation mode: 0 "AC", 1 "DC", 2 "AC+DC".
     int generationMode() const;
     void setGenerationMode(int mode);
-    int selectedVector() const { return selected_; }
+    int selectedVector() const { return Vectors.selected; }
 
     // Whether this window's own run goes on (its close rule).
     bool ownRunActive() const;
@@ -110,20 +122,20 @@ public:
     QImage vectorImage() const;
     QImage dcImage(int width) const;
 
+    // The plain parts that hold the pages' values and rules.
     ManualLimits Limits;
-    uint32_t VectorCodes[6] = {0, 0, 0, 0, 21474836, 21474836};
-    double VectorPhases[2] = {0.0, 0.0};
-    float VectorSteps[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    int32_t VectorPageSizes[4] = {0, 0, 0, 0};
+    ManualVectorPage Vectors;
+    ManualRampPage Ramp;
+    ManualDcSliders DcSliders;
+    // Their values under the names the tests read.
+    uint32_t (&VectorCodes)[6] = Vectors.codes;
+    double (&VectorPhases)[2] = Vectors.phases;
+    float (&VectorSteps)[4] = Vectors.steps;
+    int32_t (&VectorPageSizes)[4] = Vectors.pageSizes;
+    double (&AcRampValues)[24] = Ramp.ac;
+    double (&DcRampValues)[8] = Limits.dcRamp;
 
     // ---- ramp page "Автоматическое изменение": the test set ramps by itself.
-    // Typed ramp values by group and Tag (see ManualRamp); the DC values are
-    // the ones the limits keep for the DC ramp fields.
-    double AcRampValues[24] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 50, 50, 50, 50, 0, 0, 0, 0};
-    double (&DcRampValues)[8] = Limits.dcRamp;
-    // The tables of the last start.
-    TAcRampTable LastAcRampTable;
-    TDcRampTable LastDcRampTable;
     // The run calls of the ramp.
     void ShowRampProgress(const TOutputSnapshot& snapshot) override;
     void OnRampChannelsDone(uint8_t now, uint8_t before) override;
@@ -192,15 +204,10 @@ private:
     // Maxima and ratios read from a setup file; damaged values are made
     // usable before anything divides by them.
     void LoadLimits(const double acMax[2], const double dcMax[2], const double ratio[2]);
-    // A channel's amplitude code no higher than its AC maximum allows.
-    void holdAmplitudeCode(int ch);
     void writeLimitFields();
     void setDcSliderRange(int ch, int limit, bool programs);
     void dcSliderChanged(int ch);
     void refreshSliderPage();
-    QString amplitudeText(int ch) const;
-    QString phaseText(int ch) const;
-    QString frequencyText(int ch) const;
     // The value and step fields of the manual page.
     void wireValueFields();
     void acceptAmplitude(QLineEdit* edit, int ch, bool enter);
@@ -210,17 +217,16 @@ private:
     void acceptVectorStep(bool enter);
     void acceptDcStep(int ch);
     void showWriteError(const QString& text);
+    void restartRunClocks(TFrameD* frame);
     void FormClose();
     void buildConfigPage();
     void buildVectorPage();
     void buildCoordPage();
 
-    int selected_ = 0;
     QString setupPath_;
     QString openPath_; // OpenIniDialog's file name
     LabeledEdits edits_;
     // Ramp page.
-    RampScales rampScales() const;
     CommandSender* rampSender() const;
     void acceptAcRamp(QLineEdit* edit, int group, int tag);
     void acceptDcRamp(QLineEdit* edit, int tag);
@@ -234,17 +240,20 @@ private:
     Clock* rampClock_ = nullptr;
     // Waits for the test set's answer to a start or stop of either page, so
     // the page's button comes back if the answer never arrives.
-    enum class Awaiting { Nothing, Start, Stop };
-    void awaitAnswer(QPushButton* button, Awaiting what);
+    void awaitAnswer(ManualAnswerWatch::Page page, ManualAnswerWatch::Awaiting what);
     void stopAwaiting();
     void answerWatchTimer();
     Clock& runClock() const;
     std::unique_ptr<ModuleTimer> answerWatch_;
-    Awaiting awaiting_ = Awaiting::Nothing;
-    QPushButton* awaitingButton_ = nullptr;
-    uint32_t awaitingSince_ = 0;
+    ManualAnswerWatch answers_;
     int rampTab_ = 0;
     bool rampTabGuard_ = false;
     void showRampError(const QString& text);
+
+    // The manual page's diagram, the ramp page's diagram and its display
+    // timer TimerCoord.
+    static constexpr int DiagramWidth = 300;
+    static constexpr int RampDiagramSide = 346;
+    static constexpr uint32_t RampTimerMs = 55;
 };
 extern TByHandsMod* ByHandsMod;

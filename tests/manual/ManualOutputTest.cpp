@@ -280,6 +280,62 @@ TEST_F(ManualOutputFixture, AnUnsentPhaseChangeIsWrittenAgainWithTheNextOne)
     }
 }
 
+// Manual control and the calibration output send on one link: the phase
+// the test set holds is the one the last start or update of either put
+// there, so every increment is taken from it, in any order of the two.
+TEST_F(ManualOutputFixture, ManualAndCalibrationOutputsShareTheLinksPhase)
+{
+    RecordingSender link;
+    OutputUpdate update;
+    DeviceState& s = deviceState();
+    s.GenerationState = genIdle;
+    ManualOutput manual(s, update, 1);
+    ManualOutput calibration(s, update, 2);
+    manual.setSender(&link);
+    calibration.setSender(&link);
+    auto phaseSent = [&] { return TOutputBlock::decode(link.sent.back().data() + 1).Phase[0]; };
+    uint32_t codes[6] = {0, 0, 0, 0, 21474836, 21474836};
+
+    codes[2] = 1000;
+    ASSERT_EQ(manual.start(ManualOutput::Ac, codes, TDcBlock{}), ManualOutput::Result::Sent);
+    s.GenerationState = genAc;
+    codes[2] = 1500;
+    ASSERT_EQ(manual.sendAcUpdate(codes), ManualOutput::Result::Sent);
+    update.onEcho(msgAcUpdated, link);
+    EXPECT_EQ(phaseSent(), 500u);
+
+    // The calibration output starts from its own phase and goes on from it.
+    codes[2] = 4000;
+    ASSERT_EQ(calibration.start(ManualOutput::AcDc, codes, TDcBlock{}), ManualOutput::Result::Sent);
+    EXPECT_EQ(s.ActiveTestMode, 2);
+    s.GenerationState = genAcDc;
+    codes[2] = 4100;
+    ASSERT_EQ(calibration.sendAcUpdate(codes), ManualOutput::Result::Sent);
+    update.onEcho(msgAcUpdated, link);
+    EXPECT_EQ(phaseSent(), 100u);
+    // A change of the other window's output is an increment from the phase
+    // the calibration output left, not from manual control's own last one.
+    codes[2] = 4300;
+    ASSERT_EQ(manual.sendAcUpdate(codes), ManualOutput::Result::Sent);
+    update.onEcho(msgAcUpdated, link);
+    EXPECT_EQ(phaseSent(), 200u);
+
+    // Back to manual control: its start sets the phase again.
+    s.GenerationState = genIdle;
+    codes[2] = 9000;
+    ASSERT_EQ(manual.start(ManualOutput::Ac, codes, TDcBlock{}), ManualOutput::Result::Sent);
+    EXPECT_EQ(TOutputBlock::decode(link.sent.back().data() + 1).Phase[0], 9000u);
+    s.GenerationState = genAc;
+    codes[2] = 9250;
+    ASSERT_EQ(manual.sendAcUpdate(codes), ManualOutput::Result::Sent);
+    EXPECT_EQ(phaseSent(), 250u);
+    EXPECT_EQ(update.sentPhase(0), 9250);
+
+    // Another link holds a phase of its own.
+    OutputUpdate otherLink;
+    EXPECT_EQ(otherLink.sentPhase(0), 0);
+}
+
 // A live update goes out as one write (code and block together), so a
 // failure of either kind names both update codes, as the box always did.
 TEST_F(ManualOutputFixture, FailedLiveUpdateNamesBothUpdateCodes)
