@@ -141,8 +141,8 @@ struct RelayFieldRow {
     // Significant digits when the test page is filled, where they differ
     // from the evaluation's (0: the same).
     int pageSignificant = 0;
-    // The module builds and lays out the field itself (not the template's
-    // test-page groups).
+    // Not one of the template's test-page rows: the module builds and lays
+    // out the field itself, or its description places it in two columns.
     bool placedByModule = false;
     // Hold relay: the field belongs to the hold quantity h = 1 - q (the
     // window's relay kind is the work quantity q), and a hold setting fills

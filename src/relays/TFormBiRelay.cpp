@@ -27,34 +27,35 @@ TFormBiRelay* FormBiRelay = nullptr;
 
 namespace {
 
-RelayModuleTemplate::Config biRelayConfig()
+RelayModuleDescription biRelayDescription()
 {
-    RelayModuleTemplate::Config config;
-    config.className = "TFormBiRelay";
-    config.moduleNumber = 9;
-    config.caption = "Двухпозиционные реле";
-    config.section = "BistableRelay";
-    config.captionKey = "BistableRelayWin";
-    config.table = &RelayFields::biRelayTable();
-    config.controlChars = true;
-    config.unitLabels = {{"LabeledEditUsr", "Label_VAHz1"},   {"LabeledEditUvz", "Label_VAHz2"},
-                         {"LabeledEditUnom", "Label_VAHz3"},  {"LabeledEditUstart", "Label_VAHz4"},
-                         {"LabeledEditUstop", "Label_VAHz5"}, {"LabeledEditUshag", "Label_VAHz6"}};
-    config.secondLabels = {{"LabeledEditTsr", "Label_s_Tsr"},
-                           {"LabeledEditTvz", "Label_s_Tvz"},
-                           {"LabeledEditTshag1", "Label_s_dTsr"},
-                           {"LabeledEditTshag2", "Label_s_dTvz"}};
-    config.ufField = "LabeledEditFnom";
-    config.gridColumns = 5;
-    config.relayKinds = {};
-    return config;
+    RelayModuleDescription d;
+    d.className = "TFormBiRelay";
+    d.moduleNumber = 9;
+    d.caption = "Двухпозиционные реле";
+    d.section = "BistableRelay";
+    d.captionKey = "BistableRelayWin";
+    d.table = &RelayFields::biRelayTable();
+    // A voltage relay only: no choice of relay kind, and no stages to tick.
+    d.relayKinds.items = {};
+    d.gridColumns = 5;
+    d.controlChars = true;
+    d.unitLabels = {{"LabeledEditUsr", "Label_VAHz1"},   {"LabeledEditUvz", "Label_VAHz2"},
+                    {"LabeledEditUnom", "Label_VAHz3"},  {"LabeledEditUstart", "Label_VAHz4"},
+                    {"LabeledEditUstop", "Label_VAHz5"}, {"LabeledEditUshag", "Label_VAHz6"}};
+    d.secondLabels = {{"LabeledEditTsr", "Label_s_Tsr"},
+                      {"LabeledEditTvz", "Label_s_Tvz"},
+                      {"LabeledEditTshag1", "Label_s_dTsr"},
+                      {"LabeledEditTshag2", "Label_s_dTvz"}};
+    d.ufField = "LabeledEditFnom";
+    return d;
 }
 
 } // namespace
 
 TFormBiRelay::TFormBiRelay(QWidget* parent) : TFormBiRelay(systemClock(), parent) {}
 
-TFormBiRelay::TFormBiRelay(Clock& clock, QWidget* parent) : RelayModuleTemplate(biRelayConfig(), clock, parent)
+TFormBiRelay::TFormBiRelay(Clock& clock, QWidget* parent) : RelayModuleTemplate(biRelayDescription(), clock, parent)
 {
     FormBiRelay = this;
     Settings.resetBistable(currentDeviceLimits());
@@ -80,11 +81,10 @@ TFormBiRelay::~TFormBiRelay()
 void TFormBiRelay::buildBistablePage()
 {
     auto* connection = TabSheetConfig->findChild<QGroupBox*>(QStringLiteral("GroupBoxConnection"));
-    auto* cform = qobject_cast<QGridLayout*>(connection->layout());
     CheckBoxPolar = new QCheckBox(QStringLiteral("Поляризованное"), connection);
     CheckBoxPolar->setObjectName(QStringLiteral("CheckBoxPolar"));
     CheckBoxPolar->setEnabled(false);
-    cform->addWidget(CheckBoxPolar, cform->rowCount(), 1);
+    ConnectionGrid->addWidget(CheckBoxPolar, ConnectionGrid->rowCount(), 1);
 }
 
 bool TFormBiRelay::polarized() const
