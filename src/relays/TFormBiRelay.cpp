@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/ModuleTimer.h"
 #include "platform/Sound.h"
+#include "relays/BiRelaySettings.h"
 #include "relays/BiRelayProtocol.h"
 #include "relays/BiRelaySetupFile.h"
 #include "relays/SlowRelaySequence.h"
@@ -146,7 +147,7 @@ void TFormBiRelay::OnMainsFrequency(uint32_t code, bool synchronised)
     // A run in progress follows the mains too: its next levels carry the
     // new frequency.
     if (const double hz = followMainsFrequency(code, synchronised); hz != 0.0)
-        run_.settings.Freq[0] = hz;
+        BiRelaySettings(run_.settings).frequency() = hz;
 }
 
 void TFormBiRelay::LoadLanguage(const IniFile& language)

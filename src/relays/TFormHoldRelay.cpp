@@ -15,6 +15,7 @@
 #include "platform/Sound.h"
 #include "relays/CurrentBreakProtection.h"
 #include "relays/HoldRelayProtocol.h"
+#include "relays/HoldRelaySettings.h"
 #include "relays/HoldRelaySetupFile.h"
 #include "relays/SlowRelaySequence.h"
 
@@ -484,8 +485,9 @@ void TFormHoldRelay::SetOutputLevel(int x, int which)
 
 void TFormHoldRelay::SetNominalLevels()
 {
+    const HoldRelaySettingsRead settings(Settings);
     for (int x = 0; x < 2; ++x)
-        Run.Level[x] = Settings.Nominal[0][x];
+        Run.Level[x] = settings.nominal(x);
     putLevels();
 }
 
