@@ -72,6 +72,9 @@ struct RelayModuleDescription {
     // The nominal-frequency field (fном, Uном of a frequency relay); empty
     // where the module has none.
     const char* ufField = "LabeledEditUF";
+    // Built-in captions where the module's differ from the ones the relay
+    // windows share (RelayModuleTexts::builtInCaption).
+    std::vector<std::pair<const char*, const char*>> captions;
 
     // Fields laid out in two columns, each with its unit label (a name
     // starting "Label_s_" shows seconds, any other volts until the test page

@@ -376,6 +376,8 @@ private:
     void layOutFieldColumns(QWidget* group, QGridLayout* grid, int firstLine,
                             const RelayModuleDescription::FieldColumns& columns);
     QLineEdit* addField(QWidget* parent, const char* name, const QString& caption, int maxLength);
+    // A field's built-in caption: the module's own, else the shared one.
+    QString builtInCaption(const QString& field) const;
     void attachNumericFields();
     void attachNumericField(const RelayFieldRow& row);
     // The numeric field rules on an edit; its text goes to FieldAccepted.

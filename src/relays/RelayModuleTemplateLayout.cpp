@@ -57,6 +57,14 @@ QLineEdit* RelayModuleTemplate::addField(QWidget* parent, const char* name, cons
     return edits_.add(parent, name, caption, maxLength);
 }
 
+QString RelayModuleTemplate::builtInCaption(const QString& field) const
+{
+    for (const auto& [name, caption] : description_.captions)
+        if (field == QLatin1String(name))
+            return QString::fromUtf8(caption);
+    return RelayModuleTexts::builtInCaption(field);
+}
+
 QLabel* RelayModuleTemplate::addUnitLabel(QWidget* parent, const char* name, const QString& text)
 {
     auto* unit = new QLabel(text, parent);
@@ -106,7 +114,7 @@ void RelayModuleTemplate::buildConfigPage()
         int row = 0;
         for (const char* f : {first, second}) {
             const RelayFieldRow* r = RelayFields::find(*description_.table, QString::fromLatin1(f));
-            QLineEdit* edit = addField(group, f, RelayModuleTexts::builtInCaption(QString::fromLatin1(f)), r ? r->maxLength : 6);
+            QLineEdit* edit = addField(group, f, builtInCaption(QString::fromLatin1(f)), r ? r->maxLength : 6);
             form->addWidget(fieldLabel(edit->objectName()), row, 0);
             form->addWidget(edit, row++, 1);
             // A module whose table leaves a channel's maximum out has no
@@ -230,7 +238,7 @@ void RelayModuleTemplate::buildTestPage()
         QGroupBox* group = setting ? settingsGroup : paramsGroup;
         QGridLayout* grid = setting ? settingsGrid : paramsGrid;
         int& line = setting ? settingsRow : paramsRow;
-        QLineEdit* edit = addField(group, row.name, RelayModuleTexts::builtInCaption(name), row.maxLength);
+        QLineEdit* edit = addField(group, row.name, builtInCaption(name), row.maxLength);
         grid->addWidget(fieldLabel(name), line, 0);
         grid->addWidget(edit, line, 1);
         if (const char* unit = besides(description_.unitLabels, name)) {

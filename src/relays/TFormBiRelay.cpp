@@ -30,13 +30,9 @@ namespace {
 
 RelayModuleDescription biRelayDescription()
 {
-    RelayModuleDescription d;
-    d.className = "TFormBiRelay";
-    d.moduleNumber = 9;
-    d.caption = "Двухпозиционные реле";
-    d.section = "BistableRelay";
-    d.captionKey = "BistableRelayWin";
-    d.table = &RelayFields::biRelayTable();
+    RelayModuleDescription d{.className = "TFormBiRelay", .moduleNumber = 9,
+                             .caption = "Двухпозиционные реле", .section = "BistableRelay",
+                             .captionKey = "BistableRelayWin", .table = &RelayFields::biRelayTable()};
     // A voltage relay only: no choice of relay kind, and no stages to tick.
     d.relayKinds.items = {};
     d.gridColumns = 5;
@@ -49,6 +45,7 @@ RelayModuleDescription biRelayDescription()
                       {"LabeledEditTshag1", "Label_s_dTsr"},
                       {"LabeledEditTshag2", "Label_s_dTvz"}};
     d.ufField = "LabeledEditFnom";
+    d.captions = {{"LabeledEditPauza", "Пауза, с"}};
     return d;
 }
 
@@ -61,7 +58,6 @@ TFormBiRelay::TFormBiRelay(Clock& clock, QWidget* parent) : RelayModuleTemplate(
     FormBiRelay = this;
     Settings.resetBistable(currentDeviceLimits());
     buildBistablePage();
-    setCaption(QStringLiteral("LabeledEditPauza"), QStringLiteral("Пауза, с"));
     showMaximaFields();
     TimerEtapy->onTimer = [this] { TimerEtapyTimer(); };
     TimerTest->onTimer = [this] { TimerTestTimer(); };

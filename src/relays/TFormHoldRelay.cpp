@@ -39,13 +39,9 @@ namespace {
 
 RelayModuleDescription holdRelayDescription()
 {
-    RelayModuleDescription d;
-    d.className = "TFormHoldRelay";
-    d.moduleNumber = 7;
-    d.caption = "Реле с удержанием";
-    d.section = "HoldingRelay";
-    d.captionKey = "HoldingRelayWin";
-    d.table = &RelayFields::holdRelayTable();
+    RelayModuleDescription d{.className = "TFormHoldRelay", .moduleNumber = 7,
+                             .caption = "Реле с удержанием", .section = "HoldingRelay",
+                             .captionKey = "HoldingRelayWin", .table = &RelayFields::holdRelayTable()};
     d.currents = RelayModuleDescription::Currents::DcOnly;
     d.relayKinds = {{QStringLiteral("U / I"), QStringLiteral("I / U")}, "LabelType", "Раб./удерж. обмотки",
                     "HoldingRelay"};
@@ -56,6 +52,7 @@ RelayModuleDescription holdRelayDescription()
     d.controlChars = true;
     d.secondLabels = {{"LabeledEditTramp", "Label_s_Tramp"}};
     d.ufField = "";
+    d.captions = {{"LabeledEditPauza", "Пауза, с"}};
     // The work quantity's fields on the left and the hold quantity's on the
     // right, each with its unit.
     d.settingColumns = {{{{"LabeledEditNom1", "Label_VA1_1"}, {"LabeledEditNom2", "Label_VA2_1"}}},
@@ -112,7 +109,6 @@ void TFormHoldRelay::buildHoldPages()
 
     GroupBoxUstav = PanelLeft->findChild<QGroupBox*>(QStringLiteral("GroupBoxUstav"));
     GroupBoxParam = PanelLeft->findChild<QGroupBox*>(QStringLiteral("GroupBoxParam"));
-    setCaption(QStringLiteral("LabeledEditPauza"), QStringLiteral("Пауза, с"));
     // Hold-winding columns come and go with the runs.
     StringGridTests->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     CheckListBoxEtap->setFixedHeight(CheckListBoxEtap->sizeHintForRow(0) * 3 + 2 * CheckListBoxEtap->frameWidth() + 2);

@@ -38,13 +38,9 @@ namespace {
 
 RelayModuleDescription powerRelayDescription()
 {
-    RelayModuleDescription d;
-    d.className = "TFormPowerRelay";
-    d.moduleNumber = 4;
-    d.caption = "Реле мощности";
-    d.section = "PowerRelay";
-    d.captionKey = "PowerRelayWin";
-    d.table = &RelayFields::powerRelayTable();
+    RelayModuleDescription d{.className = "TFormPowerRelay", .moduleNumber = 4,
+                             .caption = "Реле мощности", .section = "PowerRelay",
+                             .captionKey = "PowerRelayWin", .table = &RelayFields::powerRelayTable()};
     d.currents = RelayModuleDescription::Currents::AcOnly;
     d.relayKinds.items = {};
     d.stages = {QStringLiteral("Отсутствие самохода по U"),
@@ -61,6 +57,7 @@ RelayModuleDescription powerRelayDescription()
     d.gridColumns = 2;
     d.controlChars = true;
     d.ufField = "";
+    d.captions = {{"LabeledEditUmaxAC", "Umax:"}, {"LabeledEditImaxAC", "Imax.:"}};
     d.defaultText = "Использовать по умолчанию";
     d.defaultSection = "ByHandsMode";
     d.saveDialogTitle = "Сохранить файл конфигурации (Проверка реле мощности)";
@@ -114,8 +111,6 @@ TFormPowerRelay::TFormPowerRelay(Clock& clock, QWidget* parent)
     TimerAfterChannelOff->onTimer = [this] { TimerAfterChannelOffTimer(); };
     TimerTest->onTimer = [this] { TimerTestTimer(); };
     onStartClicked = [this] { BitBtnStartClick(); };
-    setCaption(QStringLiteral("LabeledEditUmaxAC"), QStringLiteral("Umax:"));
-    setCaption(QStringLiteral("LabeledEditImaxAC"), QStringLiteral("Imax.:"));
     buildSettingsPage();
     buildTestFields();
     showMaximaFields();

@@ -39,13 +39,9 @@ namespace {
 
 RelayModuleDescription simpleRelayDescription()
 {
-    RelayModuleDescription d;
-    d.className = "TFormSimpleRelays";
-    d.moduleNumber = 3;
-    d.caption = "Простые реле";
-    d.section = "SimpleRelays";
-    d.captionKey = "SimpleRelaysWin";
-    d.table = &RelayFields::simpleRelayTable();
+    RelayModuleDescription d{.className = "TFormSimpleRelays", .moduleNumber = 3,
+                             .caption = "Простые реле", .section = "SimpleRelays",
+                             .captionKey = "SimpleRelaysWin", .table = &RelayFields::simpleRelayTable()};
     d.stages = {QStringLiteral("Срабатывание"), QStringLiteral("Возврат"), QStringLiteral("T сбрабатывания"),
                 QStringLiteral("T возврата")};
     d.unitLabels = {{"LabeledEditNsr", "Label_VAHz1"},

@@ -34,13 +34,9 @@ namespace {
 
 RelayModuleDescription delayedRelayDescription()
 {
-    RelayModuleDescription d;
-    d.className = "TFormSlowRelays";
-    d.moduleNumber = 6;
-    d.caption = "Замедленные реле";
-    d.section = "SlowRelays";
-    d.captionKey = "SlowRelaysWin";
-    d.table = &RelayFields::delayedRelayTable();
+    RelayModuleDescription d{.className = "TFormSlowRelays", .moduleNumber = 6,
+                             .caption = "Замедленные реле", .section = "SlowRelays",
+                             .captionKey = "SlowRelaysWin", .table = &RelayFields::delayedRelayTable()};
     d.stages = {QStringLiteral("Срабатывание"), QStringLiteral("Возврат"), QStringLiteral("Всплеск/провал")};
     d.controlChars = true;
     d.unitLabels = {{"LabeledEditNsr", "Label_VAHz1"},   {"LabeledEditNvz", "Label_VAHz2"},
@@ -49,6 +45,7 @@ RelayModuleDescription delayedRelayDescription()
     d.secondLabels = {{"LabeledEditTsr", "Label_s_Tsr"},     {"LabeledEditTvz", "Label_s_Tvz"},
                       {"LabeledEditPike", "Label_s_Tpike"},  {"LabeledEditTramp", "Label_s_Tramp"},
                       {"LabeledEditTshag1", "Label_s_dTsr"}, {"LabeledEditTshag2", "Label_s_dTvz"}};
+    d.captions = {{"LabeledEditPauza", "Пауза, с"}};
     return d;
 }
 
@@ -61,7 +58,6 @@ TFormSlowRelays::TFormSlowRelays(Clock& clock, QWidget* parent)
 {
     FormSlowRelays = this;
     Settings.resetDelayed(currentDeviceLimits());
-    setCaption(QStringLiteral("LabeledEditPauza"), QStringLiteral("Пауза, с"));
     setCaption(QStringLiteral("LabeledEditUF"), ufCaption(false));
     showMaximaFields();
     // While the output returns to the start level between steps (Tсбр not
