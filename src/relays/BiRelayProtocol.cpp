@@ -3,6 +3,7 @@
 #include "app/SharedTexts.h"
 #include "common/RtfEscape.h"
 #include "common/RtfFrame.h"
+#include "relays/BiRelaySettings.h"
 #include "relays/TFormBiRelay.h"
 
 #include <algorithm>
@@ -22,9 +23,8 @@ int kindOf(const BiRelayProtocolInput& in)
 
 QList<RelayHeaderLine> parameterLines(const BiRelayProtocolInput& in, const SharedTexts& shared)
 {
-    const RelayModuleSettings& s = in.settings;
+    const BiRelaySettingsRead s(in.settings);
     const int c = kindOf(in);
-    const double (&levels)[3][2] = c == 0 ? s.DcLevel : s.AcLevel;
     const QByteArray volts = nbsp() + rtfEscapeBytes(shared.V);
     const QByteArray seconds = nbsp() + rtfEscapeBytes(shared.sec);
 
@@ -32,14 +32,14 @@ QList<RelayHeaderLine> parameterLines(const BiRelayProtocolInput& in, const Shar
     QList<RelayHeaderLine> lines{kindLines(in).first()};
     // DC has no frequency.
     if (c == 1)
-        lines.append({rtfEscapeBytes(in.fnomCaption), number(s.Freq[0], 5, 2) + nbsp() + rtfEscapeBytes(shared.Hz)});
-    lines.append({rtfEscapeBytes(in.unomCaption), number(s.Nominal[c][0], 4, 2) + volts});
+        lines.append({rtfEscapeBytes(in.fnomCaption), number(s.frequency(), 5, 2) + nbsp() + rtfEscapeBytes(shared.Hz)});
+    lines.append({rtfEscapeBytes(in.unomCaption), number(s.nominal(c), 4, 2) + volts});
     lines.append({rtfEscapeBytes(shared.Diapason),
-                  number(levels[0][0], 5, 2) + rtfEscapeBytes(QString(QChar(0x2014))) + number(levels[1][0], 5, 2)
+                  number(s.ramp(c, 0), 5, 2) + rtfEscapeBytes(QString(QChar(0x2014))) + number(s.ramp(c, 1), 5, 2)
                       + volts});
-    lines.append({Increment + rtfEscapeBytes(shared.U), number(levels[2][0], 5, 2) + volts});
-    lines.append({Increment + rtfEscapeBytes(shared.T + shared.sr), number(s.StepTime[c][0][0], 6, 2) + seconds});
-    lines.append({Increment + rtfEscapeBytes(shared.T + shared.vz), number(s.StepTime[c][0][1], 6, 2) + seconds});
+    lines.append({Increment + rtfEscapeBytes(shared.U), number(s.ramp(c, 2), 5, 2) + volts});
+    lines.append({Increment + rtfEscapeBytes(shared.T + shared.sr), number(s.dwell(c, 0), 6, 2) + seconds});
+    lines.append({Increment + rtfEscapeBytes(shared.T + shared.vz), number(s.dwell(c, 1), 6, 2) + seconds});
     lines += auxLines(in, shared);
     return lines;
 }
@@ -60,12 +60,11 @@ QList<int> gridColumns(const BiRelayProtocolInput& in)
 // coil and quantity; one cell per column.
 QList<QByteArray> settingsRow(const BiRelayProtocolInput& in, const SharedTexts& shared, qsizetype columns)
 {
-    const RelayModuleSettings& s = in.settings;
+    const BiRelaySettingsRead s(in.settings);
     const int c = kindOf(in);
-    const double (&voltages)[2][2] = c == 0 ? s.DcSetting : s.AcSetting;
     QList<QByteArray> cells{RtfFrame::cellText(shared.Sets)};
     for (int coil = 0; coil < 2; ++coil)
-        cells << number(voltages[coil][0], 5, 2) << number(s.TimeSetting[c][0][coil], 6, 4);
+        cells << number(s.coilVoltage(c, coil), 5, 2) << number(s.time(c, coil), 6, 4);
     cells.resize(columns);
     return cells;
 }

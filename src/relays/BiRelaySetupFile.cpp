@@ -1,6 +1,7 @@
 #include "relays/BiRelaySetupFile.h"
 
 #include "common/IniFile.h"
+#include "relays/BiRelaySettings.h"
 #include "relays/RelaySetupFields.h"
 
 namespace {
@@ -47,26 +48,26 @@ SetupFileFrame biRelaySetupFrame()
 void writeBiRelaySetup(IniFile& ini, const BiRelaySetup& setup)
 {
     using namespace SetupValue;
-    const RelayModuleSettings& s = setup.settings;
-    biRelaySetupFrame().write(ini, setup.header, s.maximums());
+    const BiRelaySettingsRead s(setup.settings);
+    biRelaySetupFrame().write(ini, setup.header, setup.settings.maximums());
 
-    writeFloat(ini, Parameters, QStringLiteral("fnom"), s.Freq[0]);
+    writeFloat(ini, Parameters, QStringLiteral("fnom"), s.frequency());
     // i is the kind of current of Nom, T and dT, and the coil of DC and AC.
     for (int i = 0; i < 2; ++i) {
-        writeFloat(ini, Ustavki, relaySetupKey("Nom", i), s.Nominal[i][0]);
-        writeFloat(ini, Ustavki, relaySetupKey("DC", i), s.DcSetting[i][0]);
-        writeFloat(ini, Ustavki, relaySetupKey("AC", i), s.AcSetting[i][0]);
+        writeFloat(ini, Ustavki, relaySetupKey("Nom", i), s.nominal(i));
+        writeFloat(ini, Ustavki, relaySetupKey("DC", i), s.coilVoltage(0, i));
+        writeFloat(ini, Ustavki, relaySetupKey("AC", i), s.coilVoltage(1, i));
         for (int j = 0; j < 2; ++j) {
-            writeFloat(ini, Ustavki, relaySetupKey("T", i, j), s.TimeSetting[i][0][j]);
-            writeFloat(ini, Parameters, relaySetupKey("dT", i, j), s.StepTime[i][0][j]);
+            writeFloat(ini, Ustavki, relaySetupKey("T", i, j), s.time(i, j));
+            writeFloat(ini, Parameters, relaySetupKey("dT", i, j), s.dwell(i, j));
         }
     }
     // Start, end and step of U, each followed by the current channel's entry.
     for (int n = 0; n < 6; ++n)
         for (int c = 0; c < 2; ++c)
-            writeFloat(ini, Parameters, relaySetupKey(kindStem(c), n), (c == 0 ? s.DcLevel : s.AcLevel)[n / 2][n % 2]);
+            writeFloat(ini, Parameters, relaySetupKey(kindStem(c), n), s.ramp(c, n / 2, n % 2));
     writeInt(ini, Parameters, QStringLiteral("CurDIn"), setup.watchedInput);
-    writeFloat(ini, Parameters, QStringLiteral("Pause"), s.Pause);
+    writeFloat(ini, Parameters, QStringLiteral("Pause"), s.pause());
     writeInt(ini, Parameters, QStringLiteral("Type1"), setup.currentKind);
     writeInt(ini, Parameters, QStringLiteral("TestCount"), setup.repetitions);
     writeBool(ini, Parameters, QStringLiteral("Polarized"), setup.polarized);
@@ -79,35 +80,34 @@ BiRelaySetup readBiRelaySetup(const IniFile& ini, const RelayModuleSettings& cur
     const std::vector<RelayFieldRow>& table = RelayFields::biRelayTable();
     BiRelaySetup setup;
     setup.settings = current;
-    RelayModuleSettings& s = setup.settings;
+    const BiRelaySettings s(setup.settings);
 
     const SetupFileFrame frame = biRelaySetupFrame();
     setup.header = frame.readHeader(ini);
-    RelayFields::takeMaximumsFromFile(s, table, frame.readMaximums(ini), device);
+    RelayFields::takeMaximumsFromFile(setup.settings, table, frame.readMaximums(ini), device);
 
     // Every level and setting is held to the maxima just read.
-    const RelaySetupFieldReader field(ini, table, s, device);
-    s.Freq[0] = field.read(Parameters, QStringLiteral("fnom"), 50.0, "LabeledEditFnom", 1, 0);
+    const RelaySetupFieldReader field(ini, table, setup.settings, device);
+    s.frequency() = field.read(Parameters, QStringLiteral("fnom"), 50.0, "LabeledEditFnom", 1, 0);
     // i is the kind of current of Nom, T and dT, and the coil of DC and AC.
     for (int i = 0; i < 2; ++i) {
-        s.Nominal[i][0] = field.read(Ustavki, relaySetupKey("Nom", i), 0.0, "LabeledEditUnom", i, 0);
-        s.DcSetting[i][0] = field.read(Ustavki, relaySetupKey("DC", i), 0.0, coilVoltageField(i), 0, 0);
-        s.AcSetting[i][0] = field.read(Ustavki, relaySetupKey("AC", i), 0.0, coilVoltageField(i), 1, 0);
+        s.nominal(i) = field.read(Ustavki, relaySetupKey("Nom", i), 0.0, "LabeledEditUnom", i, 0);
+        s.coilVoltage(0, i) = field.read(Ustavki, relaySetupKey("DC", i), 0.0, coilVoltageField(i), 0, 0);
+        s.coilVoltage(1, i) = field.read(Ustavki, relaySetupKey("AC", i), 0.0, coilVoltageField(i), 1, 0);
         for (int j = 0; j < 2; ++j) {
-            s.TimeSetting[i][0][j] = field.read(Ustavki, relaySetupKey("T", i, j), 0.0, timeField(j), i, 0);
-            s.StepTime[i][0][j] =
-                field.readAsItStands(Parameters, relaySetupKey("dT", i, j), 1.0, dwellField(j), i, 0);
+            s.time(i, j) = field.read(Ustavki, relaySetupKey("T", i, j), 0.0, timeField(j), i, 0);
+            s.dwell(i, j) = field.readAsItStands(Parameters, relaySetupKey("dT", i, j), 1.0, dwellField(j), i, 0);
         }
     }
     // The channel (n % 2) picks the maximum a level is held to.
     for (int n = 0; n < 6; ++n)
         for (int c = 0; c < 2; ++c)
-            (c == 0 ? s.DcLevel : s.AcLevel)[n / 2][n % 2] =
+            s.ramp(c, n / 2, n % 2) =
                 field.read(Parameters, relaySetupKey(kindStem(c), n), 0.0, levelField(n / 2), c, n % 2);
 
     setup.watchedInput = RelayFields::clampWatchedInput(readInt(
         ini, Parameters, QStringLiteral("CurDIn"), RelayFields::clampWatchedInput(currentWatchedInput), -1000, 1000));
-    s.Pause = field.readAsItStands(Parameters, QStringLiteral("Pause"), 1.0, "LabeledEditPauza", 0, 0);
+    s.pause() = field.readAsItStands(Parameters, QStringLiteral("Pause"), 1.0, "LabeledEditPauza", 0, 0);
     setup.currentKind =
         RelayFields::clampCurrentKind(readInt(ini, Parameters, QStringLiteral("Type1"), 1, -1000, 1000));
     setup.repetitions =

@@ -11,12 +11,7 @@ class IniFile;
 // [Ustavki], the ramps and test parameters in [Parameters].
 struct BiRelaySetup {
     SetupHeader header;
-    // The members the bistable relay uses (r = 0): DcLevel/AcLevel[k][0] the
-    // ramp (k 0 start, 1 end, 2 step) and [k][1] the current channel's
-    // entries the file carries along, DcSetting/AcSetting[k][0] the closing
-    // (k 0) and opening (k 1) voltages, Nominal[c][0], TimeSetting[c][0][j]
-    // and the dwells StepTime[c][0][j] of coil j, Freq[0], Pause and the
-    // maxima.
+    // The maxima and the members BiRelaySettings names.
     RelayModuleSettings settings;
     int currentKind = 1;   // ComboBoxACDC: 0 DC, 1 AC
     int watchedInput = 0;  // ComboBoxDIn, 0..3

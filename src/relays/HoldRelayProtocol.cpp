@@ -3,6 +3,7 @@
 #include "app/SharedTexts.h"
 #include "common/RtfEscape.h"
 #include "common/RtfFrame.h"
+#include "relays/HoldRelaySettings.h"
 #include "relays/TFormHoldRelay.h"
 
 #include <QLabel>
@@ -36,7 +37,7 @@ QList<RelayHeaderLine> connectionLines(const HoldRelayProtocolInput& in, const S
 // whichever drives the work winding.
 void settingsTable(RtfFrame& frame, const HoldRelayProtocolInput& in, const SharedTexts& shared)
 {
-    const RelayModuleSettings& s = in.settings;
+    const HoldRelaySettingsRead s(in.settings);
     frame.tableStart();
     frame.row(SettingsEdges,
               {QByteArray(), RtfFrame::cellText(shared.Nominal), RtfFrame::cellText(shared.Initial),
@@ -45,8 +46,8 @@ void settingsTable(RtfFrame& frame, const HoldRelayProtocolInput& in, const Shar
     for (int x = 0; x < 2; ++x) {
         const int d = levelDecimals(x);
         frame.row(SettingsEdges,
-                  {headingWithUnit(letterOf(shared, x), unitOf(shared, x)), number(s.Nominal[0][x], 4, d),
-                   number(s.DcLevel[0][x], 5, d), number(s.DcLevel[1][x], 5, d), number(s.DcLevel[2][x], 5, d)},
+                  {headingWithUnit(letterOf(shared, x), unitOf(shared, x)), number(s.nominal(x), 4, d),
+                   number(s.ramp(0, x), 5, d), number(s.ramp(1, x), 5, d), number(s.ramp(2, x), 5, d)},
                   false, IndentedRow);
     }
     frame.tableEnd("}\\pard\\li300\n");
@@ -55,14 +56,14 @@ void settingsTable(RtfFrame& frame, const HoldRelayProtocolInput& in, const Shar
 // The dwell of every ramp, whichever stages are ticked.
 QList<RelayHeaderLine> dwellLines(const HoldRelayProtocolInput& in, const SharedTexts& shared)
 {
-    const RelayModuleSettings& s = in.settings;
+    const HoldRelaySettingsRead s(in.settings);
     const int q = workQuantity(in);
     const int h = holdQuantity(in);
     const QByteArray seconds = nbsp() + rtfEscapeBytes(shared.sec);
     const QString dt = shared.DeltaSign + shared.T;
-    return {{rtfEscapeBytes(dt + shared.sr), number(s.StepTime[0][q][0], 6, 2) + seconds},
-            {rtfEscapeBytes(dt + in.ot), number(s.StepTime[0][q][1], 6, 2) + seconds},
-            {rtfEscapeBytes(dt + in.ud), number(s.StepTime[0][h][0], 6, 2) + seconds}};
+    return {{rtfEscapeBytes(dt + shared.sr), number(s.dwell(q, 0), 6, 2) + seconds},
+            {rtfEscapeBytes(dt + in.ot), number(s.dwell(q, 1), 6, 2) + seconds},
+            {rtfEscapeBytes(dt + in.ud), number(s.dwell(h, 0), 6, 2) + seconds}};
 }
 
 // The grid's rows in the table's columns, closed by the settings row.
@@ -79,19 +80,19 @@ void resultTable(RtfFrame& frame, const HoldRelayProtocolInput& in, const Shared
 
 void workTable(RtfFrame& frame, const HoldRelayProtocolInput& in, const SharedTexts& shared)
 {
-    const RelayModuleSettings& s = in.settings;
+    const HoldRelaySettingsRead s(in.settings);
     const int q = workQuantity(in);
     QList<QByteArray> settings;
     for (int stage = 0; stage < 2; ++stage)
         if (in.stages[stage])
-            settings << number(s.DcSetting[stage][q], 5, levelDecimals(q)) << number(s.TimeSetting[0][q][stage], 6, 4);
+            settings << number(s.setting(stage, q), 5, levelDecimals(q)) << number(s.time(q, stage), 6, 4);
     resultTable(frame, in, shared, rtfEscapeBytes(in.WorkWinding), workColumns(in.stages), settings);
 }
 
 // Every hold winding is held to the same setting.
 void holdTable(RtfFrame& frame, const HoldRelayProtocolInput& in, const SharedTexts& shared, int k)
 {
-    const RelayModuleSettings& s = in.settings;
+    const HoldRelaySettingsRead s(in.settings);
     const int h = holdQuantity(in);
     QByteArray title = rtfEscapeBytes(in.HoldWinding);
     if (windings(in) > 1)
@@ -99,7 +100,7 @@ void holdTable(RtfFrame& frame, const HoldRelayProtocolInput& in, const SharedTe
     const QList<int> columns = holdColumns(k, gridColumnCount(in));
     QList<QByteArray> settings;
     if (columns.size() > 1)
-        settings << number(s.DcSetting[0][h], 5, levelDecimals(h)) << number(s.TimeSetting[0][h][0], 6, 4);
+        settings << number(s.holdValue(h), 5, levelDecimals(h)) << number(s.time(h, 0), 6, 4);
     resultTable(frame, in, shared, title, columns, settings);
 }
 

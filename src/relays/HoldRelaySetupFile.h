@@ -12,9 +12,7 @@ class IniFile;
 // [Parameters] DC0 is always the start voltage.
 struct HoldRelaySetup {
     SetupHeader header;
-    // The DC members the hold relay uses: DcSetting[k][x], Nominal[0][x],
-    // TimeSetting[0][x][j], StepTime[0][x][j], DcLevel[k][x], Pause,
-    // DropBackTime and the DC maxima.
+    // The DC maxima and the members HoldRelaySettings names.
     RelayModuleSettings settings;
     int watchedInput = 0;                // ComboBoxDIn, 0..3
     int dOutCount = 1;                   // hold windings, 1..4

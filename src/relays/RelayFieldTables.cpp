@@ -1,5 +1,8 @@
 #include "relays/RelayFieldTables.h"
 
+#include "relays/BiRelaySettings.h"
+#include "relays/HoldRelaySettings.h"
+
 #include "manual/NumericField.h"
 
 #include <algorithm>
@@ -59,7 +62,7 @@ void addConfigurationRows(std::vector<RelayFieldRow>& rows)
 
 } // namespace
 
-SetupMaximums RelayModuleSettings::maximums() const
+SetupMaximums RelayMaxima::maximums() const
 {
     SetupMaximums m;
     m.AC_Umax = AcMax[0];
@@ -71,7 +74,7 @@ SetupMaximums RelayModuleSettings::maximums() const
     return m;
 }
 
-void RelayModuleSettings::takeMaximums(const SetupMaximums& m)
+void RelayMaxima::takeMaximums(const SetupMaximums& m)
 {
     AcMax[0] = float(m.AC_Umax);
     AcMax[1] = float(m.AC_Imax);
@@ -114,46 +117,49 @@ void RelayModuleSettings::resetTime(const RelayDeviceLimits& device)
 void RelayModuleSettings::resetHold(const RelayDeviceLimits& device)
 {
     resetCommon(*this, device);
+    const HoldRelaySettings hold(*this);
     for (int x = 0; x < 2; ++x)
-        StepTime[0][x][0] = StepTime[0][x][1] = 1.0;
+        hold.dwell(x, 0) = hold.dwell(x, 1) = 1.0;
 }
 
 void RelayModuleSettings::resetBistable(const RelayDeviceLimits& device)
 {
     resetCommon(*this, device);
+    const BiRelaySettings bistable(*this);
     for (int c = 0; c < 2; ++c)
-        StepTime[c][0][0] = StepTime[c][0][1] = 1.0;
+        bistable.dwell(c, 0) = bistable.dwell(c, 1) = 1.0;
+}
+
+void RelayMaxima::limitToDevice(const RelayDeviceLimits& device)
+{
+    for (int q = 0; q < 2; ++q) {
+        AcMax[q] = std::min(AcMax[q], float(safeFullScale(device, q)));
+        DcMax[q] = std::min(DcMax[q], float(safeFullScale(device, q) * safeDcRatio(device, q)));
+    }
 }
 
 void RelayModuleSettings::applyBistableLimits(const RelayDeviceLimits& device, int c)
 {
     c = RelayFields::clampCurrentKind(c);
-    for (int q = 0; q < 2; ++q) {
-        AcMax[q] = std::min(AcMax[q], float(safeFullScale(device, q)));
-        DcMax[q] = std::min(DcMax[q], float(safeFullScale(device, q) * safeDcRatio(device, q)));
+    limitToDevice(device);
+    const BiRelaySettings bistable(*this);
+    for (int q = 0; q < 2; ++q)
         for (int k = 0; k < 2; ++k) {
-            DcLevel[k][q] = std::min(DcLevel[k][q], double(DcMax[q]));
-            AcLevel[k][q] = std::min(AcLevel[k][q], Ratio[q] * AcMax[q]);
+            bistable.ramp(0, k, q) = std::min(bistable.ramp(0, k, q), double(DcMax[q]));
+            bistable.ramp(1, k, q) = std::min(bistable.ramp(1, k, q), Ratio[q] * AcMax[q]);
         }
-    }
     // Both coils are fed by the voltage channel.
-    const double dcLimit = DcMax[0];
-    const double acLimit = Ratio[0] * AcMax[0];
-    for (int k = 0; k < 2; ++k) {
-        if (c == 0)
-            DcSetting[k][0] = std::min(DcSetting[k][0], dcLimit);
-        else
-            AcSetting[k][0] = std::min(AcSetting[k][0], acLimit);
-    }
-    Nominal[0][0] = std::min(Nominal[0][0], dcLimit);
-    Nominal[1][0] = std::min(Nominal[1][0], acLimit);
+    const double limit[2] = {DcMax[0], Ratio[0] * AcMax[0]};
+    for (int coil = 0; coil < 2; ++coil)
+        bistable.coilVoltage(c, coil) = std::min(bistable.coilVoltage(c, coil), limit[c]);
+    for (int kind = 0; kind < 2; ++kind)
+        bistable.nominal(kind) = std::min(bistable.nominal(kind), limit[kind]);
 }
 
 void RelayModuleSettings::applyDeviceLimits(const RelayDeviceLimits& device)
 {
+    limitToDevice(device);
     for (int q = 0; q < 2; ++q) {
-        AcMax[q] = std::min(AcMax[q], float(safeFullScale(device, q)));
-        DcMax[q] = std::min(DcMax[q], float(safeFullScale(device, q) * safeDcRatio(device, q)));
         const double acLimit = Ratio[q] * AcMax[q];
         for (int k = 0; k < 2; ++k) {
             DcLevel[k][q] = std::min(DcLevel[k][q], double(DcMax[q]));

@@ -23,12 +23,29 @@ struct RelayDeviceLimits {
     int maxFrequency = 1000;
 };
 
-// Every setting any relay window keeps. Each (c, r) pair keeps its own values;
-// a module uses only the members its fields name.
-struct RelayModuleSettings {
+// What every relay window keeps alike on its configuration page: the maxima
+// of both kinds of current and the transformation ratios, per channel q.
+struct RelayMaxima {
     float AcMax[2] = {300.0f, 40.0f};
     float DcMax[2] = {300.0f, 40.0f};
     double Ratio[2] = {1.0, 1.0};
+
+    // The [Maximums] of a setup file: the 32-bit maxima widened as they are,
+    // and taken back narrowed.
+    SetupMaximums maximums() const;
+    void takeMaximums(const SetupMaximums& m);
+    // The maxima to what the test set gives; never raises.
+    void limitToDevice(const RelayDeviceLimits& device);
+};
+
+// The settings of the relay windows whose field tables edit them, beside the
+// shared maxima. The simple and delayed relays keep their own values per
+// (c, r) pair and the time relay its members below. The hold and bistable
+// relays give some members meanings of their own, which their settings
+// types name (HoldRelaySettings, BiRelaySettings); the power-direction relay
+// keeps only the maxima here and its settings in a type of its own
+// (PowerRelaySettings).
+struct RelayModuleSettings : RelayMaxima {
     // k 0 start, 1 end, 2 step (delayed relay).
     double DcLevel[3][2] = {};
     double AcLevel[3][2] = {};
@@ -57,27 +74,13 @@ struct RelayModuleSettings {
     bool OutputEdge1[8] = {};    // the first edge is enabled
     bool OutputEdge2[8] = {};    // the second edge is enabled
 
-    // The [Maximums] of a setup file: the 32-bit maxima widened as they are,
-    // and taken back narrowed.
-    SetupMaximums maximums() const;
-    void takeMaximums(const SetupMaximums& m);
-
     // The defaults of a window just created.
     void resetSimple(const RelayDeviceLimits& device);
     void resetDelayed(const RelayDeviceLimits& device);
     void resetTime(const RelayDeviceLimits& device);
-    // The hold relay keeps its settings per quantity x (0 U, 1 I) in the DC
-    // members: DcSetting[0][x] the pick-up (or hold) value, DcSetting[1][x]
-    // the release value, Nominal[0][x], TimeSetting[0][x][j], the dwells
-    // StepTime[0][x][j], the ramp DcLevel[k][x] (start, end, step), Pause
-    // and Tсбр in DropBackTime; every dwell 1 s.
+    // The hold relay's (HoldRelaySettings): every dwell 1 s.
     void resetHold(const RelayDeviceLimits& device);
-    // The bistable relay keeps one voltage relay per kind of current c:
-    // DcLevel/AcLevel[k][0] its ramp (k 0 start, 1 end, 2 step; [k][1] the
-    // current channel's entries its file carries), DcSetting/AcSetting[k][0]
-    // the closing (k 0) and opening (k 1) voltages, Nominal[c][0],
-    // TimeSetting[c][0][j] and the dwells StepTime[c][0][j] of coil j,
-    // Freq[0] the output frequency; every dwell 1 s.
+    // The bistable relay's (BiRelaySettings): every dwell 1 s.
     void resetBistable(const RelayDeviceLimits& device);
 
     // Maxima to what the test set gives, then every level, setting and
@@ -141,8 +144,8 @@ struct RelayFieldRow {
     // Significant digits when the test page is filled, where they differ
     // from the evaluation's (0: the same).
     int pageSignificant = 0;
-    // The module builds and lays out the field itself (not the template's
-    // test-page groups).
+    // Not one of the template's test-page rows: the module builds and lays
+    // out the field itself, or its description places it in two columns.
     bool placedByModule = false;
     // Hold relay: the field belongs to the hold quantity h = 1 - q (the
     // window's relay kind is the work quantity q), and a hold setting fills

@@ -2,7 +2,9 @@
 
 #include "manual/LabeledEdits.h"
 #include "app/ModuleWindow.h"
+#include "relays/RelayFieldRules.h"
 #include "relays/RelayFieldTables.h"
+#include "relays/RelayModuleDescription.h"
 #include "relays/RelayUpdateSender.h"
 #include "common/SetupFileFrame.h"
 
@@ -20,7 +22,9 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -56,67 +60,23 @@ struct RelayResultBasis {
 // relay description, connection selectors, maxima and ratios, defaults,
 // load and save), the test page with its settings per kind of current and
 // kind of relay, the result grid, the page and close rules and the numeric
-// fields, all driven by the module's field table. A relay module configures
-// it (class name, number, caption, table, stages, its own captions) and adds
-// its run.
+// fields, all driven by the module's description and field table. A relay
+// module describes what it has (RelayModuleDescription) and adds its run.
+//
+// The class wires widgets to its parts, each in a file of its own: the
+// layout (RelayModuleTemplateLayout.cpp), the field rules (RelayFieldRules),
+// the run's commands (RelayModuleTemplateRun.cpp), the language texts
+// (RelayModuleTexts, RelayModuleTemplateTexts.cpp) and the setup-file glue
+// (RelayModuleTemplateSetup.cpp).
 class RelayModuleTemplate : public QWidget, public ModuleWindow {
     Q_OBJECT
 public:
-    struct Config {
-        const char* className;     // "TFormSimpleRelays"
-        int moduleNumber;          // the window's Tag
-        const char* caption;       // window title
-        const char* section;       // language section of the caption
-        const char* captionKey;
-        const std::vector<RelayFieldRow>* table;
-        QStringList stages;        // items of CheckListBoxEtap, all ticked
-        bool controlChars = false; // every control character passes the fields
-        // Unit labels (V, A or Hz) and second labels, each beside its field.
-        std::vector<std::pair<const char*, const char*>> unitLabels;
-        std::vector<std::pair<const char*, const char*>> secondLabels;
-        // The nominal-frequency field (fном, Uном of a frequency relay).
-        const char* ufField = "LabeledEditUF";
-        // The watched-input box of the connection group and the stage field
-        // beside the grid; the time relay has neither (it watches every input
-        // and has no stages). Without stages there is no stage list either.
-        bool watchedInputBox = true;
-        bool stageField = true;
-        int gridColumns = 6;
-        // A DC-only module (the hold relay) has no choice of current kind,
-        // no AC maxima and no transformation ratios: those are hidden and
-        // the kind stays DC.
-        bool dcOnly = false;
-        // The relay-kind selector: its items and label, and the language
-        // section of both (label key RelayKind, items RelayKind<i>); the
-        // section of the pick-up and drop-out stage names (Characteristics0/1).
-        QStringList relayKinds{QStringLiteral("Напряжения"), QStringLiteral("Тока"), QStringLiteral("Частоты")};
-        const char* kindLabelName = "LabelType2";
-        const char* kindLabel = "Вид реле";
-        const char* kindSection = "SimpleRelays";
-        const char* stageSection = "SimpleRelays";
-        // A second live-value field for the current (LabeledEditIreal).
-        bool currentLiveField = false;
-        // A third for the angle between them (LabeledEditFreal).
-        bool phaseLiveField = false;
-        // An AC-only module (power direction) has no choice of current kind
-        // and no DC maxima: those are hidden and the kind stays AC. Without
-        // relay kinds, the kind selector and its label are hidden too.
-        bool acOnly = false;
-        // The default mark's built-in caption and the language section of
-        // its key Default.
-        const char* defaultText = "По умолчанию";
-        const char* defaultSection = "SimpleRelays";
-        // The save dialog's built-in title where the module has its own
-        // (null: the one the relay windows share).
-        const char* saveDialogTitle = nullptr;
-    };
-
     // Every timer of the window, and the update sender's, runs on clock: the
     // program's real one, or a test's virtual one.
-    RelayModuleTemplate(const Config& config, Clock& clock, QWidget* parent = nullptr);
+    RelayModuleTemplate(const RelayModuleDescription& description, Clock& clock, QWidget* parent = nullptr);
     ~RelayModuleTemplate() override;
 
-    QString className() const override { return QString::fromLatin1(config_.className); }
+    QString className() const override { return QString::fromLatin1(description_.className); }
     int moduleNumber() const override { return Tag; }
     QWidget* widget() override { return this; }
 
@@ -324,6 +284,12 @@ public:
     QPushButton* ButtonLoad = nullptr;
     QPushButton* ButtonSave = nullptr;
     QWidget* PanelLeft = nullptr;
+    // The rows of the relay's connection group, where a module adds its own
+    // selectors below the template's.
+    QGridLayout* ConnectionGrid = nullptr;
+    // The row of the test parameters, where a module whose description
+    // shares it adds its own group beside them; null otherwise.
+    QHBoxLayout* ParametersRow = nullptr;
     QWidget* PanelRight = nullptr;
     QLabel* LabelCurType = nullptr;
     QTableWidget* StringGridTests = nullptr;
@@ -361,8 +327,7 @@ protected:
     virtual QStringList gridHeader(const QString& letter, const QString& unit) const = 0;
     // Caption of LabeledEditUF for a frequency relay (true) or the others.
     virtual QString ufCaption(bool frequencyRelay) const = 0;
-    // The section of the window's caption in a language file.
-    const Config& config() const { return config_; }
+    const RelayModuleDescription& description() const { return description_; }
     // The pause rule and other effects of the stage marks.
     virtual void CheckListBoxEtapClick() {}
 
@@ -402,18 +367,24 @@ protected:
     // table's fields (the window's control-character rule applies).
     QLineEdit* addNumericField(QWidget* parent, const char* name, const QString& caption, int maxLength,
                                int decimals, int significant, bool signedField);
-    QString ufFieldName() const { return QString::fromLatin1(config_.ufField); }
+    QString ufFieldName() const { return QString::fromLatin1(description_.ufField); }
 
 private:
     void buildConfigPage();
     void buildTestPage();
+    // The description's two-column fields into grid from firstLine on.
+    void layOutFieldColumns(QWidget* group, QGridLayout* grid, int firstLine,
+                            const RelayModuleDescription::FieldColumns& columns);
     QLineEdit* addField(QWidget* parent, const char* name, const QString& caption, int maxLength);
+    // A field's built-in caption: the module's own, else the shared one.
+    QString builtInCaption(const QString& field) const;
     void attachNumericFields();
     void attachNumericField(const RelayFieldRow& row);
     // The numeric field rules on an edit; its text goes to FieldAccepted.
     void attachNumeric(QLineEdit* edit, int decimals, int significant, bool signedField);
 
-    Config config_;
+    RelayModuleDescription description_;
+    RelayFieldRules fieldRules_;
     Clock& clock_;
     std::unique_ptr<RelayUpdateSender> ownUpdateSender_;
     std::function<RelayUpdateSender::Kind(RelayUpdateSender::Kind)> resendRule_;

@@ -10,6 +10,7 @@
 #include "device/ProtocolTexts.h"
 #include "platform/Clock.h"
 #include "platform/ModuleTimer.h"
+#include "relays/BiRelaySettings.h"
 #include "relays/BiRelayProtocol.h"
 #include "relays/BiRelaySetupFile.h"
 
@@ -25,27 +26,25 @@ TFormBiRelay* FormBiRelay = nullptr;
 
 namespace {
 
-RelayModuleTemplate::Config biRelayConfig()
+RelayModuleDescription biRelayDescription()
 {
-    RelayModuleTemplate::Config config;
-    config.className = "TFormBiRelay";
-    config.moduleNumber = 9;
-    config.caption = "Двухпозиционные реле";
-    config.section = "BistableRelay";
-    config.captionKey = "BistableRelayWin";
-    config.table = &RelayFields::biRelayTable();
-    config.controlChars = true;
-    config.unitLabels = {{"LabeledEditUsr", "Label_VAHz1"},   {"LabeledEditUvz", "Label_VAHz2"},
-                         {"LabeledEditUnom", "Label_VAHz3"},  {"LabeledEditUstart", "Label_VAHz4"},
-                         {"LabeledEditUstop", "Label_VAHz5"}, {"LabeledEditUshag", "Label_VAHz6"}};
-    config.secondLabels = {{"LabeledEditTsr", "Label_s_Tsr"},
-                           {"LabeledEditTvz", "Label_s_Tvz"},
-                           {"LabeledEditTshag1", "Label_s_dTsr"},
-                           {"LabeledEditTshag2", "Label_s_dTvz"}};
-    config.ufField = "LabeledEditFnom";
-    config.gridColumns = 5;
-    config.relayKinds = {};
-    return config;
+    RelayModuleDescription d{.className = "TFormBiRelay", .moduleNumber = 9,
+                             .caption = "Двухпозиционные реле", .section = "BistableRelay",
+                             .captionKey = "BistableRelayWin", .table = &RelayFields::biRelayTable()};
+    // A voltage relay only: no choice of relay kind, and no stages to tick.
+    d.relayKinds.items = {};
+    d.gridColumns = 5;
+    d.controlChars = true;
+    d.unitLabels = {{"LabeledEditUsr", "Label_VAHz1"},   {"LabeledEditUvz", "Label_VAHz2"},
+                    {"LabeledEditUnom", "Label_VAHz3"},  {"LabeledEditUstart", "Label_VAHz4"},
+                    {"LabeledEditUstop", "Label_VAHz5"}, {"LabeledEditUshag", "Label_VAHz6"}};
+    d.secondLabels = {{"LabeledEditTsr", "Label_s_Tsr"},
+                      {"LabeledEditTvz", "Label_s_Tvz"},
+                      {"LabeledEditTshag1", "Label_s_dTsr"},
+                      {"LabeledEditTshag2", "Label_s_dTvz"}};
+    d.ufField = "LabeledEditFnom";
+    d.captions = {{"LabeledEditPauza", "Пауза, с"}};
+    return d;
 }
 
 } // namespace
@@ -53,14 +52,13 @@ RelayModuleTemplate::Config biRelayConfig()
 TFormBiRelay::TFormBiRelay(QWidget* parent) : TFormBiRelay(systemClock(), parent) {}
 
 TFormBiRelay::TFormBiRelay(Clock& clock, QWidget* parent)
-    : RelayModuleTemplate(biRelayConfig(), clock, parent),
+    : RelayModuleTemplate(biRelayDescription(), clock, parent),
       RampRunner(*this, {.putLevel = [this](double level) { putRampLevel(level); },
                          .tick = [this] { TimerTestTimer(); }})
 {
     FormBiRelay = this;
     Settings.resetBistable(currentDeviceLimits());
     buildBistablePage();
-    setCaption(QStringLiteral("LabeledEditPauza"), QStringLiteral("Пауза, с"));
     showMaximaFields();
     TimerEtapy->onTimer = [this] { TimerEtapyTimer(); };
     TimerTest->onTimer = [this] { TimerTestTimer(); };
@@ -81,11 +79,10 @@ TFormBiRelay::~TFormBiRelay()
 void TFormBiRelay::buildBistablePage()
 {
     auto* connection = TabSheetConfig->findChild<QGroupBox*>(QStringLiteral("GroupBoxConnection"));
-    auto* cform = qobject_cast<QGridLayout*>(connection->layout());
     CheckBoxPolar = new QCheckBox(QStringLiteral("Поляризованное"), connection);
     CheckBoxPolar->setObjectName(QStringLiteral("CheckBoxPolar"));
     CheckBoxPolar->setEnabled(false);
-    cform->addWidget(CheckBoxPolar, cform->rowCount(), 1);
+    ConnectionGrid->addWidget(CheckBoxPolar, ConnectionGrid->rowCount(), 1);
 }
 
 bool TFormBiRelay::polarized() const
@@ -147,7 +144,7 @@ void TFormBiRelay::OnMainsFrequency(uint32_t code, bool synchronised)
     // A run in progress follows the mains too: its next levels carry the
     // new frequency.
     if (const double hz = followMainsFrequency(code, synchronised); hz != 0.0)
-        run_.settings.Freq[0] = hz;
+        BiRelaySettings(run_.settings).frequency() = hz;
 }
 
 void TFormBiRelay::LoadLanguage(const IniFile& language)

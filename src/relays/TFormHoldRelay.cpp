@@ -14,6 +14,7 @@
 #include "platform/ModuleTimer.h"
 #include "relays/CurrentBreakProtection.h"
 #include "relays/HoldRelayProtocol.h"
+#include "relays/HoldRelaySettings.h"
 #include "relays/HoldRelaySetupFile.h"
 
 #include <QComboBox>
@@ -34,28 +35,35 @@ TFormHoldRelay* FormHoldRelay = nullptr;
 
 namespace {
 
-RelayModuleTemplate::Config holdRelayConfig()
+RelayModuleDescription holdRelayDescription()
 {
-    RelayModuleTemplate::Config config;
-    config.className = "TFormHoldRelay";
-    config.moduleNumber = 7;
-    config.caption = "Реле с удержанием";
-    config.section = "HoldingRelay";
-    config.captionKey = "HoldingRelayWin";
-    config.table = &RelayFields::holdRelayTable();
-    config.stages = {QStringLiteral("Срабатывание"), QStringLiteral("Отпускание"), QStringLiteral("Удерживание")};
-    config.controlChars = true;
-    config.secondLabels = {{"LabeledEditTramp", "Label_s_Tramp"}};
-    config.ufField = "";
-    config.gridColumns = 5;
-    config.dcOnly = true;
-    config.relayKinds = {QStringLiteral("U / I"), QStringLiteral("I / U")};
-    config.kindLabelName = "LabelType";
-    config.kindLabel = "Раб./удерж. обмотки";
-    config.kindSection = "HoldingRelay";
-    config.stageSection = "HoldingRelay";
-    config.currentLiveField = true;
-    return config;
+    RelayModuleDescription d{.className = "TFormHoldRelay", .moduleNumber = 7,
+                             .caption = "Реле с удержанием", .section = "HoldingRelay",
+                             .captionKey = "HoldingRelayWin", .table = &RelayFields::holdRelayTable()};
+    d.currents = RelayModuleDescription::Currents::DcOnly;
+    d.relayKinds = {{QStringLiteral("U / I"), QStringLiteral("I / U")}, "LabelType", "Раб./удерж. обмотки",
+                    "HoldingRelay"};
+    d.stages = {QStringLiteral("Срабатывание"), QStringLiteral("Отпускание"), QStringLiteral("Удерживание")};
+    d.stageSection = "HoldingRelay";
+    d.liveValues.current = true;
+    d.gridColumns = 5;
+    d.controlChars = true;
+    d.secondLabels = {{"LabeledEditTramp", "Label_s_Tramp"}};
+    d.ufField = "";
+    d.captions = {{"LabeledEditPauza", "Пауза, с"}};
+    // The work quantity's fields on the left and the hold quantity's on the
+    // right, each with its unit.
+    d.settingColumns = {{{{"LabeledEditNom1", "Label_VA1_1"}, {"LabeledEditNom2", "Label_VA2_1"}}},
+                        {{{"LabeledEditNsr", "Label_VA1_2"}, {"LabeledEditTsr", "Label_s_Tsr"}}},
+                        {{{"LabeledEditNvz", "Label_VA1_3"}, {"LabeledEditTvz", "Label_s_Tvz"}}},
+                        {{{"LabeledEditNud", "Label_VA2_2"}, {"LabeledEditTud", "Label_s_Tud"}}}};
+    // The ramps above the template's own rows (Tсбр, pause, count, stages).
+    d.rampColumns = {{{{"LabeledEditNstart1", "Label_VA1_4"}, {"LabeledEditNstart2", "Label_VA2_3"}}},
+                     {{{"LabeledEditNstop1", "Label_VA1_5"}, {"LabeledEditNstop2", "Label_VA2_4"}}},
+                     {{{"LabeledEditNshag1", "Label_VA1_6"}, {"LabeledEditNshag2", "Label_VA2_5"}}},
+                     {{{"LabeledEditTshag1", "Label_s_dTsr"}, {"LabeledEditTshag3", "Label_s_dTud"}}},
+                     {{{"LabeledEditTshag2", "Label_s_dTvz"}, {nullptr, nullptr}}}};
+    return d;
 }
 
 } // namespace
@@ -63,7 +71,7 @@ RelayModuleTemplate::Config holdRelayConfig()
 TFormHoldRelay::TFormHoldRelay(QWidget* parent) : TFormHoldRelay(systemClock(), parent) {}
 
 TFormHoldRelay::TFormHoldRelay(Clock& clock, QWidget* parent)
-    : RelayModuleTemplate(holdRelayConfig(), clock, parent),
+    : RelayModuleTemplate(holdRelayDescription(), clock, parent),
       // The ramp puts out the quantity of the stage's ramp, each level and
       // return as an update.
       RampRunner(*this, {.putLevel = [this](double level) { setLevel(rampQuantity(), level); },
@@ -88,78 +96,21 @@ TFormHoldRelay::~TFormHoldRelay()
 
 void TFormHoldRelay::buildHoldPages()
 {
-    // The number of hold windings beside the relay's connection.
+    // The number of hold windings below the relay's connection.
     auto* connection = TabSheetConfig->findChild<QGroupBox*>(QStringLiteral("GroupBoxConnection"));
-    auto* cform = qobject_cast<QGridLayout*>(connection->layout());
     LabelDOutCount = new QLabel(QStringLiteral("Обмоток удержания"), connection);
     LabelDOutCount->setObjectName(QStringLiteral("LabelDOutCount"));
     ComboBoxDOutCount = new QComboBox(connection);
     ComboBoxDOutCount->setObjectName(QStringLiteral("ComboBoxDOutCount"));
     ComboBoxDOutCount->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
     ComboBoxDOutCount->setCurrentIndex(0);
-    const int row = cform->rowCount();
-    cform->addWidget(LabelDOutCount, row, 0);
-    cform->addWidget(ComboBoxDOutCount, row, 1);
+    const int row = ConnectionGrid->rowCount();
+    ConnectionGrid->addWidget(LabelDOutCount, row, 0);
+    ConnectionGrid->addWidget(ComboBoxDOutCount, row, 1);
     connect(ComboBoxDOutCount, qOverload<int>(&QComboBox::activated), this, [this] { ComboBoxDOutCountSelect(); });
 
-    // The test page: two columns, the work quantity's fields on the left and
-    // the hold quantity's on the right, each with its unit.
     GroupBoxUstav = PanelLeft->findChild<QGroupBox*>(QStringLiteral("GroupBoxUstav"));
     GroupBoxParam = PanelLeft->findChild<QGroupBox*>(QStringLiteral("GroupBoxParam"));
-    struct Cell {
-        const char* field;
-        const char* unit;
-    };
-    auto place = [this](QGroupBox* group, QGridLayout* grid, int line, int column, const Cell& cell) {
-        QLineEdit* edit = addModuleField(group, cell.field);
-        QLabel* caption = fieldLabel(edit->objectName());
-        caption->show();
-        grid->addWidget(caption, line, column * 3);
-        grid->addWidget(edit, line, column * 3 + 1);
-        const bool seconds = QByteArray(cell.unit).startsWith("Label_s_");
-        grid->addWidget(addUnitLabel(group, cell.unit, seconds ? sharedTexts().sec : sharedTexts().V), line,
-                        column * 3 + 2);
-    };
-    auto* settings = qobject_cast<QGridLayout*>(GroupBoxUstav->layout());
-    const Cell settingCells[4][2] = {{{"LabeledEditNom1", "Label_VA1_1"}, {"LabeledEditNom2", "Label_VA2_1"}},
-                                     {{"LabeledEditNsr", "Label_VA1_2"}, {"LabeledEditTsr", "Label_s_Tsr"}},
-                                     {{"LabeledEditNvz", "Label_VA1_3"}, {"LabeledEditTvz", "Label_s_Tvz"}},
-                                     {{"LabeledEditNud", "Label_VA2_2"}, {"LabeledEditTud", "Label_s_Tud"}}};
-    for (int line = 0; line < 4; ++line)
-        for (int column = 0; column < 2; ++column)
-            place(GroupBoxUstav, settings, line, column, settingCells[line][column]);
-    GroupBoxUstav->setVisible(true);
-
-    // The ramps above the template's own rows (Tсбр, pause, count, stages).
-    auto* rampsBox = new QWidget(GroupBoxParam);
-    auto* ramps = new QGridLayout(rampsBox);
-    ramps->setContentsMargins(0, 0, 0, 0);
-    const Cell rampCells[5][2] = {{{"LabeledEditNstart1", "Label_VA1_4"}, {"LabeledEditNstart2", "Label_VA2_3"}},
-                                  {{"LabeledEditNstop1", "Label_VA1_5"}, {"LabeledEditNstop2", "Label_VA2_4"}},
-                                  {{"LabeledEditNshag1", "Label_VA1_6"}, {"LabeledEditNshag2", "Label_VA2_5"}},
-                                  {{"LabeledEditTshag1", "Label_s_dTsr"}, {"LabeledEditTshag3", "Label_s_dTud"}},
-                                  {{"LabeledEditTshag2", "Label_s_dTvz"}, {nullptr, nullptr}}};
-    for (int line = 0; line < 5; ++line)
-        for (int column = 0; column < 2; ++column)
-            if (rampCells[line][column].field)
-                place(GroupBoxParam, ramps, line, column, rampCells[line][column]);
-    // The template's rows move down one, below the ramps.
-    auto* params = qobject_cast<QGridLayout*>(GroupBoxParam->layout());
-    struct Placed {
-        QLayoutItem* item;
-        int row, column, rows, columns;
-    };
-    std::vector<Placed> placed;
-    while (params->count() > 0) {
-        Placed p{};
-        params->getItemPosition(0, &p.row, &p.column, &p.rows, &p.columns);
-        p.item = params->takeAt(0);
-        placed.push_back(p);
-    }
-    params->addWidget(rampsBox, 0, 0, 1, 3);
-    for (const Placed& p : placed)
-        params->addItem(p.item, p.row + 1, p.column, p.rows, p.columns);
-    setCaption(QStringLiteral("LabeledEditPauza"), QStringLiteral("Пауза, с"));
     // Hold-winding columns come and go with the runs.
     StringGridTests->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     CheckListBoxEtap->setFixedHeight(CheckListBoxEtap->sizeHintForRow(0) * 3 + 2 * CheckListBoxEtap->frameWidth() + 2);
@@ -498,8 +449,9 @@ void TFormHoldRelay::SetOutputLevel(int x, int which)
 
 void TFormHoldRelay::SetNominalLevels()
 {
+    const HoldRelaySettingsRead settings(Settings);
     for (int x = 0; x < 2; ++x)
-        Run.Level[x] = Settings.Nominal[0][x];
+        Run.Level[x] = settings.nominal(x);
     putLevels();
 }
 

@@ -36,37 +36,32 @@ TFormPowerRelay* FormPowerRelay = nullptr;
 
 namespace {
 
-RelayModuleTemplate::Config powerRelayConfig()
+RelayModuleDescription powerRelayDescription()
 {
-    RelayModuleTemplate::Config config;
-    config.className = "TFormPowerRelay";
-    config.moduleNumber = 4;
-    config.caption = "Реле мощности";
-    config.section = "PowerRelay";
-    config.captionKey = "PowerRelayWin";
-    config.table = &RelayFields::powerRelayTable();
-    config.stages = {QStringLiteral("Отсутствие самохода по U"),
-                     QStringLiteral("Отсутствие самохода по  I"),
-                     QStringLiteral("Ширина зоны срабатывания и угол м.ч."),
-                     QStringLiteral("Чувствительность по U при Iном"),
-                     QStringLiteral("Чувствительность по I при Uном"),
-                     QStringLiteral("Мощности: Sср, Sвз; Kвз"),
-                     QStringLiteral("Время срабатывания и время возврата "),
-                     QStringLiteral("Время переориентации"),
-                     QStringLiteral("Несрабатывание при сбросе Sобр")};
-    config.controlChars = true;
-    config.ufField = "";
-    config.stageField = false;
-    config.gridColumns = 2;
-    config.acOnly = true;
-    config.relayKinds = {};
-    config.stageSection = "PowerRelay";
-    config.currentLiveField = true;
-    config.phaseLiveField = true;
-    config.defaultText = "Использовать по умолчанию";
-    config.defaultSection = "ByHandsMode";
-    config.saveDialogTitle = "Сохранить файл конфигурации (Проверка реле мощности)";
-    return config;
+    RelayModuleDescription d{.className = "TFormPowerRelay", .moduleNumber = 4,
+                             .caption = "Реле мощности", .section = "PowerRelay",
+                             .captionKey = "PowerRelayWin", .table = &RelayFields::powerRelayTable()};
+    d.currents = RelayModuleDescription::Currents::AcOnly;
+    d.relayKinds.items = {};
+    d.stages = {QStringLiteral("Отсутствие самохода по U"),
+                QStringLiteral("Отсутствие самохода по  I"),
+                QStringLiteral("Ширина зоны срабатывания и угол м.ч."),
+                QStringLiteral("Чувствительность по U при Iном"),
+                QStringLiteral("Чувствительность по I при Uном"),
+                QStringLiteral("Мощности: Sср, Sвз; Kвз"),
+                QStringLiteral("Время срабатывания и время возврата "),
+                QStringLiteral("Время переориентации"),
+                QStringLiteral("Несрабатывание при сбросе Sобр")};
+    d.stageSection = "PowerRelay";
+    d.liveValues = {.stage = false, .current = true, .phase = true};
+    d.gridColumns = 2;
+    d.controlChars = true;
+    d.ufField = "";
+    d.captions = {{"LabeledEditUmaxAC", "Umax:"}, {"LabeledEditImaxAC", "Imax.:"}};
+    d.defaultText = "Использовать по умолчанию";
+    d.defaultSection = "ByHandsMode";
+    d.saveDialogTitle = "Сохранить файл конфигурации (Проверка реле мощности)";
+    return d;
 }
 
 // The fields of each settings group and of the test parameters, in the
@@ -104,7 +99,7 @@ const Placed TestFields[6][2] = {{{"LabeledEditU1", "Uнач, В"}, {"LabeledEdi
 TFormPowerRelay::TFormPowerRelay(QWidget* parent) : TFormPowerRelay(systemClock(), parent) {}
 
 TFormPowerRelay::TFormPowerRelay(Clock& clock, QWidget* parent)
-    : RelayModuleTemplate(powerRelayConfig(), clock, parent)
+    : RelayModuleTemplate(powerRelayDescription(), clock, parent)
 {
     FormPowerRelay = this;
     TimerSteps = std::make_unique<ModuleTimer>(clock, uint32_t(Power.PauseInterval));
@@ -116,8 +111,6 @@ TFormPowerRelay::TFormPowerRelay(Clock& clock, QWidget* parent)
     TimerAfterChannelOff->onTimer = [this] { TimerAfterChannelOffTimer(); };
     TimerTest->onTimer = [this] { TimerTestTimer(); };
     onStartClicked = [this] { BitBtnStartClick(); };
-    setCaption(QStringLiteral("LabeledEditUmaxAC"), QStringLiteral("Umax:"));
-    setCaption(QStringLiteral("LabeledEditImaxAC"), QStringLiteral("Imax.:"));
     buildSettingsPage();
     buildTestFields();
     showMaximaFields();

@@ -1,5 +1,7 @@
 #include "relays/TFormSimpleRelays.h"
 
+#include "relays/RelayModuleTexts.h"
+
 #include "app/ProtocolTabs.h"
 #include "app/SharedTexts.h"
 #include "relays/RelayRampRunner.h"
@@ -36,27 +38,23 @@ TFormSimpleRelays* FormSimpleRelays = nullptr;
 
 namespace {
 
-RelayModuleTemplate::Config simpleRelayConfig()
+RelayModuleDescription simpleRelayDescription()
 {
-    RelayModuleTemplate::Config config;
-    config.className = "TFormSimpleRelays";
-    config.moduleNumber = 3;
-    config.caption = "Простые реле";
-    config.section = "SimpleRelays";
-    config.captionKey = "SimpleRelaysWin";
-    config.table = &RelayFields::simpleRelayTable();
-    config.stages = {QStringLiteral("Срабатывание"), QStringLiteral("Возврат"), QStringLiteral("T сбрабатывания"),
-                     QStringLiteral("T возврата")};
-    config.unitLabels = {{"LabeledEditNsr", "Label_VAHz1"},
-                         {"LabeledEditNvz", "Label_VAHz2"},
-                         {"LabeledEditNom", "Label_VAHz3"},
-                         {"LabeledEditNstart", "Label_VAHz4"},
-                         {"LabeledEditNstop", "Label_VAHz5"}};
-    config.secondLabels = {{"LabeledEditTsr", "Label_s_Tsr"},
-                           {"LabeledEditTvz", "Label_s_Tvz"},
-                           {"LabeledEditTime", "Label_s_Time"},
-                           {"LabeledEditPauza", "Label_s_Pauza"}};
-    return config;
+    RelayModuleDescription d{.className = "TFormSimpleRelays", .moduleNumber = 3,
+                             .caption = "Простые реле", .section = "SimpleRelays",
+                             .captionKey = "SimpleRelaysWin", .table = &RelayFields::simpleRelayTable()};
+    d.stages = {QStringLiteral("Срабатывание"), QStringLiteral("Возврат"), QStringLiteral("T сбрабатывания"),
+                QStringLiteral("T возврата")};
+    d.unitLabels = {{"LabeledEditNsr", "Label_VAHz1"},
+                    {"LabeledEditNvz", "Label_VAHz2"},
+                    {"LabeledEditNom", "Label_VAHz3"},
+                    {"LabeledEditNstart", "Label_VAHz4"},
+                    {"LabeledEditNstop", "Label_VAHz5"}};
+    d.secondLabels = {{"LabeledEditTsr", "Label_s_Tsr"},
+                      {"LabeledEditTvz", "Label_s_Tvz"},
+                      {"LabeledEditTime", "Label_s_Time"},
+                      {"LabeledEditPauza", "Label_s_Pauza"}};
+    return d;
 }
 
 } // namespace
@@ -64,7 +62,7 @@ RelayModuleTemplate::Config simpleRelayConfig()
 TFormSimpleRelays::TFormSimpleRelays(QWidget* parent) : TFormSimpleRelays(systemClock(), parent) {}
 
 TFormSimpleRelays::TFormSimpleRelays(Clock& clock, QWidget* parent)
-    : RelayModuleTemplate(simpleRelayConfig(), clock, parent)
+    : RelayModuleTemplate(simpleRelayDescription(), clock, parent)
 {
     FormSimpleRelays = this;
     Settings.resetSimple(currentDeviceLimits());
@@ -89,9 +87,7 @@ TFormSimpleRelays::~TFormSimpleRelays()
 
 void TFormSimpleRelays::CheckBoxNomClick()
 {
-    const SharedTexts& t = sharedTexts();
-    const QString L = letterText();
-    const QString text = L + QStringLiteral("/") + L + (CheckBoxNom->isChecked() ? t.nom : t.sr);
+    const QString text = RelayModuleTexts::relativeCaption(letterText(), CheckBoxNom->isChecked(), sharedTexts());
     setCaption(QStringLiteral("LabeledEditK_Tsr0"), text);
     setCaption(QStringLiteral("LabeledEditK_Tvz0"), text);
 }

@@ -31,24 +31,21 @@ TFormSlowRelays* FormSlowRelays = nullptr;
 
 namespace {
 
-RelayModuleTemplate::Config delayedRelayConfig()
+RelayModuleDescription delayedRelayDescription()
 {
-    RelayModuleTemplate::Config config;
-    config.className = "TFormSlowRelays";
-    config.moduleNumber = 6;
-    config.caption = "Замедленные реле";
-    config.section = "SlowRelays";
-    config.captionKey = "SlowRelaysWin";
-    config.table = &RelayFields::delayedRelayTable();
-    config.stages = {QStringLiteral("Срабатывание"), QStringLiteral("Возврат"), QStringLiteral("Всплеск/провал")};
-    config.controlChars = true;
-    config.unitLabels = {{"LabeledEditNsr", "Label_VAHz1"},   {"LabeledEditNvz", "Label_VAHz2"},
-                         {"LabeledEditNom", "Label_VAHz3"},   {"LabeledEditNstart", "Label_VAHz4"},
-                         {"LabeledEditNstop", "Label_VAHz5"}, {"LabeledEditNshag", "Label_VAHz6"}};
-    config.secondLabels = {{"LabeledEditTsr", "Label_s_Tsr"},     {"LabeledEditTvz", "Label_s_Tvz"},
-                           {"LabeledEditPike", "Label_s_Tpike"},  {"LabeledEditTramp", "Label_s_Tramp"},
-                           {"LabeledEditTshag1", "Label_s_dTsr"}, {"LabeledEditTshag2", "Label_s_dTvz"}};
-    return config;
+    RelayModuleDescription d{.className = "TFormSlowRelays", .moduleNumber = 6,
+                             .caption = "Замедленные реле", .section = "SlowRelays",
+                             .captionKey = "SlowRelaysWin", .table = &RelayFields::delayedRelayTable()};
+    d.stages = {QStringLiteral("Срабатывание"), QStringLiteral("Возврат"), QStringLiteral("Всплеск/провал")};
+    d.controlChars = true;
+    d.unitLabels = {{"LabeledEditNsr", "Label_VAHz1"},   {"LabeledEditNvz", "Label_VAHz2"},
+                    {"LabeledEditNom", "Label_VAHz3"},   {"LabeledEditNstart", "Label_VAHz4"},
+                    {"LabeledEditNstop", "Label_VAHz5"}, {"LabeledEditNshag", "Label_VAHz6"}};
+    d.secondLabels = {{"LabeledEditTsr", "Label_s_Tsr"},     {"LabeledEditTvz", "Label_s_Tvz"},
+                      {"LabeledEditPike", "Label_s_Tpike"},  {"LabeledEditTramp", "Label_s_Tramp"},
+                      {"LabeledEditTshag1", "Label_s_dTsr"}, {"LabeledEditTshag2", "Label_s_dTvz"}};
+    d.captions = {{"LabeledEditPauza", "Пауза, с"}};
+    return d;
 }
 
 } // namespace
@@ -56,7 +53,7 @@ RelayModuleTemplate::Config delayedRelayConfig()
 TFormSlowRelays::TFormSlowRelays(QWidget* parent) : TFormSlowRelays(systemClock(), parent) {}
 
 TFormSlowRelays::TFormSlowRelays(Clock& clock, QWidget* parent)
-    : RelayModuleTemplate(delayedRelayConfig(), clock, parent),
+    : RelayModuleTemplate(delayedRelayDescription(), clock, parent),
       // While Tсбр returns the output between levels, every level and return
       // goes out as an absolute set.
       RampRunner(*this, {.putLevel = [this](double level) { putRampLevel(level); },
@@ -65,7 +62,6 @@ TFormSlowRelays::TFormSlowRelays(Clock& clock, QWidget* parent)
 {
     FormSlowRelays = this;
     Settings.resetDelayed(currentDeviceLimits());
-    setCaption(QStringLiteral("LabeledEditPauza"), QStringLiteral("Пауза, с"));
     setCaption(QStringLiteral("LabeledEditUF"), ufCaption(false));
     showMaximaFields();
     // While the output returns to the start level between steps (Tсбр not

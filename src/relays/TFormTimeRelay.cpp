@@ -50,24 +50,22 @@ TFormTimeRelay* FormTimeRelay = nullptr;
 
 namespace {
 
-RelayModuleTemplate::Config timeRelayConfig()
+RelayModuleDescription timeRelayDescription()
 {
-    RelayModuleTemplate::Config config;
-    config.className = "TFormTimeRelay";
-    config.moduleNumber = 5;
-    config.caption = "Реле времени";
-    config.section = "TimeRelay";
-    config.captionKey = "TimeRelayWin";
-    config.table = &RelayFields::timeRelayTable();
-    config.controlChars = true;
-    config.unitLabels = {{"LabeledEditN1", "Label_VAHz1"}, {"LabeledEditN2", "Label_VAHz2"}};
-    config.secondLabels = {{"LabeledEditT1", "Label_s1"}, {"LabeledEditT2", "Label_s2"},
-                           {"LabeledEditTdrebezg", "Label_s3"}};
-    config.ufField = "LabeledEditUFnom";
-    config.watchedInputBox = false;
-    config.stageField = false;
-    config.gridColumns = 8;
-    return config;
+    RelayModuleDescription d{.className = "TFormTimeRelay", .moduleNumber = 5,
+                             .caption = "Реле времени", .section = "TimeRelay",
+                             .captionKey = "TimeRelayWin", .table = &RelayFields::timeRelayTable()};
+    // It watches every input and runs no stages.
+    d.watchesOneInput = false;
+    d.liveValues.stage = false;
+    d.gridColumns = 8;
+    d.controlChars = true;
+    d.unitLabels = {{"LabeledEditN1", "Label_VAHz1"}, {"LabeledEditN2", "Label_VAHz2"}};
+    d.secondLabels = {{"LabeledEditT1", "Label_s1"}, {"LabeledEditT2", "Label_s2"}, {"LabeledEditTdrebezg", "Label_s3"}};
+    d.ufField = "LabeledEditUFnom";
+    // The inputs' group stands beside the test parameters.
+    d.parametersShareRow = true;
+    return d;
 }
 
 // Two columns per input: its state, and its time twice as wide; a state
@@ -88,7 +86,7 @@ std::vector<int> timeGridColumnWidths(int clientWidth, int lineWidth, int stateM
 TFormTimeRelay::TFormTimeRelay(QWidget* parent) : TFormTimeRelay(systemClock(), parent) {}
 
 TFormTimeRelay::TFormTimeRelay(Clock& clock, QWidget* parent)
-    : RelayModuleTemplate(timeRelayConfig(), clock, parent)
+    : RelayModuleTemplate(timeRelayDescription(), clock, parent)
 {
     FormTimeRelay = this;
     Settings.resetTime(currentDeviceLimits());
@@ -181,13 +179,7 @@ void TFormTimeRelay::buildDiscreteGroups()
     // The test parameters and the inputs side by side, the outputs below
     // them: the window keeps its size, and the grid keeps room for its eight
     // columns.
-    auto* params = PanelLeft->findChild<QGroupBox*>(QStringLiteral("GroupBoxParam"));
-    const int at = left->indexOf(params);
-    left->removeWidget(params);
-    auto* top = new QHBoxLayout;
-    top->addWidget(params);
-    top->addWidget(GroupBoxDIn);
-    left->insertLayout(at, top);
+    ParametersRow->addWidget(GroupBoxDIn);
 
     GroupBoxDOut = new QGroupBox(QStringLiteral("Дискретные выходы"), PanelLeft);
     GroupBoxDOut->setObjectName(QStringLiteral("GroupBoxDOut"));
@@ -300,7 +292,7 @@ void TFormTimeRelay::TabSheetTestShow()
 
 void TFormTimeRelay::FieldAccepted(const QString& name, bool enter)
 {
-    const RelayFieldRow* row = RelayFields::find(*config().table, name);
+    const RelayFieldRow* row = RelayFields::find(*description().table, name);
     QLineEdit* edit = field(name);
     if (!row || !edit || (row->slot != RelaySlot::OutputDelay && row->slot != RelaySlot::OutputLength)) {
         FieldExit(name);
