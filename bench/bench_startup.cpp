@@ -31,7 +31,7 @@ QString programPath()
     const QByteArray fromEnvironment = qgetenv("KELVARY_PROGRAM");
     if (!fromEnvironment.isEmpty())
         return QString::fromLocal8Bit(fromEnvironment);
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../src/app/kelvary");
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../src/program/kelvary");
 }
 
 void BM_StartUpToMainWindow(benchmark::State& state)

@@ -67,8 +67,8 @@ if [ "$use_usb" -eq 0 ]; then
   args=(--virtual-test-set="$PWD/packaging/virtual-test-set.ini" "${args[@]}")
 fi
 if [ "${KELVARY_RUN_DRY:-0}" = 1 ]; then
-  printf '%q ' build/release/src/app/kelvary "${args[@]}"
+  printf '%q ' build/release/src/program/kelvary "${args[@]}"
   echo
   exit 0
 fi
-exec build/release/src/app/kelvary "${args[@]}"
+exec build/release/src/program/kelvary "${args[@]}"

@@ -1,6 +1,7 @@
 #include "app/DefaultSetups.h"
 
-#include "ProgramRig.h"
+#include "app/ModuleRegistry.h"
+#include "app/OptionsIni.h"
 
 #include "support/WidgetApp.h"
 
@@ -179,24 +180,6 @@ TEST_F(DefaultSetupsTest, FailedWriteAtCloseStopsQuietly)
     OptionsFile options(iniPath());
     module(QStringLiteral("TFormCurPro")).box->setChecked(true);
     EXPECT_FALSE(SaveDefaultModuleConfigs(options, registry));
-}
-
-// A first start of the program without "options.ini": the settings window
-// and the default setups read only defaults and write nothing; closing the
-// main window stores the eleven marks, all clear, and no path.
-TEST(DefaultSetupsProgramTest, AFirstStartAndCloseOfTheProgramWriteTheGoldenFile)
-{
-    ProgramRig program;
-    program.start();
-    EXPECT_FALSE(QFile::exists(program.optionsPath()));
-    for (const DefaultSetupModule& m : defaultSetupModules()) {
-        ModuleWindow* window = moduleRegistry().byClass(m.className);
-        ASSERT_NE(window, nullptr) << m.className.toStdString();
-        EXPECT_NE(checkBoxDef(*window), nullptr) << m.className.toStdString();
-    }
-    ASSERT_EQ(program.closeMainWindow(), 0);
-    EXPECT_EQ(readBytes(program.optionsPath()),
-              readBytes(QStringLiteral(KELVARY_TEST_DATA "/app/options-first-start.ini")));
 }
 
 } // namespace

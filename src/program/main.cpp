@@ -1,4 +1,4 @@
-#include "app/ProgramStartUp.h"
+#include "program/ProgramStartUp.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

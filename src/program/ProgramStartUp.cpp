@@ -1,4 +1,4 @@
-#include "app/ProgramStartUp.h"
+#include "program/ProgramStartUp.h"
 
 #include <QScreen>
 #include <QWindow>
@@ -45,6 +45,19 @@
 #include <map>
 #include <memory>
 
+namespace {
+
+// The relay windows that time their steps with the main window's
+// generation timer start it through here; it exists once start-up has
+// made the main window.
+void startMainWindowGenerationTimer()
+{
+    if (XQ2FormMain)
+        XQ2FormMain->startGenerationTimer();
+}
+
+} // namespace
+
 ProgramWindows::ProgramWindows(FtdiPort& port, HotPlug* hotPlug) : port_(port), hotPlug_(hotPlug) {}
 
 ProgramWindows::~ProgramWindows()
@@ -88,19 +101,13 @@ ModuleWindow* ProgramWindows::createWindow(const QString& className)
         {"TFormSimpleRelays",
          [] {
              auto* window = new TFormSimpleRelays;
-             window->StartGenerationTimer = [] {
-                 if (XQ2FormMain)
-                     XQ2FormMain->startGenerationTimer();
-             };
+             window->StartGenerationTimer = startMainWindowGenerationTimer;
              return window;
          }},
         {"TFormPowerRelay",
          [] {
              auto* window = new TFormPowerRelay;
-             window->StartGenerationTimer = [] {
-                 if (XQ2FormMain)
-                     XQ2FormMain->startGenerationTimer();
-             };
+             window->StartGenerationTimer = startMainWindowGenerationTimer;
              window->StopGenerationTimer = [] {
                  if (XQ2FormMain)
                      XQ2FormMain->suspendGenerationClock();

@@ -1,4 +1,4 @@
-#include "app/StartUp.h"
+#include "program/StartUp.h"
 
 #include "ProgramRig.h"
 #include "app/ModuleRegistry.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/StartUp.h"
+#include "program/StartUp.h"
 
 #include <QPointer>
 #include <QWidget>

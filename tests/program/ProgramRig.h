@@ -3,9 +3,9 @@
 #include "app/AppPaths.h"
 #include "app/ModuleRegistry.h"
 #include "app/OptionsIni.h"
-#include "app/ProgramStartUp.h"
 #include "app/TXQ2FormMain.h"
 #include "device/DeviceState.h"
+#include "program/ProgramStartUp.h"
 #include "support/TestPorts.h"
 #include "support/WidgetApp.h"
 
