@@ -100,13 +100,17 @@ QWidget* SetupModuleWindow::addTestPage()
 
 void SetupModuleWindow::guardMainPages()
 {
-    guardPageChanges(PageControlMain, [this] { return PageControlMainChanging(); }, [this](int index) {
-        if (PageControlMain->widget(index) == TabSheetConfig)
-            TabSheetConfigShow();
-        else if (PageControlMain->widget(index) == TabSheetTest)
-            TabSheetTestShow();
-    });
+    guardPageChanges(PageControlMain, [this] { return PageControlMainChanging(); },
+                     [this](int index) { PageControlMainChange(index); });
     PageControlMain->setCurrentIndex(0);
+}
+
+void SetupModuleWindow::PageControlMainChange(int index)
+{
+    if (PageControlMain->widget(index) == TabSheetConfig)
+        TabSheetConfigShow();
+    else if (PageControlMain->widget(index) == TabSheetTest)
+        TabSheetTestShow();
 }
 
 // ---- setup file.
@@ -163,7 +167,7 @@ void SetupModuleWindow::LoadSetupFileFrom(const QString& path)
 
 // ---- texts.
 
-void SetupModuleWindow::loadConfigPageTexts(const WindowTexts& texts, QGroupBox* header)
+void SetupModuleWindow::loadConfigPageTexts(const WindowTexts& texts, QGroupBox* header, const char* defaultSection)
 {
     auto caption = [&](const char* key, const char* name) {
         texts.label("ByHandsMode", key, fieldLabel(QString::fromLatin1(name)));
@@ -180,7 +184,7 @@ void SetupModuleWindow::loadConfigPageTexts(const WindowTexts& texts, QGroupBox*
     caption("Umax_V", "LabeledEditUmaxAC");
     caption("Imax_A", "LabeledEditImaxAC");
     texts.group("ByHandsMode", "Parameters", GroupBoxLoadSave);
-    texts.button("SimpleRelays", "Default", CheckBoxDef);
+    texts.button(defaultSection, "Default", CheckBoxDef);
     texts.button("ByHandsMode", "LoadFile", ButtonLoad);
     texts.button("ByHandsMode", "SaveFile", ButtonSave);
     OpenIniDialogTitle = texts.read("Strings", "OpenIniDialog", OpenIniDialogTitle);

@@ -16,14 +16,14 @@ class QTabWidget;
 class WindowTexts;
 struct SaveFailure;
 
-// A module window with a setup file and a run of its own (current
-// protection and the waveform windows): what they all do the same way. The
-// window stays open while its run goes on and gives the module menus back
-// when it closes; its pages do not change while the test set generates;
-// the setup-file group opens and saves the file through the dialogs with
-// the language's titles, and the file keeps every section the module does
-// not write. The window builds its own pages and reads and writes its own
-// part of the file.
+// A module window with a setup file and a run of its own (the relay
+// windows, current protection and the waveform windows): what they all do
+// the same way. The window stays open while its run goes on and gives the
+// module menus back when it closes; its pages do not change while the test
+// set generates; the setup-file group opens and saves the file through the
+// dialogs with the language's titles, and the file keeps every section the
+// module does not write. The window builds its own pages and reads and
+// writes its own part of the file.
 class SetupModuleWindow : public QWidget, public ModuleWindow {
     Q_OBJECT
 public:
@@ -49,9 +49,15 @@ public:
     virtual bool ownRunActive() const;
     // While its own run goes on the window stays open and says so.
     virtual bool FormCloseQuery();
-    void FormClose();
+    // Gives the main window's module menus back; a window adds what its
+    // closing undoes.
+    virtual void FormClose();
     // No page change while the test set generates: a short beep instead.
     virtual bool PageControlMainChanging();
+    // A page of PageControlMain was shown (its index): TabSheetConfigShow or
+    // TabSheetTestShow for those two pages; a window with more pages adds
+    // its own.
+    virtual void PageControlMainChange(int index);
     virtual void TabSheetConfigShow() {}
     virtual void TabSheetTestShow() {}
 
@@ -97,7 +103,7 @@ protected:
     // The module's part of a setup file read (the file could be opened) or
     // written (before the file is saved).
     virtual void readSetup(const IniFile& ini) = 0;
-    virtual void writeSetup(IniFile& ini) = 0;
+    virtual void writeSetup(IniFile& ini) const = 0;
     // The file named exists but cannot be read; nothing was changed.
     virtual void setupUnreadable() {}
 
@@ -106,13 +112,15 @@ protected:
     QWidget* addConfigPage();
     QWidget* addTestPage();
     // PageControlMain refuses a change PageControlMainChanging refuses, and
-    // calls TabSheetConfigShow or TabSheetTestShow for the page shown; it
-    // starts on its first page.
+    // calls PageControlMainChange for the page shown; it starts on its first
+    // page.
     void guardMainPages();
     // The texts of the configuration page every such window has: its tab
     // and the test page's, the header group (header) and its captions, the
     // maxima and ratio groups, the setup-file group and the dialogs' texts.
-    void loadConfigPageTexts(const WindowTexts& texts, QGroupBox* header);
+    // The default mark's key Default is read from defaultSection.
+    void loadConfigPageTexts(const WindowTexts& texts, QGroupBox* header,
+                             const char* defaultSection = "SimpleRelays");
 
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -192,7 +192,7 @@ protected:
     // The setup file: the parameters, the error band, the watched input and
     // the characteristics; loading one makes its test points.
     void readSetup(const IniFile& ini) override;
-    void writeSetup(IniFile& ini) override;
+    void writeSetup(IniFile& ini) const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -42,7 +42,7 @@ void TFormCurPro::readSetup(const IniFile& ini)
     ButtonAcceptClick();
 }
 
-void TFormCurPro::writeSetup(IniFile& ini)
+void TFormCurPro::writeSetup(IniFile& ini) const
 {
     CurProSetup setup;
     takeHeader(setup.header);

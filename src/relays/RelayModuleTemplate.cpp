@@ -6,8 +6,6 @@
 // the result grid.
 
 #include "app/InputEvents.h"
-#include "app/ModuleClose.h"
-#include "app/PageGuard.h"
 #include "app/SharedTexts.h"
 #include "app/StartButton.h"
 #include "app/TXQ2FormMain.h"
@@ -25,7 +23,6 @@
 #include "relays/SimpleRelaySetupFile.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,13 +31,12 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QTabWidget>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
 RelayModuleTemplate::RelayModuleTemplate(const RelayModuleDescription& description, Clock& clock, QWidget* parent)
-    : QWidget(parent), description_(description), fieldRules_(*description_.table), clock_(clock)
+    : SetupModuleWindow(clock, description.moduleNumber, parent), description_(description),
+      fieldRules_(*description_.table)
 {
     setObjectName(className().mid(1));
     setWindowTitle(QString::fromUtf8(description.caption));
@@ -57,18 +53,11 @@ RelayModuleTemplate::RelayModuleTemplate(const RelayModuleDescription& descripti
     if (XQ2FormMain)
         attachLink(XQ2FormMain->link().sender(), outputUpdate(), discreteRunState().Timing);
 
-    PageControlMain = new QTabWidget(this);
-    PageControlMain->setObjectName(QStringLiteral("PageControlMain"));
     buildConfigPage();
     buildTestPage();
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(PageControlMain);
-
-    guardPageChanges(PageControlMain, [this] { return PageControlMainChanging(); },
-                     [this](int index) { PageControlMainChange(index); });
+    guardMainPages();
     attachNumericFields();
     showStartButton(BitBtnStart, false);
-    PageControlMain->setCurrentIndex(0);
     // The window keeps one size, but never below what its pages need with
     // this machine's fonts: a squeezed page would make its selectors unreadable.
     setFixedSize(QSize(794, 427).expandedTo(minimumSizeHint()));
@@ -208,55 +197,12 @@ RelayFieldContext RelayModuleTemplate::fieldContext() const
 
 void RelayModuleTemplate::FormCreate()
 {
-    Tag = description_.moduleNumber;
     TabSheetTestShow();
 }
 
 void RelayModuleTemplate::FormShow()
 {
     deviceState().WatchedDIn = watchedInput();
-}
-
-void RelayModuleTemplate::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
-bool RelayModuleTemplate::ownRunActive() const
-{
-    return moduleRunActive(Tag);
-}
-
-bool RelayModuleTemplate::FormCloseQuery()
-{
-    return mayCloseDuringRun(this, ownRunActive());
-}
-
-void RelayModuleTemplate::FormClose()
-{
-    giveModuleMenusBack();
-}
-
-void RelayModuleTemplate::closeEvent(QCloseEvent* event)
-{
-    takeModuleClose(event, FormCloseQuery(), [this] { FormClose(); });
-}
-
-bool RelayModuleTemplate::PageControlMainChanging()
-{
-    if (deviceState().GenerationState != 0) {
-        Beep(600, 100);
-        return false;
-    }
-    return true;
-}
-
-void RelayModuleTemplate::PageControlMainChange(int index)
-{
-    if (PageControlMain->widget(index) == TabSheetTest)
-        TabSheetTestShow();
 }
 
 void RelayModuleTemplate::ComboBoxDInSelect()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "manual/LabeledEdits.h"
-#include "app/ModuleWindow.h"
+#include "app/SetupModuleWindow.h"
 #include "relays/RelayFieldRules.h"
 #include "relays/RelayFieldTables.h"
 #include "relays/RelayModuleDescription.h"
@@ -59,16 +59,18 @@ struct RelayResultBasis {
 // The window the relay modules share: the configuration page (header and
 // relay description, connection selectors, maxima and ratios, defaults,
 // load and save), the test page with its settings per kind of current and
-// kind of relay, the result grid, the page and close rules and the numeric
-// fields, all driven by the module's description and field table. A relay
-// module describes what it has (RelayModuleDescription) and adds its run.
+// kind of relay, the result grid and the numeric fields, all driven by the
+// module's description and field table. The page and close rules, the
+// setup file's frame and the texts of the configuration page every module
+// window shares are SetupModuleWindow's. A relay module describes what it
+// has (RelayModuleDescription) and adds its run.
 //
 // The class wires widgets to its parts, each in a file of its own: the
 // layout (RelayModuleTemplateLayout.cpp), the field rules (RelayFieldRules),
 // the run's commands (RelayModuleTemplateRun.cpp), the language texts
 // (RelayModuleTexts, RelayModuleTemplateTexts.cpp) and the setup-file glue
 // (RelayModuleTemplateSetup.cpp).
-class RelayModuleTemplate : public QWidget, public ModuleWindow {
+class RelayModuleTemplate : public SetupModuleWindow {
     Q_OBJECT
 public:
     // Every timer of the window, and the update sender's, runs on clock: the
@@ -77,8 +79,6 @@ public:
     ~RelayModuleTemplate() override;
 
     QString className() const override { return QString::fromLatin1(description_.className); }
-    int moduleNumber() const override { return Tag; }
-    QWidget* widget() override { return this; }
 
     // ---- settings and selectors.
     RelayModuleSettings Settings;
@@ -108,36 +108,20 @@ public:
 
     // ---- handlers.
     void FormCreate();
-    virtual void FormShow();
-    bool FormCloseQuery();
-    // Gives the main window's module menus back; a module adds what its
-    // closing undoes.
-    virtual void FormClose();
-    bool PageControlMainChanging();
+    // The window's watched input becomes the test set's.
+    void FormShow() override;
     virtual void ComboBoxRelayTypeSelect();
     virtual void ComboBoxACDCSelect();
     void ComboBoxDInSelect();
-    virtual void TabSheetTestShow();
-    // A page of PageControlMain was shown (its index); the test page is
-    // filled each time it is shown.
-    virtual void PageControlMainChange(int index);
+    // The test page is filled each time it is shown.
+    void TabSheetTestShow() override;
     void ApplyDeviceLimits() override;
     void StringGridTestsExit();
-    // OpenIniDialog (the language's title and filter, the last file
-    // proposed); a chosen file is loaded by the module's LoadSetupFile.
+    // The setup-file dialogs with the texts the relay windows share (or the
+    // window's own save title); what they choose is loaded and saved as
+    // SetupModuleWindow does.
     void ButtonLoadClick() override;
-    // SaveIniDialog (the language's title and filter, the last file
-    // proposed); a chosen file is written by the module's SaveSetupFileTo,
-    // and a save that fails opens the save-failure box.
     void ButtonSaveClick() override;
-    // Writes the whole setup to path (keeping other sections) and remembers
-    // the file; false when an existing file could not be read or the file
-    // not written (failure says why).
-    bool SaveSetupFileTo(const QString& path, SaveFailure* failure = nullptr);
-    // The file named last (ButtonLoad, the default setups): a missing file
-    // reads as empty and loads every default; one that exists but cannot be
-    // read changes nothing.
-    void LoadSetupFile() override;
     // The nine header and relay-description fields as a setup file holds them.
     SetupHeader setupHeader() const;
     void showSetupHeader(const SetupHeader& header);
@@ -153,7 +137,6 @@ public:
     void showMaximaFields();
 
     // ---- run plumbing the modules share.
-    bool ownRunActive() const;
     void SetStartButton(const QString& button, bool running) override;
     void SetStartEnabled(bool enabled) override;
     void SetPanelEnabled(const QString& panel, bool enabled) override;
@@ -190,21 +173,19 @@ public:
     // Modules with keys of their own load them between the shared texts and
     // the filling.
     void LoadLanguage(const IniFile& language) override;
-    // The configuration page's texts, the same in every relay window:
-    // header, maxima, load and save ([ByHandsMode]), the default mark, the
-    // relay description and connection with the selectors' items
-    // ([SimpleRelays]), the setup-file dialogs ([Strings]); the watched
-    // inputs renamed in the shared number sign. Selections stay.
+    // The configuration page's texts, the same in every relay window: those
+    // of every module window's configuration page (loadConfigPageTexts, the
+    // default mark from the description's section, the test page's tab),
+    // the DC maxima, the relay description and connection with the
+    // selectors' items ([SimpleRelays]), the relay windows' setup-file
+    // dialogs ([Strings]); the watched inputs renamed in the shared number
+    // sign. Selections stay.
     void LoadConfigurationTexts(const IniFile& language);
-    // The test page's texts the relay windows share ([SimpleRelays]): page,
+    // The test page's texts the relay windows share ([SimpleRelays]):
     // groups, the tested-characteristics label and the pick-up and drop-out
     // items (their ticks stay), the repetitions and stage captions; the
     // caption and unit of LabeledEditUF for the kind of relay.
     void LoadTestPageTexts(const IniFile& language);
-    // The file both setup-file dialogs propose: the one last loaded or saved.
-    QString lastSetupPath() const override { return setupPath_; }
-    void LoadSetupFileFrom(const QString& path) override;
-    void setSetupPath(const QString& path) { setupPath_ = path; }
 
     // The link the run talks to: where its commands go, the output blocks
     // with their in-flight flags, and the inputs' first-change ticks. The
@@ -271,18 +252,11 @@ public:
     // The run's start button: a module sets what a click does (start or stop).
     std::function<void()> onStartClicked;
 
-    // ---- components (objectName as named).
-    int Tag = 0;
-    QTabWidget* PageControlMain = nullptr;
-    QWidget* TabSheetConfig = nullptr;
-    QWidget* TabSheetTest = nullptr;
+    // ---- components (objectName as named), beside SetupModuleWindow's.
     QComboBox* ComboBoxACDC = nullptr;
     QComboBox* ComboBoxRelayType = nullptr;
     QComboBox* ComboBoxDIn = nullptr;
     QLabel* LabelType1 = nullptr;
-    QCheckBox* CheckBoxDef = nullptr;
-    QPushButton* ButtonLoad = nullptr;
-    QPushButton* ButtonSave = nullptr;
     QWidget* PanelLeft = nullptr;
     // The rows of the relay's connection group, where a module adds its own
     // selectors below the template's.
@@ -302,8 +276,8 @@ public:
     std::unique_ptr<ModuleTimer> TimerTest;
     std::unique_ptr<ModuleTimer> TimerEtapy;
 
-    QLineEdit* field(const QString& name) const;
-    QLabel* fieldLabel(const QString& name) const;
+    QLineEdit* field(const QString& name) const override;
+    QLabel* fieldLabel(const QString& name) const override;
     QLabel* label(const QString& name) const;
     // The caption of a labelled field.
     QString caption(const QString& name) const;
@@ -319,10 +293,8 @@ public:
     const std::vector<int>& protocolColumnWidths() const { return protocolColumnWidths_; }
 
 protected:
-    // The module's keys of its setup file, written into and read from the
-    // file's INI text (the frame's sections among them).
-    virtual void writeSetup(IniFile& ini) const = 0;
-    virtual void readSetup(const IniFile& ini) = 0;
+    // A module reads and writes its keys of the setup file (the frame's
+    // sections among them) by SetupModuleWindow's readSetup and writeSetup.
     // What a module adds to the filling of the test page and to its grid.
     virtual QStringList gridHeader(const QString& letter, const QString& unit) const = 0;
     // Caption of LabeledEditUF for a frequency relay (true) or the others.
@@ -331,9 +303,7 @@ protected:
     // The pause rule and other effects of the stage marks.
     virtual void CheckListBoxEtapClick() {}
 
-    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
     // The module's re-send rule for its update sender, kept for every link
     // the window is attached to.
@@ -385,12 +355,10 @@ private:
 
     RelayModuleDescription description_;
     RelayFieldRules fieldRules_;
-    Clock& clock_;
     std::unique_ptr<RelayUpdateSender> ownUpdateSender_;
     std::function<RelayUpdateSender::Kind(RelayUpdateSender::Kind)> resendRule_;
     LabeledEdits edits_;
     std::map<QString, QLabel*> unitLabels_;
-    QString setupPath_;
     // What the grid's results were measured under; none before the first Start.
     std::optional<RelayResultBasis> measuredUnder_;
     RelayResultBasis currentBasis() const;

@@ -75,10 +75,7 @@ QLabel* RelayModuleTemplate::addUnitLabel(QWidget* parent, const char* name, con
 
 void RelayModuleTemplate::buildConfigPage()
 {
-    TabSheetConfig = new QWidget;
-    TabSheetConfig->setObjectName(QStringLiteral("TabSheetConfig"));
-    PageControlMain->addTab(TabSheetConfig, QStringLiteral("Конфигурация"));
-    auto* grid = new QGridLayout(TabSheetConfig);
+    auto* grid = new QGridLayout(addConfigPage());
 
     auto textGroup = [&](const char* name, const QString& title,
                          const std::vector<std::pair<const char*, const char*>>& items) {
@@ -126,13 +123,14 @@ void RelayModuleTemplate::buildConfigPage()
         }
         return group;
     };
-    grid->addWidget(maxGroup("GroupBoxPeremennijTok", QStringLiteral("Переменный ток"), "LabeledEditUmaxAC", "LabeledEditImaxAC"),
-                    0, 1);
+    GroupBoxPeremennijTok =
+        maxGroup("GroupBoxPeremennijTok", QStringLiteral("Переменный ток"), "LabeledEditUmaxAC", "LabeledEditImaxAC");
+    grid->addWidget(GroupBoxPeremennijTok, 0, 1);
     grid->addWidget(maxGroup("GroupBoxPostojannijTok", QStringLiteral("Постоянный ток"), "LabeledEditUmaxDC", "LabeledEditImaxDC"),
                     1, 1);
-    grid->addWidget(
-        maxGroup("GroupBoxKoeffTrans", QStringLiteral("Коэф. трансформации"), "LabeledEditUtrans", "LabeledEditItrans"), 2,
-        1);
+    GroupBoxKoeffTrans =
+        maxGroup("GroupBoxKoeffTrans", QStringLiteral("Коэф. трансформации"), "LabeledEditUtrans", "LabeledEditItrans");
+    grid->addWidget(GroupBoxKoeffTrans, 2, 1);
 
     auto* connection = new QGroupBox(QStringLiteral("Присоединение реле"), TabSheetConfig);
     connection->setObjectName(QStringLiteral("GroupBoxConnection"));
@@ -176,7 +174,7 @@ void RelayModuleTemplate::buildConfigPage()
         if (!description_.offersDc())
             hidden.push_back(group("GroupBoxPostojannijTok"));
         else
-            hidden.insert(hidden.end(), {group("GroupBoxPeremennijTok"), group("GroupBoxKoeffTrans")});
+            hidden.insert(hidden.end(), {GroupBoxPeremennijTok, GroupBoxKoeffTrans});
         for (QWidget* w : hidden)
             w->hide();
         ComboBoxACDC->setCurrentIndex(description_.offersDc() ? 0 : 1);
@@ -190,6 +188,7 @@ void RelayModuleTemplate::buildConfigPage()
 
     const SetupFileBox files = buildSetupFileBox(TabSheetConfig, QString::fromUtf8(description_.defaultText), Qt::Horizontal,
                                                  [this] { ButtonLoadClick(); }, [this] { ButtonSaveClick(); });
+    GroupBoxLoadSave = files.GroupBoxLoadSave;
     CheckBoxDef = files.CheckBoxDef;
     ButtonLoad = files.ButtonLoad;
     ButtonSave = files.ButtonSave;
@@ -198,10 +197,7 @@ void RelayModuleTemplate::buildConfigPage()
 
 void RelayModuleTemplate::buildTestPage()
 {
-    TabSheetTest = new QWidget;
-    TabSheetTest->setObjectName(QStringLiteral("TabSheetTest"));
-    PageControlMain->addTab(TabSheetTest, QStringLiteral("Проверка"));
-    auto* page = new QHBoxLayout(TabSheetTest);
+    auto* page = new QHBoxLayout(addTestPage());
 
     PanelLeft = new QWidget(TabSheetTest);
     PanelLeft->setObjectName(QStringLiteral("PanelLeft"));

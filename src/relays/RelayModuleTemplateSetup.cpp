@@ -1,7 +1,8 @@
 #include "relays/RelayModuleTemplate.h"
 
-// What joins the window to its setup files: the load and save dialogs, the
-// header fields, and the selections a loaded file makes.
+// What joins the window to its setup files beyond SetupModuleWindow's
+// frame: the relay windows' load and save dialogs, the header with the
+// relay's description, and the selections a loaded file makes.
 
 #include "app/SaveFailureBox.h"
 #include "common/IniFile.h"
@@ -55,11 +56,15 @@ void RelayModuleTemplate::ButtonSaveClick()
 
 namespace {
 
-// The header fields in the order of SetupHeader.
-const char* const SetupHeaderFields[9] = {"LabeledEditOrganizacia", "LabeledEditStancia",
-                                          "LabeledEditPrisojedinenie", "LabeledEditUstrojstvo",
-                                          "LabeledEditProveriajushij", "LabeledEditRelayType",
-                                          "LabeledEdit_On_Scheme", "LabeledEdit_Place", "LabeledEditNominal"};
+// The header fields in the order of SetupHeader: every module window's five
+// (SetupModuleWindow::HeaderFields), then the relay's description.
+const char* const RelayDescriptionFields[4] = {"LabeledEditRelayType", "LabeledEdit_On_Scheme", "LabeledEdit_Place",
+                                               "LabeledEditNominal"};
+
+QString headerField(int i)
+{
+    return QString::fromLatin1(i < 5 ? SetupModuleWindow::HeaderFields[i] : RelayDescriptionFields[i - 5]);
+}
 
 QString SetupHeader::*const HeaderMembers[9] = {&SetupHeader::Organization, &SetupHeader::Station,
                                                 &SetupHeader::Connection,   &SetupHeader::Device,
@@ -73,7 +78,7 @@ SetupHeader RelayModuleTemplate::setupHeader() const
 {
     SetupHeader header;
     for (int i = 0; i < 9; ++i)
-        if (QLineEdit* edit = field(QString::fromLatin1(SetupHeaderFields[i])))
+        if (QLineEdit* edit = field(headerField(i)))
             header.*HeaderMembers[i] = edit->text();
     return header;
 }
@@ -81,34 +86,6 @@ SetupHeader RelayModuleTemplate::setupHeader() const
 void RelayModuleTemplate::showSetupHeader(const SetupHeader& header)
 {
     for (int i = 0; i < 9; ++i)
-        if (QLineEdit* edit = field(QString::fromLatin1(SetupHeaderFields[i])))
+        if (QLineEdit* edit = field(headerField(i)))
             edit->setText(header.*HeaderMembers[i]);
-}
-
-bool RelayModuleTemplate::SaveSetupFileTo(const QString& path, SaveFailure* failure)
-{
-    IniFile ini;
-    if (!SetupFileFrame::openForSave(ini, path, failure))
-        return false;
-    writeSetup(ini);
-    if (!SetupFileFrame::save(ini, path, failure))
-        return false;
-    setSetupPath(path);
-    return true;
-}
-
-void RelayModuleTemplate::LoadSetupFile()
-{
-    IniFile ini;
-    if (SetupFileFrame::openForRead(ini, lastSetupPath()))
-        readSetup(ini);
-}
-
-void RelayModuleTemplate::LoadSetupFileFrom(const QString& path)
-{
-    // The grid keeps the results of the last run with what they were
-    // measured under, so a setup loaded before the protocol is written
-    // loses nothing of the test.
-    setupPath_ = path;
-    LoadSetupFile();
 }

@@ -3,6 +3,7 @@
 // A relay window's texts from a language file.
 
 #include "app/SharedTexts.h"
+#include "app/WindowTexts.h"
 #include "common/IniFile.h"
 #include "manual/SetupFileBox.h"
 #include "relays/RelayModuleTexts.h"
@@ -64,7 +65,6 @@ void loadItems(QComboBox* box, const IniFile& language, const QString& section, 
         box->setItemText(i, language.ReadString(section, key + QString::number(i), box->itemText(i)));
 }
 
-const QString ByHandsSection = QStringLiteral("ByHandsMode");
 const QString RelaySection = QStringLiteral("SimpleRelays");
 
 } // namespace
@@ -96,16 +96,13 @@ void RelayModuleTemplate::loadStageItems(const IniFile& language, const QString&
 
 void RelayModuleTemplate::LoadConfigurationTexts(const IniFile& language)
 {
-    const QString& byHands = ByHandsSection;
     const QString& own = RelaySection;
-    PageControlMain->setTabText(0, readText(language, byHands, "Configuration", PageControlMain->tabText(0)));
+    loadConfigPageTexts(WindowTexts(language), named<QGroupBox>(*this, "GroupBoxUstrojstvo"),
+                        description_.defaultSection);
     for (const RelayModuleTexts::LanguageKey& group : RelayModuleTexts::configurationGroupKeys())
         loadGroup(*this, language, QString::fromLatin1(group.section), group.key, group.widget);
     for (const RelayModuleTexts::LanguageKey& caption : RelayModuleTexts::configurationCaptionKeys())
         loadCaption(language, QString::fromLatin1(caption.section), caption.key, caption.widget);
-    CheckBoxDef->setText(readText(language, QString::fromLatin1(description_.defaultSection), "Default", CheckBoxDef->text()));
-    ButtonLoad->setText(readText(language, byHands, "LoadFile", ButtonLoad->text()));
-    ButtonSave->setText(readText(language, byHands, "SaveFile", ButtonSave->text()));
     loadRelayDialogTexts(language);
     if (ownDialogTexts_)
         ownDialogTexts_->load(language);
@@ -122,8 +119,6 @@ void RelayModuleTemplate::LoadTestPageTexts(const IniFile& language)
 {
     const QString& own = RelaySection;
     const SharedTexts& t = sharedTexts();
-    const int test = PageControlMain->indexOf(TabSheetTest);
-    PageControlMain->setTabText(test, readText(language, own, "Test", PageControlMain->tabText(test)));
     loadGroup(*this, language, own, "Ustavki", "GroupBoxUstav");
     loadGroup(*this, language, own, "TestParameters", "GroupBoxParam");
     if (auto* tested = named<QLabel>(*this, "LabelTested")) {

@@ -71,18 +71,11 @@ std::vector<std::pair<QString, QString>> testPageCaptions(const QString& letter,
 
 const std::vector<LanguageKey>& configurationCaptionKeys()
 {
-    // The header and maxima are manual control's texts; the relay's
-    // description is the relay windows' own.
+    // The DC maxima are manual control's texts; the relay's description is
+    // the relay windows' own.
     static const std::vector<LanguageKey> keys{
-        {"ByHandsMode", "Device", "LabeledEditUstrojstvo"},
-        {"ByHandsMode", "Organization", "LabeledEditOrganizacia"},
-        {"ByHandsMode", "Sub_Station", "LabeledEditStancia"},
-        {"ByHandsMode", "Attachment", "LabeledEditPrisojedinenie"},
-        {"ByHandsMode", "Checker", "LabeledEditProveriajushij"},
         {"ByHandsMode", "Umax_V", "LabeledEditUmaxDC"},
-        {"ByHandsMode", "Umax_V", "LabeledEditUmaxAC"},
         {"ByHandsMode", "Imax_A", "LabeledEditImaxDC"},
-        {"ByHandsMode", "Imax_A", "LabeledEditImaxAC"},
         {"SimpleRelays", "RelayType", "LabeledEditRelayType"},
         {"SimpleRelays", "OnScheme", "LabeledEdit_On_Scheme"},
         {"SimpleRelays", "Place", "LabeledEdit_Place"},
@@ -94,11 +87,7 @@ const std::vector<LanguageKey>& configurationCaptionKeys()
 const std::vector<LanguageKey>& configurationGroupKeys()
 {
     static const std::vector<LanguageKey> keys{
-        {"ByHandsMode", "DeviceInfo", "GroupBoxUstrojstvo"},
-        {"ByHandsMode", "ACmax", "GroupBoxPeremennijTok"},
         {"ByHandsMode", "DCmax", "GroupBoxPostojannijTok"},
-        {"ByHandsMode", "TransRatio", "GroupBoxKoeffTrans"},
-        {"ByHandsMode", "Parameters", "GroupBoxLoadSave"},
         {"SimpleRelays", "RelayCharacteristics", "GroupBoxCharacteristics"},
         {"SimpleRelays", "RelayConnection", "GroupBoxConnection"},
     };

@@ -39,7 +39,9 @@ struct LanguageKey {
     const char* key;
     const char* widget;
 };
-// The configuration page's labelled fields, and its group boxes.
+// The configuration page's labelled fields, and its group boxes, that only
+// the relay windows have (the header, AC maxima, ratios and setup-file
+// group are every module window's: SetupModuleWindow::loadConfigPageTexts).
 const std::vector<LanguageKey>& configurationCaptionKeys();
 const std::vector<LanguageKey>& configurationGroupKeys();
 

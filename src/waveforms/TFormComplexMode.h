@@ -150,7 +150,7 @@ protected:
     // of (and the shared discrete setup, which loading leaves as it is),
     // and built again from them.
     void readSetup(const IniFile& ini) override;
-    void writeSetup(IniFile& ini) override;
+    void writeSetup(IniFile& ini) const override;
     // A list that is there but cannot be read would otherwise empty the
     // program the engineer has built: it is refused with a box.
     void setupUnreadable() override;

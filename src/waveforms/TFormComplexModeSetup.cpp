@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-void TFormComplexMode::writeSetup(IniFile& ini)
+void TFormComplexMode::writeSetup(IniFile& ini) const
 {
     ModeList list;
     takeHeader(list.header);

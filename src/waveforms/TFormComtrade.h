@@ -177,7 +177,7 @@ protected:
     // channels; [Discrete] is written for manual control and the Windows
     // program, and not read back.
     void readSetup(const IniFile& ini) override;
-    void writeSetup(IniFile& ini) override;
+    void writeSetup(IniFile& ini) const override;
 
 private:
     // The run controls and states shared with the other waveform windows;

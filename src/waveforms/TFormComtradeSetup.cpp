@@ -52,7 +52,7 @@ void TFormComtrade::readSetup(const IniFile& ini)
     }
 }
 
-void TFormComtrade::writeSetup(IniFile& ini)
+void TFormComtrade::writeSetup(IniFile& ini) const
 {
     DigigramSetup setup;
     takeHeader(setup.header);

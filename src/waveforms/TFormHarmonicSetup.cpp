@@ -47,7 +47,7 @@ void TFormHarmonic::readSetup(const IniFile& ini)
     ApplyDeviceLimits();
 }
 
-void TFormHarmonic::writeSetup(IniFile& ini)
+void TFormHarmonic::writeSetup(IniFile& ini) const
 {
     HarmonicSetup setup;
     takeHeader(setup.header);

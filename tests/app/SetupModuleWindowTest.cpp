@@ -10,6 +10,7 @@
 #include "support/TestFiles.h"
 #include "support/WidgetApp.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -74,7 +75,7 @@ protected:
         ++reads;
         value = ini.ReadString(QStringLiteral("Module"), QStringLiteral("Value"), QString());
     }
-    void writeSetup(IniFile& ini) override { ini.WriteString(QStringLiteral("Module"), QStringLiteral("Value"), value); }
+    void writeSetup(IniFile& ini) const override { ini.WriteString(QStringLiteral("Module"), QStringLiteral("Value"), value); }
     void setupUnreadable() override { ++unreadable; }
 
 private:
@@ -196,6 +197,39 @@ TEST_F(SetupModuleWindowTest, TheSharedConfigurationTextsComeFromTheLanguage)
     EXPECT_EQ(window.fieldLabel(QStringLiteral("LabeledEditUstrojstvo"))->text(), "Устройство");
     EXPECT_EQ(window.ButtonSave->text(), "Сохранить");
     EXPECT_EQ(window.OpenIniDialogTitle, openTitle);
+}
+
+// Both language files have every key of the shared configuration page, so
+// a language switch changes the whole page; only the station's caption is
+// left out of both on purpose (manual control's built-in text differs).
+TEST_F(SetupModuleWindowTest, BothLanguageFilesHaveTheSharedConfigurationTexts)
+{
+    const QString unset = QStringLiteral("?");
+    const QString station = QString::fromLatin1(SetupModuleWindow::HeaderFields[1]);
+    for (const char* file : {"English.ini", "Russian.ini"}) {
+        SCOPED_TRACE(file);
+        for (QLabel* label : window.findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            label->setText(unset);
+        for (QGroupBox* group : window.findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
+            group->setTitle(unset);
+        for (QAbstractButton* button : window.findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
+            button->setText(unset);
+        for (int page = 0; page < window.PageControlMain->count(); ++page)
+            window.PageControlMain->setTabText(page, unset);
+
+        const IniFile language =
+            iniFromFile(QStringLiteral(KELVARY_SOURCE_DIR "/Languages/") + QString::fromLatin1(file));
+        window.loadConfigPageTexts(WindowTexts(language), window.header);
+
+        for (QLabel* label : window.findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            EXPECT_EQ(label->text() == unset, label == window.fieldLabel(station)) << label->text().toStdString();
+        for (QGroupBox* group : window.findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
+            EXPECT_NE(group->title(), unset);
+        for (QAbstractButton* button : window.findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
+            EXPECT_NE(button->text(), unset);
+        for (int page = 0; page < window.PageControlMain->count(); ++page)
+            EXPECT_NE(window.PageControlMain->tabText(page), unset);
+    }
 }
 
 // Each kind of text a window reads goes where it is shown; a tab is found
