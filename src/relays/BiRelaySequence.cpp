@@ -2,6 +2,7 @@
 
 #include "common/OutputCodes.h"
 #include "device/DeviceState.h"
+#include "relays/BiRelaySettings.h"
 
 // ---- levels and codes.
 
@@ -15,35 +16,44 @@ BiRelayLevels biRelayLevels(const RelayModuleSettings& settings, int c, bool pol
     return run;
 }
 
+namespace {
+
+// The coil of the stage p: 0 closes the relay, 1 opens it.
+int coilOf(int p)
+{
+    return p == 1 ? 1 : 0;
+}
+
+} // namespace
+
 double BiRelayLevels::start() const
 {
-    return dc() ? settings.DcLevel[0][0] : settings.AcLevel[0][0];
+    return BiRelaySettingsRead(settings).ramp(c, 0);
 }
 
 double BiRelayLevels::end() const
 {
-    return dc() ? settings.DcLevel[1][0] : settings.AcLevel[1][0];
+    return BiRelaySettingsRead(settings).ramp(c, 1);
 }
 
 double BiRelayLevels::step() const
 {
-    return dc() ? settings.DcLevel[2][0] : settings.AcLevel[2][0];
+    return BiRelaySettingsRead(settings).ramp(c, 2);
 }
 
 double BiRelayLevels::dwell(int p) const
 {
-    return settings.StepTime[c][0][p == 1 ? 1 : 0];
+    return BiRelaySettingsRead(settings).dwell(c, coilOf(p));
 }
 
 double BiRelayLevels::voltageSetting(int p) const
 {
-    const int k = p == 1 ? 1 : 0;
-    return dc() ? settings.DcSetting[k][0] : settings.AcSetting[k][0];
+    return BiRelaySettingsRead(settings).coilVoltage(c, coilOf(p));
 }
 
 double BiRelayLevels::timeSetting(int p) const
 {
-    return settings.TimeSetting[c][0][p == 1 ? 1 : 0];
+    return BiRelaySettingsRead(settings).time(c, coilOf(p));
 }
 
 void BiRelayLevels::zero(TOutputBlock& ac, TDcBlock& dc)
@@ -55,7 +65,7 @@ void BiRelayLevels::zero(TOutputBlock& ac, TDcBlock& dc)
     }
     ac = TOutputBlock();
     AcLevel = 0.0;
-    ac.Frequency[0] = ac.Frequency[1] = frequencyCode(settings.Freq[0], scales.timeFactor);
+    ac.Frequency[0] = ac.Frequency[1] = frequencyCode(BiRelaySettingsRead(settings).frequency(), scales.timeFactor);
 }
 
 void BiRelayLevels::setLevel(double u, int p, TOutputBlock& ac, TDcBlock& dc)

@@ -1,5 +1,6 @@
 #include "relays/HoldRelaySequence.h"
 
+#include "relays/HoldRelaySettings.h"
 #include "relays/RelayFieldTables.h"
 
 #include <algorithm>
@@ -55,15 +56,16 @@ HoldRelayPlan holdRelayPlan(const RelayModuleSettings& settings, int q, const st
     // pair; there are four of each.
     plan.windings = std::clamp(windings, 1, HoldRelayResults::Windings);
     plan.tests = std::clamp(RelayFields::clampRepetitions(tests), 1, HoldRelayResults::Rows);
+    const HoldRelaySettingsRead hold(settings);
     for (int x = 0; x < 2; ++x) {
-        plan.start[x] = settings.DcLevel[0][x];
-        plan.end[x] = settings.DcLevel[1][x];
-        plan.step[x] = settings.DcLevel[2][x];
+        plan.start[x] = hold.ramp(0, x);
+        plan.end[x] = hold.ramp(1, x);
+        plan.step[x] = hold.ramp(2, x);
     }
-    plan.dwell[HoldRelayPlan::PickUp] = settings.StepTime[0][plan.q][0];
-    plan.dwell[HoldRelayPlan::Release] = settings.StepTime[0][plan.q][1];
-    plan.dwell[HoldRelayPlan::Hold] = settings.StepTime[0][plan.h()][0];
-    plan.dropBack = settings.DropBackTime;
+    plan.dwell[HoldRelayPlan::PickUp] = hold.dwell(plan.q, 0);
+    plan.dwell[HoldRelayPlan::Release] = hold.dwell(plan.q, 1);
+    plan.dwell[HoldRelayPlan::Hold] = hold.dwell(plan.h(), 0);
+    plan.dropBack = hold.resetTime();
     return plan;
 }
 
