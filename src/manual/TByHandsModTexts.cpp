@@ -6,8 +6,8 @@
 #include "common/IniFile.h"
 #include "device/DeviceState.h"
 #include "manual/ManualProtocol.h"
-#include "manual/TDFrameProgram.h"
-#include "manual/TFrameD.h"
+#include "app/TDFrameProgram.h"
+#include "app/TFrameD.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -16,8 +16,8 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/ModuleTimer.h"
-#include "relays/ModuleRunCommands.h"
-#include "relays/RelayUpdateSender.h"
+#include "app/ModuleRunCommands.h"
+#include "app/RelayUpdateSender.h"
 
 #include <QLineEdit>
 #include <QProgressBar>
