@@ -12,9 +12,11 @@
 #include "platform/Sound.h"
 #include "widgets/SetupDialogTexts.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>

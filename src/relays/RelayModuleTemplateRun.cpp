@@ -19,6 +19,7 @@
 #include "app/ModuleRunCommands.h"
 #include "app/RelayUpdateSender.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
