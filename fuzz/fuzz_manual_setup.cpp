@@ -5,7 +5,7 @@
 #include "SetupRoundTrip.h"
 
 #include "common/IniFile.h"
-#include "manual/DiscreteSetup.h"
+#include "app/DiscreteSetup.h"
 #include "manual/ManualSetupFile.h"
 
 #include <cmath>

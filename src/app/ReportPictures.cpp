@@ -82,3 +82,30 @@ void TIRichEditOle::InsertBitmap(const QImage& bitmap)
     cursor.setCharFormat(textFormat);
     control_->setTextCursor(cursor);
 }
+
+bool replaceProtocolMarker(QTextEdit& editor, TIRichEditOle& ole, const QString& marker, const QImage& picture)
+{
+    const int at = RtfFrame::pictureMarkerPosition(*editor.document(), marker);
+    if (at < 0)
+        return false;
+    QTextCursor cursor(editor.document());
+    cursor.setPosition(at);
+    cursor.setPosition(at + int(marker.size()), QTextCursor::KeepAnchor);
+    editor.setTextCursor(cursor);
+    ole.InsertBitmap(picture);
+    QTextCursor start(editor.document());
+    start.setPosition(0);
+    editor.setTextCursor(start);
+    return true;
+}
+
+void placeProtocolPicture(QTextEdit& editor, TIRichEditOle& ole, const QString& marker, const QImage& picture)
+{
+    if (!picture.isNull()) {
+        replaceProtocolMarker(editor, ole, marker, picture);
+        return;
+    }
+    if (TIRichEditOle::selectMarker(editor, marker))
+        editor.textCursor().removeSelectedText();
+    editor.setTextCursor(QTextCursor(editor.document()));
+}

@@ -31,3 +31,11 @@ public:
 private:
     QTextEdit* control_;
 };
+
+// The picture step: selects the program's marker paragraph in the editor,
+// lets ole replace it by the picture and puts the selection start back to
+// 0. False (nothing inserted) when the document holds no such paragraph.
+bool replaceProtocolMarker(QTextEdit& editor, TIRichEditOle& ole, const QString& marker, const QImage& picture);
+// A chart's picture at its marker; a chart with no area gives no picture,
+// and its marker then goes rather than stand in the report as text.
+void placeProtocolPicture(QTextEdit& editor, TIRichEditOle& ole, const QString& marker, const QImage& picture);

@@ -10,10 +10,13 @@
 #include "device/DeviceState.h"
 #include "platform/Dialogs.h"
 #include "platform/Sound.h"
+#include "widgets/SetupDialogTexts.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -117,9 +120,7 @@ void SetupModuleWindow::PageControlMainChange(int index)
 
 void SetupModuleWindow::ButtonLoadClick()
 {
-    const Dialogs::FileRequest request{QStringLiteral("OpenIniDialog"), OpenIniDialogTitle, IniDialogFilter,
-                                       setupPath_, QString()};
-    const QString path = dialogs().openFileName(this, request);
+    const QString path = dialogs().openFileName(this, dialogTexts().openDialog(setupPath_));
     if (!path.isEmpty())
         LoadSetupFileFrom(path);
 }
@@ -127,13 +128,17 @@ void SetupModuleWindow::ButtonLoadClick()
 void SetupModuleWindow::ButtonSaveClick()
 {
     // A name typed without an extension is saved as .ini.
-    const Dialogs::FileRequest request{QStringLiteral("SaveIniDialog"), SaveIniDialogTitle, IniDialogFilter,
-                                       setupPath_, QStringLiteral("ini")};
-    const QString path = dialogs().saveFileName(this, request);
+    const QString path = dialogs().saveFileName(this, dialogTexts().saveDialog(setupPath_));
     SaveFailure failure;
     if (path.isEmpty() || SaveSetupFileTo(path, &failure))
         return;
     openSaveFailureBox(this, path, failure, QStringLiteral("SaveSetupErrorBox"));
+}
+
+SetupDialogTexts SetupModuleWindow::dialogTexts() const
+{
+    // One filter serves both dialogs.
+    return {OpenIniDialogTitle, SaveIniDialogTitle, IniDialogFilter, IniDialogFilter};
 }
 
 void SetupModuleWindow::LoadSetupFile()
@@ -187,8 +192,10 @@ void SetupModuleWindow::loadConfigPageTexts(const WindowTexts& texts, QGroupBox*
     texts.button(defaultSection, "Default", CheckBoxDef);
     texts.button("ByHandsMode", "LoadFile", ButtonLoad);
     texts.button("ByHandsMode", "SaveFile", ButtonSave);
-    OpenIniDialogTitle = texts.read("Strings", "OpenIniDialog", OpenIniDialogTitle);
-    SaveIniDialogTitle = texts.read("Strings", "SaveIniDialog", SaveIniDialogTitle);
-    IniDialogFilter = texts.read("Strings", "IniDialogFilter", IniDialogFilter);
+    SetupDialogTexts dialog = dialogTexts();
+    dialog.load(texts.language());
+    OpenIniDialogTitle = dialog.OpenIniDialog;
+    SaveIniDialogTitle = dialog.SaveIniDialog;
+    IniDialogFilter = dialog.OpenIniFilter;
     texts.page("SimpleRelays", "Test", PageControlMain, TabSheetTest);
 }

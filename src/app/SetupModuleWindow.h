@@ -15,6 +15,7 @@ class QPushButton;
 class QTabWidget;
 class WindowTexts;
 struct SaveFailure;
+struct SetupDialogTexts;
 
 // A module window with a setup file and a run of its own (the relay
 // windows, current protection and the waveform windows): what they all do
@@ -127,4 +128,8 @@ protected:
 
     Clock& clock_;
     QString setupPath_;
+
+private:
+    // The shared setup-file dialogs with this window's texts.
+    SetupDialogTexts dialogTexts() const;
 };

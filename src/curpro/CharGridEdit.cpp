@@ -2,7 +2,7 @@
 
 #include "common/Numbers.h"
 #include "curpro/CurProParams.h"
-#include "manual/NumericField.h"
+#include "widgets/NumericField.h"
 
 #include <optional>
 

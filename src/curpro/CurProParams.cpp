@@ -1,6 +1,6 @@
 #include "curpro/CurProParams.h"
 
-#include "manual/NumericField.h"
+#include "widgets/NumericField.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "common/RtfEscape.h"
 #include "common/RtfFrame.h"
-#include "relays/RelayProtocolParts.h"
+#include "app/ProtocolRows.h"
 
 namespace {
 

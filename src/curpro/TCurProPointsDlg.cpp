@@ -3,8 +3,8 @@
 #include "app/SharedTexts.h"
 #include "common/IniFile.h"
 #include "common/Numbers.h"
-#include "manual/EditableGrid.h"
-#include "manual/NumericField.h"
+#include "widgets/EditableGrid.h"
+#include "widgets/NumericField.h"
 #include "platform/Sound.h"
 
 #include <QHBoxLayout>

@@ -16,13 +16,13 @@
 #include "device/DeviceState.h"
 #include "device/LinkSender.h"
 #include "device/OutputUpdate.h"
-#include "manual/EditableGrid.h"
-#include "manual/GridColumns.h"
-#include "manual/NumericField.h"
+#include "widgets/EditableGrid.h"
+#include "widgets/GridColumns.h"
+#include "widgets/NumericField.h"
 #include "platform/Dialogs.h"
 #include "platform/Sound.h"
-#include "relays/RelayUpdateSender.h"
-#include "manual/SetupFileBox.h"
+#include "app/RelayUpdateSender.h"
+#include "widgets/SetupFileBox.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -5,9 +5,9 @@
 #include "curpro/CharRow.h"
 #include "curpro/CurProEnvelope.h"
 #include "curpro/CurProParams.h"
-#include "manual/LabeledEdits.h"
+#include "widgets/LabeledEdits.h"
 #include "platform/ModuleTimer.h"
-#include "relays/ModuleRunCommands.h"
+#include "app/ModuleRunCommands.h"
 
 #include <QColor>
 

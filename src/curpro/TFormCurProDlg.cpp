@@ -3,7 +3,7 @@
 #include "common/IniFile.h"
 #include "common/Numbers.h"
 #include "curpro/FormulaPictures.h"
-#include "manual/NumericField.h"
+#include "widgets/NumericField.h"
 #include "platform/Sound.h"
 
 #include <QFocusEvent>

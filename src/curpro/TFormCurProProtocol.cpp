@@ -8,7 +8,6 @@
 #include "curpro/CurProChart.h"
 #include "curpro/CurProProtocol.h"
 #include "curpro/TFormCurPro.h"
-#include "manual/ManualProtocol.h"
 
 #include <QGroupBox>
 #include <QImage>

@@ -16,8 +16,8 @@
 #include "device/ProtocolTexts.h"
 #include "platform/Dialogs.h"
 #include "platform/Sound.h"
-#include "relays/ModuleRunCommands.h"
-#include "relays/RelayUpdateSender.h"
+#include "app/ModuleRunCommands.h"
+#include "app/RelayUpdateSender.h"
 
 #include <QProgressBar>
 #include <QPushButton>

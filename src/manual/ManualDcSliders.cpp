@@ -2,7 +2,7 @@
 
 #include "manual/ManualLimits.h"
 #include "manual/ManualVectorFields.h"
-#include "manual/NumericField.h"
+#include "widgets/NumericField.h"
 #include "common/OutputCodes.h"
 
 int ManualDcSliders::limit(int ch) const

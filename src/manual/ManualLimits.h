@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ManualOutput.h"
+
 #include <QString>
 
 // The maxima and transformation ratios of manual control and the limits of
@@ -53,7 +55,8 @@ public:
     static constexpr double MinRatio[2] = {0.1, 0.05};
     static constexpr double MaxRatio = 10.0;
     static constexpr int Decimals[2] = {2, 3};
-    static constexpr double DcSliderScale[2] = {100.0, 1000.0};
+    // The sliders hold the positions the output sends.
+    static constexpr const double (&DcSliderScale)[2] = ManualOutput::DcSliderScale;
 
     // Fixed notation, five significant digits, the channel's decimals.
     static QString formatValue(double value, int decimals);

@@ -1,7 +1,6 @@
 #include "manual/ManualProtocol.h"
 
 #include "app/AuxSupplyTexts.h"
-#include "app/ReportPictures.h"
 #include "app/SharedTexts.h"
 #include "manual/ManualLimits.h"
 #include "manual/ManualRampPage.h"
@@ -9,9 +8,6 @@
 #include "common/OutputCodes.h"
 #include "common/RtfFrame.h"
 #include "device/DeviceState.h"
-
-#include <QTextCursor>
-#include <QTextEdit>
 
 #include <algorithm>
 #include <iterator>
@@ -187,33 +183,6 @@ ManualProtocolInput manualProtocolInput(const ManualProtocolView& view, const Ma
         in.fullScale[ch] = state.FullScale[ch];
     }
     return in;
-}
-
-bool replaceProtocolMarker(QTextEdit& editor, TIRichEditOle& ole, const QString& marker, const QImage& picture)
-{
-    const int at = RtfFrame::pictureMarkerPosition(*editor.document(), marker);
-    if (at < 0)
-        return false;
-    QTextCursor cursor(editor.document());
-    cursor.setPosition(at);
-    cursor.setPosition(at + int(marker.size()), QTextCursor::KeepAnchor);
-    editor.setTextCursor(cursor);
-    ole.InsertBitmap(picture);
-    QTextCursor start(editor.document());
-    start.setPosition(0);
-    editor.setTextCursor(start);
-    return true;
-}
-
-void placeProtocolPicture(QTextEdit& editor, TIRichEditOle& ole, const QString& marker, const QImage& picture)
-{
-    if (!picture.isNull()) {
-        replaceProtocolMarker(editor, ole, marker, picture);
-        return;
-    }
-    if (TIRichEditOle::selectMarker(editor, marker))
-        editor.textCursor().removeSelectedText();
-    editor.setTextCursor(QTextCursor(editor.document()));
 }
 
 ManualStartCaptions manualStartCaptions(uint8_t generationState, uint8_t activeTestMode)

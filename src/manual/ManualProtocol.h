@@ -8,13 +8,10 @@
 
 #include <cstdint>
 
-class QImage;
-class QTextEdit;
 class ManualLimits;
 class ManualRampPage;
 class ManualVectorPage;
 class SharedTexts;
-class TIRichEditOle;
 struct DeviceState;
 
 // Texts of manual control's protocol that are not shared texts: the row
@@ -91,14 +88,6 @@ struct ManualProtocolView {
 ManualProtocolInput manualProtocolInput(const ManualProtocolView& view, const ManualVectorPage& vectors,
                                         const ManualRampPage& ramp, const ManualLimits& limits,
                                         const DeviceState& state, const QDateTime& when, const RtfPageSetup& page);
-
-// The picture step: selects the program's marker paragraph in the editor,
-// lets ole replace it by the picture and puts the selection start back to
-// 0. False (nothing inserted) when the document holds no such paragraph.
-bool replaceProtocolMarker(QTextEdit& editor, TIRichEditOle& ole, const QString& marker, const QImage& picture);
-// A chart's picture at its marker; a chart with no area gives no picture,
-// and its marker then goes rather than stand in the report as text.
-void placeProtocolPicture(QTextEdit& editor, TIRichEditOle& ole, const QString& marker, const QImage& picture);
 
 // ---- window texts ----
 

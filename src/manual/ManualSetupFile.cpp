@@ -127,25 +127,6 @@ ManualDialogTexts& manualDialogTexts()
     return texts;
 }
 
-void SetupDialogTexts::load(const IniFile& language)
-{
-    const QString strings = QStringLiteral("Strings");
-    OpenIniDialog = language.ReadString(strings, QStringLiteral("OpenIniDialog"), OpenIniDialog);
-    SaveIniDialog = language.ReadString(strings, QStringLiteral("SaveIniDialog"), SaveIniDialog);
-    OpenIniFilter = language.ReadString(strings, QStringLiteral("IniDialogFilter"), OpenIniFilter);
-    SaveIniFilter = language.ReadString(strings, QStringLiteral("IniDialogFilter"), SaveIniFilter);
-}
-
-Dialogs::FileRequest SetupDialogTexts::openDialog(const QString& fileName) const
-{
-    return {QStringLiteral("OpenIniDialog"), OpenIniDialog, OpenIniFilter, fileName, QString()};
-}
-
-Dialogs::FileRequest SetupDialogTexts::saveDialog(const QString& fileName) const
-{
-    return {QStringLiteral("SaveIniDialog"), SaveIniDialog, SaveIniFilter, fileName, QStringLiteral("ini")};
-}
-
 Dialogs::FileRequest manualOpenDialog(const QString& fileName, const ManualDialogTexts& texts)
 {
     return texts.openDialog(fileName);

@@ -2,6 +2,7 @@
 
 #include "common/SetupFileFrame.h"
 #include "platform/Dialogs.h"
+#include "widgets/SetupDialogTexts.h"
 
 #include <QString>
 
@@ -71,23 +72,6 @@ ManualSetup readManualSetup(const IniFile& ini, const ManualSetupBounds& bounds 
 
 // The frequency code without TimeFactor (f x 2^32 / 10000), rounded.
 uint32_t manualFrequencyCode(double hz);
-
-// A module's setup-file dialog texts; every module reads them from the same
-// keys of [Strings] and only their built-in texts differ.
-struct SetupDialogTexts {
-    QString OpenIniDialog;
-    QString SaveIniDialog;
-    QString OpenIniFilter;
-    QString SaveIniFilter;
-
-    // OpenIniDialog, SaveIniDialog and IniDialogFilter (both filters), each
-    // keeping its text where the file lacks the key.
-    void load(const IniFile& language);
-    // The open dialog "OpenIniDialog" and the save dialog "SaveIniDialog"
-    // (a bare name saved as .ini), proposing fileName.
-    Dialogs::FileRequest openDialog(const QString& fileName) const;
-    Dialogs::FileRequest saveDialog(const QString& fileName) const;
-};
 
 struct ManualDialogTexts : SetupDialogTexts {
     ManualDialogTexts()

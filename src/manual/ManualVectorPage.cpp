@@ -3,7 +3,7 @@
 #include "manual/ManualLimits.h"
 #include "manual/ManualSetupFile.h"
 #include "manual/ManualVectorFields.h"
-#include "manual/NumericField.h"
+#include "widgets/NumericField.h"
 #include "manual/VectorDiagram.h"
 #include "common/Numbers.h"
 #include "common/OutputCodes.h"

@@ -12,9 +12,9 @@
 #include "device/Protocol.h"
 #include "manual/ManualRamp.h"
 #include "manual/ManualVectorFields.h"
-#include "manual/NumericField.h"
-#include "manual/TDFrameProgram.h"
-#include "manual/TFrameD.h"
+#include "widgets/NumericField.h"
+#include "app/TDFrameProgram.h"
+#include "app/TFrameD.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/ModuleTimer.h"
@@ -115,6 +115,8 @@ TByHandsMod::~TByHandsMod()
 {
     if (ByHandsMod == this)
         ByHandsMod = nullptr;
+    if (ManualProgramFrame == DFrameProgram)
+        ManualProgramFrame = nullptr;
 }
 
 QLineEdit* TByHandsMod::addField(QWidget* parent, const char* name, const QString& caption, int maxChars)

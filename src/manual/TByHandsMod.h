@@ -1,11 +1,11 @@
 #pragma once
 
-#include "manual/LabeledEdits.h"
+#include "widgets/LabeledEdits.h"
 #include "manual/ManualAnswerWatch.h"
 #include "manual/ManualDcSliders.h"
 #include "manual/ManualLimits.h"
 #include "manual/ManualSetupFile.h"
-#include "manual/ManualOutput.h"
+#include "app/ManualOutput.h"
 #include "manual/ManualProtocol.h"
 #include "manual/ManualRamp.h"
 #include "manual/ManualRampPage.h"

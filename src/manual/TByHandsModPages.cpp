@@ -6,9 +6,9 @@
 #include "app/StartButton.h"
 #include "manual/ManualAnswerWatch.h"
 #include "manual/ManualRamp.h"
-#include "manual/SetupFileBox.h"
-#include "manual/TDFrameProgram.h"
-#include "manual/TFrameD.h"
+#include "widgets/SetupFileBox.h"
+#include "app/TDFrameProgram.h"
+#include "app/TFrameD.h"
 #include "platform/Clock.h"
 #include "platform/ModuleTimer.h"
 
@@ -114,6 +114,7 @@ void TByHandsMod::buildConfigPage()
     ButtonSave = files.ButtonSave;
     page->addWidget(files.GroupBoxLoadSave, 2, 0);
     DFrameProgram = new TDFrameProgram(mainWindowFrameContext(), TabSheetConfig);
+    ManualProgramFrame = DFrameProgram;
     page->addWidget(DFrameProgram, 2, 1, 1, 2);
     page->setRowStretch(3, 1);
 }

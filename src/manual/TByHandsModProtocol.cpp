@@ -8,7 +8,7 @@
 #include "app/TXQ2FormMain.h"
 #include "manual/ManualProtocol.h"
 #include "device/DeviceState.h"
-#include "manual/TDFrameProgram.h"
+#include "app/TDFrameProgram.h"
 
 #include <QDateTime>
 #include <QLabel>

@@ -10,7 +10,7 @@
 #include "device/DeviceState.h"
 #include "device/LinkSender.h"
 #include "device/Protocol.h"
-#include "manual/TFrameD.h"
+#include "app/TFrameD.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/ModuleTimer.h"

@@ -7,8 +7,8 @@
 #include "common/IniFile.h"
 #include "device/DeviceState.h"
 #include "manual/ManualVectorFields.h"
-#include "manual/SetupFileBox.h"
-#include "manual/TDFrameProgram.h"
+#include "widgets/SetupFileBox.h"
+#include "app/TDFrameProgram.h"
 #include "platform/Dialogs.h"
 
 #include <QLineEdit>

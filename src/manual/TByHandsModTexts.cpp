@@ -6,13 +6,14 @@
 #include "common/IniFile.h"
 #include "device/DeviceState.h"
 #include "manual/ManualProtocol.h"
-#include "manual/TDFrameProgram.h"
-#include "manual/TFrameD.h"
+#include "app/TDFrameProgram.h"
+#include "app/TFrameD.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 
 #include <utility>

@@ -1,7 +1,7 @@
 #include "relays/PowerRelayFields.h"
 
 #include "common/Numbers.h"
-#include "manual/NumericField.h"
+#include "widgets/NumericField.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "relays/BiRelaySettings.h"
 #include "relays/HoldRelaySettings.h"
 
-#include "manual/NumericField.h"
+#include "widgets/NumericField.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,13 +13,13 @@
 #include "device/DeviceState.h"
 #include "device/LinkSender.h"
 #include "device/OutputUpdate.h"
-#include "manual/NumericField.h"
-#include "manual/SetupFileBox.h"
+#include "widgets/NumericField.h"
+#include "widgets/SetupFileBox.h"
 #include "platform/Clock.h"
 #include "platform/ModuleTimer.h"
 #include "platform/Sound.h"
 #include "relays/RelayModuleTexts.h"
-#include "relays/RelayUpdateSender.h"
+#include "app/RelayUpdateSender.h"
 #include "relays/SimpleRelaySetupFile.h"
 
 #include <QCheckBox>

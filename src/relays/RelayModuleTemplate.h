@@ -1,11 +1,11 @@
 #pragma once
 
-#include "manual/LabeledEdits.h"
+#include "widgets/LabeledEdits.h"
 #include "app/SetupModuleWindow.h"
 #include "relays/RelayFieldRules.h"
 #include "relays/RelayFieldTables.h"
 #include "relays/RelayModuleDescription.h"
-#include "relays/RelayUpdateSender.h"
+#include "app/RelayUpdateSender.h"
 #include "common/SetupFileFrame.h"
 
 #include <QString>

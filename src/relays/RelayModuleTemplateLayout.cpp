@@ -5,9 +5,9 @@
 
 #include "app/SharedTexts.h"
 #include "app/StartButton.h"
-#include "manual/GridColumns.h"
-#include "manual/NumericField.h"
-#include "manual/SetupFileBox.h"
+#include "widgets/GridColumns.h"
+#include "widgets/NumericField.h"
+#include "widgets/SetupFileBox.h"
 #include "platform/Sound.h"
 #include "relays/RelayFieldRules.h"
 #include "relays/RelayModuleTexts.h"

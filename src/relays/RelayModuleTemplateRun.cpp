@@ -16,9 +16,10 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/ModuleTimer.h"
-#include "relays/ModuleRunCommands.h"
-#include "relays/RelayUpdateSender.h"
+#include "app/ModuleRunCommands.h"
+#include "app/RelayUpdateSender.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>

@@ -6,7 +6,7 @@
 
 #include "app/SaveFailureBox.h"
 #include "common/IniFile.h"
-#include "manual/SetupFileBox.h"
+#include "widgets/SetupFileBox.h"
 #include "platform/Dialogs.h"
 #include "relays/SimpleRelaySetupFile.h"
 

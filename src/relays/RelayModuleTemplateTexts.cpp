@@ -5,7 +5,7 @@
 #include "app/SharedTexts.h"
 #include "app/WindowTexts.h"
 #include "common/IniFile.h"
-#include "manual/SetupFileBox.h"
+#include "widgets/SetupFileBox.h"
 #include "relays/RelayModuleTexts.h"
 #include "relays/SimpleRelaySetupFile.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ProtocolRows.h"
 #include "common/RtfWriter.h"
 
 #include <QByteArray>
@@ -91,9 +92,6 @@ int levelDecimals(int r);
 QString unitOf(const SharedTexts& shared, int r);
 QString letterOf(const SharedTexts& shared, int r);
 
-// A table that stands indented under the header, left-aligned (RtfFrame::row's
-// definition).
-constexpr const char* IndentedRow = "\\trowd\\trgaph50\\trql\\trleft300";
 // "\b LF letter,~unit\b0": a bold heading cell with its unit.
 QByteArray headingWithUnit(const QString& letter, const QString& unit);
 // The centred bold title paragraph over a table; title is RTF already.

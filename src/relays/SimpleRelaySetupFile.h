@@ -1,6 +1,6 @@
 #pragma once
 
-#include "manual/ManualSetupFile.h"
+#include "widgets/SetupDialogTexts.h"
 #include "relays/RelayFieldTables.h"
 #include "common/SetupFileFrame.h"
 

@@ -3,6 +3,7 @@
 #include "relays/RelayRamp.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

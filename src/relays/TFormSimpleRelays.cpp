@@ -9,7 +9,7 @@
 #include "relays/SimpleRelaySetupFile.h"
 #include "app/TXQ2FormMain.h"
 #include "app/InputEvents.h"
-#include "relays/RelayUpdateSender.h"
+#include "app/RelayUpdateSender.h"
 #include "common/OutputCodes.h"
 #include "device/CommandSender.h"
 #include "device/DeviceState.h"

@@ -13,11 +13,9 @@
 #include "device/OutputUpdate.h"
 #include "device/Protocol.h"
 #include "device/ProtocolTexts.h"
-#include "manual/ManualProtocol.h"
-#include "manual/NumericField.h"
-#include "manual/TByHandsMod.h"
-#include "manual/TDFrameProgram.h"
-#include "manual/TFrameD.h"
+#include "widgets/NumericField.h"
+#include "app/TDFrameProgram.h"
+#include "app/TFrameD.h"
 #include "platform/Clock.h"
 #include "platform/ModuleTimer.h"
 #include "platform/Sound.h"
@@ -317,8 +315,8 @@ void TFormTimeRelay::FormClose()
 {
     RelayModuleTemplate::FormClose();
     TDFrameProgram* frame = SharedProgramFrame;
-    if (!frame && ByHandsMod)
-        frame = ByHandsMod->DFrameProgram;
+    if (!frame)
+        frame = ManualProgramFrame;
     // The frame reports its own failed write; the window closes all the same.
     if (frame)
         frame->SendDOutProgram();

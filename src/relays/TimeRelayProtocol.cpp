@@ -3,8 +3,7 @@
 #include "app/SharedTexts.h"
 #include "common/RtfEscape.h"
 #include "common/RtfFrame.h"
-#include "manual/TByHandsMod.h"
-#include "manual/TDFrameProgram.h"
+#include "app/TDFrameProgram.h"
 #include "relays/TFormTimeRelay.h"
 
 #include <QCheckBox>
@@ -178,8 +177,8 @@ TimeRelayProtocolInput timeRelayProtocolInput(const TFormTimeRelay& window, cons
     in.tvzCaption = window.LabelTvz->text();
     // The input table carries the title manual control gives its inputs.
     in.inputsCaption = window.DInTableTitle;
-    if (ByHandsMod && ByHandsMod->DFrameProgram)
-        if (const auto* group = ByHandsMod->DFrameProgram->findChild<QGroupBox*>(QStringLiteral("GroupBoxDIn")))
+    if (ManualProgramFrame)
+        if (const auto* group = ManualProgramFrame->findChild<QGroupBox*>(QStringLiteral("GroupBoxDIn")))
             in.inputsCaption = group->title();
     in.inputNo = window.DInNo;
     in.outputNo = window.DOutNo;

@@ -3,7 +3,7 @@
 #include "common/OutputCodes.h"
 #include "device/CalibrationDecode.h"
 #include "device/DeviceState.h"
-#include "manual/NumericField.h"
+#include "widgets/NumericField.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -10,7 +10,7 @@
 #include "device/LinkSender.h"
 #include "device/Protocol.h"
 #include "device/ProtocolTexts.h"
-#include "manual/NumericField.h"
+#include "widgets/NumericField.h"
 #include "platform/Dialogs.h"
 #include "platform/Sound.h"
 #include "service/UpDown.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/ModuleWindow.h"
-#include "manual/LabeledEdits.h"
-#include "manual/ManualOutput.h"
+#include "widgets/LabeledEdits.h"
+#include "app/ManualOutput.h"
 #include "service/CalibrationFields.h"
 #include "service/CalibrationProtocol.h"
 

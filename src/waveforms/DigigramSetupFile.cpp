@@ -2,7 +2,7 @@
 
 #include "common/IniFile.h"
 #include "common/SetupFileFrame.h"
-#include "manual/NumericField.h"
+#include "widgets/NumericField.h"
 
 #include <limits>
 

@@ -1,6 +1,6 @@
 #include "waveforms/HarmonicFields.h"
 
-#include "manual/NumericField.h"
+#include "widgets/NumericField.h"
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
 #include "common/RampTables.h"
 #include "common/SetupFileFrame.h"
 #include "device/DeviceState.h"
-#include "manual/ManualOutput.h"
+#include "app/ManualOutput.h"
 
 #include <algorithm>
 #include <cmath>

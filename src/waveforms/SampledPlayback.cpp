@@ -10,7 +10,7 @@
 #include "device/DeviceState.h"
 #include "device/Protocol.h"
 #include "device/ThreadLoader.h"
-#include "manual/TFrameD.h"
+#include "app/TFrameD.h"
 #include "platform/Dialogs.h"
 #include "platform/ModuleTimer.h"
 #include "platform/Sound.h"

@@ -2,7 +2,7 @@
 
 #include "device/Protocol.h"
 #include "device/ThreadLoader.h"
-#include "relays/ModuleRunCommands.h"
+#include "app/ModuleRunCommands.h"
 
 #include <QString>
 

@@ -2,9 +2,9 @@
 
 #include "app/SetupModuleWindow.h"
 #include "device/ThreadLoader.h"
-#include "manual/LabeledEdits.h"
+#include "widgets/LabeledEdits.h"
 #include "platform/ModuleTimer.h"
-#include "relays/ModuleRunCommands.h"
+#include "app/ModuleRunCommands.h"
 #include "waveforms/SampledPlayback.h"
 
 #include <QString>

@@ -6,7 +6,7 @@
 #include "app/SharedTexts.h"
 #include "common/IniFile.h"
 #include "common/ParallelFor.h"
-#include "manual/TDFrameProgram.h"
+#include "app/TDFrameProgram.h"
 #include "platform/Dialogs.h"
 #include "waveforms/ModeListFile.h"
 

@@ -6,7 +6,7 @@
 #include "common/CodePages.h"
 #include "common/Numbers.h"
 #include "device/DeviceState.h"
-#include "manual/NumericField.h"
+#include "widgets/NumericField.h"
 #include "platform/Dialogs.h"
 #include "platform/Sound.h"
 #include "waveforms/ComtradeTexts.h"

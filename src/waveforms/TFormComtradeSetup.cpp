@@ -3,7 +3,7 @@
 #include "waveforms/TFormComtrade.h"
 
 #include "common/IniFile.h"
-#include "manual/TDFrameProgram.h"
+#include "app/TDFrameProgram.h"
 #include "platform/Dialogs.h"
 #include "waveforms/ComtradeTexts.h"
 #include "waveforms/DigigramSetupFile.h"

@@ -4,7 +4,7 @@
 
 #include "common/IniFile.h"
 #include "device/DeviceState.h"
-#include "manual/TDFrameProgram.h"
+#include "app/TDFrameProgram.h"
 #include "waveforms/HarmonicSetupFile.h"
 
 #include <QLineEdit>

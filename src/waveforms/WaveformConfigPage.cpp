@@ -7,8 +7,8 @@
 #include "common/IniFile.h"
 #include "common/Numbers.h"
 #include "device/DeviceState.h"
-#include "manual/LabeledEdits.h"
-#include "manual/NumericField.h"
+#include "widgets/LabeledEdits.h"
+#include "widgets/NumericField.h"
 #include "waveforms/WaveformChart.h"
 
 #include <QAbstractButton>

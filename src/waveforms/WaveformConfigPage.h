@@ -1,6 +1,6 @@
 #pragma once
 
-#include "manual/SetupFileBox.h"
+#include "widgets/SetupFileBox.h"
 
 #include <QColor>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "manual/ManualOutput.h"
+#include "app/ManualOutput.h"
 #include "manual/TByHandsMod.h"
 
 #include "device/DeviceState.h"

@@ -4,8 +4,8 @@
 #include "common/IniFile.h"
 #include "device/DeviceState.h"
 #include "device/DiscreteCommands.h"
-#include "manual/TDFrameProgram.h"
-#include "manual/TFrameD.h"
+#include "app/TDFrameProgram.h"
+#include "app/TFrameD.h"
 #include "platform/Sound.h"
 #include "support/WidgetApp.h"
 

@@ -7,7 +7,7 @@
 #include "curpro/TFormCurPro.h"
 #include "device/ProtocolTexts.h"
 #include "device/UploadBytes.h"
-#include "manual/TDFrameProgram.h"
+#include "app/TDFrameProgram.h"
 #include "waveforms/ComtradeTexts.h"
 #include "waveforms/TFormComplexMode.h"
 #include "waveforms/TFormComtrade.h"

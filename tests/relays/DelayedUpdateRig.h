@@ -4,7 +4,7 @@
 #include "device/DeviceState.h"
 #include "device/OutputUpdate.h"
 #include "device/Protocol.h"
-#include "relays/RelayUpdateSender.h"
+#include "app/RelayUpdateSender.h"
 #include "relays/TFormSlowRelays.h"
 #include "simulator/ByteTrace.h"
 

@@ -1,4 +1,4 @@
-#include "manual/NumericField.h"
+#include "widgets/NumericField.h"
 #include "relays/RelayFieldTables.h"
 #include "app/SharedTexts.h"
 #include "relays/TFormSimpleRelays.h"

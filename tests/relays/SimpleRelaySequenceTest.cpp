@@ -315,7 +315,7 @@ TEST(SimpleRelayLevels, FrequencyRelayKeepsTheTestVoltage)
 // ---- the run on the window, against a recording link.
 
 #include "app/InputEvents.h"
-#include "relays/RelayUpdateSender.h"
+#include "app/RelayUpdateSender.h"
 #include "relays/TFormSimpleRelays.h"
 #include "device/CommandSender.h"
 #include "device/DeviceState.h"

@@ -14,7 +14,7 @@
 #include "common/RtfFrame.h"
 #include "common/RtfReader.h"
 #include "manual/TByHandsMod.h"
-#include "manual/TDFrameProgram.h"
+#include "app/TDFrameProgram.h"
 #include "relays/TFormTimeRelay.h"
 
 #include "support/DeviceStateReset.h"

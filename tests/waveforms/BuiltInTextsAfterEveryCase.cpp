@@ -4,7 +4,7 @@
 // ones again.
 
 #include "app/SharedTexts.h"
-#include "manual/TDFrameProgram.h"
+#include "app/TDFrameProgram.h"
 #include "waveforms/ComtradeTexts.h"
 
 #include "support/AfterEveryCase.h"

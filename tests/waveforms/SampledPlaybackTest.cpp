@@ -2,7 +2,7 @@
 // upload of each kind runs and after it.
 
 #include "device/ThreadLoader.h"
-#include "manual/TFrameD.h"
+#include "app/TFrameD.h"
 #include "platform/ModuleTimer.h"
 #include "platform/VirtualClock.h"
 #include "waveforms/SampledPlayback.h"

@@ -10,7 +10,7 @@
 #include "app/SharedTexts.h"
 #include "device/ThreadLoader.h"
 #include "device/UploadBytes.h"
-#include "manual/TFrameD.h"
+#include "app/TFrameD.h"
 #include "waveforms/WaveformChart.h"
 
 #include "support/DeviceStateReset.h"

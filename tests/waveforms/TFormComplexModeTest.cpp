@@ -6,7 +6,7 @@
 #include "app/SharedTexts.h"
 #include "common/IniFile.h"
 #include "device/DeviceState.h"
-#include "manual/TFrameD.h"
+#include "app/TFrameD.h"
 #include "waveforms/ComtradeTexts.h"
 #include "waveforms/ModeListFile.h"
 #include "waveforms/WaveformChart.h"

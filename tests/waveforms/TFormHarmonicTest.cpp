@@ -8,7 +8,7 @@
 #include "common/IniFile.h"
 #include "common/Numbers.h"
 #include "device/DeviceState.h"
-#include "manual/TFrameD.h"
+#include "app/TFrameD.h"
 #include "platform/Sound.h"
 #include "waveforms/TFormHarmonic.h"
 #include "waveforms/WaveformChart.h"

@@ -1,4 +1,4 @@
-#include "relays/ModuleRunCommands.h"
+#include "app/ModuleRunCommands.h"
 
 #include "app/TXQ2FormMain.h"
 #include "device/CommandSender.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/DiscreteFrame.h"
-#include "manual/DiscreteSetup.h"
+#include "app/DiscreteSetup.h"
 #include "device/DiscreteCommands.h"
 
 #include <QByteArray>
@@ -186,3 +186,8 @@ private:
     std::array<Row, 4> rows_;
     bool loading_ = false; // a setup file is being read: the whole config goes out at its end
 };
+
+// Manual control's program frame while manual control exists: the time
+// relay sends its program again when it closes and its protocol takes the
+// frame's input title, without reaching into manual control.
+extern TDFrameProgram* ManualProgramFrame;

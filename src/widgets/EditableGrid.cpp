@@ -1,6 +1,6 @@
-#include "manual/EditableGrid.h"
+#include "widgets/EditableGrid.h"
 
-#include "manual/NumericField.h"
+#include "widgets/NumericField.h"
 #include "platform/Sound.h"
 
 #include <QAbstractItemModel>

@@ -1,4 +1,4 @@
-#include "manual/GridColumns.h"
+#include "widgets/GridColumns.h"
 
 #include <cmath>
 

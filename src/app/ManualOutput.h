@@ -28,6 +28,8 @@ public:
         uint32_t codes[6] = {0, 0, 0, 0, 21474836, 21474836};
         int dcPosition[2] = {0, 0};
     };
+    // Slider positions per volt and per ampere.
+    static constexpr double DcSliderScale[2] = {100.0, 1000.0};
 
     enum class Result {
         NotReady, // link closed or test set not ready: nothing sent, nothing shown

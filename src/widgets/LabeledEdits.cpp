@@ -1,4 +1,4 @@
-#include "manual/LabeledEdits.h"
+#include "widgets/LabeledEdits.h"
 
 #include <QLabel>
 #include <QLineEdit>

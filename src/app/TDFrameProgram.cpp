@@ -1,4 +1,4 @@
-#include "manual/TDFrameProgram.h"
+#include "app/TDFrameProgram.h"
 
 #include "app/InputEvents.h"
 #include "app/SharedTexts.h"
@@ -10,7 +10,7 @@
 #include "device/DeviceState.h"
 #include "device/LinkSender.h"
 #include "device/Protocol.h"
-#include "manual/TFrameD.h"
+#include "app/TFrameD.h"
 #include "platform/Sound.h"
 #include "platform/Dialogs.h"
 
@@ -106,6 +106,8 @@ DFrameProgramTexts& dFrameProgramTexts()
     static DFrameProgramTexts texts;
     return texts;
 }
+
+TDFrameProgram* ManualProgramFrame = nullptr;
 
 TDFrameProgram::TDFrameProgram(const DFrameProgramContext& context, QWidget* parent)
     : QFrame(parent)

@@ -1,6 +1,5 @@
-#include "manual/ManualOutput.h"
+#include "app/ManualOutput.h"
 
-#include "manual/ManualLimits.h"
 #include "common/OutputCodes.h"
 #include "device/DeviceState.h"
 #include "device/LinkSender.h"
@@ -30,7 +29,7 @@ TDcBlock ManualOutput::dcBlock(const int dcPosition[2], const DeviceState& state
 {
     TDcBlock block;
     for (int ch = 0; ch < 2; ++ch) {
-        const double value = -dcPosition[ch] / ManualLimits::DcSliderScale[ch];
+        const double value = -dcPosition[ch] / DcSliderScale[ch];
         block.Word[ch] = dcWord(value, state.PeakValue[ch], state.AmplitudeCoef[ch]);
     }
     return block;

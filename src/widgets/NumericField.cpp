@@ -1,4 +1,4 @@
-#include "manual/NumericField.h"
+#include "widgets/NumericField.h"
 
 #include "common/Numbers.h"
 #include "platform/Sound.h"

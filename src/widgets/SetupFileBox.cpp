@@ -1,4 +1,4 @@
-#include "manual/SetupFileBox.h"
+#include "widgets/SetupFileBox.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>

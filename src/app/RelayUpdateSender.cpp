@@ -1,4 +1,4 @@
-#include "relays/RelayUpdateSender.h"
+#include "app/RelayUpdateSender.h"
 
 #include "app/ModuleRegistry.h"
 #include "device/CommandSender.h"

@@ -1,4 +1,4 @@
-#include "manual/DiscreteSetup.h"
+#include "app/DiscreteSetup.h"
 
 #include "common/IniFile.h"
 

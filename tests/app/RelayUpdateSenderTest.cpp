@@ -1,5 +1,5 @@
 #include "app/ModuleRegistry.h"
-#include "relays/RelayUpdateSender.h"
+#include "app/RelayUpdateSender.h"
 #include "common/OutputRecords.h"
 #include "device/DeviceState.h"
 #include "device/LinkSender.h"

@@ -1,7 +1,7 @@
 // The editable string grid: what it reports while a cell is typed into,
 // when the editor closes, and what a window's key handler does to the keys.
 
-#include "manual/EditableGrid.h"
+#include "widgets/EditableGrid.h"
 
 #include "support/WidgetApp.h"
 

@@ -1,4 +1,4 @@
-#include "manual/TFrameD.h"
+#include "app/TFrameD.h"
 
 #include "app/InputEvents.h"
 #include "app/ModuleRegistry.h"

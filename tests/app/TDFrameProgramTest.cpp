@@ -1,4 +1,4 @@
-#include "manual/TDFrameProgram.h"
+#include "app/TDFrameProgram.h"
 
 #include "app/InputEvents.h"
 #include "app/SharedTexts.h"
@@ -6,7 +6,7 @@
 #include "common/IniFile.h"
 #include "device/DeviceState.h"
 #include "device/Protocol.h"
-#include "manual/TFrameD.h"
+#include "app/TFrameD.h"
 #include "platform/Sound.h"
 #include "platform/VirtualClock.h"
 #include "simulator/VirtualTestSet.h"
