@@ -28,9 +28,13 @@ namespace {
 
 RelayModuleDescription biRelayDescription()
 {
-    RelayModuleDescription d{.className = "TFormBiRelay", .moduleNumber = 9,
-                             .caption = "Двухпозиционные реле", .section = "BistableRelay",
-                             .captionKey = "BistableRelayWin", .table = &RelayFields::biRelayTable()};
+    RelayModuleDescription d;
+    d.className = "TFormBiRelay";
+    d.moduleNumber = 9;
+    d.caption = "Двухпозиционные реле";
+    d.section = "BistableRelay";
+    d.captionKey = "BistableRelayWin";
+    d.table = &RelayFields::biRelayTable();
     // A voltage relay only: no choice of relay kind, and no stages to tick.
     d.relayKinds.items = {};
     d.gridColumns = 5;

@@ -37,9 +37,13 @@ namespace {
 
 RelayModuleDescription holdRelayDescription()
 {
-    RelayModuleDescription d{.className = "TFormHoldRelay", .moduleNumber = 7,
-                             .caption = "Реле с удержанием", .section = "HoldingRelay",
-                             .captionKey = "HoldingRelayWin", .table = &RelayFields::holdRelayTable()};
+    RelayModuleDescription d;
+    d.className = "TFormHoldRelay";
+    d.moduleNumber = 7;
+    d.caption = "Реле с удержанием";
+    d.section = "HoldingRelay";
+    d.captionKey = "HoldingRelayWin";
+    d.table = &RelayFields::holdRelayTable();
     d.currents = RelayModuleDescription::Currents::DcOnly;
     d.relayKinds = {{QStringLiteral("U / I"), QStringLiteral("I / U")}, "LabelType", "Раб./удерж. обмотки",
                     "HoldingRelay"};

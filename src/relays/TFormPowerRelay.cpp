@@ -38,9 +38,13 @@ namespace {
 
 RelayModuleDescription powerRelayDescription()
 {
-    RelayModuleDescription d{.className = "TFormPowerRelay", .moduleNumber = 4,
-                             .caption = "Реле мощности", .section = "PowerRelay",
-                             .captionKey = "PowerRelayWin", .table = &RelayFields::powerRelayTable()};
+    RelayModuleDescription d;
+    d.className = "TFormPowerRelay";
+    d.moduleNumber = 4;
+    d.caption = "Реле мощности";
+    d.section = "PowerRelay";
+    d.captionKey = "PowerRelayWin";
+    d.table = &RelayFields::powerRelayTable();
     d.currents = RelayModuleDescription::Currents::AcOnly;
     d.relayKinds.items = {};
     d.stages = {QStringLiteral("Отсутствие самохода по U"),

@@ -40,9 +40,13 @@ namespace {
 
 RelayModuleDescription simpleRelayDescription()
 {
-    RelayModuleDescription d{.className = "TFormSimpleRelays", .moduleNumber = 3,
-                             .caption = "Простые реле", .section = "SimpleRelays",
-                             .captionKey = "SimpleRelaysWin", .table = &RelayFields::simpleRelayTable()};
+    RelayModuleDescription d;
+    d.className = "TFormSimpleRelays";
+    d.moduleNumber = 3;
+    d.caption = "Простые реле";
+    d.section = "SimpleRelays";
+    d.captionKey = "SimpleRelaysWin";
+    d.table = &RelayFields::simpleRelayTable();
     d.stages = {QStringLiteral("Срабатывание"), QStringLiteral("Возврат"), QStringLiteral("T сбрабатывания"),
                 QStringLiteral("T возврата")};
     d.unitLabels = {{"LabeledEditNsr", "Label_VAHz1"},

@@ -33,9 +33,13 @@ namespace {
 
 RelayModuleDescription delayedRelayDescription()
 {
-    RelayModuleDescription d{.className = "TFormSlowRelays", .moduleNumber = 6,
-                             .caption = "Замедленные реле", .section = "SlowRelays",
-                             .captionKey = "SlowRelaysWin", .table = &RelayFields::delayedRelayTable()};
+    RelayModuleDescription d;
+    d.className = "TFormSlowRelays";
+    d.moduleNumber = 6;
+    d.caption = "Замедленные реле";
+    d.section = "SlowRelays";
+    d.captionKey = "SlowRelaysWin";
+    d.table = &RelayFields::delayedRelayTable();
     d.stages = {QStringLiteral("Срабатывание"), QStringLiteral("Возврат"), QStringLiteral("Всплеск/провал")};
     d.controlChars = true;
     d.unitLabels = {{"LabeledEditNsr", "Label_VAHz1"},   {"LabeledEditNvz", "Label_VAHz2"},

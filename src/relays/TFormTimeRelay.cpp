@@ -50,9 +50,13 @@ namespace {
 
 RelayModuleDescription timeRelayDescription()
 {
-    RelayModuleDescription d{.className = "TFormTimeRelay", .moduleNumber = 5,
-                             .caption = "Реле времени", .section = "TimeRelay",
-                             .captionKey = "TimeRelayWin", .table = &RelayFields::timeRelayTable()};
+    RelayModuleDescription d;
+    d.className = "TFormTimeRelay";
+    d.moduleNumber = 5;
+    d.caption = "Реле времени";
+    d.section = "TimeRelay";
+    d.captionKey = "TimeRelayWin";
+    d.table = &RelayFields::timeRelayTable();
     // It watches every input and runs no stages.
     d.watchesOneInput = false;
     d.liveValues.stage = false;
