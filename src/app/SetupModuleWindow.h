@@ -126,10 +126,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
+    // The texts of the setup-file dialogs: the window's own titles and
+    // filter; the relay windows share theirs.
+    virtual SetupDialogTexts dialogTexts() const;
+
     Clock& clock_;
     QString setupPath_;
-
-private:
-    // The shared setup-file dialogs with this window's texts.
-    SetupDialogTexts dialogTexts() const;
 };

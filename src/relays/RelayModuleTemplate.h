@@ -120,8 +120,6 @@ public:
     // The setup-file dialogs with the texts the relay windows share (or the
     // window's own save title); what they choose is loaded and saved as
     // SetupModuleWindow does.
-    void ButtonLoadClick() override;
-    void ButtonSaveClick() override;
     // The nine header and relay-description fields as a setup file holds them.
     SetupHeader setupHeader() const;
     void showSetupHeader(const SetupHeader& header);
@@ -366,5 +364,5 @@ private:
     // The setup-file dialogs' texts: the relay windows' shared ones, or the
     // window's own where its save dialog has a title of its own.
     std::unique_ptr<SetupDialogTexts> ownDialogTexts_;
-    const SetupDialogTexts& dialogTexts() const;
+    SetupDialogTexts dialogTexts() const override;
 };

@@ -1,29 +1,21 @@
 #include "relays/RelayModuleTemplate.h"
 
 // What joins the window to its setup files beyond SetupModuleWindow's
-// frame: the relay windows' load and save dialogs, the header with the
+// frame: the texts of the relay windows' load and save dialogs, the header with the
 // relay's description, and the selections a loaded file makes.
 
-#include "app/SaveFailureBox.h"
 #include "common/IniFile.h"
 #include "widgets/SetupFileBox.h"
-#include "platform/Dialogs.h"
 #include "relays/SimpleRelaySetupFile.h"
 
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalBlocker>
 
-void RelayModuleTemplate::ButtonLoadClick()
+SetupDialogTexts RelayModuleTemplate::dialogTexts() const
 {
-    // The relay windows share the dialog's texts.
-    const QString path = dialogs().openFileName(this, dialogTexts().openDialog(setupPath_));
-    if (!path.isEmpty())
-        LoadSetupFileFrom(path);
-}
-
-const SetupDialogTexts& RelayModuleTemplate::dialogTexts() const
-{
+    // The relay windows share the dialogs' texts; a module may name its own
+    // save title.
     return ownDialogTexts_ ? *ownDialogTexts_ : simpleRelayDialogTexts();
 }
 
@@ -43,15 +35,6 @@ void RelayModuleTemplate::takeLoadedSelections(std::span<const bool> stages, int
     ApplyDeviceLimits();
     ComboBoxACDCSelect();
     ComboBoxRelayTypeSelect();
-}
-
-void RelayModuleTemplate::ButtonSaveClick()
-{
-    const QString path = dialogs().saveFileName(this, dialogTexts().saveDialog(setupPath_));
-    SaveFailure failure;
-    if (path.isEmpty() || SaveSetupFileTo(path, &failure))
-        return;
-    openSaveFailureBox(this, path, failure, QStringLiteral("SaveSetupErrorBox"));
 }
 
 namespace {
