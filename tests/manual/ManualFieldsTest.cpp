@@ -3,6 +3,7 @@
 #include "device/DeviceState.h"
 #include "widgets/NumericField.h"
 #include "support/Watchdog.h"
+#include "support/LocaleCase.h"
 #include "support/WidgetApp.h"
 #include "support/ParamNames.h"
 
@@ -20,22 +21,6 @@
 // accepts there, limited and rounded by the window's own rules.
 
 namespace {
-
-// Texts of the cases are written with '.'; each locale's run swaps in its separator.
-QString local(const char* text)
-{
-    return QString::fromUtf8(text).replace(u'.', NumericRules::separator());
-}
-
-class LocaleCase : public ::testing::TestWithParam<const char*> {
-protected:
-    void SetUp() override
-    {
-        widgetApplication();
-        QLocale::setDefault(QLocale(QString::fromLatin1(GetParam())));
-    }
-    void TearDown() override { QLocale::setDefault(QLocale::c()); }
-};
 
 // A huge angle in a phase field (here pasted as digits, which the field
 // admits) comes back at once as the same angle within one turn.

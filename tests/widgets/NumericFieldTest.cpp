@@ -1,6 +1,7 @@
 #include "widgets/NumericField.h"
 
 #include "platform/Sound.h"
+#include "support/LocaleCase.h"
 #include "support/WidgetApp.h"
 #include "support/ParamNames.h"
 
@@ -23,12 +24,6 @@
 namespace {
 
 using NumericRules::Key;
-
-// Texts of the cases are written with '.'; each locale's run swaps in its separator.
-QString local(const char* text)
-{
-    return QString::fromUtf8(text).replace(u'.', NumericRules::separator());
-}
 
 struct KeyCase {
     const char* what;
@@ -54,16 +49,6 @@ NumericRules::Caret caretOf(const char* marked)
     }
     return caret;
 }
-
-class LocaleCase : public ::testing::TestWithParam<const char*> {
-protected:
-    void SetUp() override
-    {
-        widgetApplication();
-        QLocale::setDefault(QLocale(QString::fromLatin1(GetParam())));
-    }
-    void TearDown() override { QLocale::setDefault(QLocale::c()); }
-};
 
 TEST_P(LocaleCase, KeysFollowTheFieldConvention)
 {
