@@ -3,7 +3,7 @@
 #include "app/SharedTexts.h"
 #include "common/RtfEscape.h"
 #include "common/RtfFrame.h"
-#include "relays/BiRelaySettings.h"
+#include "relays/BiRelayModuleSettings.h"
 #include "relays/TFormBiRelay.h"
 
 #include <algorithm>
@@ -23,7 +23,7 @@ int kindOf(const BiRelayProtocolInput& in)
 
 QList<RelayHeaderLine> parameterLines(const BiRelayProtocolInput& in, const SharedTexts& shared)
 {
-    const BiRelaySettingsRead s(in.settings);
+    const BiRelayModuleSettingsRead s(in.settings);
     const int c = kindOf(in);
     const QByteArray volts = nbsp() + rtfEscapeBytes(shared.V);
     const QByteArray seconds = nbsp() + rtfEscapeBytes(shared.sec);
@@ -60,7 +60,7 @@ QList<int> gridColumns(const BiRelayProtocolInput& in)
 // coil and quantity; one cell per column.
 QList<QByteArray> settingsRow(const BiRelayProtocolInput& in, const SharedTexts& shared, qsizetype columns)
 {
-    const BiRelaySettingsRead s(in.settings);
+    const BiRelayModuleSettingsRead s(in.settings);
     const int c = kindOf(in);
     QList<QByteArray> cells{RtfFrame::cellText(shared.Sets)};
     for (int coil = 0; coil < 2; ++coil)

@@ -2,7 +2,7 @@
 
 #include "common/OutputCodes.h"
 #include "device/DeviceState.h"
-#include "relays/BiRelaySettings.h"
+#include "relays/BiRelayModuleSettings.h"
 
 // ---- levels and codes.
 
@@ -28,32 +28,32 @@ int coilOf(int p)
 
 double BiRelayLevels::start() const
 {
-    return BiRelaySettingsRead(settings).ramp(c, 0);
+    return BiRelayModuleSettingsRead(settings).ramp(c, 0);
 }
 
 double BiRelayLevels::end() const
 {
-    return BiRelaySettingsRead(settings).ramp(c, 1);
+    return BiRelayModuleSettingsRead(settings).ramp(c, 1);
 }
 
 double BiRelayLevels::step() const
 {
-    return BiRelaySettingsRead(settings).ramp(c, 2);
+    return BiRelayModuleSettingsRead(settings).ramp(c, 2);
 }
 
 double BiRelayLevels::dwell(int p) const
 {
-    return BiRelaySettingsRead(settings).dwell(c, coilOf(p));
+    return BiRelayModuleSettingsRead(settings).dwell(c, coilOf(p));
 }
 
 double BiRelayLevels::voltageSetting(int p) const
 {
-    return BiRelaySettingsRead(settings).coilVoltage(c, coilOf(p));
+    return BiRelayModuleSettingsRead(settings).coilVoltage(c, coilOf(p));
 }
 
 double BiRelayLevels::timeSetting(int p) const
 {
-    return BiRelaySettingsRead(settings).time(c, coilOf(p));
+    return BiRelayModuleSettingsRead(settings).time(c, coilOf(p));
 }
 
 void BiRelayLevels::zero(TOutputBlock& ac, TDcBlock& dc)
@@ -65,7 +65,7 @@ void BiRelayLevels::zero(TOutputBlock& ac, TDcBlock& dc)
     }
     ac = TOutputBlock();
     AcLevel = 0.0;
-    ac.Frequency[0] = ac.Frequency[1] = frequencyCode(BiRelaySettingsRead(settings).frequency(), scales.timeFactor);
+    ac.Frequency[0] = ac.Frequency[1] = frequencyCode(BiRelayModuleSettingsRead(settings).frequency(), scales.timeFactor);
 }
 
 void BiRelayLevels::setLevel(double u, int p, TOutputBlock& ac, TDcBlock& dc)

@@ -1,7 +1,7 @@
 #include "relays/BiRelaySetupFile.h"
 
 #include "common/IniFile.h"
-#include "relays/BiRelaySettings.h"
+#include "relays/BiRelayModuleSettings.h"
 #include "relays/RelaySetupFields.h"
 
 namespace {
@@ -48,7 +48,7 @@ SetupFileFrame biRelaySetupFrame()
 void writeBiRelaySetup(IniFile& ini, const BiRelaySetup& setup)
 {
     using namespace SetupValue;
-    const BiRelaySettingsRead s(setup.settings);
+    const BiRelayModuleSettingsRead s(setup.settings);
     biRelaySetupFrame().write(ini, setup.header, setup.settings.maximums());
 
     writeFloat(ini, Parameters, QStringLiteral("fnom"), s.frequency());
@@ -80,7 +80,7 @@ BiRelaySetup readBiRelaySetup(const IniFile& ini, const RelayModuleSettings& cur
     const std::vector<RelayFieldRow>& table = RelayFields::biRelayTable();
     BiRelaySetup setup;
     setup.settings = current;
-    const BiRelaySettings s(setup.settings);
+    const BiRelayModuleSettings s(setup.settings);
 
     const SetupFileFrame frame = biRelaySetupFrame();
     setup.header = frame.readHeader(ini);

@@ -11,7 +11,7 @@ class IniFile;
 // [Ustavki], the ramps and test parameters in [Parameters].
 struct BiRelaySetup {
     SetupHeader header;
-    // The maxima and the members BiRelaySettings names.
+    // The maxima and the members BiRelayModuleSettings names.
     RelayModuleSettings settings;
     int currentKind = 1;   // ComboBoxACDC: 0 DC, 1 AC
     int watchedInput = 0;  // ComboBoxDIn, 0..3

@@ -1,6 +1,6 @@
 #include "relays/HoldRelayMeasure.h"
 
-#include "relays/HoldRelaySettings.h"
+#include "relays/HoldRelayModuleSettings.h"
 #include "relays/RelayCellFormats.h"
 #include "relays/RelayResultMath.h"
 #include "common/OutputCodes.h"
@@ -38,23 +38,23 @@ bool HoldRelayMeasure::measures(const HoldRelayRunState& run, const Ticked& tick
 
 double HoldRelayMeasure::workValueSetting(const RelayModuleSettings& s, int q, int stage)
 {
-    const HoldRelaySettingsRead hold(s);
+    const HoldRelayModuleSettingsRead hold(s);
     return stage == 1 ? hold.release(q) : hold.pickUp(q);
 }
 
 double HoldRelayMeasure::workTimeSetting(const RelayModuleSettings& s, int q, int stage)
 {
-    return HoldRelaySettingsRead(s).time(q, stage == 1 ? 1 : 0);
+    return HoldRelayModuleSettingsRead(s).time(q, stage == 1 ? 1 : 0);
 }
 
 double HoldRelayMeasure::holdValueSetting(const RelayModuleSettings& s, int q)
 {
-    return HoldRelaySettingsRead(s).holdValue(1 - q);
+    return HoldRelayModuleSettingsRead(s).holdValue(1 - q);
 }
 
 double HoldRelayMeasure::holdTimeSetting(const RelayModuleSettings& s, int q)
 {
-    return HoldRelaySettingsRead(s).time(1 - q, 0);
+    return HoldRelayModuleSettingsRead(s).time(1 - q, 0);
 }
 
 QString HoldRelayMeasure::valueCell(double value, double deviation, int x)

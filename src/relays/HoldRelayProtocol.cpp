@@ -3,7 +3,7 @@
 #include "app/SharedTexts.h"
 #include "common/RtfEscape.h"
 #include "common/RtfFrame.h"
-#include "relays/HoldRelaySettings.h"
+#include "relays/HoldRelayModuleSettings.h"
 #include "relays/TFormHoldRelay.h"
 
 #include <QLabel>
@@ -37,7 +37,7 @@ QList<RelayHeaderLine> connectionLines(const HoldRelayProtocolInput& in, const S
 // whichever drives the work winding.
 void settingsTable(RtfFrame& frame, const HoldRelayProtocolInput& in, const SharedTexts& shared)
 {
-    const HoldRelaySettingsRead s(in.settings);
+    const HoldRelayModuleSettingsRead s(in.settings);
     frame.tableStart();
     frame.row(SettingsEdges,
               {QByteArray(), RtfFrame::cellText(shared.Nominal), RtfFrame::cellText(shared.Initial),
@@ -56,7 +56,7 @@ void settingsTable(RtfFrame& frame, const HoldRelayProtocolInput& in, const Shar
 // The dwell of every ramp, whichever stages are ticked.
 QList<RelayHeaderLine> dwellLines(const HoldRelayProtocolInput& in, const SharedTexts& shared)
 {
-    const HoldRelaySettingsRead s(in.settings);
+    const HoldRelayModuleSettingsRead s(in.settings);
     const int q = workQuantity(in);
     const int h = holdQuantity(in);
     const QByteArray seconds = nbsp() + rtfEscapeBytes(shared.sec);
@@ -80,7 +80,7 @@ void resultTable(RtfFrame& frame, const HoldRelayProtocolInput& in, const Shared
 
 void workTable(RtfFrame& frame, const HoldRelayProtocolInput& in, const SharedTexts& shared)
 {
-    const HoldRelaySettingsRead s(in.settings);
+    const HoldRelayModuleSettingsRead s(in.settings);
     const int q = workQuantity(in);
     QList<QByteArray> settings;
     for (int stage = 0; stage < 2; ++stage)
@@ -92,7 +92,7 @@ void workTable(RtfFrame& frame, const HoldRelayProtocolInput& in, const SharedTe
 // Every hold winding is held to the same setting.
 void holdTable(RtfFrame& frame, const HoldRelayProtocolInput& in, const SharedTexts& shared, int k)
 {
-    const HoldRelaySettingsRead s(in.settings);
+    const HoldRelayModuleSettingsRead s(in.settings);
     const int h = holdQuantity(in);
     QByteArray title = rtfEscapeBytes(in.HoldWinding);
     if (windings(in) > 1)

@@ -1,6 +1,6 @@
 #include "relays/HoldRelaySequence.h"
 
-#include "relays/HoldRelaySettings.h"
+#include "relays/HoldRelayModuleSettings.h"
 #include "relays/RelayFieldTables.h"
 
 #include <algorithm>
@@ -56,7 +56,7 @@ HoldRelayPlan holdRelayPlan(const RelayModuleSettings& settings, int q, const st
     // pair; there are four of each.
     plan.windings = std::clamp(windings, 1, HoldRelayResults::Windings);
     plan.tests = std::clamp(RelayFields::clampRepetitions(tests), 1, HoldRelayResults::Rows);
-    const HoldRelaySettingsRead hold(settings);
+    const HoldRelayModuleSettingsRead hold(settings);
     for (int x = 0; x < 2; ++x) {
         plan.start[x] = hold.ramp(0, x);
         plan.end[x] = hold.ramp(1, x);

@@ -1,7 +1,7 @@
 #include "relays/HoldRelaySetupFile.h"
 
 #include "common/IniFile.h"
-#include "relays/HoldRelaySettings.h"
+#include "relays/HoldRelayModuleSettings.h"
 #include "relays/RelaySetupFields.h"
 
 #include <algorithm>
@@ -49,7 +49,7 @@ SetupFileFrame holdRelaySetupFrame()
 void writeHoldRelaySetup(IniFile& ini, const HoldRelaySetup& setup)
 {
     using namespace SetupValue;
-    const HoldRelaySettingsRead s(setup.settings);
+    const HoldRelayModuleSettingsRead s(setup.settings);
     holdRelaySetupFrame().write(ini, setup.header, setup.settings.maximums());
 
     // DC0..DC3: the pick-up (hold) values of U and I, then their release values.
@@ -82,7 +82,7 @@ HoldRelaySetup readHoldRelaySetup(const IniFile& ini, const RelayModuleSettings&
     const std::vector<RelayFieldRow>& table = RelayFields::holdRelayTable();
     HoldRelaySetup setup;
     setup.settings = current;
-    const HoldRelaySettings s(setup.settings);
+    const HoldRelayModuleSettings s(setup.settings);
 
     const SetupFileFrame frame = holdRelaySetupFrame();
     setup.header = frame.readHeader(ini);

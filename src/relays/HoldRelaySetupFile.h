@@ -12,7 +12,7 @@ class IniFile;
 // [Parameters] DC0 is always the start voltage.
 struct HoldRelaySetup {
     SetupHeader header;
-    // The DC maxima and the members HoldRelaySettings names.
+    // The DC maxima and the members HoldRelayModuleSettings names.
     RelayModuleSettings settings;
     int watchedInput = 0;                // ComboBoxDIn, 0..3
     int dOutCount = 1;                   // hold windings, 1..4

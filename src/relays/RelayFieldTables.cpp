@@ -1,7 +1,7 @@
 #include "relays/RelayFieldTables.h"
 
-#include "relays/BiRelaySettings.h"
-#include "relays/HoldRelaySettings.h"
+#include "relays/BiRelayModuleSettings.h"
+#include "relays/HoldRelayModuleSettings.h"
 
 #include "widgets/NumericField.h"
 
@@ -117,7 +117,7 @@ void RelayModuleSettings::resetTime(const RelayDeviceLimits& device)
 void RelayModuleSettings::resetHold(const RelayDeviceLimits& device)
 {
     resetCommon(*this, device);
-    const HoldRelaySettings hold(*this);
+    const HoldRelayModuleSettings hold(*this);
     for (int x = 0; x < 2; ++x)
         hold.dwell(x, 0) = hold.dwell(x, 1) = 1.0;
 }
@@ -125,7 +125,7 @@ void RelayModuleSettings::resetHold(const RelayDeviceLimits& device)
 void RelayModuleSettings::resetBistable(const RelayDeviceLimits& device)
 {
     resetCommon(*this, device);
-    const BiRelaySettings bistable(*this);
+    const BiRelayModuleSettings bistable(*this);
     for (int c = 0; c < 2; ++c)
         bistable.dwell(c, 0) = bistable.dwell(c, 1) = 1.0;
 }
@@ -142,7 +142,7 @@ void RelayModuleSettings::applyBistableLimits(const RelayDeviceLimits& device, i
 {
     c = RelayFields::clampCurrentKind(c);
     limitToDevice(device);
-    const BiRelaySettings bistable(*this);
+    const BiRelayModuleSettings bistable(*this);
     for (int q = 0; q < 2; ++q)
         for (int k = 0; k < 2; ++k) {
             bistable.ramp(0, k, q) = std::min(bistable.ramp(0, k, q), double(DcMax[q]));

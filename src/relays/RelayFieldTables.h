@@ -42,7 +42,7 @@ struct RelayMaxima {
 // shared maxima. The simple and delayed relays keep their own values per
 // (c, r) pair and the time relay its members below. The hold and bistable
 // relays give some members meanings of their own, which their settings
-// types name (HoldRelaySettings, BiRelaySettings); the power-direction relay
+// types name (HoldRelayModuleSettings, BiRelayModuleSettings); the power-direction relay
 // keeps only the maxima here and its settings in a type of its own
 // (PowerRelaySettings).
 struct RelayModuleSettings : RelayMaxima {
@@ -78,9 +78,9 @@ struct RelayModuleSettings : RelayMaxima {
     void resetSimple(const RelayDeviceLimits& device);
     void resetDelayed(const RelayDeviceLimits& device);
     void resetTime(const RelayDeviceLimits& device);
-    // The hold relay's (HoldRelaySettings): every dwell 1 s.
+    // The hold relay's (HoldRelayModuleSettings): every dwell 1 s.
     void resetHold(const RelayDeviceLimits& device);
-    // The bistable relay's (BiRelaySettings): every dwell 1 s.
+    // The bistable relay's (BiRelayModuleSettings): every dwell 1 s.
     void resetBistable(const RelayDeviceLimits& device);
 
     // Maxima to what the test set gives, then every level, setting and

@@ -10,7 +10,7 @@
 #include "device/ProtocolTexts.h"
 #include "platform/Clock.h"
 #include "platform/ModuleTimer.h"
-#include "relays/BiRelaySettings.h"
+#include "relays/BiRelayModuleSettings.h"
 #include "relays/BiRelayProtocol.h"
 #include "relays/BiRelaySetupFile.h"
 
@@ -148,7 +148,7 @@ void TFormBiRelay::OnMainsFrequency(uint32_t code, bool synchronised)
     // A run in progress follows the mains too: its next levels carry the
     // new frequency.
     if (const double hz = followMainsFrequency(code, synchronised); hz != 0.0)
-        BiRelaySettings(run_.settings).frequency() = hz;
+        BiRelayModuleSettings(run_.settings).frequency() = hz;
 }
 
 void TFormBiRelay::LoadLanguage(const IniFile& language)

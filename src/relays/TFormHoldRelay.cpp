@@ -14,7 +14,7 @@
 #include "platform/ModuleTimer.h"
 #include "relays/CurrentBreakProtection.h"
 #include "relays/HoldRelayProtocol.h"
-#include "relays/HoldRelaySettings.h"
+#include "relays/HoldRelayModuleSettings.h"
 #include "relays/HoldRelaySetupFile.h"
 
 #include <QComboBox>
@@ -453,7 +453,7 @@ void TFormHoldRelay::SetOutputLevel(int x, int which)
 
 void TFormHoldRelay::SetNominalLevels()
 {
-    const HoldRelaySettingsRead settings(Settings);
+    const HoldRelayModuleSettingsRead settings(Settings);
     for (int x = 0; x < 2; ++x)
         Run.Level[x] = settings.nominal(x);
     putLevels();

@@ -10,9 +10,9 @@
 // is a pick-up or a hold value. Shared is RelayModuleSettings, or const
 // RelayModuleSettings for a reader.
 template <class Shared>
-class HoldRelaySettingsOf {
+class HoldRelayModuleSettingsOf {
 public:
-    explicit HoldRelaySettingsOf(Shared& shared) : s_(shared) {}
+    explicit HoldRelayModuleSettingsOf(Shared& shared) : s_(shared) {}
 
     // The value that picks the relay up (k 0) or releases it (k 1); for the
     // hold quantity k 0 is the value that holds it.
@@ -38,7 +38,7 @@ private:
 };
 
 template <class Shared>
-HoldRelaySettingsOf(Shared&) -> HoldRelaySettingsOf<Shared>;
+HoldRelayModuleSettingsOf(Shared&) -> HoldRelayModuleSettingsOf<Shared>;
 
-using HoldRelaySettings = HoldRelaySettingsOf<RelayModuleSettings>;
-using HoldRelaySettingsRead = HoldRelaySettingsOf<const RelayModuleSettings>;
+using HoldRelayModuleSettings = HoldRelayModuleSettingsOf<RelayModuleSettings>;
+using HoldRelayModuleSettingsRead = HoldRelayModuleSettingsOf<const RelayModuleSettings>;

@@ -10,9 +10,9 @@
 // is the DC voltage that opens the relay. Shared is RelayModuleSettings, or
 // const RelayModuleSettings for a reader.
 template <class Shared>
-class BiRelaySettingsOf {
+class BiRelayModuleSettingsOf {
 public:
-    explicit BiRelaySettingsOf(Shared& shared) : s_(shared) {}
+    explicit BiRelayModuleSettingsOf(Shared& shared) : s_(shared) {}
 
     // The voltage on coil that moves the relay, fed with the kind c.
     auto& coilVoltage(int c, int coil) const { return (c == 0 ? s_.DcSetting : s_.AcSetting)[coil][U]; }
@@ -34,7 +34,7 @@ private:
 };
 
 template <class Shared>
-BiRelaySettingsOf(Shared&) -> BiRelaySettingsOf<Shared>;
+BiRelayModuleSettingsOf(Shared&) -> BiRelayModuleSettingsOf<Shared>;
 
-using BiRelaySettings = BiRelaySettingsOf<RelayModuleSettings>;
-using BiRelaySettingsRead = BiRelaySettingsOf<const RelayModuleSettings>;
+using BiRelayModuleSettings = BiRelayModuleSettingsOf<RelayModuleSettings>;
+using BiRelayModuleSettingsRead = BiRelayModuleSettingsOf<const RelayModuleSettings>;
