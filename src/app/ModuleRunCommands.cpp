@@ -9,16 +9,21 @@
 
 #include <vector>
 
+void clearRunClocks(DInTiming& inputs)
+{
+    if (XQ2FormMain)
+        XQ2FormMain->clearRunTimes();
+    else
+        inputs.clear();
+}
+
 RunWrite writeStartCommand(CommandSender& sender, const OutputUpdate& update, DInTiming& inputs, bool dc,
                            int module, int watchedInput)
 {
     DeviceState& st = deviceState();
     st.ActiveTestMode = module;
     st.WatchedDIn = watchedInput;
-    if (XQ2FormMain)
-        XQ2FormMain->clearRunTimes();
-    else
-        inputs.clear();
+    clearRunClocks(inputs);
 
     std::vector<uint8_t> command{dc ? cmdStartDc : cmdStartAc};
     if (dc) {

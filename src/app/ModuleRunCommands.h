@@ -11,6 +11,10 @@ class OutputUpdate;
 
 enum class RunWrite { NotSent, Sent, Failed };
 
+// A start forgets the run clocks, which live in the main window; without one
+// (a window test) the inputs' first-change times are forgotten still.
+void clearRunClocks(DInTiming& inputs);
+
 // The run's bookkeeping (this module runs, its watched input, the inputs'
 // times and the run clocks forgotten), then the start command with the block
 // in force in one write: cmdStartDc with the DC block, else cmdStartAc with

@@ -85,17 +85,10 @@ void TIRichEditOle::InsertBitmap(const QImage& bitmap)
 
 bool replaceProtocolMarker(QTextEdit& editor, TIRichEditOle& ole, const QString& marker, const QImage& picture)
 {
-    const int at = RtfFrame::pictureMarkerPosition(*editor.document(), marker);
-    if (at < 0)
+    if (!TIRichEditOle::selectMarker(editor, marker))
         return false;
-    QTextCursor cursor(editor.document());
-    cursor.setPosition(at);
-    cursor.setPosition(at + int(marker.size()), QTextCursor::KeepAnchor);
-    editor.setTextCursor(cursor);
     ole.InsertBitmap(picture);
-    QTextCursor start(editor.document());
-    start.setPosition(0);
-    editor.setTextCursor(start);
+    editor.setTextCursor(QTextCursor(editor.document()));
     return true;
 }
 

@@ -69,7 +69,9 @@ void ManualRampPage::holdToLimits()
 
 std::vector<uint8_t> ManualRampPage::startCommand(bool dcChosen)
 {
-    return ManualRamp::startCommand(dcChosen, ac, dc, limits_.dcMax, scales(), lastAcTable, lastDcTable);
+    TAcRampTable acTable;
+    TDcRampTable dcTable;
+    return ManualRamp::startCommand(dcChosen, ac, dc, limits_.dcMax, scales(), acTable, dcTable);
 }
 
 bool ManualRampPage::step(uint8_t generation, double t)

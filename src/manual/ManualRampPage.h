@@ -25,9 +25,6 @@ public:
 
     double ac[24] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 50, 50, 50, 50, 0, 0, 0, 0};
     double (&dc)[8];
-    // The tables of the last start.
-    TAcRampTable lastAcTable;
-    TDcRampTable lastDcTable;
 
     // The scales of the test set and the ratios now in force.
     RampScales scales() const;

@@ -1,5 +1,6 @@
 #include "manual/TByHandsMod.h"
 
+#include "app/ModuleRunCommands.h"
 #include "app/InputEvents.h"
 #include "app/ModuleClose.h"
 #include "app/PageGuard.h"
@@ -142,15 +143,10 @@ void TByHandsMod::makeNumeric(QLineEdit* edit, bool allowMinus, std::function<vo
 }
 
 // A start: the run clocks and the inputs' first-change times start again,
-// and the page's frame shows the inputs' times anew. The run clocks live in
-// the main window; without one (a window test) the inputs' times still
-// start again.
+// and the page's frame shows the inputs' times anew.
 void TByHandsMod::restartRunClocks(TFrameD* frame)
 {
-    if (XQ2FormMain)
-        XQ2FormMain->clearRunTimes();
-    else
-        discreteRunState().Timing.clear();
+    clearRunClocks(discreteRunState().Timing);
     for (int input = 0; input < 8; ++input)
         frame->ShowDInTime(input);
 }
@@ -213,12 +209,9 @@ void TByHandsMod::writeLimitFields()
 void TByHandsMod::setDcSliderRange(int ch, int limit, bool programs)
 {
     QSlider* slider = ch == 0 ? TrackBarU : TrackBarI;
-    if (programs) {
-        const QSignalBlocker blocker(slider);
-        slider->setRange(-limit, limit);
-    } else {
-        slider->setRange(-limit, limit);
-    }
+    // Only a range the program sets keeps the slider's handler quiet.
+    const QSignalBlocker blocker(programs ? slider : nullptr);
+    slider->setRange(-limit, limit);
 }
 
 void TByHandsMod::dcSliderChanged(int ch)
@@ -326,7 +319,6 @@ void TByHandsMod::refreshSliderPage()
     EditRight->setReadOnly(locked);
     const ManualVectorPage::SliderPage p = Vectors.sliderPage(quantity);
     const QSignalBlocker blocker(TrackBarVector);
-    TrackBarVector->setRange(0, VectorDiagramMath::SliderMax);
     TrackBarVector->setRange(0, p.maximum);
     field("LabeledEditMaxX")->setText(p.maximumText);
     EditRight->setText(p.valueText);

@@ -60,8 +60,6 @@ public:
     QImage protocolPicture() const;
     // What the protocol repeats of the window's texts and choices.
     ManualProtocolView protocolView() const;
-    // The header fields in the order of the setup file's keys and the protocol's rows.
-    static const char* const HeaderFields[5];
     void ApplyDeviceLimits() override;
     void ApplyChartColors(const ChartColors& colors) override;
     void SetStartButton(const QString& button, bool running) override;

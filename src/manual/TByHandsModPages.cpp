@@ -210,8 +210,7 @@ void TByHandsMod::buildVectorPage()
         const ManualLimits::Field f = ch == 0 ? ManualLimits::Field::DcMaxU : ManualLimits::Field::DcMaxI;
         QLineEdit* maxEdit = field(QString::fromLatin1(names[2]));
         makeNumeric(maxEdit, false, [this, maxEdit, f] { acceptLimit(maxEdit, f); });
-        field(QString::fromLatin1(names[1]))
-            ->setText(ManualLimits::formatValue(slider->singleStep() / ManualLimits::DcSliderScale[ch], 2 + ch));
+        field(QString::fromLatin1(names[1]))->setText(ManualDcSliders::stepText(ch, slider->singleStep()));
         dcRow->addWidget(group);
     }
     left->addLayout(dcRow);

@@ -4,6 +4,7 @@
 
 #include "app/ProtocolTabs.h"
 #include "app/ReportPictures.h"
+#include "app/SetupModuleWindow.h"
 #include "app/SharedTexts.h"
 #include "app/TXQ2FormMain.h"
 #include "manual/ManualProtocol.h"
@@ -45,7 +46,7 @@ ManualProtocolView TByHandsMod::protocolView() const
     view.rampTab = PageControlMain->tabText(2);
     view.rampDc = PageControlCoordLeft->currentIndex() == 1;
     for (int i = 0; i < 5; ++i) {
-        const QString name = QString::fromLatin1(HeaderFields[i]);
+        const QString name = QString::fromLatin1(SetupModuleWindow::HeaderFields[i]);
         view.headerLabels[i] = fieldLabel(name)->text();
         view.headerValues[i] = field(name)->text();
     }

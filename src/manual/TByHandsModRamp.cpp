@@ -4,6 +4,7 @@
 
 #include "manual/TByHandsMod.h"
 
+#include "app/ModuleRunCommands.h"
 #include "app/StartButton.h"
 #include "app/TXQ2FormMain.h"
 #include "common/OutputCodes.h"
@@ -138,8 +139,7 @@ void TByHandsMod::BitBtnStartCoordClick()
     if (state.GenerationState != genIdle) {
         // The stop handler finishes the rest when the test set confirms.
         BitBtnStartCoord->setEnabled(false);
-        const uint8_t stop = cmdStop;
-        if (sender->send(&stop, 1) != FT_OK) {
+        if (writeStopCommand(sender) == RunWrite::Failed) {
             showRampError(writeErrorText(cmdStop));
             BitBtnStartCoord->setEnabled(true);
             return;
@@ -272,11 +272,8 @@ bool TByHandsMod::TimerEnabled(const QString& timer) const
 
 bool TByHandsMod::PageControlCoordLeftChanging()
 {
-    if (deviceState().GenerationState != genIdle) {
-        Beep(600, 100);
-        return false;
-    }
-    return true;
+    // The ramp page's own pages follow the window's page rule.
+    return PageControlMainChanging();
 }
 
 void TByHandsMod::PageControlCoordLeftChange()

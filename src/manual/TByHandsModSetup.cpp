@@ -4,6 +4,7 @@
 #include "manual/TByHandsMod.h"
 
 #include "app/SaveFailureBox.h"
+#include "app/SetupModuleWindow.h"
 #include "common/IniFile.h"
 #include "device/DeviceState.h"
 #include "manual/ManualVectorFields.h"
@@ -14,17 +15,13 @@
 #include <QLineEdit>
 #include <QSlider>
 
-const char* const TByHandsMod::HeaderFields[5] = {"LabeledEditOrganizacia", "LabeledEditStancia",
-                                                  "LabeledEditPrisojedinenie", "LabeledEditUstrojstvo",
-                                                  "LabeledEditProveriajushij"};
-
 ManualSetup TByHandsMod::currentSetup() const
 {
     ManualSetup s;
     QString* header[5] = {&s.header.Organization, &s.header.Station, &s.header.Connection, &s.header.Device,
                           &s.header.Tester};
     for (int i = 0; i < 5; ++i)
-        *header[i] = field(QString::fromLatin1(HeaderFields[i]))->text();
+        *header[i] = field(QString::fromLatin1(SetupModuleWindow::HeaderFields[i]))->text();
     s.maximums = {Limits.acMax[0], Limits.acMax[1], Limits.dcMax[0], Limits.dcMax[1], Limits.ratio[0], Limits.ratio[1]};
     s.generationMode = generationMode();
     Vectors.store(s);
@@ -92,7 +89,7 @@ void TByHandsMod::LoadSetupFile()
     const QString header[5] = {s.header.Organization, s.header.Station, s.header.Connection, s.header.Device,
                                s.header.Tester};
     for (int i = 0; i < 5; ++i)
-        field(QString::fromLatin1(HeaderFields[i]))->setText(header[i]);
+        field(QString::fromLatin1(SetupModuleWindow::HeaderFields[i]))->setText(header[i]);
 
     const double acMax[2] = {s.maximums.AC_Umax, s.maximums.AC_Imax};
     const double dcMax[2] = {s.maximums.DC_Umax, s.maximums.DC_Imax};

@@ -3,6 +3,7 @@
 #include "manual/TByHandsMod.h"
 
 #include "app/SharedTexts.h"
+#include "app/WindowTexts.h"
 #include "common/IniFile.h"
 #include "device/DeviceState.h"
 #include "manual/ManualProtocol.h"
@@ -20,35 +21,33 @@
 
 void TByHandsMod::LoadLanguage(const IniFile& language)
 {
-    const QString section = QStringLiteral("ByHandsMode");
-    const QString protocolSection = QStringLiteral("Protocol");
-    auto read = [&](const QString& sect, const char* key, const QString& current) {
-        return language.ReadString(sect, QString::fromLatin1(key), current);
-    };
+    const char* const section = "ByHandsMode";
+    const char* const protocolSection = "Protocol";
+    const WindowTexts texts(language);
     // One control's text by its component name, read with the text it shows
     // as default: a labelled field's label, a page's tab, a group's title, a
     // button's caption. A control not built (yet) is skipped.
-    auto apply = [&](const QString& sect, const char* key, const char* name) {
+    auto apply = [&](const char* sect, const char* key, const char* name) {
         const QString object = QString::fromLatin1(name);
         QLabel* label = fieldLabel(object);
         if (!label)
             label = findChild<QLabel*>(object + QStringLiteral("Label"));
         if (label) {
-            label->setText(read(sect, key, label->text()));
+            label->setText(texts.read(sect, key, label->text()));
             return;
         }
         auto* widget = findChild<QWidget*>(object);
         if (!widget)
             return;
         if (const int tab = PageControlMain->indexOf(widget); tab >= 0)
-            PageControlMain->setTabText(tab, read(sect, key, PageControlMain->tabText(tab)));
+            PageControlMain->setTabText(tab, texts.read(sect, key, PageControlMain->tabText(tab)));
         else if (auto* group = qobject_cast<QGroupBox*>(widget))
-            group->setTitle(read(sect, key, group->title()));
+            group->setTitle(texts.read(sect, key, group->title()));
         else if (auto* button = qobject_cast<QAbstractButton*>(widget))
-            button->setText(read(sect, key, button->text()));
+            button->setText(texts.read(sect, key, button->text()));
     };
 
-    setWindowTitle(read(section, "ByHandsWin", windowTitle()));
+    texts.title(section, "ByHandsWin", this);
 
     const ManualStartCaptions run = manualStartCaptions(deviceState().GenerationState, deviceState().ActiveTestMode);
     BtnStartVD->setText(run.vectorStop ? sharedTexts().Stop : sharedTexts().Start);
@@ -127,14 +126,14 @@ void TByHandsMod::LoadLanguage(const IniFile& language)
     };
     for (const auto& [key, name] : protocolKeys)
         apply(protocolSection, key, name);
-    PaintBoxVD->PMV_U->setText(read(protocolSection, "U", PaintBoxVD->PMV_U->text()));
-    PaintBoxVD->PMV_I->setText(read(protocolSection, "I", PaintBoxVD->PMV_I->text()));
+    texts.action(protocolSection, "U", PaintBoxVD->PMV_U);
+    texts.action(protocolSection, "I", PaintBoxVD->PMV_I);
 
     ManualProtocolTexts& rows = manualProtocolTexts();
-    rows.Coord_start = read(protocolSection, "Coord_start", rows.Coord_start);
-    rows.Coord_end = read(protocolSection, "Coord_end", rows.Coord_end);
-    rows.Coord_dt = read(protocolSection, "Coord_dt", rows.Coord_dt);
-    rows.Coord_cur = read(protocolSection, "Coord_cur", rows.Coord_cur);
+    rows.Coord_start = texts.read(protocolSection, "Coord_start", rows.Coord_start);
+    rows.Coord_end = texts.read(protocolSection, "Coord_end", rows.Coord_end);
+    rows.Coord_dt = texts.read(protocolSection, "Coord_dt", rows.Coord_dt);
+    rows.Coord_cur = texts.read(protocolSection, "Coord_cur", rows.Coord_cur);
 
     ComboBoxCurV->setItemText(0, fieldLabel(Vectors.selected == 0 ? "LabeledEditU" : "LabeledEditI")->text());
     ComboBoxCurV->setItemText(1, fieldLabel("LabeledEditFazU")->text());
