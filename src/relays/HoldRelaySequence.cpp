@@ -26,17 +26,6 @@ int HoldRelayPlan::levels(int tag) const
     return ramp(tag).levels();
 }
 
-double HoldRelayPlan::level(int tag, int n) const
-{
-    const RelayRamp::Ramp r = ramp(tag);
-    return RelayRamp::rampLevel(r.direction, n, r.start, r.end, r.step);
-}
-
-double HoldRelayPlan::firstLevel(int tag) const
-{
-    return ramp(tag).firstLevel();
-}
-
 bool HoldRelayPlan::valid() const
 {
     if (!(ticked[0] || ticked[1] || ticked[2]))

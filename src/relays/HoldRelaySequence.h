@@ -34,10 +34,6 @@ struct HoldRelayPlan {
     // Number of levels of a ramp; 0 when it cannot run (no range, a step
     // not above 0).
     int levels(int tag) const;
-    // Level n (0-based) of a ramp, never beyond the ramp's last level.
-    double level(int tag, int n) const;
-    // The ramp's first level: the start level, the end level for the release.
-    double firstLevel(int tag) const;
     // The ramp by its tag: the release runs from the end back.
     RelayRamp::Ramp ramp(int tag) const;
     // A stage is ticked and every ramp a ticked stage needs can run.

@@ -16,7 +16,6 @@ public:
     explicit RelayFieldRules(const std::vector<RelayFieldRow>& table) : table_(table) {}
 
     const RelayFieldRow* row(const QString& name) const;
-    const std::vector<RelayFieldRow>& table() const { return table_; }
 
     // The fields of "Уставки реле"; every other test-page field belongs to
     // "Параметры проверки".

@@ -19,6 +19,7 @@
 #include "platform/ModuleTimer.h"
 #include "platform/Sound.h"
 #include "relays/RelayModuleTexts.h"
+#include "relays/RelayProtocolParts.h"
 #include "app/RelayUpdateSender.h"
 #include "relays/SimpleRelaySetupFile.h"
 
@@ -314,12 +315,12 @@ void RelayModuleTemplate::showGridHeader()
 
 QString RelayModuleTemplate::unitText(int r)
 {
-    return RelayModuleTexts::unitOf(r, sharedTexts());
+    return RelayProtocol::unitOf(sharedTexts(), r);
 }
 
 QString RelayModuleTemplate::letterText(int r)
 {
-    return RelayModuleTexts::letterOf(r, sharedTexts());
+    return RelayProtocol::letterOf(sharedTexts(), r);
 }
 
 QString RelayModuleTemplate::format(double value, int significant, int decimals) const

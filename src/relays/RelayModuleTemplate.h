@@ -117,9 +117,6 @@ public:
     void TabSheetTestShow() override;
     void ApplyDeviceLimits() override;
     void StringGridTestsExit();
-    // The setup-file dialogs with the texts the relay windows share (or the
-    // window's own save title); what they choose is loaded and saved as
-    // SetupModuleWindow does.
     // The nine header and relay-description fields as a setup file holds them.
     SetupHeader setupHeader() const;
     void showSetupHeader(const SetupHeader& header);

@@ -110,7 +110,7 @@ void RelayModuleTemplate::buildConfigPage()
         auto* form = new QGridLayout(group);
         int row = 0;
         for (const char* f : {first, second}) {
-            const RelayFieldRow* r = RelayFields::find(*description_.table, QString::fromLatin1(f));
+            const RelayFieldRow* r = fieldRules_.row(QString::fromLatin1(f));
             QLineEdit* edit = addField(group, f, builtInCaption(QString::fromLatin1(f)), r ? r->maxLength : 6);
             form->addWidget(fieldLabel(edit->objectName()), row, 0);
             form->addWidget(edit, row++, 1);
@@ -126,8 +126,9 @@ void RelayModuleTemplate::buildConfigPage()
     GroupBoxPeremennijTok =
         maxGroup("GroupBoxPeremennijTok", QStringLiteral("Переменный ток"), "LabeledEditUmaxAC", "LabeledEditImaxAC");
     grid->addWidget(GroupBoxPeremennijTok, 0, 1);
-    grid->addWidget(maxGroup("GroupBoxPostojannijTok", QStringLiteral("Постоянный ток"), "LabeledEditUmaxDC", "LabeledEditImaxDC"),
-                    1, 1);
+    QGroupBox* dcMaxima =
+        maxGroup("GroupBoxPostojannijTok", QStringLiteral("Постоянный ток"), "LabeledEditUmaxDC", "LabeledEditImaxDC");
+    grid->addWidget(dcMaxima, 1, 1);
     GroupBoxKoeffTrans =
         maxGroup("GroupBoxKoeffTrans", QStringLiteral("Коэф. трансформации"), "LabeledEditUtrans", "LabeledEditItrans");
     grid->addWidget(GroupBoxKoeffTrans, 2, 1);
@@ -169,10 +170,9 @@ void RelayModuleTemplate::buildConfigPage()
     // A module of one kind of current has no selector for it and no
     // maxima of the other kind (a DC-only one no ratios either).
     if (description_.oneCurrentKind()) {
-        const auto group = [this](const char* name) { return TabSheetConfig->findChild<QGroupBox*>(QString::fromLatin1(name)); };
         std::vector<QWidget*> hidden{LabelType1, ComboBoxACDC};
         if (!description_.offersDc())
-            hidden.push_back(group("GroupBoxPostojannijTok"));
+            hidden.push_back(dcMaxima);
         else
             hidden.insert(hidden.end(), {GroupBoxPeremennijTok, GroupBoxKoeffTrans});
         for (QWidget* w : hidden)
@@ -260,7 +260,7 @@ void RelayModuleTemplate::buildTestPage()
             grid->addWidget(UpDownCount, line, 2);
         }
         ++line;
-        if (row.slot == RelaySlot::Nominal && RelayFields::find(*description_.table, QStringLiteral("LabeledEditK_Tsr0"))) {
+        if (row.slot == RelaySlot::Nominal && fieldRules_.row(QStringLiteral("LabeledEditK_Tsr0"))) {
             CheckBoxNom = new QCheckBox(group);
             CheckBoxNom->setObjectName(QStringLiteral("CheckBoxNom"));
             grid->addWidget(CheckBoxNom, line++, 1);
@@ -346,8 +346,7 @@ void RelayModuleTemplate::buildTestPage()
                                                          : 440,
                                                      columns, lineWidth);
     setGridColumnWidths(widths);
-    StringGridTests->clearSelection();
-    StringGridTests->setCurrentItem(nullptr);
+    StringGridTestsExit();
 
     // The two-column fields come last in the order of the window's widgets,
     // so the focus moves through the template's own fields first.
@@ -369,7 +368,7 @@ void RelayModuleTemplate::layOutFieldColumns(QWidget* group, QGridLayout* grid, 
             const RelayModuleDescription::FieldCell& cell = columns[line][size_t(column)];
             if (!cell.field)
                 continue;
-            const RelayFieldRow* row = RelayFields::find(*description_.table, QString::fromLatin1(cell.field));
+            const RelayFieldRow* row = fieldRules_.row(QString::fromLatin1(cell.field));
             QLineEdit* edit = addField(group, cell.field, QString(), row ? row->maxLength : 0);
             const int at = firstLine + int(line);
             grid->addWidget(fieldLabel(edit->objectName()), at, column * 3);
@@ -390,7 +389,7 @@ void RelayModuleTemplate::setGridColumnWidths(const std::vector<int>& widths, bo
 
 QLineEdit* RelayModuleTemplate::addModuleField(QWidget* parent, const char* name)
 {
-    const RelayFieldRow* row = RelayFields::find(*description_.table, QString::fromLatin1(name));
+    const RelayFieldRow* row = fieldRules_.row(QString::fromLatin1(name));
     QLineEdit* edit = addField(parent, name, QString(), row ? row->maxLength : 0);
     if (QLabel* caption = fieldLabel(edit->objectName()))
         caption->hide();

@@ -34,16 +34,6 @@ QString builtInCaption(const QString& field)
     return it == captions.end() ? QString() : it->second;
 }
 
-QString unitOf(int r, const SharedTexts& t)
-{
-    return r == 0 ? t.V : r == 1 ? t.A : t.Hz;
-}
-
-QString letterOf(int r, const SharedTexts& t)
-{
-    return r == 0 ? t.U : r == 1 ? t.I : t.f;
-}
-
 QString liveValueCaption(int r, const SharedTexts& t)
 {
     return r == 0 ? t.U_V : r == 1 ? t.I_A : t.f_Hz;

@@ -16,10 +16,7 @@ namespace RelayModuleTexts {
 // A field's built-in caption; empty for a field without one.
 QString builtInCaption(const QString& field);
 
-// Unit (V, A, Hz), letter (U, I, f) and live-value caption ("U, В", "I, А",
-// "f, Гц") of the kind of relay r.
-QString unitOf(int r, const SharedTexts& t);
-QString letterOf(int r, const SharedTexts& t);
+// The live-value caption ("U, В", "I, А", "f, Гц") of the kind of relay r.
 QString liveValueCaption(int r, const SharedTexts& t);
 
 // The caption of the relative-time fields (K_Tsr0, K_Tvz0): the level

@@ -7,6 +7,7 @@
 #include "common/RtfEscape.h"
 #include "common/RtfFrame.h"
 #include "device/DeviceState.h"
+#include "relays/RelayCellFormats.h"
 #include "relays/RelayModuleTemplate.h"
 
 #include <QComboBox>
@@ -135,7 +136,7 @@ QByteArray nbsp()
 
 int levelDecimals(int r)
 {
-    return r == 1 ? 3 : 2;
+    return RelayCellFormats::valueDecimals(r);
 }
 
 QString unitOf(const SharedTexts& shared, int r)
