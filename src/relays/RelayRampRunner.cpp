@@ -18,7 +18,7 @@ void RelayRampRunner::start(uint32_t intervalMs)
 {
     window_.TimerTest->setInterval(intervalMs);
     window_.TimerTest->setEnabled(true);
-    config_.tick();
+    window_.TimerTest->onTimer();
 }
 
 void RelayRampRunner::carryOut(const RelayRamp::Tick& tick)

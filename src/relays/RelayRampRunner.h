@@ -18,8 +18,6 @@ public:
     struct Config {
         // The level of the ramp in progress into the module's output block.
         std::function<void(double level)> putLevel;
-        // The window's TimerTestTimer: asks the sequencer and carries out.
-        std::function<void()> tick;
         // While a drop-back time returns the output between levels, every
         // level and return goes out as an absolute set (the delayed relay);
         // otherwise each goes out as an update.

@@ -57,8 +57,7 @@ TFormBiRelay::TFormBiRelay(QWidget* parent) : TFormBiRelay(systemClock(), parent
 
 TFormBiRelay::TFormBiRelay(Clock& clock, QWidget* parent)
     : RelayModuleTemplate(biRelayDescription(), clock, parent),
-      RampRunner(*this, {.putLevel = [this](double level) { putRampLevel(level); },
-                         .tick = [this] { TimerTestTimer(); }})
+      RampRunner(*this, {.putLevel = [this](double level) { putRampLevel(level); }})
 {
     FormBiRelay = this;
     Settings.resetBistable(currentDeviceLimits());

@@ -78,8 +78,7 @@ TFormHoldRelay::TFormHoldRelay(Clock& clock, QWidget* parent)
     : RelayModuleTemplate(holdRelayDescription(), clock, parent),
       // The ramp puts out the quantity of the stage's ramp, each level and
       // return as an update.
-      RampRunner(*this, {.putLevel = [this](double level) { setLevel(rampQuantity(), level); },
-                         .tick = [this] { TimerTestTimer(); }})
+      RampRunner(*this, {.putLevel = [this](double level) { setLevel(rampQuantity(), level); }})
 {
     FormHoldRelay = this;
     Settings.resetHold(currentDeviceLimits());

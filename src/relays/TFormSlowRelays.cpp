@@ -61,7 +61,6 @@ TFormSlowRelays::TFormSlowRelays(Clock& clock, QWidget* parent)
       // While Tсбр returns the output between levels, every level and return
       // goes out as an absolute set.
       RampRunner(*this, {.putLevel = [this](double level) { putRampLevel(level); },
-                         .tick = [this] { TimerTestTimer(); },
                          .setsWithDropBack = true})
 {
     FormSlowRelays = this;
