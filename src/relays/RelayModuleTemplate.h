@@ -238,6 +238,17 @@ public:
     // disabled, no update in flight) and the module's own start goes on:
     // true.
     bool beginStart();
+    // A run that cannot start: the window given back, with a beep.
+    void refuseStart();
+    // The output stops with the start button off while the stop is written;
+    // it comes back on only if the stop could not be written.
+    void stopWithStartOff();
+    // After the last of a run's test rows (row of tests, else nothing:
+    // false): the output stops (stop, or StopOutput) and, with two rows or
+    // more, the row under them is named the average and averages(row under
+    // them) fills it.
+    bool finishTestRows(int row, int tests, const std::function<void(int)>& averages,
+                        const std::function<void()>& stop = {});
     // The test set reports the mains frequency (code 0: none): it becomes
     // every output frequency and shows in the frequency fields; while the
     // set follows the mains, the frequency field of an AC voltage or current

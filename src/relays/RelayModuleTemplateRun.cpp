@@ -5,6 +5,7 @@
 // and the progress.
 
 #include "app/InputEvents.h"
+#include "app/SharedTexts.h"
 #include "app/StartButton.h"
 #include "common/OutputCodes.h"
 #include "device/CommandSender.h"
@@ -16,6 +17,7 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/ModuleTimer.h"
+#include "platform/Sound.h"
 #include "app/ModuleRunCommands.h"
 #include "app/RelayUpdateSender.h"
 
@@ -110,13 +112,41 @@ void RelayModuleTemplate::SendDOutMask(uint8_t mask)
     sendRunCommand({cmdSetDOut, mask}, writingFailedText(cmdSetDOut));
 }
 
+void RelayModuleTemplate::refuseStart()
+{
+    SetStartEnabled(true);
+    PanelLeft->setEnabled(true);
+    Beep(100, 100);
+}
+
+void RelayModuleTemplate::stopWithStartOff()
+{
+    SetStartEnabled(false);
+    if (!StopOutput())
+        SetStartEnabled(true);
+}
+
+bool RelayModuleTemplate::finishTestRows(int row, int tests, const std::function<void(int)>& averages,
+                                         const std::function<void()>& stop)
+{
+    if (row < tests)
+        return false;
+    if (stop)
+        stop();
+    else
+        StopOutput();
+    if (tests < 2)
+        return true;
+    SetTestGridCell(0, row + 1, sharedTexts().AverageValue);
+    averages(row + 1);
+    return true;
+}
+
 bool RelayModuleTemplate::beginStart()
 {
     const DeviceState& st = deviceState();
     if (st.GenerationState != genIdle) {
-        SetStartEnabled(false);
-        if (!StopOutput())
-            SetStartEnabled(true);
+        stopWithStartOff();
         return false;
     }
     if (!st.linkReady() || !RunSender)

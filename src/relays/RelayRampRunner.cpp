@@ -1,6 +1,5 @@
 #include "relays/RelayRampRunner.h"
 
-#include "app/SharedTexts.h"
 #include "device/DeviceState.h"
 #include "device/DInTiming.h"
 #include "platform/ModuleTimer.h"
@@ -77,27 +76,4 @@ uint32_t RelayRampRunner::stopAtSwitching()
     if (!window_.RunInputs)
         return 0;
     return window_.RunInputs->DInTick[size_t(deviceState().WatchedDIn & 7)];
-}
-
-bool finishTestRows(RelayModuleTemplate& window, int row, int tests, const std::function<void(int)>& averages,
-                    const std::function<void()>& stop)
-{
-    if (row < tests)
-        return false;
-    if (stop)
-        stop();
-    else
-        window.StopOutput();
-    if (tests < 2)
-        return true;
-    window.SetTestGridCell(0, row + 1, sharedTexts().AverageValue);
-    averages(row + 1);
-    return true;
-}
-
-void refuseStart(RelayModuleTemplate& window)
-{
-    window.SetStartEnabled(true);
-    window.PanelLeft->setEnabled(true);
-    Beep(100, 100);
 }

@@ -44,13 +44,3 @@ private:
     RelayModuleTemplate& window_;
     Config config_;
 };
-
-// After the last of a run's test rows (row of tests, else nothing: false):
-// the output stops (stop, or the window's StopOutput) and, with two rows or
-// more, the row under them is named the average and averages(row under
-// them) fills it.
-bool finishTestRows(RelayModuleTemplate& window, int row, int tests, const std::function<void(int)>& averages,
-                    const std::function<void()>& stop = {});
-
-// A run that cannot start: the window given back, with a beep.
-void refuseStart(RelayModuleTemplate& window);

@@ -217,7 +217,7 @@ void TFormBiRelay::BitBtnStartClick()
     const bool valid = RelayRamp::levelCount(run_.start(), run_.end(), run_.step()) > 0;
     ZeroOutput();
     if (!valid) {
-        refuseStart(*this);
+        refuseStart();
         return;
     }
     SetDOutRouting(0);
@@ -360,7 +360,7 @@ void TFormBiRelay::ShowOutputState(uint8_t running)
 
 void TFormBiRelay::FinishTests()
 {
-    finishTestRows(*this, Sequence.TestRow, Sequence.tests(), [this](int row) {
+    finishTestRows(Sequence.TestRow, Sequence.tests(), [this](int row) {
         const BiRelayMeasure::Averages a = Measure.averages(row - 1);
         for (int p = 0; p < 2; ++p) {
             SetTestGridCell(2 * p + 1, row, a.voltage[p]);

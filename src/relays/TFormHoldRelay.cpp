@@ -319,7 +319,7 @@ void TFormHoldRelay::BitBtnStartClick()
     const bool canRun = Sequence.start(runPlan(), Run);
     ZeroOutput();
     if (!canRun) {
-        refuseStart(*this);
+        refuseStart();
         return;
     }
     ClearDOutRouting();
@@ -541,7 +541,7 @@ void TFormHoldRelay::OnDInChanged(const TOutputSnapshot& snapshot)
 
 void TFormHoldRelay::FinishTests()
 {
-    finishTestRows(*this, Run.TestNumber, repetitions(), [this](int row) {
+    finishTestRows(Run.TestNumber, repetitions(), [this](int row) {
         for (const HoldRelayCell& cell :
              HoldRelayMeasure::averages(Results, row - 1, workQuantity(), tickedStages(), DOutCount))
             SetTestGridCell(cell.column, cell.row, cell.text);

@@ -4,7 +4,6 @@
 
 #include "app/ProtocolTabs.h"
 #include "app/SharedTexts.h"
-#include "relays/RelayRampRunner.h"
 #include "relays/SimpleRelayProtocol.h"
 #include "relays/SimpleRelaySetupFile.h"
 #include "app/TXQ2FormMain.h"
@@ -252,7 +251,7 @@ void TFormSimpleRelays::BitBtnStartClick()
 
     const std::array<bool, 4> ticked = tickedStages();
     if (!(ticked[0] || ticked[1] || ticked[2] || ticked[3]) || rate == 0.0) {
-        refuseStart(*this);
+        refuseStart();
         return;
     }
 
@@ -380,7 +379,7 @@ void TFormSimpleRelays::SendRamp()
 {
     DeviceState& st = deviceState();
     if (!st.linkReady() || !RunSender || RampMask == 0) {
-        refuseStart(*this);
+        refuseStart();
         return;
     }
     st.ActiveTestMode = Tag;
@@ -513,14 +512,8 @@ void TFormSimpleRelays::OnDInChanged(const TOutputSnapshot& snapshot)
 
 void TFormSimpleRelays::FinishTests()
 {
-    // The start button stays off while the stop is written.
-    const auto stop = [this] {
-        SetStartEnabled(false);
-        if (!StopOutput())
-            SetStartEnabled(true);
-    };
-    finishTestRows(
-        *this, Sequence.TestRow, Sequence.repetitions(),
+    const auto stop = [this] { stopWithStartOff(); };
+    finishTestRows(Sequence.TestRow, Sequence.repetitions(),
         [this](int row) {
             const std::array<QString, 5> averages = Measure.averages(row - 1, tickedStages(), run_.r);
             for (int j = 0; j < 5; ++j)

@@ -194,7 +194,7 @@ void TFormSlowRelays::BitBtnStartClick()
     }
     const bool canRun = RampLevels > 0 && Sequence.start(tickedStages(), repetitions());
     if (!canRun) {
-        refuseStart(*this);
+        refuseStart();
         return;
     }
     SetOutputLevel(Sequence.Stage == 1 ? 1 : 0);
@@ -337,7 +337,7 @@ void TFormSlowRelays::CheckSurgeWindow(double outputTime)
 
 void TFormSlowRelays::FinishTests()
 {
-    finishTestRows(*this, Sequence.TestNumber, Sequence.tests(), [this](int row) {
+    finishTestRows(Sequence.TestNumber, Sequence.tests(), [this](int row) {
         const SlowRelayMeasure::Averages a = Measure.averages(row - 1, run_);
         for (int s = 0; s < 2; ++s) {
             if (!Sequence.ticked(s))
