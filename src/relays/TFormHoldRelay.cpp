@@ -135,20 +135,6 @@ void TFormHoldRelay::ComboBoxDOutCountSelect()
     DOutCount = ComboBoxDOutCount->currentIndex() + 1;
 }
 
-namespace {
-
-QString letterOf(int x)
-{
-    return x == 0 ? sharedTexts().U : sharedTexts().I;
-}
-
-QString unitOf(int x)
-{
-    return x == 0 ? sharedTexts().V : sharedTexts().A;
-}
-
-} // namespace
-
 void TFormHoldRelay::TabSheetTestShow()
 {
     for (const RelayFieldRow& row : RelayFields::holdRelayTable())
@@ -158,10 +144,10 @@ void TFormHoldRelay::TabSheetTestShow()
     const SharedTexts& t = sharedTexts();
     const int q = workQuantity();
     const int h = holdQuantity();
-    const QString W = letterOf(q);
-    const QString H = letterOf(h);
-    const QString uW = unitOf(q);
-    const QString uH = unitOf(h);
+    const QString W = letterText(q);
+    const QString H = letterText(h);
+    const QString uW = unitText(q);
+    const QString uH = unitText(h);
     for (const char* name : {"Label_VA1_1", "Label_VA1_2", "Label_VA1_3", "Label_VA1_4", "Label_VA1_5", "Label_VA1_6"})
         label(QString::fromLatin1(name))->setText(uW);
     for (const char* name : {"Label_VA2_1", "Label_VA2_2", "Label_VA2_3", "Label_VA2_4", "Label_VA2_5"})
@@ -194,11 +180,11 @@ void TFormHoldRelay::showGridHeader()
     // The quantities the grid's results were measured with.
     const int q = std::clamp(resultBasis().r, 0, 1);
     const int h = 1 - q;
-    const QStringList header = gridHeader(letterOf(q), unitOf(q));
+    const QStringList header = gridHeader(letterText(q), unitText(q));
     for (int col = 0; col < header.size() && col < StringGridTests->columnCount(); ++col)
         StringGridTests->item(0, col)->setText(header[col]);
     const QString percent = QStringLiteral(" (%)");
-    HoldValueTitle = letterOf(h) + ud + QStringLiteral(", ") + unitOf(h) + percent;
+    HoldValueTitle = letterText(h) + ud + QStringLiteral(", ") + unitText(h) + percent;
     HoldTimeTitle = caption(QStringLiteral("LabeledEditTud")) + QStringLiteral(", ") + sharedTexts().sec + percent;
     retitleHoldColumns();
 }
