@@ -40,6 +40,10 @@ constexpr double RedrawGrowthLimit = 3.0;
 // What the window may take above its idle size at its peak, while a rebuild
 // replaces both channels built before.
 constexpr double MemoryLimitMb = 400.0;
+// The most a setup file holds, a thousand components a channel, built on
+// both channels at the longest test time.
+constexpr double ThousandComponentsCpuLimitSeconds = 20.0;
+constexpr double ThousandComponentsMemoryLimitMb = 1024.0;
 
 // Five components each: a fundamental with a decay, harmonics, a
 // fractional order and a growing offset.
@@ -55,6 +59,17 @@ HarmonicChannel current()
     return {5.0, 50.0, 40.0,
             {THarmonic{true, 100, 1, -30, 0}, THarmonic{true, 40, 2, 0, 0.5}, THarmonic{true, 10, 7, 45, 0},
              THarmonic{true, 8, 11, 0, 0}, THarmonic{true, 50, 0, 90, 0.05}}};
+}
+
+// A thousand components as a setup file may hold them: orders up to 40,
+// some fractional, every phase, a few decaying or growing.
+std::vector<THarmonic> thousandComponents(bool shown)
+{
+    std::vector<THarmonic> many;
+    for (int h = 0; h < 1000; ++h)
+        many.push_back(THarmonic{shown, 0.1, 1.0 + h % 40 + (h % 7 == 0 ? 0.5 : 0.0), double(h % 360),
+                                 h % 5 == 0 ? 0.01 : (h % 11 == 0 ? -0.001 : 0.0)});
+    return many;
 }
 
 // CPU time of the whole process (every thread), in seconds.
@@ -148,6 +163,7 @@ static void BM_MemoryOfTheWindowAtTheLongestTestTime(benchmark::State& state)
                 resetPeak();
             window.BuildChannelSeries(0);
             window.BuildChannelSeries(1);
+            window.waitForBuilds();
             QApplication::processEvents();
             window.ChartU->replot(QCustomPlot::rpImmediateRefresh);
             window.ChartI->replot(QCustomPlot::rpImmediateRefresh);
@@ -179,28 +195,71 @@ static void BM_MemoryOfAThousandHiddenComponents(benchmark::State& state)
         TFormHarmonic window;
         showTestPage(window);
         const double idle = residentMb();
-        std::vector<THarmonic> many;
-        for (int h = 0; h < 1000; ++h)
-            many.push_back(THarmonic{false, 0.1, 1.0 + h % 40, double(h % 360), 0.0});
         window.Amplitudes[0] = 100.0;
-        window.Harmonics[0] = many;
-        window.TestTime = 100.0;
+        window.Harmonics[0] = thousandComponents(false);
+        window.TestTime = LongestTestTime;
         resetPeak();
         const auto start = std::chrono::steady_clock::now();
         window.BuildChannelSeries(0);
+        window.waitForBuilds();
         QApplication::processEvents();
         window.ChartU->replot(QCustomPlot::rpImmediateRefresh);
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         peak = peakResidentMb() - idle;
     }
     state.counters["MB_peak_above_idle"] = peak;
-    state.counters["s_to_build_1000_components_100s"] = seconds;
+    state.counters["s_to_build_1000_components_1000s"] = seconds;
     if (peak >= MemoryLimitMb)
         failBenchmarkCheck(state, "a thousand hidden components take the window " + std::to_string(peak)
                                       + " MB above its idle size, not under " + std::to_string(MemoryLimitMb)
                                       + " MB");
 }
 BENCHMARK(BM_MemoryOfAThousandHiddenComponents)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The most a setup file holds on both channels at the longest test time:
+// 2 x 1000 components of 10,000,000 points. Limited in CPU time, every
+// core's included, and in memory above the idle size while both channels
+// are held; hidden (as a file leaves them) and all shown.
+static void BM_ThousandComponentsBothChannels1000s(benchmark::State& state)
+{
+    const bool shown = state.range(0) != 0;
+    HarmonicChannel u = voltage(), i = current();
+    u.Harmonics = i.Harmonics = thousandComponents(shown);
+    double cpu = 0.0, seconds = 0.0, peak = 0.0;
+    for (auto _ : state) {
+        const double idle = residentMb();
+        resetPeak();
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = cpuSeconds();
+        const ChannelSeries su = synthesizeChannel(u, LongestTestTime, Tick);
+        const ChannelSeries si = synthesizeChannel(i, LongestTestTime, Tick);
+        cpu = cpuSeconds() - cpuStart;
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        peak = peakResidentMb() - idle;
+        benchmark::DoNotOptimize(su.setCurve->data());
+        benchmark::DoNotOptimize(si.setCurve->data());
+    }
+    state.counters["cpu_s"] = cpu;
+    state.counters["s"] = seconds;
+    state.counters["MB_peak_above_idle"] = peak;
+    state.counters["cores"] = double(parallel::usableCores());
+    std::printf("1000 %s components x 1000 s on both channels: %.2f s of CPU, %.2f s, %.1f MB at the peak\n",
+                shown ? "shown" : "hidden", cpu, seconds, peak);
+    if (cpu >= ThousandComponentsCpuLimitSeconds)
+        failBenchmarkCheck(state, "a thousand components on both channels take " + std::to_string(cpu)
+                                      + " s of CPU time, not under "
+                                      + std::to_string(ThousandComponentsCpuLimitSeconds) + " s");
+    if (peak >= ThousandComponentsMemoryLimitMb)
+        failBenchmarkCheck(state, "a thousand components on both channels take " + std::to_string(peak)
+                                      + " MB at the peak, not under "
+                                      + std::to_string(ThousandComponentsMemoryLimitMb) + " MB");
+}
+BENCHMARK(BM_ThousandComponentsBothChannels1000s)
+    ->ArgName("shown")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // Both channels synthesised again, as every edit of a component does:
 // limited in CPU time, every core's included. A busy machine only ever adds

@@ -1,6 +1,7 @@
 #include "../tests/waveforms/RegimeHostFake.h"
 
 #include "device/DeviceState.h"
+#include "device/UploadBytes.h"
 #include "waveforms/ModeListFile.h"
 #include "waveforms/Regime.h"
 #include "waveforms/TFormComplexMode.h"
@@ -10,6 +11,7 @@
 
 #include "BenchApplication.h"
 #include "BenchChecks.h"
+#include "ModeListFolder.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -77,12 +79,6 @@ void measureRebuilds(benchmark::State& state, RegimeHostFake& host, TRegime& reg
                                       + " ms the upload needs");
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-}
 
 // A 60 s recording of a 10 kV line and its current at 1 kHz, 1999 BINARY:
 // 50 Hz with a third harmonic, tripled from 20 s on.
@@ -100,7 +96,7 @@ void writeRecording(const QString& folder)
                           "01/01/2024,00:00:00.000000",
                           "BINARY",
                           "1"};
-    writeFile(folder + "/rec.cfg", cfg.join("\r\n").toUtf8() + "\r\n");
+    writeBenchFile(folder + "/rec.cfg", cfg.join("\r\n").toUtf8() + "\r\n");
 
     QByteArray data;
     const auto put = [&data](uint32_t v, int bytes) {
@@ -116,7 +112,7 @@ void writeRecording(const QString& folder)
         put(uint32_t(uint16_t(int16_t(std::lround(100.0 * wave)))), 2);
         put(uint32_t(uint16_t(int16_t(std::lround(1000.0 * wave)))), 2);
     }
-    writeFile(folder + "/rec.dat", data);
+    writeBenchFile(folder + "/rec.dat", data);
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start)
@@ -124,50 +120,10 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The window's largest program: 256 sampled regimes of 65,536 ticks, each
-// 256 KiB of sample pairs, 64 MiB in all.
-constexpr int MostRegimes = ModeListLimits::Modes;
-constexpr double RegimeSeconds = 6.5536;
 // A program of the most regimes loads and shows within this; a shorter one
 // within its share of it, and never less than 0.4 s (the window's own cost
 // of showing any program).
 constexpr double LoadLimitSeconds = 2.0;
-// What the hand-over of the link may wait for the window.
-constexpr double HandOverLimitSeconds = 0.050;
-
-// A folder of count harmonics setups of RegimeSeconds and the mode list
-// that names them all.
-class ModeListFolder {
-public:
-    explicit ModeListFolder(int count)
-    {
-        ModeList list;
-        for (int k = 0; k < count; ++k) {
-            const QString path = setupPath(k);
-            writeFile(path, QStringLiteral("[Head]\nUnit=Harmonics\n[Parameters]\nTestTime=%1\nAC0=%2\nAC1=5\n"
-                                           "HarmonicsCount0=2\nHarmonicsCount1=1\n"
-                                           "[Harmonica0_0]\nA=100\nN=1\nPhi=0\nk=0\n"
-                                           "[Harmonica0_1]\nA=20\nN=3\nPhi=30\nk=0\n"
-                                           "[Harmonica1_0]\nA=100\nN=1\nPhi=-30\nk=0.01\n")
-                                .arg(RegimeSeconds)
-                                .arg(50 + k % 100)
-                                .toUtf8());
-            ModeListEntry entry;
-            entry.Path = path;
-            entry.Type = regimeSampled;
-            entry.Time = RegimeSeconds;
-            list.Modes.push_back(entry);
-        }
-        IniFile ini;
-        writeModeList(ini, list);
-        writeFile(listPath(), ini.toText().toUtf8());
-    }
-    QString listPath() const { return dir_.filePath("list.ini"); }
-    QString setupPath(int k) const { return dir_.filePath(QStringLiteral("regime%1.ini").arg(k)); }
-
-private:
-    QTemporaryDir dir_;
-};
 
 // The window at the size of a large screen, its test page with both charts
 // in front.
@@ -183,6 +139,7 @@ std::unique_ptr<TFormComplexMode> shownWindow()
 void loadAndShow(TFormComplexMode& window, const QString& list)
 {
     window.LoadSetupFileFrom(list);
+    window.waitForBuilds();
     QApplication::processEvents();
     window.ChartU->replot(QCustomPlot::rpImmediateRefresh);
     window.ChartI->replot(QCustomPlot::rpImmediateRefresh);
@@ -217,9 +174,14 @@ static void BM_ComplexModeListLoadAndShow(benchmark::State& state)
     state.counters["regimes"] = window->Regimes.Count();
     state.counters["MiB"] = programBytes(*window) / (1024.0 * 1024.0);
     state.counters["ms_per_regime"] = perLoad * 1e3 / count;
+    state.counters["upload_bytes"] = double(window->Regimes.uploadSize());
     if (window->Regimes.Count() != count || window->StringGridModes->rowCount() != count)
         failBenchmarkCheck(state, "the window shows " + std::to_string(window->StringGridModes->rowCount())
                                       + " rows, not " + std::to_string(count));
+    else if (window->Regimes.uploadSize() > ProgramMemoryBytes)
+        failBenchmarkCheck(state, "the program of " + std::to_string(count) + " regimes takes "
+                                      + std::to_string(window->Regimes.uploadSize()) + " bytes, beyond the "
+                                      + std::to_string(ProgramMemoryBytes) + " the upload takes");
     else if (perLoad >= limit)
         failBenchmarkCheck(state, "a list of " + std::to_string(count) + " regimes loads and shows in "
                                       + std::to_string(perLoad) + " s, not under " + std::to_string(limit) + " s");
@@ -269,17 +231,17 @@ static void BM_ComplexModeAddOneRegimeAt256(benchmark::State& state)
 BENCHMARK(BM_ComplexModeAddOneRegimeAt256)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The calibration record every connect brings, with the TimeFactor the
-// program was built for (range 0) or a new one (range 1), at 256 regimes.
-// The link's hand-over never waits for the window beyond its limit; a new
-// factor rebuilds each regime once from the event loop afterwards, within
-// the load's limit until both charts are painted.
+// program was built for (range 0) or a new one (range 1), at 256 regimes:
+// a new factor rebuilds each regime once, off the window's thread, until
+// both charts are painted within the load's limit. (What the link's
+// hand-over waits meanwhile is bench_build_hand_over's.)
 static void BM_ComplexModeTimeFactorAt256(benchmark::State& state)
 {
     const bool changed = state.range(0) != 0;
     const ModeListFolder folder(MostRegimes);
     auto window = shownWindow();
     loadAndShow(*window, folder.listPath());
-    double seconds = 0.0, shown = 0.0;
+    double shown = 0.0;
     bool wider = false;
     for (auto _ : state) {
         if (changed) {
@@ -288,7 +250,8 @@ static void BM_ComplexModeTimeFactorAt256(benchmark::State& state)
         }
         const auto start = std::chrono::steady_clock::now();
         window->OnTimeFactorChanged();
-        seconds += secondsSince(start);
+        QApplication::processEvents();
+        window->waitForBuilds();
         QApplication::processEvents();
         window->ChartU->replot(QCustomPlot::rpImmediateRefresh);
         window->ChartI->replot(QCustomPlot::rpImmediateRefresh);
@@ -297,16 +260,11 @@ static void BM_ComplexModeTimeFactorAt256(benchmark::State& state)
     deviceState().TimeFactor = 1.0;
     window->OnTimeFactorChanged();
     QApplication::processEvents();
-    const double handOver = seconds / double(state.iterations());
+    window->waitForBuilds();
     const double painted = shown / double(state.iterations());
-    state.counters["ms_hand_over"] = handOver * 1e3;
     state.counters["ms_painted"] = painted * 1e3;
     const std::string factor = changed ? "a new" : "the same";
-    if (handOver >= HandOverLimitSeconds)
-        failBenchmarkCheck(state, factor + " TimeFactor at 256 regimes holds the hand-over "
-                                      + std::to_string(handOver * 1e3) + " ms, not under "
-                                      + std::to_string(HandOverLimitSeconds * 1e3) + " ms");
-    else if (painted >= LoadLimitSeconds)
+    if (painted >= LoadLimitSeconds)
         failBenchmarkCheck(state, factor + " TimeFactor at 256 regimes is painted after "
                                       + std::to_string(painted * 1e3) + " ms, not under "
                                       + std::to_string(LoadLimitSeconds * 1e3) + " ms");

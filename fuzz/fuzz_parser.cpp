@@ -17,6 +17,8 @@
 // a drop in the split run would fall on a type byte that, the parse being
 // identical up to there, also drops (a non-empty rest) in the one read.
 
+#include "FuzzCheck.h"
+
 #include "device/DeviceState.h"
 #include "device/MessageParser.h"
 

@@ -15,13 +15,31 @@
 #include <initializer_list>
 #include <vector>
 
+namespace {
+
+// Every relay model takes its share of each step of the run below, and the
+// reader takes up to 32 of each kind, which a few bytes of section headers
+// ask for. All that were read are checked; the run keeps the first two of
+// each kind, so relays of one kind and of every kind still meet on the
+// inputs and the outputs.
+constexpr size_t RelaysPerKindRun = 2;
+
+template <typename Relay>
+void keepFirstRelays(std::vector<Relay>& relays)
+{
+    if (relays.size() > RelaysPerKindRun)
+        relays.erase(relays.begin() + RelaysPerKindRun, relays.end());
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 64 * 1024)
         return 0;
     IniFile file;
     file.loadFromBytes(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
-    const SimulatorConfig config = simulatorConfigFromIni(file);
+    SimulatorConfig config = simulatorConfigFromIni(file);
 
     CHECK(config.voltageFullScale == 300 || config.voltageFullScale == 150 || config.voltageFullScale == 125);
     CHECK(config.currentFullScale >= 15 && config.currentFullScale <= 50 && config.currentFullScale % 5 == 0);
@@ -69,6 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     CHECK(config.configurationReply().size() == 4);
     config.physics();
+    keepFirstRelays(config.relays);
+    keepFirstRelays(config.timeRelays);
+    keepFirstRelays(config.holdRelays);
+    keepFirstRelays(config.powerRelays);
+    keepFirstRelays(config.bistableRelays);
+    keepFirstRelays(config.overcurrentRelays);
 
     // A test set with these settings powers on and runs idle for a while
     // (keep-alives, the watchdog, the relays on their inputs).

@@ -101,11 +101,34 @@ OptionsFile::OptionsFile(const QString& fileName)
 {
 }
 
+OptionsFile::Reading OptionsFile::readFromDisk() const
+{
+    Reading reading;
+    reading.readable = reading.ini.loadFromFile(fileName_, &reading.failure);
+    ++diskReads_;
+    return reading;
+}
+
+OptionsFile::Reading OptionsFile::reading() const
+{
+    return held_ ? *held_ : readFromDisk();
+}
+
 IniFile OptionsFile::read() const
 {
-    IniFile ini;
-    ini.loadFromFile(fileName_);
-    return ini;
+    return reading().ini;
+}
+
+OptionsFile::HeldReading::HeldReading(OptionsFile& options) : options_(options)
+{
+    if (options_.holds_++ == 0)
+        options_.held_ = options_.readFromDisk();
+}
+
+OptionsFile::HeldReading::~HeldReading()
+{
+    if (--options_.holds_ == 0)
+        options_.held_.reset();
 }
 
 QString OptionsFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
@@ -125,18 +148,21 @@ bool OptionsFile::ReadBool(const QString& section, const QString& key, bool defa
 
 bool OptionsFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
-    IniFile ini;
+    Reading file = reading();
     SaveFailure failure;
     // A file that exists but cannot be read is not overwritten with only
     // this one value.
-    if (!ini.loadFromFile(fileName_)) {
-        failure = {EACCES, qt_error_string(EACCES)};
+    if (!file.readable) {
+        failure = {file.failure.systemError, file.failure.text};
     } else {
-        ini.WriteString(section, key, value);
-        if (!QDir().mkpath(QFileInfo(fileName_).absolutePath()))
+        file.ini.WriteString(section, key, value);
+        if (!QDir().mkpath(QFileInfo(fileName_).absolutePath())) {
             failure = {EACCES, qt_error_string(EACCES)};
-        else if (saveWholeFile(fileName_, fileBytes(ini), &failure))
+        } else if (saveWholeFile(fileName_, fileBytes(file.ini), &failure)) {
             failureReported_ = false;
+            if (held_)
+                held_ = file;
+        }
     }
     if (failure.systemError == 0)
         return true;
@@ -224,6 +250,8 @@ void OptionsFile::setFileName(const QString& fileName)
 {
     fileName_ = fileName;
     failureReported_ = false;
+    if (held_)
+        held_ = readFromDisk();
 }
 
 void OptionsFile::setFailureReport(FailureReport report)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/FileRead.h"
 #include "common/FileSave.h"
 #include "common/IniFile.h"
 
@@ -9,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The program's own settings file, "options.ini": the language in use, the
 // six chart colours and, per module, whether its default setup file is
@@ -16,7 +18,8 @@
 //
 // Every read takes the file as it is on disk and every write goes to disk
 // at once (a temporary file renamed over the old one), so a value is saved
-// the moment it is written and a crash never leaves half a file. The file is
+// the moment it is written and a crash never leaves half a file. Start-up
+// alone reads it once for all its windows (HeldReading). The file is
 // written in code page 1251 while everything in it fits, else as UTF-8 with
 // a byte order mark.
 
@@ -82,10 +85,29 @@ public:
     using FailureReport = std::function<void(const QString& fileName, const SaveFailure& failure)>;
     void setFailureReport(FailureReport report);
 
-    // The file as it is on disk now (empty when missing or unreadable).
+    // The file as it is on disk now, or the held reading (empty when
+    // missing or unreadable).
     IniFile read() const;
+    // How many times the file was read from disk.
+    int diskReads() const { return diskReads_; }
 
-    // Profile-style access, each call on the file as it is on disk.
+    // While one lives, every read answers from the one reading of the file
+    // taken when the first began, and every write changes that reading as
+    // well as the file: start-up's many windows each read their settings,
+    // and one read of the file serves them all.
+    class HeldReading {
+    public:
+        explicit HeldReading(OptionsFile& options);
+        ~HeldReading();
+        HeldReading(const HeldReading&) = delete;
+        HeldReading& operator=(const HeldReading&) = delete;
+
+    private:
+        OptionsFile& options_;
+    };
+
+    // Profile-style access, each call on the file as it is on disk (or on
+    // the held reading).
     QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
     int ReadInteger(const QString& section, const QString& key, int defaultValue) const;
     bool ReadBool(const QString& section, const QString& key, bool defaultValue) const;
@@ -112,9 +134,20 @@ public:
     bool setDefaultPath(const QString& moduleKey, const QString& path);
 
 private:
+    struct Reading {
+        IniFile ini;
+        bool readable = true;  // false: the file exists but cannot be read
+        ReadFailure failure;   // why not
+    };
+    Reading reading() const;
+    Reading readFromDisk() const;
+
     QString fileName_;
     FailureReport reportFailure_;
     bool failureReported_ = false;
+    mutable int diskReads_ = 0;
+    int holds_ = 0;
+    std::optional<Reading> held_;
 };
 
 // The program's one settings file, made on first use at the place

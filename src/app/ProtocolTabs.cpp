@@ -3,6 +3,7 @@
 #include "app/MainWindowTexts.h"
 #include "app/SaveFailureBox.h"
 #include "app/SharedTexts.h"
+#include "common/FileRead.h"
 #include "common/RtfFrame.h"
 #include "common/RtfReader.h"
 #include "common/RtfWriter.h"
@@ -14,7 +15,6 @@
 #include <QDragMoveEvent>
 #include <QDir>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPageLayout>
@@ -34,6 +34,7 @@
 #include <cmath>
 #include <optional>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,25 +45,48 @@ const QString PrintErrorText = QStringLiteral("Поля страницы не п
 // The box for a printer, or a file printed to, that took nothing.
 const QString PrintFailedText = QStringLiteral("Не удалось напечатать протокол.");
 
-// 0 when the PDF a printer wrote into the open file fd (named path) is
-// whole: not empty, its last line the end-of-file mark. Otherwise the
-// reason why not, which the printer keeps to itself: a write of our own
-// beyond its end shows a full disk or quota; any other cut is EIO.
-int wholePdfError(int fd, const QString& path)
-{
-    QFile written(path);
-    if (written.open(QIODevice::ReadOnly) && written.size() > 0) {
-        const qint64 tail = std::min<qint64>(written.size(), 64);
-        if (written.seek(written.size() - tail) && written.read(tail).trimmed().endsWith("%%EOF"))
-            return 0;
+// A file in memory that the printer writes by its name, as it writes any
+// file.
+class MemoryFile {
+public:
+    MemoryFile() : fd_(::memfd_create("kelvary-print", MFD_CLOEXEC)) {}
+    ~MemoryFile()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        return errno;
-    const QByteArray probe(4096, '\0');
-    if (::pwrite(fd, probe.constData(), size_t(probe.size()), info.st_size) < 0)
-        return errno;
-    return EIO;
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    // Opening this name opens the same file again.
+    QString path() const { return QStringLiteral("/proc/self/fd/%1").arg(fd_); }
+    QByteArray readAll() const
+    {
+        struct stat info {};
+        if (::fstat(fd_, &info) != 0)
+            return {};
+        QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t got = ::pread(fd_, bytes.data() + done, size_t(bytes.size() - done), done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return {};
+            done += got;
+        }
+        return bytes;
+    }
+
+private:
+    int fd_;
+};
+
+// Not empty, and its last line the end-of-file mark.
+bool isWholePdf(const QByteArray& pdf)
+{
+    return pdf.right(64).trimmed().endsWith("%%EOF");
 }
 
 // The document of some RTF text, or null when it is no RTF we read.
@@ -79,17 +103,7 @@ std::unique_ptr<QTextDocument> parseRtf(const QByteArray& rtf)
 // the reader takes (it would only fill the memory).
 std::optional<QByteArray> readReportFile(const QString& path)
 {
-    const qint64 limit = RtfLimits().inputBytes;
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > limit)
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.read(limit + 1);
-    if (file.error() != QFileDevice::NoError || bytes.size() > limit)
-        return std::nullopt;
-    return bytes;
+    return readWholeFile(path, RtfLimits().inputBytes);
 }
 
 } // namespace
@@ -544,24 +558,29 @@ ProtocolTabs::PrintResult ProtocolTabs::printDocument(QPrinter& printer, const Q
     const QString target = printer.outputFileName();
     if (target.isEmpty())
         return paintDocument(printer, jobName);
-    // The printer writes the file without telling of a full disk: its PDF
-    // goes into the save's temporary beside the target, and only a whole
-    // one replaces the old file.
-    PrintResult result = PrintResult::NotStarted;
-    const bool saved = saveWholeFileBy(
-        target,
-        [&](int fd, const QString& temporary) {
-            printer.setOutputFileName(temporary);
-            result = paintDocument(printer, jobName);
-            printer.setOutputFileName(target);
-            if (result == PrintResult::NoRoom)
-                return ECANCELED;
-            if (result != PrintResult::Printed)
-                return EIO;
-            return wholePdfError(fd, temporary);
-        },
-        failure);
-    return saved || result == PrintResult::NoRoom ? result : PrintResult::NotStarted;
+    // The printer writes its file without saying why a write failed, and a
+    // nearly full disk may refuse its writes while room for smaller ones is
+    // left: nothing it leaves behind tells a full disk from any other
+    // fault. It writes the PDF into memory instead, and the one save routine
+    // takes it to the disk, whole or not at all, knowing why when it cannot.
+    const MemoryFile pdf;
+    if (!pdf.isOpen()) {
+        if (failure)
+            *failure = {errno, qt_error_string(errno)};
+        return PrintResult::NotStarted;
+    }
+    printer.setOutputFileName(pdf.path());
+    const PrintResult result = paintDocument(printer, jobName);
+    printer.setOutputFileName(target);
+    if (result != PrintResult::Printed)
+        return result;
+    const QByteArray bytes = pdf.readAll();
+    if (!isWholePdf(bytes)) {
+        if (failure)
+            *failure = {EIO, qt_error_string(EIO)};
+        return PrintResult::NotStarted;
+    }
+    return saveWholeFile(target, bytes, failure) ? PrintResult::Printed : PrintResult::NotStarted;
 }
 
 ProtocolTabs::PrintResult ProtocolTabs::paintDocument(QPrinter& printer, const QString& jobName) const

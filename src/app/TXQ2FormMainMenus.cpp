@@ -2,6 +2,7 @@
 #include "app/TXQ2FormMain.h"
 #include "app/MainWindowRules.h"
 #include "app/ModuleRegistry.h"
+#include "app/ProgramShortcuts.h"
 #include "app/ToolIcons.h"
 
 #include <QAction>
@@ -36,6 +37,9 @@ void TXQ2FormMain::createActions()
         a->setShortcutContext(Qt::ApplicationShortcut);
         return a;
     };
+    // Nor may a text field with the focus keep one of these keys as its
+    // own (Ctrl+Ins is a field's Copy too).
+    new ProgramShortcuts(*this, [this] { updateActions(); });
     const auto style = this->style();
 
     ActionOpenIni = action("ActionOpenIni", QStringLiteral("Открыть конфигурацию"),

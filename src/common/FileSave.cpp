@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,28 +99,64 @@ bool SaveFailure::diskFull() const
 
 namespace FileSave {
 
-QString temporaryPrefix(const QString& targetName)
+namespace {
+
+const QString Marker = QStringLiteral(".kelvary-save-");
+
+// "<a target's name>.kelvary-save-" and six random letters.
+bool isTemporaryName(const QString& name)
 {
-    return targetName + QStringLiteral(".kelvary-save-");
+    const qsizetype letters = name.size() - RandomLetters;
+    const qsizetype marker = letters - Marker.size();
+    return marker > 0 && QStringView(name).mid(marker, Marker.size()) == Marker
+        && isRandomLetters(QStringView(name).mid(letters));
 }
 
-int removeStaleTemporaries(const QString& target)
+// Whether the temporary at path (st: its lstat) was left by a save that is
+// no longer running.
+bool isLeftOver(const QByteArray& path, const struct stat& st, qint64 now)
 {
-    const QFileInfo info(target);
-    const QString prefix = temporaryPrefix(info.fileName());
-    const QDir folder(info.absolutePath());
-    const qint64 staleBefore = QDateTime::currentSecsSinceEpoch() - StaleTemporarySeconds;
+    const qint64 age = now - qint64(st.st_mtime);
+    if (age < UnlockedTemporarySeconds)
+        return false;
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return age >= StaleTemporarySeconds;
+    struct stat opened {};
+    bool leftOver = false;
+    if (::fstat(fd, &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino) {
+        // Shared, so it needs no more than reading; a save's own lock is
+        // exclusive and refuses it.
+        if (::flock(fd, LOCK_SH | LOCK_NB) == 0)
+            leftOver = true;
+        else
+            leftOver = errno != EWOULDBLOCK && age >= StaleTemporarySeconds;
+    }
+    ::close(fd);
+    return leftOver;
+}
+
+} // namespace
+
+QString temporaryPrefix(const QString& targetName)
+{
+    return targetName + Marker;
+}
+
+int removeStaleTemporaries(const QString& folder)
+{
+    const QDir dir(folder);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
     int removed = 0;
-    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    const QStringList names = dir.entryList({QLatin1Char('*') + Marker + QLatin1Char('*')},
+                                            QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QString& name : names) {
-        if (!name.startsWith(prefix) || !isRandomLetters(QStringView(name).mid(prefix.size())))
+        if (!isTemporaryName(name))
             continue;
-        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
         struct stat st {};
-        // Only a plain file of this user's, and none a save running now
-        // (another instance, another program of ours) may still be writing.
         if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()
-            || st.st_mtime > staleBefore)
+            || !isLeftOver(path, st, now))
             continue;
         if (::unlink(path.constData()) == 0)
             ++removed;
@@ -130,18 +167,6 @@ int removeStaleTemporaries(const QString& target)
 } // namespace FileSave
 
 bool saveWholeFile(const QString& path, const QByteArray& bytes, SaveFailure* failure)
-{
-    return saveWholeFileBy(
-        path,
-        [&bytes](int fd, const QString&) {
-            int error = 0;
-            writeAll(fd, bytes, &error);
-            return error;
-        },
-        failure);
-}
-
-bool saveWholeFileBy(const QString& path, const WholeFileWriter& write, SaveFailure* failure)
 {
     if (failure)
         *failure = {};
@@ -167,9 +192,9 @@ bool saveWholeFileBy(const QString& path, const WholeFileWriter& write, SaveFail
             return fail(failure, errno);
     }
 
-    FileSave::removeStaleTemporaries(target);
-
     const QFileInfo info(target);
+    FileSave::removeStaleTemporaries(info.absolutePath());
+
     const QString prefix = QDir(info.absolutePath()).filePath(FileSave::temporaryPrefix(info.fileName()));
     QByteArray temporary;
     int fd = -1;
@@ -180,6 +205,9 @@ bool saveWholeFileBy(const QString& path, const WholeFileWriter& write, SaveFail
         if (fd < 0 && (errno != EEXIST || attempt == 100))
             return fail(failure, errno);
     }
+    // Tells a later save that this one is still running. A file system
+    // without locks saves all the same; its leftovers only wait longer.
+    ::flock(fd, LOCK_EX | LOCK_NB);
 
     if (exists) {
         ::fchmod(fd, old.st_mode & 07777);
@@ -187,7 +215,8 @@ bool saveWholeFileBy(const QString& path, const WholeFileWriter& write, SaveFail
         if (::fchown(fd, uid_t(-1), old.st_gid) != 0) {
         }
     }
-    int error = write(fd, QFile::decodeName(temporary));
+    int error = 0;
+    writeAll(fd, bytes, &error);
     if (error == 0 && ::fsync(fd) != 0 && errno != EINVAL)
         error = errno;
     // Some file systems (NFS) report a failed write only here.

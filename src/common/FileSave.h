@@ -3,8 +3,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <functional>
-
 // Why a save failed: the system's error number and its description.
 struct SaveFailure {
     int systemError = 0;
@@ -25,28 +23,26 @@ struct SaveFailure {
 //
 // The target keeps its permissions; a symbolic link is kept and the file it
 // names is replaced. A folder or another non-file under the name, a missing
-// folder or a file that may not be written fails. Temporaries that an
-// earlier save of the same target left behind when it was killed are
-// removed first (only our own, only when they are old enough not to belong
-// to a save still running).
+// folder or a file that may not be written fails. Temporaries that killed
+// saves left in the folder are removed first (see removeStaleTemporaries).
 bool saveWholeFile(const QString& path, const QByteArray& bytes, SaveFailure* failure = nullptr);
-
-// The same for a file that another writer fills (the printer writing a
-// PDF): write gets the temporary file, open as fd and by its path, fills
-// it through either, and returns 0 once it is whole, else the system error
-// that stopped it. Everything else is saveWholeFile's: the checks before,
-// the sync and close, the rename, or the temporary removed and the target
-// left as it was.
-using WholeFileWriter = std::function<int(int fd, const QString& temporary)>;
-bool saveWholeFileBy(const QString& path, const WholeFileWriter& write, SaveFailure* failure = nullptr);
 
 namespace FileSave {
 // The name a save of target gives its temporary file, less its six random
 // letters: "<target's name>.kelvary-save-". Nothing else of ours or of the
 // user's is named so.
 QString temporaryPrefix(const QString& targetName);
-// How old a leftover temporary must be before a later save removes it.
+// A save holds a lock on its temporary while it writes, so a temporary
+// nobody holds was left by a save that was killed. One younger than
+// UnlockedTemporarySeconds is kept even so: its save may have made it a
+// moment ago and not yet locked it (a file server's clock may also run a
+// little behind ours). Where the file system takes no locks, only one
+// older than StaleTemporarySeconds goes, which no save takes as long to
+// write.
+constexpr int UnlockedTemporarySeconds = 60;
 constexpr int StaleTemporarySeconds = 10 * 60;
-// Removes the stale temporaries of target's saves; returns how many.
-int removeStaleTemporaries(const QString& target);
+// Removes, from folder (not its subfolders), the temporaries of any
+// target's saves that no save holds any more: only regular files of this
+// user's named as ours are. Returns how many went.
+int removeStaleTemporaries(const QString& folder);
 } // namespace FileSave

@@ -1,13 +1,14 @@
 #include "common/IniFile.h"
 
 #include "common/CodePages.h"
+#include "common/FileRead.h"
 #include "common/FileSave.h"
 #include "common/Numbers.h"
 
-#include <QFile>
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -71,19 +72,23 @@ IniFile::IniFile(const QString& fileName)
     loadFromFile(fileName);
 }
 
-bool IniFile::loadFromFile(const QString& fileName)
+bool IniFile::loadFromFile(const QString& fileName, ReadFailure* failure)
 {
     fileName_ = fileName;
     Clear();
-    QFile file(fileName);
-    if (!file.exists())
+    ReadFailure why;
+    const std::optional<QByteArray> bytes = readWholeFile(fileName, MaxFileBytes, &why);
+    // As missing: no file, or no folder for it.
+    if (why.systemError == ENOENT || why.systemError == ENOTDIR)
         return true;
-    if (!file.open(QIODevice::ReadOnly))
+    if (!bytes) {
+        if (why.systemError == EINVAL || why.systemError == EFBIG)
+            qWarning("kelvary: %s: %s; not read", qPrintable(fileName), qPrintable(why.text));
+        if (failure)
+            *failure = why;
         return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
-    loadFromBytes(bytes);
+    }
+    loadFromBytes(*bytes);
     return true;
 }
 

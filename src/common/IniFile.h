@@ -20,6 +20,7 @@
 //   bytes), UTF-16 with a byte order mark, otherwise code page 1251, and
 //   CR LF, LF or CR line ends. Writing is code page 1251 with CR LF, so the
 //   Windows program can read the file; characters outside 1251 become '?'.
+struct ReadFailure;
 struct SaveFailure;
 
 class IniFile {
@@ -28,10 +29,22 @@ public:
     // Loads the file as loadFromFile does; UpdateFile() writes it back.
     explicit IniFile(const QString& fileName);
 
+    // The largest file loadFromFile reads. The largest any module writes is
+    // a complex-mode list of 256 regimes, each with a path and a name of the
+    // system's longest (4096 bytes): some 2 MB; a harmonics setup with 1000
+    // components a channel is some 52 KB. Twice the largest leaves room for
+    // sections other programs added to a shared file; anything larger is no
+    // setup of ours and would only fill the memory, and a file this size
+    // still loads in well under a second.
+    static constexpr qint64 MaxFileBytes = 4 * 1024 * 1024;
+
     // Replaces the contents with the file's and makes it the file UpdateFile()
     // writes. A missing file reads as empty (true); false when it exists but
-    // cannot be read, leaving the contents empty.
-    bool loadFromFile(const QString& fileName);
+    // cannot be read, leaving the contents empty. What is no regular file (a
+    // FIFO, a device) or is larger than MaxFileBytes is not read, at once and
+    // with a warning that names it. failure (when given) says why a file
+    // was not read.
+    bool loadFromFile(const QString& fileName, ReadFailure* failure = nullptr);
     void loadFromBytes(const QByteArray& bytes);
     void loadFromText(const QString& text);
 

@@ -64,7 +64,7 @@ void TThreadLoader::ReadFormSettings(const LoaderSource& source)
 
 std::vector<uint8_t> TThreadLoader::BuildSamples() const
 {
-    static const std::vector<double> none;
+    static const CurveValues none;
     return buildSamples(SampleCount, curves_[0] ? *curves_[0] : none, curves_[1] ? *curves_[1] : none, scale_);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/CurveValues.h"
 #include "device/UploadBytes.h"
 
 #include <QString>
@@ -32,7 +33,7 @@ public:
     // is the start and is not sent. Sampled kinds only. The loader holds
     // these values while it sends them, so a window never changes a curve
     // it has handed out: it builds a new one instead.
-    virtual std::shared_ptr<const std::vector<double>> setCurve(int) const { return {}; }
+    virtual std::shared_ptr<const CurveValues> setCurve(int) const { return {}; }
     // The regimes in list order. Complex mode only.
     virtual std::vector<RegimeRecord> regimes() const { return {}; }
     // The header and the content with its sum byte of a file upload, built
@@ -124,7 +125,7 @@ private:
     DeviceState& state_;
     LoaderHost& host_;
 
-    std::shared_ptr<const std::vector<double>> curves_[2];
+    std::shared_ptr<const CurveValues> curves_[2];
     std::vector<RegimeRecord> regimes_;
     UploadFileCommand file_;
     SampleScale scale_;

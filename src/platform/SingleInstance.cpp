@@ -1,11 +1,18 @@
 #include "platform/SingleInstance.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -25,6 +32,99 @@ bool peerIsThisUser(qintptr descriptor)
         return false;
     return credentials.uid == getuid();
 }
+
+// Whether the file at the path is a socket of this user's: one we may take
+// over when nobody listens on it, and whose silent listener is an instance
+// of ours, not a stranger's.
+bool isThisUsersSocket(const QByteArray& path)
+{
+    struct stat file {};
+    return ::lstat(path.constData(), &file) == 0 && S_ISSOCK(file.st_mode) && file.st_uid == getuid();
+}
+
+// The caller checks that the path fits.
+sockaddr_un addressOf(const QByteArray& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), std::min(size_t(path.size()), sizeof(address.sun_path) - 1));
+    return address;
+}
+
+// Bounds a blocking connect (on a local socket it waits for room in the
+// listener's queue) and a blocking write.
+void setSendTimeout(int descriptor, qint64 ms)
+{
+    ms = std::max<qint64>(ms, 1); // zero would mean no limit
+    timeval limit{};
+    limit.tv_sec = time_t(ms / 1000);
+    limit.tv_usec = suseconds_t(ms % 1000 * 1000);
+    ::setsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+}
+
+// Held while a start looks for a running instance and, finding none, starts
+// listening, so that of two starts at the same moment the second looks only
+// once the first listens. It is an exclusive flock on a file beside the
+// socket; the system drops it when its holder dies, so a crashed start never
+// blocks the next. The holder removes the file before it lets go, and a start
+// that got the lock of a file no longer there tries the one there now: so
+// nothing is left in the folder, and no two starts hold the lock at once.
+// Where the file cannot be ours (a stranger's in the shared temporary
+// folder) or the holder keeps it past the patience, the lock is not held and
+// the start goes on without it.
+class StartLock {
+public:
+    StartLock(QByteArray path, int patienceMs) : path_(std::move(path))
+    {
+        const QDeadlineTimer deadline(patienceMs);
+        while (tryFile(deadline) == Try::Again) {
+        }
+    }
+    ~StartLock()
+    {
+        if (descriptor_ < 0)
+            return;
+        ::unlink(path_.constData());
+        ::close(descriptor_);
+    }
+    StartLock(const StartLock&) = delete;
+    StartLock& operator=(const StartLock&) = delete;
+
+private:
+    enum class Try { Held, Again, GiveUp };
+
+    Try tryFile(const QDeadlineTimer& deadline)
+    {
+        const int descriptor = ::open(path_.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (descriptor < 0)
+            return Try::GiveUp;
+        struct stat opened {};
+        if (::fstat(descriptor, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_uid != getuid()) {
+            ::close(descriptor);
+            return Try::GiveUp;
+        }
+        while (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+            const bool held = errno == EWOULDBLOCK || errno == EINTR;
+            if (!held || deadline.hasExpired()) {
+                ::close(descriptor);
+                return Try::GiveUp;
+            }
+            ::usleep(2000);
+        }
+        struct stat named {};
+        if (::lstat(path_.constData(), &named) != 0 || named.st_dev != opened.st_dev
+            || named.st_ino != opened.st_ino) {
+            // Its holder removed it before we got the lock.
+            ::close(descriptor);
+            return deadline.hasExpired() ? Try::GiveUp : Try::Again;
+        }
+        descriptor_ = descriptor;
+        return Try::Held;
+    }
+
+    QByteArray path_;
+    int descriptor_ = -1;
+};
 
 } // namespace
 
@@ -69,53 +169,112 @@ void SingleInstance::setMessageHandler(std::function<void(const QString&)> handl
     handler_ = std::move(handler);
 }
 
-bool SingleInstance::startOrHandOver(const QString& message, int timeoutMs)
+QString SingleInstance::socketPath() const
 {
-    if (sendTo(message, timeoutMs))
+    // Where QLocalServer and QLocalSocket put a bare name.
+    return name_.startsWith(u'/') ? name_ : QDir::cleanPath(QDir::tempPath()) + u'/' + name_;
+}
+
+QString SingleInstance::lockPath() const
+{
+    return socketPath() + QStringLiteral(".lock");
+}
+
+bool SingleInstance::startOrHandOver(const QString& message)
+{
+    const QByteArray path = QFile::encodeName(socketPath());
+    const StartLock lock(QFile::encodeName(lockPath()), lockPatienceMs);
+    const QByteArray bytes = message.toUtf8();
+    Answer answer = offer(bytes);
+    if (answer == Answer::Stale && isThisUsersSocket(path)) {
+        // Nobody listens on it: a crashed instance left it.
+        ::unlink(path.constData());
+        answer = Answer::Nobody;
+    }
+    if (answer == Answer::Nobody) {
+        if (listen())
+            return true;
+        // A start that went on without the lock may have listened first.
+        answer = offer(bytes);
+    }
+    if (answer == Answer::HandedOver)
         return false;
-    if (listen())
-        return true;
-    // Another start may have won the race to listen between our attempts.
-    if (sendTo(message, timeoutMs))
+    if (answer == Answer::Busy && isThisUsersSocket(path))
         return false;
-    // No server and none to be had (no writable socket folder, or the name
-    // is another user's): run alone rather than not at all.
+    // The name is another user's, or cannot be had at all: run alone
+    // rather than not at all.
     return true;
 }
 
-bool SingleInstance::sendTo(const QString& message, int timeoutMs)
+SingleInstance::Answer SingleInstance::offer(const QByteArray& message) const
 {
-    QLocalSocket socket;
-    socket.connectToServer(name_, QIODevice::WriteOnly);
-    if (!socket.waitForConnected(timeoutMs))
-        return false;
-    if (!peerIsThisUser(socket.socketDescriptor())) {
-        socket.abort();
-        return false;
+    const QByteArray path = QFile::encodeName(socketPath());
+    const sockaddr_un address = addressOf(path);
+    if (size_t(path.size()) >= sizeof address.sun_path)
+        return Answer::Nobody;
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (descriptor < 0)
+        return Answer::Nobody;
+    const QDeadlineTimer deadline(answerPatienceMs);
+    int result;
+    do {
+        setSendTimeout(descriptor, deadline.remainingTime());
+        result = ::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    } while (result != 0 && errno == EINTR && !deadline.hasExpired());
+    if (result != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        if (error == EAGAIN || error == EINTR)
+            return Answer::Busy;
+        return error == ECONNREFUSED ? Answer::Stale : Answer::Nobody;
     }
-    // The first instance reads until the connection closes, so the message
-    // needs no framing.
-    socket.write(message.toUtf8());
-    if (!socket.waitForBytesWritten(timeoutMs) && socket.bytesToWrite() > 0)
-        return false;
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(timeoutMs);
-    return true;
+    if (!peerIsThisUser(descriptor)) {
+        ::close(descriptor);
+        return Answer::Stranger;
+    }
+    // The running instance reads until the connection closes, so the
+    // message needs no framing. It has taken the call: whether or not the
+    // write gets through (it may be ending), this start is not to run.
+    setSendTimeout(descriptor, deadline.remainingTime());
+    qsizetype written = 0;
+    while (written < message.size()) {
+        const ssize_t n = ::send(descriptor, message.constData() + written, size_t(message.size() - written),
+                                 MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR && !deadline.hasExpired())
+            continue;
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    ::close(descriptor);
+    return Answer::HandedOver;
 }
 
 bool SingleInstance::listen()
 {
+    // Bound here rather than by QLocalServer::listen, which puts its socket
+    // in place by renaming it over whatever is at the path, a live socket
+    // included; bind fails when the path is taken.
+    const QByteArray path = QFile::encodeName(socketPath());
+    const sockaddr_un address = addressOf(path);
+    if (size_t(path.size()) >= sizeof address.sun_path)
+        return false;
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (descriptor < 0)
+        return false;
+    if (::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(descriptor);
+        return false;
+    }
+    // Only this user may connect (the peer check on every call stands for
+    // the moment before the chmod); a queue of 50 calls, as QLocalServer's
+    // own listen keeps.
     auto* server = new QLocalServer(this);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(name_)) {
-        // Nobody answered on the name, so a socket file that is there was
-        // left by an instance that did not end cleanly.
-        QLocalServer::removeServer(name_);
-        if (!server->listen(name_)) {
-            delete server;
-            return false;
-        }
+    if (::chmod(path.constData(), S_IRWXU) != 0 || ::listen(descriptor, 50) != 0 || !server->listen(descriptor)) {
+        delete server;
+        ::close(descriptor);
+        ::unlink(path.constData());
+        return false;
     }
     server_ = server;
     connect(server_, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);

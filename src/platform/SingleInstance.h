@@ -39,16 +39,42 @@ public:
     // Called on the main thread with each message from a later start.
     void setMessageHandler(std::function<void(const QString& message)> handler);
 
-    // True when this process is the first: it now listens. False when
-    // another instance answered and received the message. A socket left
-    // behind by a crashed instance is removed and taken over.
-    bool startOrHandOver(const QString& message, int timeoutMs = 2000);
+    // True when this process is to run: it is the first and now listens, or
+    // another user holds the name and it runs alone without listening.
+    // False when this start is to end: a running instance took the message,
+    // or one of this user's listens but takes no call within
+    // answerPatienceMs; that one is neither doubled nor robbed of its name,
+    // and the message is dropped. A socket left behind by a crashed instance
+    // is removed and taken over. Of starts at the same moment one at a time
+    // looks and listens (see lockPath), so exactly one becomes the first.
+    bool startOrHandOver(const QString& message);
+
+    // How long a start waits for a running instance to take its call. One
+    // that runs takes it at once even while its main thread is busy, as the
+    // system queues the call for it; only a full queue makes a start wait,
+    // that is an instance stuck behind a flood of starts or a stranger who
+    // squats the name in the shared temporary folder and never answers. Long
+    // enough for an instance that is only catching up, short enough that the
+    // start does not seem to hang.
+    static constexpr int answerPatienceMs = 400;
+    // How long a start waits for the lock that another start holds. A turn
+    // with the lock offers its message at most twice (once more when it
+    // cannot listen), each time within answerPatienceMs, and the system
+    // drops the lock of a process that dies. So only a holder that has
+    // stopped keeps it longer, and then the start goes on without the lock.
+    static constexpr int lockPatienceMs = 1000;
+
+    // The file beside the socket whose lock a start holds while it looks for
+    // a running instance and, finding none, starts listening.
+    QString lockPath() const;
 
     bool isPrimary() const { return server_ != nullptr; }
     const QString& name() const { return name_; }
 
 private:
-    bool sendTo(const QString& message, int timeoutMs);
+    enum class Answer { HandedOver, Busy, Stranger, Stale, Nobody };
+    Answer offer(const QByteArray& message) const;
+    QString socketPath() const;
     bool listen();
     void acceptConnections();
 

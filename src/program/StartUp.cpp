@@ -1,10 +1,12 @@
 #include "program/StartUp.h"
 
 #include "app/ModuleRegistry.h"
+#include "app/OptionsIni.h"
 
 #include <QFileInfo>
 
 #include <functional>
+#include <optional>
 
 #include <sys/resource.h>
 
@@ -48,6 +50,10 @@ const QStringList& windowCreationOrder()
 
 void runStartUp(StartUpHost& host, ModuleRegistry& registry, const QString& commandLineFile)
 {
+    // The windows and the steps up to the default setups take their
+    // settings from one reading of "options.ini"; from then on, with the
+    // user at work, every read takes the file as it is.
+    std::optional<OptionsFile::HeldReading> settings(std::in_place, OptionsIni());
     for (const QString& className : windowCreationOrder())
         if (ModuleWindow* window = host.createWindow(className))
             registry.add(window);
@@ -57,7 +63,10 @@ void runStartUp(StartUpHost& host, ModuleRegistry& registry, const QString& comm
     const std::function<void()> steps[] = {
         [&] { host.raisePriority(); },
         [&] { host.clickSavedLanguage(); },
-        [&] { host.loadDefaultModuleConfigs(); },
+        [&] {
+            host.loadDefaultModuleConfigs();
+            settings.reset();
+        },
         [&] {
             if (!commandLineFile.isEmpty() && QFileInfo(commandLineFile).isFile())
                 host.openDocumentFile(commandLineFile);

@@ -29,8 +29,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -445,9 +447,30 @@ void RelayModuleTemplate::SetTestGridCell(int column, int row, const QString& te
     cell->setText(text);
     // A column widens to its longest text ("Средн." in the number column, a
     // header in a larger font); the protocol keeps the grid's proportions.
-    const int room = StringGridTests->fontMetrics().horizontalAdvance(text) + GridCellPadding;
+    const int room = textRoom(text);
     if (room > StringGridTests->columnWidth(column))
         StringGridTests->setColumnWidth(column, room);
+}
+
+int RelayModuleTemplate::textRoom(const QString& text) const
+{
+    return StringGridTests->fontMetrics().horizontalAdvance(text) + GridCellPadding;
+}
+
+void RelayModuleTemplate::setScreenColumnWidths(std::vector<int> widths)
+{
+    for (int col = 0; col < StringGridTests->columnCount() && col < int(widths.size()); ++col)
+        for (int row = 0; row < StringGridTests->rowCount(); ++row)
+            if (const QTableWidgetItem* cell = StringGridTests->item(row, col))
+                widths[size_t(col)] = std::max(widths[size_t(col)], textRoom(cell->text()));
+    setGridColumnWidths(widths, false);
+}
+
+int RelayModuleTemplate::gridClientWidth(int gridWidth) const
+{
+    const int client = gridWidth - 2 * StringGridTests->frameWidth()
+                       - StringGridTests->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    return std::max(client, 100);
 }
 
 void RelayModuleTemplate::ShowOutputState(uint8_t running)
@@ -467,5 +490,8 @@ bool RelayModuleTemplate::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == StringGridTests && event->type() == QEvent::FocusOut)
         StringGridTestsExit();
+    // The grid's width is known once its page is laid out.
+    if (watched == StringGridTests && event->type() == QEvent::Resize)
+        layOutGridColumns(static_cast<QResizeEvent*>(event)->size().width());
     return QWidget::eventFilter(watched, event);
 }

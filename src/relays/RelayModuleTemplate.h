@@ -297,6 +297,9 @@ public:
     // The grid's column widths as laid out, which the protocol's table
     // follows; on screen a column may be wider to show its whole text.
     const std::vector<int>& protocolColumnWidths() const { return protocolColumnWidths_; }
+    // The grid's columns on screen at these widths, each widened to its
+    // longest text whatever its share; the protocol's widths stay.
+    void setScreenColumnWidths(std::vector<int> widths);
 
 protected:
     // A module reads and writes its keys of the setup file (the frame's
@@ -310,6 +313,13 @@ protected:
     virtual void CheckListBoxEtapClick() {}
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The grid was laid out gridWidth wide: a module whose columns share
+    // the grid's width out sets them here (setScreenColumnWidths); the
+    // template's columns keep the widths they were built with.
+    virtual void layOutGridColumns(int /*gridWidth*/) {}
+    // The width the grid's columns share at gridWidth: inside its frame and
+    // beside the scroll bar a long run brings.
+    int gridClientWidth(int gridWidth) const;
 
     // The module's re-send rule for its update sender, kept for every link
     // the window is attached to.
@@ -346,6 +356,8 @@ protected:
     QString ufFieldName() const { return QString::fromLatin1(description_.ufField); }
 
 private:
+    // The width a grid column needs to show text whole.
+    int textRoom(const QString& text) const;
     void buildConfigPage();
     void buildTestPage();
     // The description's two-column fields into grid from firstLine on.

@@ -295,8 +295,10 @@ void RelayModuleTemplate::buildTestPage()
     StringGridTests->setObjectName(QStringLiteral("StringGridTests"));
     StringGridTests->horizontalHeader()->hide();
     StringGridTests->verticalHeader()->hide();
-    StringGridTests->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    StringGridTests->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The columns widen to their figures and a run may add rows and
+    // columns: the grid scrolls both ways rather than hide its last ones.
+    StringGridTests->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    StringGridTests->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     StringGridTests->setEditTriggers(QAbstractItemView::NoEditTriggers);
     for (int row = 0; row < 2; ++row)
         for (int col = 0; col < columns; ++col)

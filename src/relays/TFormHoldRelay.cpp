@@ -114,8 +114,6 @@ void TFormHoldRelay::buildHoldPages()
 
     GroupBoxUstav = PanelLeft->findChild<QGroupBox*>(QStringLiteral("GroupBoxUstav"));
     GroupBoxParam = PanelLeft->findChild<QGroupBox*>(QStringLiteral("GroupBoxParam"));
-    // Hold-winding columns come and go with the runs.
-    StringGridTests->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     CheckListBoxEtap->setFixedHeight(CheckListBoxEtap->sizeHintForRow(0) * 3 + 2 * CheckListBoxEtap->frameWidth() + 2);
     // The window keeps one size, large enough for both columns of fields at
     // their natural height.

@@ -116,7 +116,7 @@ protected:
 
 private:
     // What the hold relay adds to the window its description built: the
-    // hold windings' selector, the grid's scrolling and the window's size.
+    // hold windings' selector and the window's size.
     void buildHoldPages();
     // Columns 5, 7, ... get HoldValueTitle, the column after each HoldTimeTitle.
     void retitleHoldColumns();

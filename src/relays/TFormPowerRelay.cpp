@@ -19,7 +19,6 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -129,13 +128,22 @@ TFormPowerRelay::TFormPowerRelay(Clock& clock, QWidget* parent)
 
     // Two equal columns over the grid's width: each is the client width
     // shared out, less a grid line. On screen they follow the grid as it is
-    // laid out.
-    StringGridTests->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    StringGridTests->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    const int lineWidth = StringGridTests->showGrid() ? 1 : 0;
+    // laid out (layOutGridColumns).
     const int client = StringGridTests->viewport()->width() > 100 ? StringGridTests->viewport()->width() : 440;
-    const int width = int(std::round(double(client) / 2 - lineWidth));
-    setGridColumnWidths({width, width});
+    setGridColumnWidths(halves(client));
+}
+
+std::vector<int> TFormPowerRelay::halves(int clientWidth) const
+{
+    const int lineWidth = StringGridTests->showGrid() ? 1 : 0;
+    const int width = int(std::round(double(clientWidth) / 2 - lineWidth));
+    return {width, width};
+}
+
+void TFormPowerRelay::layOutGridColumns(int gridWidth)
+{
+    // A result wider than its half widens its column, and the grid scrolls.
+    setScreenColumnWidths(halves(gridClientWidth(gridWidth)));
 }
 
 TFormPowerRelay::~TFormPowerRelay()

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class QGridLayout;
 class QGroupBox;
@@ -139,9 +140,13 @@ protected:
     void readSetup(const IniFile& ini) override;
     QStringList gridHeader(const QString& letter, const QString& unit) const override;
     QString ufCaption(bool frequencyRelay) const override;
+    // The grid's two equal columns over its laid-out width.
+    void layOutGridColumns(int gridWidth) override;
 
 private:
     void buildSettingsPage();
+    // The grid's two equal columns for a client width.
+    std::vector<int> halves(int clientWidth) const;
     void buildTestFields();
     // A field of the module's table, labelled, placed in grid at (row, column).
     QLineEdit* placeField(QWidget* parent, QGridLayout* grid, int row, int column, const char* name,

@@ -37,8 +37,6 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
-#include <QStyle>
-#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -102,10 +100,6 @@ TFormTimeRelay::TFormTimeRelay(Clock& clock, QWidget* parent)
     buildDiscreteGroups();
     buildWindowTexts();
     layOutGridColumns(0);
-    // A long run's rows and times ("10.0000") may not fit: the grid scrolls
-    // both ways rather than cut a row or its last column.
-    StringGridTests->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    StringGridTests->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     showMaximaFields();
     FormCreate();
     connectRun();
@@ -127,24 +121,7 @@ void TFormTimeRelay::layOutGridColumns(int gridWidth)
         setGridColumnWidths(timeGridColumnWidths(designedWidth, lineWidth, header + padding));
         return;
     }
-    const int client = gridWidth - 2 * StringGridTests->frameWidth()
-                       - StringGridTests->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    std::vector<int> widths = timeGridColumnWidths(std::max(client, 100), lineWidth, header + padding);
-    // A column is never narrower than its longest text, whatever the share.
-    const QFontMetrics metrics = StringGridTests->fontMetrics();
-    for (int col = 0; col < StringGridTests->columnCount() && col < int(widths.size()); ++col)
-        for (int row = 0; row < StringGridTests->rowCount(); ++row)
-            if (const QTableWidgetItem* cell = StringGridTests->item(row, col))
-                widths[size_t(col)] = std::max(widths[size_t(col)], metrics.horizontalAdvance(cell->text()) + padding);
-    setGridColumnWidths(widths, false);
-}
-
-bool TFormTimeRelay::eventFilter(QObject* watched, QEvent* event)
-{
-    // The grid's width is known once its page is laid out.
-    if (watched == StringGridTests && event->type() == QEvent::Resize)
-        layOutGridColumns(static_cast<QResizeEvent*>(event)->size().width());
-    return RelayModuleTemplate::eventFilter(watched, event);
+    setScreenColumnWidths(timeGridColumnWidths(gridClientWidth(gridWidth), lineWidth, header + padding));
 }
 
 TFormTimeRelay::~TFormTimeRelay()

@@ -153,14 +153,14 @@ protected:
     // load, though a save writes their states.
     void readSetup(const IniFile& ini) override;
     void writeSetup(IniFile& ini) const override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Two columns per input over the grid's width: state, and time twice as
+    // wide; 0: as designed, which the protocol's table follows.
+    void layOutGridColumns(int gridWidth) override;
     QStringList gridHeader(const QString& letter, const QString& unit) const override;
     QString ufCaption(bool frequencyRelay) const override;
 
 private:
     void buildDiscreteGroups();
-    // Two columns per input over the grid's width: state, and time twice as wide.
-    void layOutGridColumns(int gridWidth);
 
     // ---- window rules, output program and icons, texts.
     void buildWindowTexts();

@@ -9,6 +9,8 @@
 
 #include "waveforms/ComtradeReader.h"
 
+#include "common/BuildProgress.h"
+
 #include "common/CodePages.h"
 #include "common/Numbers.h"
 #include "common/ParallelFor.h"
@@ -409,10 +411,13 @@ bool blankField(const char* p, const char* end)
 // ASCII data: one record per line that holds a comma, "n,timestamp,v1,v2...",
 // lines ending in LF, CR LF or a lone CR. The configuration's channel lines
 // fix the number of values a record gives; fields after them are ignored.
-// An empty value is a missing sample. A record with fewer values, or with a
-// field that is not a number, ends the read there, keeping the whole records
-// before it, and names its line.
-DataRead readAsciiData(const char* data, size_t size, const std::vector<TChannel>& channels, size_t maxValues)
+// An empty value is a missing sample, and so is an analog 99999 where
+// ninesMissing (the 1999 and later revisions keep samples below it). A
+// record with fewer values, or with a field that is not a number, ends the
+// read there, keeping the whole records before it, and names its line. At
+// most counted records are read, and none after a DOS end mark.
+DataRead readAsciiData(const char* data, size_t size, const std::vector<TChannel>& channels, size_t maxValues,
+                       size_t counted, bool ninesMissing, const BuildProgress* progress)
 {
     DataRead d;
     const char* p = data;
@@ -440,8 +445,20 @@ DataRead readAsciiData(const char* data, size_t size, const std::vector<TChannel
         const char* line = p;
         p = eol < end ? eol + 1 : end;
         ++lineNumber;
-        if (blankField(line, lineEnd))
+        // DOS editors end a file with 0x1A, also straight after the last
+        // record's values, without a line end before it.
+        // A gigabyte of text takes seconds: a read no longer wanted stops.
+        if (lineNumber % 4096 == 0)
+            throwIfCancelled(progress);
+        const char* const beforeMark = lineEnd;
+        while (lineEnd > line && lineEnd[-1] == '\x1a')
+            --lineEnd;
+        const bool endMark = lineEnd != beforeMark;
+        if (blankField(line, lineEnd)) {
+            if (endMark)
+                break;
             continue;
+        }
         const char* comma = static_cast<const char*>(std::memchr(line, ',', size_t(lineEnd - line)));
         if (!comma)
             break; // the records end at the first line without a comma (end-of-file marks and such)
@@ -469,12 +486,17 @@ DataRead readAsciiData(const char* data, size_t size, const std::vector<TChannel
             if (!fieldEnd)
                 fieldEnd = lineEnd;
             double value = 0.0;
+            const Scaling& s = scaling[n];
             if (blankField(field, fieldEnd)) {
                 record[n] = last[n];
                 ++missing;
             } else if (asciiNumber(field, fieldEnd, value)) {
-                const Scaling& s = scaling[n];
-                record[n] = last[n] = s.scaled ? s.a * value + s.b : value;
+                if (ninesMissing && s.scaled && value == 99999.0) {
+                    record[n] = last[n];
+                    ++missing;
+                } else {
+                    record[n] = last[n] = s.scaled ? s.a * value + s.b : value;
+                }
             } else {
                 bad = true;
                 break;
@@ -503,6 +525,8 @@ DataRead readAsciiData(const char* data, size_t size, const std::vector<TChannel
         d.missing += missing;
         for (size_t i = 0; i < series; ++i)
             d.values.column(i)[k] = record[i];
+        if (endMark || d.stamps.size() >= counted)
+            break;
     }
     return d;
 }
@@ -598,9 +622,9 @@ std::shared_ptr<const std::vector<double>> filledValues(const RecordWords& w, si
 // where missing), an analog word per analog channel (16-bit for BINARY,
 // 32-bit for BINARY32, a float for FLOAT32) and the status words, 16 digital
 // channels each. Bytes after the last whole record (end of file padding)
-// are not a record.
+// are not a record, nor are whole records past the counted ones.
 DataRead readBinaryData(const uint8_t* bytes, size_t size, const ComtradeRecording& r,
-                        std::vector<const TChannel*> analog, RecordWords::Format format)
+                        std::vector<const TChannel*> analog, RecordWords::Format format, size_t counted)
 {
     DataRead d;
     const size_t width = format == RecordWords::Format::Int16 ? 2 : 4;
@@ -612,7 +636,7 @@ DataRead readBinaryData(const uint8_t* bytes, size_t size, const ComtradeRecordi
         d.refusal = comtradeTexts().DataShorterThanRecord.arg(recordSize).arg(size);
         return d;
     }
-    const size_t records = size / recordSize;
+    const size_t records = std::min(size / recordSize, counted);
     const size_t seriesCount = r.channels.size();
     const size_t analogSeries = std::min(analogCount, seriesCount);
     const size_t digitalSeries = std::min(digitalCount, seriesCount - analogSeries);
@@ -795,8 +819,11 @@ std::optional<RecordTimes> recordTimes(const Stamp& stamp, size_t n,
     return r;
 }
 
-// Where the data file lies: the configuration's name with ".dat", or the same
-// name with the extension in other letter cases (".DAT", ".Dat").
+// Where the data file lies: the configuration's name with ".dat"; else the
+// same name with the extension in other letter cases (".DAT", ".Dat"); else
+// the name itself in other letter cases, as recordings copied from Windows
+// arrive ("FAULT1.DAT" beside "Fault1.cfg"). Among several, the first in
+// sorted order, so that a read always takes the same one.
 QString findDataFile(const QString& configurationPath)
 {
     const QFileInfo info(configurationPath);
@@ -804,21 +831,47 @@ QString findDataFile(const QString& configurationPath)
     const QString lower = info.dir().filePath(base + QStringLiteral(".dat"));
     if (QFileInfo(lower).isFile())
         return lower;
-    const QStringList names = info.dir().entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QString& name : names)
-        if (name.size() == base.size() + 4 && name.startsWith(base)
-            && name.endsWith(QStringLiteral(".dat"), Qt::CaseInsensitive))
-            return info.dir().filePath(name);
+    QStringList names = info.dir().entryList(QDir::Files | QDir::Hidden);
+    std::sort(names.begin(), names.end());
+    for (const Qt::CaseSensitivity baseCase : {Qt::CaseSensitive, Qt::CaseInsensitive})
+        for (const QString& name : names)
+            if (name.size() == base.size() + 4 && name.startsWith(base, baseCase)
+                && name.endsWith(QStringLiteral(".dat"), Qt::CaseInsensitive))
+                return info.dir().filePath(name);
     return lower;
 }
 
-// The 1999 and later revisions give the year in the third field of the
-// first line and a time multiplier after the file type line; a 1991 file
-// has neither, and a line there is no multiplier.
-bool hasTimeMultiplier(const QString& firstLine)
+// The revision's year: the 1999 and later revisions give it in the third
+// field of the first line, a 1991 file has no such field. From 1999 on a
+// time multiplier follows the file type line; in a 1991 file a line there is
+// no multiplier.
+int revisionOf(const QString& firstLine)
 {
     const QStringList fields = firstLine.split(u',');
-    return fields.size() >= 3 && leadingInteger(fields[2]) >= 1999;
+    return fields.size() >= 3 ? std::max(1991, leadingInteger(fields[2])) : 1991;
+}
+
+// A 2013 time stamp line of nanoseconds, "dd/mm/yyyy,hh:mm:ss.sssssssss":
+// more than the six fractional digits of microseconds.
+bool nanosecondDate(const QString& line)
+{
+    const qsizetype point = line.indexOf(u'.', std::max<qsizetype>(0, line.indexOf(u',')));
+    if (point < 0)
+        return false;
+    qsizetype digits = 0;
+    while (point + 1 + digits < line.size() && line[point + 1 + digits].isDigit())
+        ++digits;
+    return digits > 6;
+}
+
+// The number of the last sample the rate table counts (the last line's
+// endsamp, also where the table gives no rate); no bound without one.
+size_t countedSamples(const std::vector<std::pair<QString, QString>>& rates)
+{
+    double last = 0.0;
+    if (rates.empty() || !ReadNumber(rates.back().second, &last) || !(last >= 1.0))
+        return std::numeric_limits<size_t>::max();
+    return last < 1e18 ? size_t(last) : std::numeric_limits<size_t>::max();
 }
 
 // The data file's bytes: where they are and what keeps them there.
@@ -826,6 +879,8 @@ struct DataBytes {
     const char* bytes = nullptr;
     size_t size = 0;
     std::shared_ptr<const void> keep;
+    // Stops a long read once cancelled (BuildCancelled).
+    const BuildProgress* progress = nullptr;
 };
 
 ComtradeRecording readRecording(const QByteArray& configuration, const DataBytes* data, const QString& dataPath)
@@ -841,10 +896,14 @@ ComtradeRecording readRecording(const QByteArray& configuration, const DataBytes
     };
 
     DataType type = DataType::Unknown;
-    double timeMultiplier = 1.0;
+    // What a stamp counts, in microseconds: the time multiplier, a
+    // thousandth of it where the stamps count nanoseconds.
+    double stampScale = 1.0;
+    int revision = 1991;
     try {
         if (lines.size() > 1) {
             const QString& first = lines[0];
+            revision = revisionOf(first);
             const qsizetype comma = first.indexOf(u',');
             r.StationName = comma < 0 ? QString() : first.left(comma);
             r.StationId = comma < 0 ? first : first.mid(comma + 1);
@@ -874,8 +933,11 @@ ComtradeRecording readRecording(const QByteArray& configuration, const DataBytes
         r.triggerStamp = line(i++);
         r.fileTypeLine = line(i++);
         double multiplier = 0.0;
-        if (hasTimeMultiplier(lines[0]) && i < lines.size() && ReadNumber(lines[i], &multiplier) && multiplier > 0.0)
-            timeMultiplier = multiplier;
+        if (revision >= 1999 && i < lines.size() && ReadNumber(lines[i], &multiplier) && multiplier > 0.0)
+            stampScale = multiplier;
+        // The 2013 revision stamps in the unit its start date is written in.
+        if (revision >= 2013 && nanosecondDate(*r.startStamp))
+            stampScale *= 1e-3;
         type = dataTypeOf(*r.fileTypeLine);
     } catch (const Stop&) {
         return r;
@@ -894,9 +956,12 @@ ComtradeRecording readRecording(const QByteArray& configuration, const DataBytes
     r.chartTitle = dataPath + QStringLiteral(" (") + *r.fileTypeLine + QStringLiteral(")");
 
     const bool ascii = type == DataType::Ascii;
+    // Records past the counted ones are a recorder's block padding, not samples.
+    const size_t counted = countedSamples(r.rates);
     DataRead d;
     if (ascii) {
-        d = readAsciiData(data->bytes, data->size, r.channels, MaxRecordingValues);
+        d = readAsciiData(data->bytes, data->size, r.channels, MaxRecordingValues, counted, revision >= 1999,
+                          data->progress);
     } else {
         std::vector<const TChannel*> analog;
         for (const TChannel& c : r.channels)
@@ -905,17 +970,18 @@ ComtradeRecording readRecording(const QByteArray& configuration, const DataBytes
         const RecordWords::Format format = type == DataType::Binary32  ? RecordWords::Format::Int32
                                            : type == DataType::Float32 ? RecordWords::Format::Float32
                                                                        : RecordWords::Format::Int16;
-        d = readBinaryData(reinterpret_cast<const uint8_t*>(data->bytes), data->size, r, std::move(analog), format);
+        d = readBinaryData(reinterpret_cast<const uint8_t*>(data->bytes), data->size, r, std::move(analog), format,
+                           counted);
     }
     if (!d.refusal.isEmpty())
         return refused(r, d.refusal);
     const size_t records = ascii ? d.stamps.size() : d.records;
     const auto* bytes = reinterpret_cast<const uint8_t*>(data->bytes);
     // Stamps in seconds, NaN where missing (0xFFFFFFFF in a BINARY record).
-    const auto asciiStamp = [&d, timeMultiplier](size_t k) { return d.stamps[k] * timeMultiplier * 1e-6; };
-    const auto binaryStamp = [bytes, &d, timeMultiplier](size_t k) {
+    const auto asciiStamp = [&d, stampScale](size_t k) { return d.stamps[k] * stampScale * 1e-6; };
+    const auto binaryStamp = [bytes, &d, stampScale](size_t k) {
         const uint32_t w = u32(bytes + k * d.recordSize + 4);
-        return w == 0xFFFFFFFFu ? std::numeric_limits<double>::quiet_NaN() : double(w) * timeMultiplier * 1e-6;
+        return w == 0xFFFFFFFFu ? std::numeric_limits<double>::quiet_NaN() : double(w) * stampScale * 1e-6;
     };
     std::optional<RecordTimes> times =
         ascii ? recordTimes(asciiStamp, records, r.rates) : recordTimes(binaryStamp, records, r.rates);
@@ -933,7 +999,7 @@ ComtradeRecording readRecording(const QByteArray& configuration, const DataBytes
         shared.stamps = records > 0 ? bytes + 4 : nullptr;
         shared.stride = d.recordSize;
         shared.count = records;
-        shared.multiplier = timeMultiplier;
+        shared.multiplier = stampScale;
         shared.keep = data->keep;
     }
     size_t analogIndex = 0;
@@ -1067,7 +1133,7 @@ ComtradeRecording readComtradeBytes(const QByteArray& configuration, const QByte
     return readRecording(configuration, &bytes, dataPath);
 }
 
-ComtradeRecording readComtrade(const QString& configurationPath)
+ComtradeRecording readComtrade(const QString& configurationPath, const BuildProgress* progress)
 {
     const QFileInfo info(configurationPath);
     if (!info.isFile())
@@ -1096,7 +1162,7 @@ ComtradeRecording readComtrade(const QString& configurationPath)
             r.outcome = Outcome::Stopped; // there, but it cannot be read
         return r;
     }
-    DataBytes bytes{reinterpret_cast<const char*>(mapped->bytes), size_t(mapped->size), mapped};
+    DataBytes bytes{reinterpret_cast<const char*>(mapped->bytes), size_t(mapped->size), mapped, progress};
     if (cff) {
         const CffSections sections = splitCff(QByteArrayView(bytes.bytes, qsizetype(bytes.size)));
         if (!sections.hasData)

@@ -15,6 +15,8 @@
 #include <vector>
 
 // One channel line of a COMTRADE configuration file.
+class BuildProgress;
+
 struct TChannel {
     int32_t Kind = 0;   // 0 analog channel, 1 digital (status) channel
     int32_t Number = 0; // the index as written (An or Dn)
@@ -60,15 +62,15 @@ struct RecordWords {
 };
 
 // The record times of a recording in seconds: a table, or the time stamps
-// of a BINARY file's records read in place (microseconds, times the file's
-// time multiplier), so
-// that a recording whose stamps are its times stays the size of its file.
+// of a BINARY file's records read in place (a stamp times the multiplier
+// is microseconds), so that a recording whose stamps are its times stays the
+// size of its file.
 struct TimeBase {
     std::shared_ptr<const std::vector<double>> table;
     const uint8_t* stamps = nullptr; // the first record's stamp
     size_t stride = 0;
     size_t count = 0;
-    double multiplier = 1.0; // the file's time multiplier
+    double multiplier = 1.0; // the file's time multiplier; a thousandth of it for stamps in nanoseconds
     std::shared_ptr<const void> keep; // what the stamps live in
 
     TimeBase() = default;
@@ -161,8 +163,8 @@ struct ComtradeRecording {
 
     // Samples the data file marks as missing (0x8000 in a 16-bit word,
     // 0x80000000 in a 32-bit one, a float that is no finite number, an empty
-    // ASCII field): each plays as the channel's last sample before it, 0
-    // before the first.
+    // ASCII field, an ASCII analog 99999 from the 1999 revision on): each
+    // plays as the channel's last sample before it, 0 before the first.
     size_t missingSamples = 0;
     // The time stamps disagree with the sampling-rate table by more than a
     // sample period (gaps, backward jumps): the record times come from the
@@ -184,10 +186,12 @@ inline constexpr size_t MaxRecordingValues = size_t(1) << 26;
 inline constexpr qint64 MaxDataFileBytes = qint64(1) << 32;
 
 // Reads a configuration file and the data file beside it. The data file has
-// the configuration's name with ".dat" in any letter case, the lower-case
-// name tried first. A ".cff" file (2013) holds both: its CFG section is the
-// configuration and its DAT section the data.
-ComtradeRecording readComtrade(const QString& configurationPath);
+// the configuration's name with ".dat" in any letter case: the exact name
+// with ".dat" first, then the exact name with the extension in other
+// letters, then the name in other letters. A ".cff" file (2013) holds both:
+// its CFG section is the configuration and its DAT section the data.
+// A progress given stops a long read once cancelled (BuildCancelled).
+ComtradeRecording readComtrade(const QString& configurationPath, const BuildProgress* progress = nullptr);
 
 // The same from the files' bytes (data: nullptr when there is no data file);
 // dataPath only names the data file in the chart title.

@@ -2,11 +2,12 @@
 
 #include "waveforms/LargePages.h"
 
-CurveEnvelope::CurveEnvelope(size_t points) : points_(points)
+CurveEnvelope::CurveEnvelope(size_t points, size_t blockPoints)
+    : points_(points), blockPoints_(blockPoints > 0 ? blockPoints : Block)
 {
     // Ten million points give megabytes of blocks: on large pages they
     // fault in at a few faults instead of hundreds.
-    const size_t blocks = (points + Block - 1) / Block;
+    const size_t blocks = (points + blockPoints_ - 1) / blockPoints_;
     blocks_.reserve(blocks);
     adviseLargePages(blocks_.data(), blocks * sizeof(MinMax));
     blocks_.resize(blocks);

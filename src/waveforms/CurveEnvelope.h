@@ -41,21 +41,24 @@ struct MinMax {
     }
 };
 
-// A curve's values summed up per block of Block points as their least and
-// greatest value, so the range over any span costs the whole blocks inside
-// it plus at most two partial blocks at its ends, however long the span.
+// A curve's values summed up per block of points (Block of them unless
+// made coarser) as their least and greatest value, so the range over any
+// span costs the whole blocks inside it plus at most two partial blocks at
+// its ends, however long the span.
 class CurveEnvelope {
 public:
     static constexpr size_t Block = 64;
 
     CurveEnvelope() = default;
-    // Room for a curve of points values, every block empty.
-    explicit CurveEnvelope(size_t points);
+    // Room for a curve of points values, every block (of blockPoints
+    // points) empty.
+    explicit CurveEnvelope(size_t points, size_t blockPoints = Block);
     static CurveEnvelope of(std::span<const double> values);
 
     size_t points() const { return points_; }
+    size_t blockPoints() const { return blockPoints_; }
     size_t blockCount() const { return blocks_.size(); }
-    // Block b covers the points [b x Block, (b + 1) x Block).
+    // Block b covers the points [b x blockPoints(), (b + 1) x blockPoints()).
     const MinMax& block(size_t b) const { return blocks_[b]; }
     void setBlock(size_t b, const MinMax& range) { blocks_[b] = range; }
 
@@ -68,22 +71,24 @@ public:
         MinMax r;
         if (first >= last)
             return r;
-        const size_t firstWhole = (first + Block - 1) / Block;
-        const size_t lastWhole = last / Block; // one past the last whole block
+        const size_t block = blockPoints_;
+        const size_t firstWhole = (first + block - 1) / block;
+        const size_t lastWhole = last / block; // one past the last whole block
         if (firstWhole >= lastWhole) {
             fold(first, last, r);
             return r;
         }
-        if (first < firstWhole * Block)
-            fold(first, firstWhole * Block, r);
+        if (first < firstWhole * block)
+            fold(first, firstWhole * block, r);
         for (size_t b = firstWhole; b < lastWhole; ++b)
             r.add(blocks_[b]);
-        if (lastWhole * Block < last)
-            fold(lastWhole * Block, last, r);
+        if (lastWhole * block < last)
+            fold(lastWhole * block, last, r);
         return r;
     }
 
 private:
     size_t points_ = 0;
+    size_t blockPoints_ = Block;
     std::vector<MinMax> blocks_;
 };

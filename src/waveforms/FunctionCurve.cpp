@@ -8,7 +8,7 @@ namespace {
 
 // Points per piece of the envelope's parallel pass: whole blocks, so no
 // block is written by two threads.
-constexpr size_t PiecePoints = 64 * SampleTimes::Stride;
+constexpr size_t PiecePoints = 65536;
 static_assert(PiecePoints % CurveEnvelope::Block == 0);
 
 } // namespace
@@ -30,10 +30,21 @@ size_t FunctionCurve::lowerBound(double k) const
 void FunctionCurve::valueRange(size_t first, size_t last, double& lo, double& hi) const
 {
     last = std::min(last, count_);
-    // The ends of the span are computed again, from their times stepped on
-    // as the envelope's pass stepped them, a block's worth at a time (a
-    // span within two blocks is folded whole).
-    const auto fold = [this](size_t from, size_t to, MinMax& r) {
+    const CurveEnvelope& e = envelope();
+    // A coarse envelope (the many shown components of a channel share a
+    // bounded memory) stands for the ends of a span too: computing them
+    // point by point would hold a redraw of a thousand such curves for
+    // seconds. A pixel column's band then reaches at most a block further.
+    const size_t coarse = e.blockPoints() > CurveEnvelope::Block ? e.blockPoints() : 0;
+    // Otherwise the ends of the span are computed again, from their times
+    // stepped on as the envelope's pass stepped them, a block's worth at a
+    // time (a span within two blocks is folded whole).
+    const auto fold = [this, &e, coarse](size_t from, size_t to, MinMax& r) {
+        if (coarse && to - from > CurveEnvelope::Block) {
+            for (size_t b = from / coarse; b < e.blockCount() && b * coarse < to; ++b)
+                r.add(e.block(b));
+            return;
+        }
         double values[CurveEnvelope::Block];
         double t = key(from);
         while (from < to) {
@@ -44,7 +55,7 @@ void FunctionCurve::valueRange(size_t first, size_t last, double& lo, double& hi
             from += count;
         }
     };
-    envelope().range(first, last, fold).report(lo, hi);
+    e.range(first, last, fold).report(lo, hi);
 }
 
 double FunctionCurve::blockValues(double t, size_t count, double* keys, double* values) const

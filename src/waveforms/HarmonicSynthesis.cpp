@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -19,14 +20,15 @@ constexpr double MaxPoints = 50'000'000.0;
 
 // Points per piece of the parallel pass: a whole number of stored sample
 // times, so each piece starts its accumulation from an exact time, and of
-// envelope blocks, so no block is written by two threads. A series of one
-// piece or less is computed on the calling thread.
-constexpr size_t PiecePoints = 64 * SampleTimes::Stride;
-static_assert(PiecePoints % CurveEnvelope::Block == 0);
+// envelope blocks (the coarser ones of many shown components' too), so no
+// block is written by two threads. A series of one piece or less is
+// computed on the calling thread.
+constexpr size_t PiecePoints = 65536;
+static_assert(PiecePoints % SampleTimes::Stride == 0 && PiecePoints % CurveEnvelope::Block == 0);
 
 class SetCurveSource : public CurveSource {
 public:
-    SetCurveSource(SampleTimes times, std::shared_ptr<const std::vector<double>> values,
+    SetCurveSource(SampleTimes times, std::shared_ptr<const CurveValues> values,
                    std::shared_ptr<const CurveEnvelope> envelope, size_t count)
         : times_(std::move(times)), values_(std::move(values)), count_(std::min(count, values_->size()))
     {
@@ -62,7 +64,7 @@ public:
 
 private:
     SampleTimes times_;
-    std::shared_ptr<const std::vector<double>> values_;
+    std::shared_ptr<const CurveValues> values_;
     std::shared_ptr<const CurveEnvelope> envelope_;
     size_t count_;
 };
@@ -91,7 +93,13 @@ constexpr double Pi2 = -0x1.de973dc800000p-30;
 constexpr double Pi3 = -0x1.9d9cceb800000p-61;
 constexpr double Pi4 = -0x1.1fc8f8cbb5bf7p-92;
 
-inline double reducedSin(double x)
+// x = q pi + r with r within +-pi/2; odd is 1 for an odd q.
+struct ReducedAngle {
+    double r;
+    uint64_t odd;
+};
+
+inline ReducedAngle reducedAngle(double x)
 {
     const double shifted = x * InversePi + RoundingShift;
     const double q = shifted - RoundingShift;
@@ -100,7 +108,17 @@ inline double reducedSin(double x)
     r = r - q * Pi2;
     r = r - q * Pi3;
     r = r - q * Pi4;
-    const double z = r * r;
+    return {r, odd};
+}
+
+inline double turnedForOdd(double v, uint64_t odd)
+{
+    return std::bit_cast<double>(std::bit_cast<uint64_t>(v) ^ (odd << 63));
+}
+
+// sin r for |r| <= pi/2, z = r x r.
+inline double sinSeries(double r, double z)
+{
     // (-1)^n / (2n + 1)!, n = 1..10.
     double p = 0x1.71b8ef6dcf572p-66;
     p = p * z + -0x1.2f49b46814157p-57;
@@ -112,8 +130,35 @@ inline double reducedSin(double x)
     p = p * z + -0x1.a01a01a01a01ap-13;
     p = p * z + 0x1.1111111111111p-7;
     p = p * z + -0x1.5555555555555p-3;
-    const double sine = r + (r * z) * p;
-    return std::bit_cast<double>(std::bit_cast<uint64_t>(sine) ^ (odd << 63));
+    return r + (r * z) * p;
+}
+
+inline double reducedSin(double x)
+{
+    const ReducedAngle a = reducedAngle(x);
+    return turnedForOdd(sinSeries(a.r, a.r * a.r), a.odd);
+}
+
+// sin and cos together for |x| up to SinLimit, the sine reducedSin's; the
+// cosine series to the term whose successor is below 1e-19.
+inline void reducedSinCos(double x, double& sine, double& cosine)
+{
+    const ReducedAngle a = reducedAngle(x);
+    const double z = a.r * a.r;
+    // (-1)^n / (2n)!, n = 1..11.
+    double p = -0x1.0ce396db7f853p-70;
+    p = p * z + 0x1.e542ba4020225p-62;
+    p = p * z + -0x1.6827863b97d97p-53;
+    p = p * z + 0x1.ae7f3e733b81fp-45;
+    p = p * z + -0x1.93974a8c07c9dp-37;
+    p = p * z + 0x1.1eed8eff8d898p-29;
+    p = p * z + -0x1.27e4fb7789f5cp-22;
+    p = p * z + 0x1.a01a01a01a01ap-16;
+    p = p * z + -0x1.6c16c16c16c17p-10;
+    p = p * z + 0x1.5555555555555p-5;
+    p = p * z + -0x1.0000000000000p-1;
+    sine = turnedForOdd(sinSeries(a.r, z), a.odd);
+    cosine = turnedForOdd(1.0 + z * p, a.odd);
 }
 
 // exp for y within -ExpLimit..ExpLimit, where the result is a normal
@@ -185,6 +230,255 @@ inline double waveSin(double x)
 inline double waveExp(double y)
 {
     return std::abs(y) <= ExpLimit ? reducedExp(y) : std::exp(y);
+}
+
+inline void waveSinCos(double x, double& sine, double& cosine)
+{
+    if (std::abs(x) <= SinLimit) {
+        reducedSinCos(x, sine, cosine);
+        return;
+    }
+    sine = std::sin(x);
+    cosine = std::cos(x);
+}
+
+// ---- components by turns
+//
+// sin(omega t + phase) e^(decay t) at t + step is the value at t as a
+// complex number times e^(decay step) (cos + i sin)(omega step): a turn
+// instead of a sine. Each component's values over a span of points are
+// turned on from one value computed at the span's first time, sixteen
+// points at a time, one per vector lane. A lane's values sixteen steps
+// apart, the imaginary parts of z W^n, then follow each other as
+// s(n + 1) = 2 Re W s(n) - |W|^2 s(n - 1): two operations a point instead
+// of the four of a turn. Its rounding errors grow faster than a turn's where
+// sixteen steps turn by nearly a whole or a half circle, but over the 64
+// rows of a span they stay within a few parts in 10^13.
+
+// Points per span: a whole number of stored sample times, so a span starts
+// from a kept time, and of envelope blocks.
+constexpr size_t SpanPoints = 1024;
+static_assert(PiecePoints % SpanPoints == 0 && SpanPoints % SampleTimes::Stride == 0
+              && SpanPoints % CurveEnvelope::Block == 0);
+constexpr size_t Lanes = 16;
+constexpr size_t RowsPerBlock = CurveEnvelope::Block / Lanes;
+constexpr size_t BlocksPerSpan = SpanPoints / CurveEnvelope::Block;
+
+// How far a turned value may stray, as a part of the component's size:
+// the angle or the decay's exponent that the turns assume at a point may
+// differ from that point's own by no more (the times are not all one step
+// apart: their sums are rounded). A few parts in 10^8, where the 16-bit
+// sample code steps by 3 parts in 10^5.
+constexpr double StepTolerance = 0x1p-26;
+// The largest argument turned: beyond it the rounding of a point's own
+// argument, which harmonicValue takes, strays from the exact angle by as
+// much as the tolerance.
+constexpr double TurnLimit = 0x1p28;
+// Sizes within this many e-folds of a double's range are left to each
+// point's own value, which overflows, underflows or gives NaN there as it
+// always has.
+constexpr double SizeLimit = 690.0;
+
+// A turn by an angle with a scaling, as the complex number it multiplies by
+// (or a component's value as one: its imaginary part is the value).
+struct Turn {
+    double re = 1.0, im = 0.0;
+};
+
+// A component's turns over 1, 2, 4, 8 and 16 steps: the lanes of the first
+// row start from one value by the first four, the second row follows by the
+// last.
+struct StepTurns {
+    Turn by[5];
+};
+
+// Four lanes: one vector register where the processor has them, two
+// where not.
+using Quad = double __attribute__((vector_size(4 * sizeof(double))));
+constexpr size_t QuadsPerRow = Lanes / 4;
+
+// The least of the lanes of lo and the greatest of hi.
+[[gnu::always_inline]] inline MinMax rangeOfLanes(const Quad* lo, const Quad* hi)
+{
+    Quad l = lo[0], h = hi[0];
+    for (size_t q = 1; q < QuadsPerRow; ++q) {
+        l = lo[q] < l ? lo[q] : l;
+        h = hi[q] > h ? hi[q] : h;
+    }
+    double ls[4], hs[4];
+    std::memcpy(ls, &l, sizeof ls);
+    std::memcpy(hs, &h, sizeof hs);
+    MinMax range;
+    for (size_t j = 0; j < 4; ++j)
+        range.add(MinMax{ls[j], hs[j]});
+    return range;
+}
+
+// sums[i] += the value i steps on from z, i < count; with Ranges, the range
+// of the values of each envelope block of the span into ranges.
+template <bool Ranges>
+[[gnu::always_inline]] inline void addTurnedValues(Turn z, const StepTurns& turns, size_t count,
+                                                   double* __restrict sums, MinMax* __restrict ranges)
+{
+    // Products may be fused into additions here: the values stay within the
+    // tolerance either way.
+#if defined(__clang__)
+#pragma clang fp contract(fast)
+#endif
+    double re[Lanes], im[Lanes], next[Lanes];
+    re[0] = z.re;
+    im[0] = z.im;
+    for (size_t level = 0, width = 1; width < Lanes; ++level, width *= 2) {
+        const Turn w = turns.by[level];
+        for (size_t j = 0; j < width; ++j) {
+            re[width + j] = re[j] * w.re - im[j] * w.im;
+            im[width + j] = re[j] * w.im + im[j] * w.re;
+        }
+    }
+    const Turn w = turns.by[4];
+    for (size_t j = 0; j < Lanes; ++j)
+        next[j] = re[j] * w.im + im[j] * w.re;
+    Quad row[QuadsPerRow], following[QuadsPerRow];
+    std::memcpy(row, im, sizeof im);
+    std::memcpy(following, next, sizeof next);
+    const double a = 2.0 * w.re, b = w.re * w.re + w.im * w.im;
+
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    Quad lo[QuadsPerRow], hi[QuadsPerRow];
+    const auto restart = [&] {
+        for (size_t q = 0; q < QuadsPerRow; ++q) {
+            lo[q] = Quad{inf, inf, inf, inf};
+            hi[q] = -lo[q];
+        }
+    };
+    const auto report = [&](MinMax& range) { range.add(rangeOfLanes(lo, hi)); };
+    if constexpr (Ranges)
+        restart();
+    const size_t rows = count / Lanes;
+    for (size_t r = 0; r < rows; ++r, sums += Lanes) {
+        for (size_t q = 0; q < QuadsPerRow; ++q) {
+            const Quad v = row[q];
+            Quad sum;
+            std::memcpy(&sum, sums + 4 * q, sizeof sum);
+            sum += v;
+            std::memcpy(sums + 4 * q, &sum, sizeof sum);
+            if constexpr (Ranges) {
+                // NaN left out, as MinMax::add leaves it.
+                lo[q] = v < lo[q] ? v : lo[q];
+                hi[q] = v > hi[q] ? v : hi[q];
+            }
+            const Quad after = a * following[q] - b * v;
+            row[q] = following[q];
+            following[q] = after;
+        }
+        if constexpr (Ranges) {
+            if (r % RowsPerBlock == RowsPerBlock - 1) {
+                MinMax range;
+                report(range);
+                ranges[r / RowsPerBlock] = range;
+                restart();
+            }
+        }
+    }
+    std::memcpy(im, row, sizeof im);
+    const size_t rest = count % Lanes;
+    for (size_t j = 0; j < rest; ++j)
+        sums[j] += im[j];
+    if constexpr (Ranges) {
+        if (rows % RowsPerBlock != 0 || rest > 0) {
+            MinMax range;
+            report(range);
+            for (size_t j = 0; j < rest; ++j)
+                range.add(im[j]);
+            ranges[rows / RowsPerBlock] = range;
+        }
+    }
+}
+
+[[gnu::target_clones("fma", "default")]] void addTurned(Turn z, const StepTurns& turns, size_t count,
+                                                                    double* __restrict sums)
+{
+    addTurnedValues<false>(z, turns, count, sums, nullptr);
+}
+
+[[gnu::target_clones("fma", "default")]] void addTurnedWithRanges(Turn z, const StepTurns& turns,
+                                                                              size_t count, double* __restrict sums,
+                                                                              MinMax* __restrict ranges)
+{
+    addTurnedValues<true>(z, turns, count, sums, ranges);
+}
+
+// A component as the turns see it.
+class Rotor {
+public:
+    explicit Rotor(const HarmonicTerm& term)
+        : term_(term), finite_(std::isfinite(term.scale()) && std::isfinite(term.omega())
+                               && std::isfinite(term.phase()) && std::isfinite(term.decay())),
+          logScale_(std::log(std::abs(term.scale())))
+    {
+    }
+
+    // Whether the points from t0 to tEnd, each at most deviation off the
+    // times t0 + n step the turns assume, are turned within the tolerance.
+    bool follows(double t0, double tEnd, double deviation) const
+    {
+        if (!finite_)
+            return false;
+        const double omega = term_.omega(), phase = term_.phase(), decay = term_.decay();
+        if (std::abs(omega) * deviation > StepTolerance || std::abs(decay) * deviation > StepTolerance)
+            return false;
+        // The arguments run monotonically with the time: both ends decide.
+        if (std::abs(omega * t0 + phase) > TurnLimit || std::abs(omega * tEnd + phase) > TurnLimit)
+            return false;
+        const double first = decay * t0, last = decay * tEnd;
+        if (std::abs(first) > ExpLimit || std::abs(last) > ExpLimit)
+            return false;
+        return term_.scale() == 0.0
+               || (logScale_ + std::max(first, last) <= SizeLimit && logScale_ + std::min(first, last) >= -SizeLimit);
+    }
+
+    StepTurns turnsOf(double step) const
+    {
+        StepTurns turns;
+        for (size_t m = 0; m < 5; ++m) {
+            const double span = step * double(size_t(1) << m);
+            double sine = 0.0, cosine = 0.0;
+            waveSinCos(term_.omega() * span, sine, cosine);
+            const double factor = term_.steady() ? 1.0 : waveExp(term_.decay() * span);
+            turns.by[m] = {factor * cosine, factor * sine};
+        }
+        return turns;
+    }
+
+    // The value at t with its quarter-turned twin: the first value of a
+    // span. Its argument is harmonicValue's.
+    Turn at(double t) const
+    {
+        double sine = 0.0, cosine = 0.0;
+        waveSinCos(term_.omega() * t + term_.phase(), sine, cosine);
+        const double size = term_.steady() ? term_.scale() : term_.scale() * waveExp(term_.decay() * t);
+        return {size * cosine, size * sine};
+    }
+
+private:
+    const HarmonicTerm& term_;
+    bool finite_;
+    double logScale_;
+};
+
+// The shown components' envelopes share a budget: blocks of
+// CurveEnvelope::Block points while they fit in it, coarser ones (a power
+// of two times as long, up to a piece) when so many components are shown
+// that fine ones would not.
+constexpr size_t ShownEnvelopeBytes = size_t(64) << 20;
+static_assert(std::has_single_bit(PiecePoints / CurveEnvelope::Block));
+
+size_t shownEnvelopeBlock(size_t points, size_t shown)
+{
+    size_t block = CurveEnvelope::Block;
+    while (block < PiecePoints && shown * ((points + block - 1) / block) * sizeof(MinMax) > ShownEnvelopeBytes)
+        block *= 2;
+    return block;
 }
 
 } // namespace
@@ -262,12 +556,20 @@ size_t componentPointCount(double testTime, double tick, TimeSteps steps)
     return n;
 }
 
-SampleTimes::SampleTimes(double tick, size_t count, TimeSteps steps)
-    : tick_(tick), rate_(tick > 0.0 ? 1.0 / tick : 0.0), count_(count), steps_(steps)
+SampleTimes::SampleTimes(double tick, size_t count, TimeSteps steps, const BuildProgress* progress)
+    : tick_(tick), rate_(tick > 0.0 ? 1.0 / tick : 0.0), count_(count), steps_(steps), made_(count)
 {
+    // Time n + 1 on the grid is (round(t_n x rate) + 1) / rate, and t_n x
+    // rate rounds to n, so t_n is n / rate itself: nothing to keep.
+    if (onGrid())
+        return;
     auto checkpoints = std::make_shared<std::vector<double>>(count / Stride + (count % Stride != 0));
     double t = 0.0;
+    size_t made = 0;
     for (double& checkpoint : *checkpoints) {
+        // Ten million times take a while in a build without optimisation.
+        if (++made % 256 == 0)
+            throwIfCancelled(progress);
         checkpoint = t;
         for (size_t i = 0; i < Stride; ++i)
             t = next(t);
@@ -277,6 +579,8 @@ SampleTimes::SampleTimes(double tick, size_t count, TimeSteps steps)
 
 double SampleTimes::at(size_t n) const
 {
+    if (onGrid())
+        return made_ == 0 || n == 0 ? 0.0 : double(n) / rate_;
     if (!checkpoints_ || checkpoints_->empty())
         return 0.0;
     const std::vector<double>& checkpoints = *checkpoints_;
@@ -296,6 +600,17 @@ SampleTimes SampleTimes::withCount(size_t count) const
 
 size_t SampleTimes::lowerBound(double t) const
 {
+    if (onGrid()) {
+        if (made_ == 0 || !(t > 0.0))
+            return 0;
+        // The estimate is off by a rounding at most; the times say which.
+        size_t n = t * rate_ >= double(count_) ? count_ : size_t(std::ceil(t * rate_));
+        while (n > 0 && at(n - 1) >= t)
+            --n;
+        while (n < count_ && at(n) < t)
+            ++n;
+        return n;
+    }
     if (!checkpoints_ || checkpoints_->empty())
         return 0;
     const std::vector<double>& checkpoints = *checkpoints_;
@@ -319,7 +634,7 @@ std::shared_ptr<const CurveSource> ChannelSeries::setSource() const
 
 std::shared_ptr<const CurveSource> ChannelSeries::prefixSource(size_t count) const
 {
-    static const auto none = std::make_shared<const std::vector<double>>();
+    static const auto none = std::make_shared<const CurveValues>();
     return std::make_shared<SetCurveSource>(times, setCurve ? setCurve : none, setEnvelope, count);
 }
 
@@ -328,14 +643,16 @@ size_t ChannelSeries::pointsBefore(double t) const
     return std::min(setPoints(), times.lowerBound(t));
 }
 
-ChannelSeries synthesizeChannel(const HarmonicChannel& channel, double testTime, double tick, TimeSteps steps)
+ChannelSeries synthesizeChannel(const HarmonicChannel& channel, double testTime, double tick, TimeSteps steps,
+                                BuildProgress* progress)
 {
+    throwIfCancelled(progress);
     ChannelSeries s;
     const size_t points = setPointCount(testTime, tick);
     // The times are stepped through once, for the component curves' count
     // and their checkpoints alike: as far as the set curve and two more,
     // beyond any rounding of the accumulation.
-    const SampleTimes times(tick, points + 2, steps);
+    const SampleTimes times(tick, points + 2, steps, progress);
     const size_t componentPoints = !(tick > 0.0) || !(testTime > 0.0) || testTime / tick > MaxPoints
                                        ? componentPointCount(testTime, tick, steps)
                                        : times.lowerBound(testTime);
@@ -345,7 +662,9 @@ ChannelSeries synthesizeChannel(const HarmonicChannel& channel, double testTime,
 
     const std::vector<THarmonic>& harmonics = channel.Harmonics;
     const double limit = channel.Limit;
-    auto values = std::make_shared<std::vector<double>>();
+    // Sized without being written: each piece of the pass below first
+    // touches its own pages, on its own thread.
+    auto values = std::make_shared<CurveValues>();
     values->reserve(points);
     adviseLargePages(values->data(), points * sizeof(double));
     values->resize(points);
@@ -354,50 +673,91 @@ ChannelSeries synthesizeChannel(const HarmonicChannel& channel, double testTime,
     terms.reserve(harmonics.size());
     for (const THarmonic& h : harmonics)
         terms.emplace_back(h, channel.Amplitude, channel.Frequency);
+    std::vector<Rotor> rotors(terms.begin(), terms.end());
     // Envelopes of the shown components only, each beside its place in the
     // list.
     std::vector<size_t> shown;
     for (size_t h = 0; h < harmonics.size(); ++h)
         if (harmonics[h].Visible)
             shown.push_back(h);
+    const size_t shownBlock = shownEnvelopeBlock(componentPoints, shown.size());
     std::vector<CurveEnvelope> envelopes;
     envelopes.reserve(shown.size());
     for (size_t i = 0; i < shown.size(); ++i)
-        envelopes.emplace_back(componentPoints);
+        envelopes.emplace_back(componentPoints, shownBlock);
     // Component values are folded into the sum and into their envelope and
     // dropped: a chart computes the few it draws one by one again.
     parallelFor(all, PiecePoints, [&](size_t first, size_t last) {
+        std::vector<StepTurns> turns(terms.size());
+        double turnsStep = std::numeric_limits<double>::quiet_NaN(); // the step turns were made for
         std::vector<MinMax> own(shown.size());
-        double times[CurveEnvelope::Block], sums[CurveEnvelope::Block], term[CurveEnvelope::Block];
+        double times[SpanPoints], sums[SpanPoints], term[SpanPoints];
+        MinMax ranges[BlocksPerSpan];
         double t = s.times.at(first);
-        for (size_t block = first; block < last; block += CurveEnvelope::Block) {
-            const size_t end = std::min(last, block + CurveEnvelope::Block);
-            const size_t count = end - block;
+        for (size_t span = first; span < last; span += SpanPoints) {
+            throwIfCancelled(progress);
+            const size_t end = std::min(last, span + SpanPoints);
+            const size_t count = end - span;
             for (size_t i = 0; i < count; ++i, t = s.times.next(t))
                 times[i] = t;
             std::fill(sums, sums + count, 0.0);
-            std::fill(own.begin(), own.end(), MinMax{});
+            const size_t summed = span < componentPoints ? std::min(end, componentPoints) - span : 0;
+            // The turns assume the times one step apart: the step of the
+            // accumulation here (it changes only where the times pass a
+            // power of two), or the grid's. How far each time is off that
+            // decides which components may be turned.
+            const double step = steps == TimeSteps::Accumulated && summed > 1 ? times[1] - times[0] : tick;
+            double deviation = 0.0;
+            for (size_t i = 0; i < summed; ++i)
+                deviation = std::max(deviation, std::abs((times[i] - times[0]) - double(i) * step));
+            if (step != turnsStep) {
+                for (size_t h = 0; h < terms.size(); ++h)
+                    turns[h] = rotors[h].turnsOf(step);
+                turnsStep = step;
+            }
             // Each point's sum still adds the components in list order.
-            const size_t summed = block < componentPoints ? std::min(end, componentPoints) - block : 0;
             size_t next = 0; // the next shown component
             for (size_t h = 0; h < terms.size() && summed > 0; ++h) {
-                terms[h].evaluate(times, summed, term);
-                for (size_t i = 0; i < summed; ++i)
-                    sums[i] += term[i];
-                if (next < shown.size() && shown[next] == h)
-                    own[next++].add(rangeOf(term, summed));
+                const bool isShown = next < shown.size() && shown[next] == h;
+                if (rotors[h].follows(times[0], times[summed - 1], deviation)) {
+                    const Turn first = rotors[h].at(times[0]);
+                    if (isShown)
+                        addTurnedWithRanges(first, turns[h], summed, sums, ranges);
+                    else
+                        addTurned(first, turns[h], summed, sums);
+                } else {
+                    terms[h].evaluate(times, summed, term);
+                    for (size_t i = 0; i < summed; ++i)
+                        sums[i] += term[i];
+                    if (isShown)
+                        for (size_t from = 0; from < summed; from += CurveEnvelope::Block)
+                            ranges[from / CurveEnvelope::Block] =
+                                rangeOf(term + from, std::min(summed - from, CurveEnvelope::Block));
+                }
+                if (!isShown)
+                    continue;
+                // Into the envelope's blocks, which may be longer than the
+                // span's.
+                for (size_t from = 0; from < summed; from += CurveEnvelope::Block) {
+                    const size_t at = span + from;
+                    const size_t to = std::min(at + CurveEnvelope::Block, componentPoints);
+                    own[next].add(ranges[from / CurveEnvelope::Block]);
+                    if (to % shownBlock == 0 || to == componentPoints) {
+                        envelopes[next].setBlock(at / shownBlock, own[next]);
+                        own[next] = MinMax{};
+                    }
+                }
+                ++next;
             }
-            const size_t kept = block < points ? std::min(end, points) - block : 0;
+            const size_t kept = span < points ? std::min(end, points) - span : 0;
             for (size_t i = 0; i < kept; ++i)
                 sums[i] = clippedValue(sums[i], limit);
-            std::copy(sums, sums + kept, values->data() + block);
-            const MinMax set = rangeOf(sums, kept);
-            const size_t b = block / CurveEnvelope::Block;
-            if (block < points)
-                setEnvelope->setBlock(b, set);
-            if (block < componentPoints)
-                for (size_t i = 0; i < shown.size(); ++i)
-                    envelopes[i].setBlock(b, own[i]);
+            std::copy(sums, sums + kept, values->data() + span);
+            for (size_t from = 0; from < kept; from += CurveEnvelope::Block)
+                setEnvelope->setBlock((span + from) / CurveEnvelope::Block,
+                                      rangeOf(sums + from, std::min(kept - from, CurveEnvelope::Block)));
+            if (progress)
+                progress->advance(kept);
         }
     });
     s.setCurve = std::move(values);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/BuildProgress.h"
+#include "common/CurveValues.h"
 #include "waveforms/CurveEnvelope.h"
 #include "waveforms/CurveSource.h"
 
@@ -55,6 +57,13 @@ public:
     // out[i] = (*this)(times[i]) for ascending times[0..count).
     void evaluate(const double* times, size_t count, double* out) const;
 
+    // The formula's parts: scale x sin(omega t + phase) x e^(decay t).
+    double scale() const { return scale_; }
+    double omega() const { return omega_; }
+    double phase() const { return phase_; }
+    double decay() const { return decay_; }
+    bool steady() const { return steady_; }
+
 private:
     double scale_, omega_, phase_, decay_;
     bool flat_, steady_;
@@ -79,10 +88,15 @@ size_t componentPointCount(double testTime, double tick, TimeSteps steps = TimeS
 // the rest are accumulated from it, so at(n) is exactly the n-th sum.
 class SampleTimes {
 public:
-    static constexpr size_t Stride = 1024;
+    // Few enough steps from a kept time that a chart of many curves finds
+    // its pixel columns' points quickly; an eighth of the curve's own size.
+    static constexpr size_t Stride = 64;
 
     SampleTimes() = default;
-    SampleTimes(double tick, size_t count, TimeSteps steps = TimeSteps::Accumulated);
+    // Accumulated times are stepped through once here; a progress given
+    // stops that (BuildCancelled) once cancelled.
+    SampleTimes(double tick, size_t count, TimeSteps steps = TimeSteps::Accumulated,
+                const BuildProgress* progress = nullptr);
 
     size_t count() const { return count_; }
     double tick() const { return tick_; }
@@ -105,6 +119,11 @@ private:
     double rate_ = 0.0; // ticks per second
     size_t count_ = 0;
     TimeSteps steps_ = TimeSteps::Accumulated;
+    // Times on the grid of whole ticks are n / rate exactly, each found at
+    // once; accumulated ones are stepped to from the last checkpoint.
+    bool onGrid() const { return steps_ == TimeSteps::TickGrid && rate_ > 0.0 && std::isfinite(rate_); }
+    // The count the times were made for.
+    size_t made_ = 0;
     // Shared by the copies a channel's curves hold.
     std::shared_ptr<const std::vector<double>> checkpoints_;
 };
@@ -114,16 +133,17 @@ private:
 // while the window builds a new one.
 struct ChannelSeries {
     SampleTimes times;
-    std::shared_ptr<const std::vector<double>> setCurve;
+    std::shared_ptr<const CurveValues> setCurve;
     // The set curve's block ranges, for a chart's pixel columns; without it
     // (or when it does not match the curve) ranges are read from the values.
     std::shared_ptr<const CurveEnvelope> setEnvelope;
     size_t componentPoints = 0;
     // One per component, in list order, unlimited; values are computed
     // when the chart asks for them. A shown component's ranges come from an
-    // envelope made during the synthesis; a hidden one's envelope is made
-    // only when it is shown, so a channel of many hidden components holds
-    // no more than its set curve.
+    // envelope made during the synthesis (of coarser blocks when so many are
+    // shown that fine ones would take more than a bounded share of memory);
+    // a hidden one's envelope is made only when it is shown, so a channel of
+    // many hidden components holds no more than its set curve.
     std::vector<std::shared_ptr<const CurveSource>> components;
 
     size_t setPoints() const { return setCurve ? setCurve->size() : 0; }
@@ -139,8 +159,21 @@ struct ChannelSeries {
 // Builds the channel's set curve and component curves: point n of the set
 // curve is the sum of every component's point n (shown or hidden), in list
 // order from 0.0, held within +-Limit; a channel without components gives
-// zeros. A long series is computed on all cores; every value is the same,
-// bit for bit, as one pass over the points would give. A NaN sum stays NaN
-// (the sample coding sends it as the zero code).
+// zeros. A NaN sum stays NaN (the sample coding sends it as the zero code).
+//
+// A long series is computed on all cores, and a component's points are not
+// each a sine of their own: within a span of points one exact value is
+// turned on from point to point (and scaled by the decay of one step), so a
+// thousand components at the longest test time cost seconds, not minutes.
+// Every value is harmonicValue's sum within a few parts in 10^8 of the
+// components' combined size at its time, a thousand times finer than the
+// 16-bit sample code; where that could not be kept (an argument or a decay beyond what
+// one turn follows, a value that is not a number or about to overflow)
+// the points are each harmonicValue's, as before.
+//
+// progress, when given, is asked at every span whether the build was
+// cancelled (then BuildCancelled is thrown, nothing is kept), and is
+// advanced by the set-curve points finished: setPointCount(testTime, tick)
+// in all.
 ChannelSeries synthesizeChannel(const HarmonicChannel& channel, double testTime, double tick,
-                                TimeSteps steps = TimeSteps::Accumulated);
+                                TimeSteps steps = TimeSteps::Accumulated, BuildProgress* progress = nullptr);

@@ -58,8 +58,8 @@ private:
 
 class Resampler {
 public:
-    Resampler(const CurveSource& recorded, const PlaybackSettings& settings)
-        : recorded_(recorded), settings_(settings)
+    Resampler(const CurveSource& recorded, const PlaybackSettings& settings, BuildProgress* progress)
+        : recorded_(recorded), settings_(settings), progress_(progress)
     {
     }
 
@@ -73,8 +73,13 @@ public:
             if (n >= WindowPoints) {
                 // Each window serves the time up to its third point; the
                 // last one goes on to the end of the recording.
-                for (size_t w = 0; w + WindowPoints < n && !full_; ++w)
+                for (size_t w = 0; w + WindowPoints < n && !full_; ++w) {
+                    if (progress_ && w % CheckEvery == 0) {
+                        progress_->throwIfCancelled();
+                        progress_->advance(w == 0 ? 0 : CheckEvery);
+                    }
                     play(w, WindowPoints, w + 2);
+                }
                 play(n - WindowPoints, WindowPoints, n - 1);
             } else if (n >= 2) {
                 // Too short for a cubic: one window of the points there are.
@@ -179,31 +184,36 @@ private:
             error_ = text;
     }
 
+    // Recorded points between two looks at the progress: well under a
+    // millisecond's work.
+    static constexpr size_t CheckEvery = 4096;
     RecordedPoints recorded_;
     const PlaybackSettings settings_;
+    BuildProgress* progress_;
     const SampleTimes stepper_{settings_.tick, 0, settings_.steps};
     cInterpltn interpolator_;
     double x_[WindowPoints] = {};
     double y_[WindowPoints] = {};
     double t_ = 0.0;
-    std::vector<double> values_;
+    CurveValues values_;
     bool full_ = false;
     QString error_;
 };
 
 } // namespace
 
-PlaybackBuild buildPlaybackSeries(const CurveSource& recorded, const PlaybackSettings& settings)
+PlaybackBuild buildPlaybackSeries(const CurveSource& recorded, const PlaybackSettings& settings,
+                                  BuildProgress* progress)
 {
-    return Resampler(recorded, settings).run();
+    return Resampler(recorded, settings, progress).run();
 }
 
-ChannelSeries seriesOfValues(double tick, std::vector<double> values, TimeSteps steps)
+ChannelSeries seriesOfValues(double tick, CurveValues values, TimeSteps steps)
 {
     ChannelSeries s;
     s.times = SampleTimes(tick, values.size(), steps);
     s.setEnvelope = std::make_shared<const CurveEnvelope>(CurveEnvelope::of(values));
-    s.setCurve = std::make_shared<const std::vector<double>>(std::move(values));
+    s.setCurve = std::make_shared<const CurveValues>(std::move(values));
     return s;
 }
 
@@ -211,7 +221,7 @@ ChannelSeries paddedSeries(const ChannelSeries& series, size_t count)
 {
     if (series.setPoints() >= count)
         return series;
-    std::vector<double> values;
+    CurveValues values;
     values.reserve(count);
     if (series.setCurve)
         values = *series.setCurve;
@@ -233,7 +243,7 @@ void extendToEqualLength(ChannelSeries& u, ChannelSeries& i)
 
 ChannelSeries clippedSeries(const ChannelSeries& series, double limit)
 {
-    std::vector<double> values = series.setCurve ? *series.setCurve : std::vector<double>();
+    CurveValues values = series.setCurve ? *series.setCurve : CurveValues();
     for (double& v : values)
         v = clippedValue(v, limit);
     return seriesOfValues(series.times.tick(), std::move(values), series.times.steps());

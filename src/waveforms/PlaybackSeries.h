@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/BuildProgress.h"
 #include "waveforms/CurveSource.h"
 #include "waveforms/HarmonicSynthesis.h"
 
@@ -32,10 +33,13 @@ struct PlaybackBuild {
 // ticks to the next one; one whose time stamps are uneven only by the
 // recorder's clock rounding is built on them spread evenly. NaN values stay
 // NaN; infinite ones play as the limit.
-PlaybackBuild buildPlaybackSeries(const CurveSource& recorded, const PlaybackSettings& settings);
+// A progress given is advanced by recorded points and stops the build
+// (BuildCancelled) once cancelled.
+PlaybackBuild buildPlaybackSeries(const CurveSource& recorded, const PlaybackSettings& settings,
+                                  BuildProgress* progress = nullptr);
 
 // A series of the given values, point k at the k-th stepped tick.
-ChannelSeries seriesOfValues(double tick, std::vector<double> values, TimeSteps steps = TimeSteps::Accumulated);
+ChannelSeries seriesOfValues(double tick, CurveValues values, TimeSteps steps = TimeSteps::Accumulated);
 
 // The series with zeros after its points up to count points, on its own
 // time steps (as it is when it holds count or more); a new series, the

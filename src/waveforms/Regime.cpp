@@ -55,7 +55,29 @@ QString regimeName(const QString& path)
 
 } // namespace
 
-TRegime::TRegime(RegimeHost& host) : PreviewU(emptyCurve()), PreviewI(emptyCurve()), host_(host) {}
+namespace {
+
+std::atomic<uint64_t> lastRegimeId{0};
+
+} // namespace
+
+TRegime::TRegime(RegimeHost& host)
+    : Id(++lastRegimeId), PreviewU(emptyCurve()), PreviewI(emptyCurve()), host_(&host)
+{
+}
+
+std::unique_ptr<TRegime> TRegime::CopyToRebuild(RegimeHost& host) const
+{
+    auto copy = std::make_unique<TRegime>(host);
+    copy->Name = Name;
+    copy->StopMask = StopMask;
+    copy->Type = Type;
+    copy->RequestedTime = RequestedTime;
+    copy->Params = Params;
+    if (SetupFile)
+        copy->SetupFile = std::make_unique<IniFile>(*SetupFile);
+    return copy;
+}
 
 TRegime::~TRegime() = default;
 
@@ -91,6 +113,11 @@ bool TRegime::BuildsUnattended(const IniFile& file)
     return setupKind(file) == SetupKind::Harmonics;
 }
 
+bool TRegime::IsBuiltFor(double t) const
+{
+    return Type == regimeSampled && synthesised_ && *synthesised_ == synthesisInputs(t);
+}
+
 bool TRegime::SetTime(double t)
 {
     if (!acceptsTime(t))
@@ -118,13 +145,13 @@ bool TRegime::SetTime(double t)
 
 void TRegime::SetDuration(double t)
 {
-    DurationTicks = secondsToTicksRounded(t, host_.device().TimeFactor);
+    DurationTicks = secondsToTicksRounded(t, host_->device().TimeFactor);
     RequestedTime = t;
 }
 
 double TRegime::Duration() const
 {
-    return double(roundHalfAway(ticksToSeconds(DurationTicks, host_.device().TimeFactor) * 10000.0)) / 10000.0;
+    return double(roundHalfAway(ticksToSeconds(DurationTicks, host_->device().TimeFactor) * 10000.0)) / 10000.0;
 }
 
 bool TRegime::StopsOn(int input) const
@@ -213,15 +240,15 @@ void TRegime::runBuilder(uint8_t type, double t)
 
 TRegime::SynthesisInputs TRegime::synthesisInputs(double t) const
 {
-    const DeviceState& device = host_.device();
+    const DeviceState& device = host_->device();
     SynthesisInputs inputs;
     inputs.t = t;
-    inputs.tick = host_.tick();
+    inputs.tick = host_->tick();
     inputs.timeFactor = device.TimeFactor.load();
     inputs.maxFrequency = double(deviceState().MaxFrequency.load());
     for (int c = 0; c < 2; ++c) {
-        inputs.maximum[c] = host_.maximum(c);
-        inputs.ratio[c] = host_.ratio(c);
+        inputs.maximum[c] = host_->maximum(c);
+        inputs.ratio[c] = host_->ratio(c);
         inputs.peak[c] = device.PeakValue[c].load();
         inputs.amplitudeCoef[c] = device.AmplitudeCoef[c].load();
     }

@@ -6,12 +6,15 @@
 
 #include <QString>
 
+#include <atomic>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+class BuildProgress;
 class IniFile;
 struct DeviceState;
 
@@ -55,6 +58,19 @@ public:
 
     explicit TRegime(RegimeHost& host);
     ~TRegime();
+
+    // Tells one regime from another for the life of the program, also where
+    // a new one comes to lie at a destroyed one's address.
+    const uint64_t Id;
+    // A regime of the same setup, type, name, stops and requested time,
+    // on host, built for nothing yet: what a rebuild off the window's thread
+    // works on while the window keeps this one.
+    std::unique_ptr<TRegime> CopyToRebuild(RegimeHost& host) const;
+    // The host a regime built off the window's thread reads from now on.
+    void Rehost(RegimeHost& host) { host_ = &host; }
+    // A build off the window's thread stops (BuildCancelled) once this is
+    // cancelled; none is given on the window's thread.
+    void SetBuildProgress(BuildProgress* progress) { building_ = progress; }
     TRegime(const TRegime&) = delete;
     TRegime& operator=(const TRegime&) = delete;
 
@@ -96,6 +112,9 @@ public:
     // anything and reads the host only (harmonics): LoadFromSetup of such
     // files may run for several regimes at once on other threads.
     static bool BuildsUnattended(const IniFile& file);
+    // A sampled regime already built for t with everything it reads as it
+    // is now: a rebuild for t would make it again as it is.
+    bool IsBuiltFor(double t) const;
     // Rebuilds the regime for a duration of t seconds. False, and nothing
     // changes, for a time acceptsTime refuses.
     bool SetTime(double t);
@@ -137,7 +156,7 @@ public:
     void BuildFromComtrade(double t = -1.0);
     void BuildSampledPayload();
 
-    RegimeHost& host() const { return host_; }
+    RegimeHost& host() const { return *host_; }
 
 private:
     // The sub-mode choice of a "ManualMode" file added by hand.
@@ -166,7 +185,8 @@ private:
     PreviewInputs previewInputs() const;
     SynthesisInputs synthesisInputs(double t) const;
 
-    RegimeHost& host_;
+    RegimeHost* host_;
+    BuildProgress* building_ = nullptr;
     // A sampled regime's curves, point k the value of tick k.
     ChannelSeries sampled_[2];
     // What the previews were last drawn from; none before the first.
@@ -188,6 +208,11 @@ public:
     TRegimesList& operator=(const TRegimesList&) = delete;
 
     int Count() const { return int(regimes_.size()); }
+    // The index of the regime of that Id; -1 when none is in the list.
+    int IndexOf(uint64_t id) const;
+    // Puts regime in the place of the one at index, without timing or
+    // drawing; the one replaced is returned (null outside the list).
+    std::unique_ptr<TRegime> Replace(int index, std::unique_ptr<TRegime> regime);
     // Appends without timing or drawing (the mode-list loader times it with
     // SetTime afterwards). Its index; -1, and nothing added, for no regime.
     int Add(std::unique_ptr<TRegime> regime);
@@ -206,6 +231,8 @@ public:
     double GetTime(int index) const;
     // Destroys every regime and redraws the empty program.
     void Clear();
+    // Takes every regime out and redraws the empty program.
+    std::vector<std::unique_ptr<TRegime>> TakeAll();
     // The program chart's curves again, from every regime's preview (drawn
     // again only where it changed), then Redrawn. While held, the redraw
     // waits for the release.

@@ -131,8 +131,8 @@ FunctionCurve::Function previewFunction(uint8_t type, const std::vector<double>&
 
 TRegime::PreviewInputs TRegime::previewInputs() const
 {
-    const DeviceState& device = host_.device();
-    return {Type, Params, host_.tick(), device.TimeFactor.load(), DurationTicks,
+    const DeviceState& device = host_->device();
+    return {Type, Params, host_->tick(), device.TimeFactor.load(), DurationTicks,
             {device.PeakValue[0].load(), device.PeakValue[1].load()}};
 }
 
@@ -155,12 +155,12 @@ void TRegime::DrawPreview()
     const size_t needed = paramsOf(Type);
     if (needed == 0 || Params.size() < needed)
         return;
-    const PreviewGrid grid = previewGrid(host_.tick(), Duration());
+    const PreviewGrid grid = previewGrid(host_->tick(), Duration());
     if (grid.end < 2)
         return;
     // Point 0 of the grid, t = 0, is not drawn.
     for (int c = 0; c < 2; ++c) {
-        const double peak = host_.device().PeakValue[c];
+        const double peak = host_->device().PeakValue[c];
         (c == 0 ? PreviewU : PreviewI) =
             std::make_shared<const FunctionCurve>(grid.times, 1, grid.end - 1, previewFunction(Type, Params, c, peak));
     }

@@ -47,6 +47,7 @@ void TRegime::BuildFromHarmonics(double t)
     }
     for (int c = 0; c < 2; ++c)
         SynthesizeHarmonics(setup.channels[c].Harmonics, c);
+    throwIfCancelled(building_);
     BuildSampledPayload();
 }
 
@@ -57,7 +58,7 @@ void TRegime::SynthesizeHarmonics(const std::vector<THarmonic>& components, int 
     mixture.Frequency = Params[size_t(4 + channel)];
     mixture.Limit = host().maximum(channel) * host().ratio(channel);
     mixture.Harmonics = components;
-    ChannelSeries series = synthesizeChannel(mixture, Duration(), host().tick(), TimeSteps::TickGrid);
+    ChannelSeries series = synthesizeChannel(mixture, Duration(), host().tick(), TimeSteps::TickGrid, building_);
     // The component curves are shown nowhere in complex mode.
     series.components.clear();
     sampled_[channel] = std::move(series);

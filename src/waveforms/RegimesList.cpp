@@ -17,6 +17,22 @@ int TRegimesList::Add(std::unique_ptr<TRegime> regime)
     return Count() - 1;
 }
 
+int TRegimesList::IndexOf(uint64_t id) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (regimes_[size_t(i)]->Id == id)
+            return i;
+    return -1;
+}
+
+std::unique_ptr<TRegime> TRegimesList::Replace(int index, std::unique_ptr<TRegime> regime)
+{
+    if (!RegimeAt(index) || !regime)
+        return nullptr;
+    std::swap(regimes_[size_t(index)], regime);
+    return regime;
+}
+
 int TRegimesList::AddRegime(std::unique_ptr<TRegime> regime)
 {
     const int index = Add(std::move(regime));
@@ -79,6 +95,14 @@ void TRegimesList::Clear()
 {
     regimes_.clear();
     Redraw();
+}
+
+std::vector<std::unique_ptr<TRegime>> TRegimesList::TakeAll()
+{
+    std::vector<std::unique_ptr<TRegime>> taken = std::move(regimes_);
+    regimes_.clear();
+    Redraw();
+    return taken;
 }
 
 void TRegimesList::Redraw()

@@ -11,15 +11,23 @@
 #include "device/LinkSender.h"
 #include "app/TDFrameProgram.h"
 #include "app/TFrameD.h"
+#include "app/WindowTexts.h"
+#include "platform/Dialogs.h"
+#include "waveforms/BackgroundBuild.h"
 #include "waveforms/HarmonicSynthesis.h"
 #include "waveforms/WaveformChart.h"
 #include "waveforms/WaveformConfigPage.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QProgressBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QMetaObject>
 #include <QPushButton>
 #include <QWidget>
+
+#include <algorithm>
 
 SampledPlaybackWindow::SampledPlaybackWindow(Clock& clock, int loadedModule, QWidget* parent)
     : SetupModuleWindow(clock, loadedModule, parent)
@@ -57,6 +65,12 @@ QHBoxLayout* SampledPlaybackWindow::buildRunRow(QWidget* page)
 {
     const WaveformRunRow run = buildWaveformRunRow(page);
     ProgressBarTest = run.progress;
+    ProgressBarBuild = new QProgressBar(page);
+    ProgressBarBuild->setObjectName(QStringLiteral("ProgressBarBuild"));
+    ProgressBarBuild->setRange(0, 1000);
+    ProgressBarBuild->setMaximumWidth(120);
+    ProgressBarBuild->hide();
+    run.layout->insertWidget(1, ProgressBarBuild);
     BitBtnLoad = run.load;
     BitBtnStart = run.start;
     connect(BitBtnLoad, &QPushButton::clicked, this, [this] { BitBtnLoadClick(); });
@@ -171,6 +185,136 @@ bool SampledPlaybackWindow::PageControlMainChanging()
 void SampledPlaybackWindow::FormShow()
 {
     DFrameProgram->Update();
+    if (buildsStale_) {
+        buildsStale_ = false;
+        RebuildForTimeFactor();
+    }
+}
+
+void SampledPlaybackWindow::FormClose()
+{
+    cancelBuilds();
+    SetupModuleWindow::FormClose();
+}
+
+// ---- waveform builds.
+
+BackgroundBuild* SampledPlaybackWindow::addBuild(bool cancelledOnClose)
+{
+    auto* build = new BackgroundBuild(this);
+    builds_.push_back(build);
+    if (cancelledOnClose)
+        cancelledOnClose_.push_back(build);
+    connect(build, &BackgroundBuild::busyChanged, this, [this] { buildsChanged(); });
+    connect(build, &BackgroundBuild::failed, this, [this](const QString& why) { buildFailed(why); });
+    if (!buildProgressTimer_) {
+        // Only the bar's figure: a coarse timer is all it needs.
+        buildProgressTimer_ = new QTimer(this);
+        buildProgressTimer_->setInterval(100);
+        connect(buildProgressTimer_, &QTimer::timeout, this, [this] { showBuildProgress(); });
+    }
+    return build;
+}
+
+bool SampledPlaybackWindow::buildsBusy() const
+{
+    for (const BackgroundBuild* build : builds_)
+        if (build->busy())
+            return true;
+    return false;
+}
+
+void SampledPlaybackWindow::waitForBuilds()
+{
+    // A build handed over may start another (a recording read, then its
+    // outputs built).
+    while (buildsBusy())
+        for (BackgroundBuild* build : builds_)
+            build->waitForIdle();
+}
+
+void SampledPlaybackWindow::cancelBuilds()
+{
+    bool cancelled = false;
+    for (BackgroundBuild* build : cancelledOnClose_) {
+        cancelled = cancelled || build->busy();
+        build->cancel();
+    }
+    if (cancelled)
+        buildsStale_ = true;
+    pendingUpload_ = nullptr;
+}
+
+void SampledPlaybackWindow::uploadWhenBuilt(std::function<void()> upload)
+{
+    rebuildIfPending();
+    if (buildsStale_) {
+        buildsStale_ = false;
+        RebuildForTimeFactor();
+    }
+    if (!buildsBusy()) {
+        upload();
+        return;
+    }
+    pendingUpload_ = std::move(upload);
+    BitBtnLoad->setEnabled(false);
+}
+
+void SampledPlaybackWindow::buildsChanged()
+{
+    if (buildsBusy()) {
+        if (ProgressBarBuild) {
+            ProgressBarBuild->setValue(0);
+            ProgressBarBuild->show();
+        }
+        buildProgressTimer_->start();
+        // Nothing loaded yet: the upload would send the build before this one.
+        if (BitBtnLoad && BitBtnLoad->isEnabled() && deviceState().GenerationState == genIdle) {
+            BitBtnLoad->setEnabled(false);
+            loadHeld_ = true;
+        }
+        return;
+    }
+    buildProgressTimer_->stop();
+    if (ProgressBarBuild)
+        ProgressBarBuild->hide();
+    if (loadHeld_) {
+        loadHeld_ = false;
+        BitBtnLoad->setEnabled(true);
+    }
+    if (pendingUpload_) {
+        const std::function<void()> upload = std::move(pendingUpload_);
+        pendingUpload_ = nullptr;
+        // The test set may have been given something else meanwhile.
+        if (deviceState().GenerationState == genIdle)
+            upload();
+        else
+            BitBtnLoad->setEnabled(true);
+    }
+}
+
+void SampledPlaybackWindow::showBuildProgress()
+{
+    double least = 1.0;
+    for (const BackgroundBuild* build : builds_)
+        if (build->busy())
+            least = std::min(least, build->fraction());
+    if (ProgressBarBuild)
+        ProgressBarBuild->setValue(int(least * 1000.0));
+}
+
+void SampledPlaybackWindow::buildFailed(const QString& why)
+{
+    // The curves shown are an older build's: the next show or upload tries again.
+    buildsStale_ = true;
+    pendingUpload_ = nullptr;
+    dialogs().showError(this, QString(), buildFailedText_ + QStringLiteral(": ") + why,
+                        QStringLiteral("BuildErrorBox"));
+}
+
+void SampledPlaybackWindow::loadBuildTexts(const WindowTexts& texts)
+{
+    buildFailedText_ = texts.read("Harmonics", "BuildFailed", buildFailedText_);
 }
 
 void SampledPlaybackWindow::TabSheetConfigShow()

@@ -11,7 +11,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
+
+class BackgroundBuild;
+class QTimer;
+class WindowTexts;
 
 struct ChannelSeries;
 class QGroupBox;
@@ -84,6 +90,17 @@ public:
     // nothing.
     void OnTimeFactorChanged() override;
 
+    // ---- waveform builds: a synthesis or retiming that takes more than a
+    // moment runs off the window's thread; its bar shows how far it has
+    // come, Load waits for it, and closing the window cancels it.
+    bool buildsBusy() const;
+    // Runs the window's events until every build has been handed over.
+    void waitForBuilds();
+    // A build was cancelled (the window closed) before it was handed over:
+    // the set curves are not those of the window's values, so the next
+    // show or upload builds them again first.
+    bool buildsStale() const { return buildsStale_; }
+
     // LoaderHost: the upload's window steps, on the main thread.
     void BeginUpload(uint32_t sampleCount) override;
     void EndUpload() override;
@@ -95,6 +112,8 @@ public:
     TFrameD* FrameD = nullptr;
     QWidget* PanelLeft = nullptr;
     QProgressBar* ProgressBarTest = nullptr;
+    // How far a build under way has come; hidden while none runs.
+    QProgressBar* ProgressBarBuild = nullptr;
     QPushButton* BitBtnLoad = nullptr;
     QPushButton* BitBtnStart = nullptr;
     std::unique_ptr<ModuleTimer> TimerTest;
@@ -130,6 +149,19 @@ protected:
     // Whatever sends the set curves calls it first.
     void rebuildIfPending();
 
+    // A build of the window's own, made its child: the bar and the load
+    // button follow it, and closing the window cancels it unless told not to.
+    BackgroundBuild* addBuild(bool cancelledOnClose = true);
+    // Cancels every build under way (closing the window).
+    void cancelBuilds();
+    // upload() at once, or once the builds under way have been handed over,
+    // so that only a finished build is ever sent. A put-off TimeFactor
+    // rebuild and a cancelled build are started first.
+    void uploadWhenBuilt(std::function<void()> upload);
+    // The text of a build that failed, in the language chosen.
+    void loadBuildTexts(const WindowTexts& texts);
+    void FormClose() override;
+
     // The result curve of an output (curve 1 of its chart): its set series
     // up to the test set's own run time; points is its length.
     void showPlayedPart(const ChannelSeries& series, WaveformChart& chart, size_t& points) const;
@@ -142,4 +174,17 @@ private:
     // rebuild has run.
     double timeFactor_ = 0.0;
     bool rebuildPending_ = false;
+
+    // Any build started, or the last one ended.
+    void buildsChanged();
+    void showBuildProgress();
+    void buildFailed(const QString& why);
+    std::vector<BackgroundBuild*> builds_;
+    std::vector<BackgroundBuild*> cancelledOnClose_;
+    QTimer* buildProgressTimer_ = nullptr;
+    bool buildsStale_ = false;
+    // The load button was turned off for a build and comes back after it.
+    bool loadHeld_ = false;
+    std::function<void()> pendingUpload_;
+    QString buildFailedText_ = QStringLiteral("Сигнал не построен");
 };

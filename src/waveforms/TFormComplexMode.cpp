@@ -16,7 +16,9 @@
 #include "app/TFrameD.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "waveforms/BackgroundBuild.h"
 #include "waveforms/ComtradeTexts.h"
+#include "waveforms/RegimeBuilds.h"
 #include "waveforms/SampledPlayback.h"
 #include "waveforms/TSubModeDlg.h"
 #include "waveforms/WaveformChart.h"
@@ -66,6 +68,11 @@ TFormComplexMode::TFormComplexMode(Clock& clock, QWidget* parent)
 
     buildConfigPage();
     buildTestPage();
+    loadBuild_ = addBuild();
+    retimeBuild_ = addBuild();
+    // The program's list is not changed by hand while a mode list loads
+    // into it.
+    connect(loadBuild_, &BackgroundBuild::busyChanged, this, [this](bool busy) { GroupBoxModes->setEnabled(!busy); });
 
     OutputLimits::attachFields(edits_, [this](const QString& name, bool enter) { FieldAccepted(name, enter); });
     for (const char* name : OutputLimits::FieldNames)
@@ -229,19 +236,59 @@ void TFormComplexMode::RebuildForTimeFactor()
 
 void TFormComplexMode::retimeAllRegimes()
 {
-    // Harmonic waveforms are synthesised again side by side on every core
-    // (they ask and tell nothing); the timing below then finds them built
-    // and rebuilds the other kinds in order.
-    std::vector<TRegime*> unattended;
-    for (int i = 0; i < Regimes.Count(); ++i) {
-        TRegime* regime = Regimes.RegimeAt(i);
-        if (regime->SetupFile && TRegime::BuildsUnattended(*regime->SetupFile))
-            unattended.push_back(regime);
+    // A program being loaded is timed once it is whole.
+    if (loadBuild_->busy()) {
+        retimeAfterLoad_ = true;
+        return;
     }
-    parallelFor(unattended.size(), 1, [&](size_t first, size_t last) {
-        for (size_t k = first; k < last; ++k)
-            unattended[k]->SetTime(unattended[k]->RequestedTime);
-    });
+    // Harmonic waveforms that come out otherwise now are synthesised again
+    // into copies, side by side on every core and off the window's thread
+    // when that takes more than a moment (they ask and tell nothing); the
+    // copies then take their regimes' places, and the other kinds are timed
+    // again in order here.
+    auto aside = std::make_shared<RegimesAside>();
+    aside->host = std::make_shared<RegimeHostCopy>(*this);
+    std::vector<uint64_t> ids;
+    double work = 0.0;
+    for (int i = 0; i < Regimes.Count(); ++i) {
+        const TRegime* regime = Regimes.RegimeAt(i);
+        if (!regime->SetupFile || !TRegime::BuildsUnattended(*regime->SetupFile)
+            || regime->IsBuiltFor(regime->RequestedTime))
+            continue;
+        ids.push_back(regime->Id);
+        aside->regimes.push_back(regime->CopyToRebuild(*aside->host));
+        aside->steps.push_back([](TRegime& copy) { copy.SetTime(copy.RequestedTime); });
+        work += Tick > 0.0 ? regime->RequestedTime / Tick : 0.0;
+    }
+    retimeBuild_->start<std::shared_ptr<RegimesAside>>(
+        work > HereWork ? BackgroundBuild::Where::OffThread : BackgroundBuild::Where::Here,
+        [aside](BuildProgress& progress) {
+            buildRegimesAside(*aside, progress);
+            return aside;
+        },
+        [this, ids](std::shared_ptr<RegimesAside>& built) { adoptRetimed(ids, *built); });
+}
+
+void TFormComplexMode::adoptRetimed(const std::vector<uint64_t>& ids, RegimesAside& built)
+{
+
+    auto replaced = std::make_shared<std::vector<std::unique_ptr<TRegime>>>();
+    for (size_t k = 0; k < ids.size(); ++k) {
+        // A regime deleted meanwhile has no place to take.
+        const int index = Regimes.IndexOf(ids[k]);
+        if (index < 0)
+            continue;
+        std::unique_ptr<TRegime> copy = std::move(built.regimes[k]);
+        const TRegime* regime = Regimes.RegimeAt(index);
+        // What the user changed meanwhile stays: the name, the stops, and a
+        // new time (the timing below builds for it).
+        copy->Name = regime->Name;
+        copy->StopMask = regime->StopMask;
+        copy->RequestedTime = regime->RequestedTime;
+        copy->Rehost(*this);
+        replaced->push_back(Regimes.Replace(index, std::move(copy)));
+    }
+    retimeBuild_->release(std::move(replaced));
     {
         const TRegimesList::RedrawHold hold(Regimes);
         for (int i = 0; i < Regimes.Count(); ++i)
@@ -255,8 +302,14 @@ void TFormComplexMode::showSetCurves()
 {
     if (!ChartU)
         return;
+    // The curves shown until now hold the previews of regimes a rebuild
+    // replaced: let them go on another thread.
+    auto shown = std::make_shared<std::vector<std::shared_ptr<const CurveSource>>>();
+    for (WaveformChart* c : {ChartU, ChartI})
+        shown->push_back(c->curve(0)->source());
     ChartU->curve(0)->setSource(Regimes.SeriesU);
     ChartI->curve(0)->setSource(Regimes.SeriesI);
+    retimeBuild_->release(std::move(shown));
     for (int c = 0; c < 2; ++c) {
         // The value axis shows at least the output's whole range.
         const double limit = double(Maxima[c]) * Ratios[c];
@@ -285,6 +338,7 @@ void TFormComplexMode::LoadLanguage(const IniFile& language)
 
     texts.title("ComplexMode", "ComplexModeWin", this);
     playback_->ShowButtonTexts();
+    loadBuildTexts(texts);
     loadConfigPageTexts(texts, GroupBoxInfo);
     ChartU->setTitle(texts.read("Digigrams", "ChannelU", ChartU->title()));
     ChartI->setTitle(texts.read("Digigrams", "ChannelI", ChartI->title()));

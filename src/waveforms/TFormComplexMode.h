@@ -22,7 +22,9 @@ class WaveformChart;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class BackgroundBuild;
 class QPushButton;
+struct RegimesAside;
 class QRadioButton;
 class QTableWidget;
 
@@ -118,7 +120,7 @@ public:
     // LoaderSource: what the upload copies when it is created.
     double runTime() const override { return TestTime; }
     std::array<double, 2> ratios() const override { return {Ratios[0], Ratios[1]}; }
-    std::shared_ptr<const std::vector<double>> setCurve(int) const override { return {}; }
+    std::shared_ptr<const CurveValues> setCurve(int) const override { return {}; }
     std::vector<RegimeRecord> regimes() const override { return Regimes.records(); }
 
     // ---- protocol: the document into the main window's report editor,
@@ -172,6 +174,21 @@ private:
     void showSetCurves();
     // Every regime built again for its requested time (new limits, tick).
     void retimeAllRegimes();
+    // The copies a retiming built take the places of the regimes of ids
+    // still in the list; then every regime is timed again.
+    void adoptRetimed(const std::vector<uint64_t>& ids, RegimesAside& built);
+    // A mode list's regimes: the harmonic ones built aside, the others here
+    // in list order, all added once the aside ones are built.
+    struct ModeSource;
+    void adoptLoaded(std::vector<ModeSource>& sources, RegimesAside& built);
+    // Points of harmonic waveforms a load or retiming may synthesise on the
+    // window's thread: a few milliseconds' work. Anything longer is built
+    // off it.
+    static constexpr double HereWork = 1'000'000.0;
+    BackgroundBuild* loadBuild_ = nullptr;
+    BackgroundBuild* retimeBuild_ = nullptr;
+    // A retiming asked for while a list loads runs once it is loaded.
+    bool retimeAfterLoad_ = false;
     GridEditCommit lastEditText_;
     int shownItem_ = 0;
     QColor colorU_ = Qt::blue;

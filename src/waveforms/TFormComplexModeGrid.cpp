@@ -241,12 +241,25 @@ void TFormComplexMode::fillGridRow(int row)
     if (!regime || row > StringGridModes->rowCount())
         return;
     QTableWidget* g = StringGridModes;
-    cellItem(g, 0, row)->setText(QString::number(row));
-    cellItem(g, 1, row)->setText(regime->Name);
-    cellItem(g, 2, row)->setText(typeName(regime->Type));
-    cellItem(g, 3, row)->setText(timeCell(regime->Duration()));
-    for (int column = FirstStopColumn; column < GridColumns; ++column)
-        cellItem(g, column, row)->setData(Qt::DecorationRole, checkBoxMark(regime->StopsOn(column - FirstStopColumn)));
+    // Only what changed is set: a program retimed changes its times alone,
+    // and every cell set is a redraw of the grid.
+    const auto put = [g, row](int column, const QString& text) {
+        QTableWidgetItem* item = cellItem(g, column, row);
+        if (item->text() != text)
+            item->setText(text);
+    };
+    put(0, QString::number(row));
+    put(1, regime->Name);
+    put(2, typeName(regime->Type));
+    put(3, timeCell(regime->Duration()));
+    for (int column = FirstStopColumn; column < GridColumns; ++column) {
+        QTableWidgetItem* item = cellItem(g, column, row);
+        const bool stops = regime->StopsOn(column - FirstStopColumn);
+        if (item->data(Qt::UserRole) != QVariant(stops) || item->data(Qt::DecorationRole).isNull()) {
+            item->setData(Qt::UserRole, stops);
+            item->setData(Qt::DecorationRole, checkBoxMark(stops));
+        }
+    }
 }
 
 void TFormComplexMode::renumberRows()

@@ -29,19 +29,20 @@ void TFormComplexMode::BitBtnLoadClick()
 {
     if (playback_->UnloadOnLoadClick())
         return;
-    rebuildIfPending();
-    // The test set would have no room for it: say so before anything is sent.
-    if (Regimes.uploadSize() > ProgramMemoryBytes) {
-        dialogs().showError(this, QCoreApplication::applicationName(), TooLargeText,
-                            QStringLiteral("ProgramTooLargeBox"));
-        return;
-    }
-    playback_->Upload([this] {
-        TestTime = 0.0;
-        for (const CurveSource* curve : {Regimes.SeriesU.get(), Regimes.SeriesI.get()})
-            TestTime = std::max(TestTime, span(*curve));
-        // No set curve at all: an empty program is not sent.
-        return TestTime != 0.0;
+    uploadWhenBuilt([this] {
+        // The test set would have no room for it: say so before anything is sent.
+        if (Regimes.uploadSize() > ProgramMemoryBytes) {
+            dialogs().showError(this, QCoreApplication::applicationName(), TooLargeText,
+                                QStringLiteral("ProgramTooLargeBox"));
+            return;
+        }
+        playback_->Upload([this] {
+            TestTime = 0.0;
+            for (const CurveSource* curve : {Regimes.SeriesU.get(), Regimes.SeriesI.get()})
+                TestTime = std::max(TestTime, span(*curve));
+            // No set curve at all: an empty program is not sent.
+            return TestTime != 0.0;
+        });
     });
 }
 

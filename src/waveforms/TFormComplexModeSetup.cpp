@@ -5,10 +5,15 @@
 
 #include "app/SharedTexts.h"
 #include "common/IniFile.h"
-#include "common/ParallelFor.h"
 #include "app/TDFrameProgram.h"
 #include "platform/Dialogs.h"
+#include "waveforms/BackgroundBuild.h"
 #include "waveforms/ModeListFile.h"
+#include "waveforms/RegimeBuilds.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
 
 #include <optional>
 #include <vector>
@@ -44,6 +49,15 @@ void TFormComplexMode::setupUnreadable()
                         QStringLiteral("ModeListErrorBox"));
 }
 
+struct TFormComplexMode::ModeSource {
+    ModeListEntry entry;
+    QString path;
+    // Read, for a regime built here; none for one built aside or not read.
+    std::unique_ptr<IniFile> file;
+    // Its place among the regimes built aside; -1 for one built here.
+    int aside = -1;
+};
+
 void TFormComplexMode::readSetup(const IniFile& ini)
 {
     const ModeList list = readModeList(ini);
@@ -52,49 +66,75 @@ void TFormComplexMode::readSetup(const IniFile& ini)
         Maxima[c] = list.Maxima[c];
         Ratios[c] = list.Ratios[c];
     }
-    Regimes.Clear();
+    loadBuild_->release(
+        std::make_shared<std::vector<std::unique_ptr<TRegime>>>(Regimes.TakeAll()));
     refreshGrid();
     // The maxima within the connected test set's before any regime is built.
     ApplyDeviceLimits();
 
-    // Every source read first. Harmonic waveforms ask and tell nothing while
-    // they are synthesised, so theirs are built side by side on every core;
-    // the other kinds may ask for a sub-mode or report a missing recording,
-    // and are built below in list order as before.
-    struct Source {
-        const ModeListEntry* entry;
-        std::unique_ptr<IniFile> file;
-        std::unique_ptr<TRegime> regime;
-    };
-    std::vector<Source> sources;
-    std::vector<Source*> unattended;
+    // The sources are read, and the harmonic waveforms (they ask and tell
+    // nothing while they are synthesised) built side by side on every
+    // core, off the window's thread when the program is long; the other
+    // kinds may ask for a sub-mode or report a missing recording, and are
+    // built here in list order once those are done.
+    auto sources = std::make_shared<std::vector<ModeSource>>();
+    double seconds = 0.0;
     for (const ModeListEntry& entry : list.Modes) {
         // A source that is gone is left out without a word; the rest close up.
         const QString path = findModeSource(entry.Path, setupPath_);
         if (path.isEmpty())
             continue;
-        auto file = std::make_unique<IniFile>();
-        if (!file->loadFromFile(path))
-            continue;
-        sources.push_back({&entry, std::move(file), std::make_unique<TRegime>(*this)});
+        sources->push_back({entry, path, nullptr, -1});
+        seconds += std::clamp(entry.Time.value_or(1.0), 0.0, TRegime::MaxSeconds);
     }
-    for (Source& source : sources)
-        if (TRegime::BuildsUnattended(*source.file))
-            unattended.push_back(&source);
-    parallelFor(unattended.size(), 1, [&](size_t first, size_t last) {
-        for (size_t k = first; k < last; ++k) {
-            Source& source = *unattended[k];
-            source.regime->LoadFromSetup(std::move(source.file), source.entry->Type, source.entry->Time);
-        }
-    });
+    auto aside = std::make_shared<RegimesAside>();
+    aside->host = std::make_shared<RegimeHostCopy>(*this);
+    retimeAfterLoad_ = false;
+    retimeBuild_->cancel();
+    const bool many = sources->size() > 16 || (Tick > 0.0 && seconds / Tick > HereWork);
+    loadBuild_->start<std::shared_ptr<RegimesAside>>(
+        many ? BackgroundBuild::Where::OffThread : BackgroundBuild::Where::Here,
+        [sources, aside](BuildProgress& progress) {
+            for (ModeSource& source : *sources) {
+                progress.throwIfCancelled();
+                auto file = std::make_unique<IniFile>();
+                // One that cannot be read is left out as one that is gone.
+                if (!file->loadFromFile(source.path))
+                    continue;
+                if (!TRegime::BuildsUnattended(*file)) {
+                    source.file = std::move(file);
+                    continue;
+                }
+                source.aside = int(aside->regimes.size());
+                auto regime = std::make_unique<TRegime>(*aside->host);
+                regime->SetupFile = std::move(file);
+                aside->regimes.push_back(std::move(regime));
+                aside->steps.push_back([type = source.entry.Type, time = source.entry.Time](TRegime& regime) {
+                    regime.LoadFromSetup(std::move(regime.SetupFile), type, time);
+                });
+            }
+            buildRegimesAside(*aside, progress);
+            return aside;
+        },
+        [this, sources](std::shared_ptr<RegimesAside>& built) { adoptLoaded(*sources, *built); });
+}
 
+void TFormComplexMode::adoptLoaded(std::vector<ModeSource>& sources, RegimesAside& built)
+{
     // The program is drawn once it is whole, not once per regime.
     std::optional<TRegimesList::RedrawHold> hold(std::in_place, Regimes);
-    for (Source& source : sources) {
-        const ModeListEntry& entry = *source.entry;
-        std::unique_ptr<TRegime> regime = std::move(source.regime);
-        if (source.file)
+    for (ModeSource& source : sources) {
+        const ModeListEntry& entry = source.entry;
+        std::unique_ptr<TRegime> regime;
+        if (source.aside >= 0) {
+            regime = std::move(built.regimes[size_t(source.aside)]);
+            regime->Rehost(*this);
+        } else if (!source.file) {
+            continue;
+        } else {
+            regime = std::make_unique<TRegime>(*this);
             regime->LoadFromSetup(std::move(source.file), entry.Type, entry.Time);
+        }
         if (regime->Type == 0)
             continue;
         TRegime* added = regime.get();
@@ -109,4 +149,9 @@ void TFormComplexMode::readSetup(const IniFile& ini)
     }
     hold.reset();
     refreshGrid();
+    // The tick or the limits changed while the list loaded.
+    if (retimeAfterLoad_) {
+        retimeAfterLoad_ = false;
+        QMetaObject::invokeMethod(this, [this] { retimeAllRegimes(); }, Qt::QueuedConnection);
+    }
 }

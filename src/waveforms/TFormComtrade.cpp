@@ -2,6 +2,8 @@
 
 #include "waveforms/TFormComtrade.h"
 
+#include "waveforms/BackgroundBuild.h"
+
 #include "app/SharedTexts.h"
 #include "app/WindowTexts.h"
 #include "common/IniFile.h"
@@ -107,6 +109,11 @@ TFormComtrade::TFormComtrade(Clock& clock, QWidget* parent) : SampledPlaybackWin
     buildConfigPage();
     buildDataPage();
     buildTestPage();
+    for (BackgroundBuild*& build : builds_)
+        build = addBuild();
+    // A recording being read is read on when the window closes: the setup
+    // it belongs to is the window's already.
+    readBuild_ = addBuild(false);
 
     OutputLimits::attachFields(edits_, [this](const QString& name, bool enter) { FieldAccepted(name, enter); });
     for (const char* name : OutputLimits::FieldNames)
@@ -444,6 +451,7 @@ void TFormComtrade::LoadLanguage(const IniFile& language)
     };
 
     texts.title("Digigrams", "DigigramsWin", this);
+    loadBuildTexts(texts);
     loadConfigPageTexts(texts, GroupBoxInfo);
     OpenComtradeDialogTitle = digigrams("OpenComtradeDialog", OpenComtradeDialogTitle);
     ComtradeDialogFilter = texts.read("Digigramss", "ComtradeDialogFilter", ComtradeDialogFilter);

@@ -126,7 +126,7 @@ public:
     double runTime() const override { return TestTime; }
     double tick() const override { return Tick; }
     std::array<double, 2> ratios() const override { return {Ratio[0], Ratio[1]}; }
-    std::shared_ptr<const std::vector<double>> setCurve(int output) const override;
+    std::shared_ptr<const CurveValues> setCurve(int output) const override;
     std::vector<RegimeRecord> regimes() const override { return {}; }
 
     // ---- protocol.
@@ -197,6 +197,9 @@ private:
     // A read's outcome into the records, grids, panel and data chart.
     // False when the read left the recording shown before (no file, or one refused).
     bool applyRecording(ComtradeRecording read);
+    // Reads the recording at path, off the window's thread when it is large,
+    // and applies it; then then(applied) runs.
+    void readRecordingThen(const QString& path, std::function<void(bool read)> then);
     void clearRecording();
     // LabelComtradeNote from the recording read, in the language's texts.
     void showComtradeNote();
@@ -211,7 +214,10 @@ private:
 
     // The last read, whose series the data chart draws.
     ComtradeRecording recording_;
-    // Per output: the series as built, and as shown (padded to equal length).
+    // Per output: its build, the series as built, and as shown (padded to
+    // equal length).
+    BackgroundBuild* builds_[2] = {nullptr, nullptr};
+    BackgroundBuild* readBuild_ = nullptr;
     ChannelSeries built_[2];
     ChannelSeries series_[2];
     size_t resultPoints_[2] = {0, 0};

@@ -9,6 +9,7 @@
 #include "widgets/NumericField.h"
 #include "platform/Dialogs.h"
 #include "platform/Sound.h"
+#include "waveforms/BackgroundBuild.h"
 #include "waveforms/ComtradeTexts.h"
 #include "waveforms/DigigramSetupFile.h"
 #include "waveforms/PlaybackSeries.h"
@@ -17,13 +18,22 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPen>
 #include <QTableWidget>
 
 #include <algorithm>
+#include <array>
 
 namespace {
+
+// Points a resampling may take on the window's thread (recorded points and
+// ticks made): a few milliseconds' work. Anything longer is built off it.
+constexpr double HereWork = 1'000'000.0;
+// Bytes of a recording read on the window's thread: a few milliseconds.
+constexpr qint64 HereReadBytes = 4 << 20;
 
 QString cellText(const QTableWidget* grid, int column, int gridRow)
 {
@@ -110,7 +120,25 @@ void TFormComtrade::ReadComtradeFile(const QString& path)
 
 void TFormComtrade::ReadComtradeFile()
 {
-    applyRecording(readComtrade(comtradePath_));
+    readRecordingThen(comtradePath_, [](bool) {});
+}
+
+void TFormComtrade::readRecordingThen(const QString& path, std::function<void(bool read)> then)
+{
+    // Recordings of hundreds of megabytes are read at disk speed: off the
+    // window's thread. The data file's name is the reader's to find; any
+    // file beside the configuration with its base name counts.
+    const QFileInfo configuration(path);
+    qint64 bytes = configuration.size();
+    const QDir folder = configuration.dir();
+    for (const QFileInfo& beside : folder.entryInfoList({configuration.completeBaseName() + QStringLiteral(".*")},
+                                                        QDir::Files, QDir::Name | QDir::IgnoreCase))
+        if (beside.fileName() != configuration.fileName())
+            bytes += beside.size();
+    readBuild_->start<ComtradeRecording>(
+        bytes > HereReadBytes ? BackgroundBuild::Where::OffThread : BackgroundBuild::Where::Here,
+        [path](BuildProgress& progress) { return readComtrade(path, &progress); },
+        [this, then = std::move(then)](ComtradeRecording& read) { then(applyRecording(std::move(read))); });
 }
 
 int TFormComtrade::dataSeriesCount() const
@@ -348,25 +376,41 @@ void TFormComtrade::ButtonUClick(int tag)
 void TFormComtrade::BuildChannelSeries(int output, int source)
 {
     output &= 1;
-    built_[output] = ChannelSeries{};
     resultPoints_[output] = 0;
-    QString error;
-    if (const RecordedSeries* recorded = dataSeries(source)) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        PlaybackSettings settings;
-        settings.scale = Scale[output];
-        settings.skew = Skew[output];
-        settings.limit = outputLimit(output);
-        settings.tick = Tick;
-        PlaybackBuild build = buildPlaybackSeries(*recorded, settings);
-        built_[output] = std::move(build.series);
-        error = build.error;
-        QApplication::restoreOverrideCursor();
+    const std::shared_ptr<const RecordedSeries> recorded =
+        source >= 0 && source < dataSeriesCount() ? recording_.series[size_t(source)] : nullptr;
+    if (!recorded) {
+        builds_[output]->cancel();
+        built_[output] = ChannelSeries{};
+        showSeries();
+        return;
     }
-    showSeries();
-    // One message for the whole rebuild, however many windows failed.
-    if (!error.isEmpty())
-        showMessage(this, error);
+    PlaybackSettings settings;
+    settings.scale = Scale[output];
+    settings.skew = Skew[output];
+    settings.limit = outputLimit(output);
+    settings.tick = Tick;
+    // The resampling costs about as much per recorded point as per tick made.
+    const double span = recorded->size() > 0 ? recorded->key(recorded->size() - 1) - recorded->key(0) : 0.0;
+    const double work = double(recorded->size()) + (Tick > 0.0 ? span / Tick : 0.0);
+    // The build holds the recording it reads, so a new file read meanwhile
+    // leaves it whole.
+    builds_[output]->start<PlaybackBuild>(
+        work > HereWork ? BackgroundBuild::Where::OffThread : BackgroundBuild::Where::Here,
+        [recorded, settings](BuildProgress& progress) {
+            progress.setTotal(recorded->size());
+            return buildPlaybackSeries(*recorded, settings, &progress);
+        },
+        [this, output](PlaybackBuild& build) {
+            // What was shown until now is let go on another thread.
+            auto shown = std::make_shared<std::array<ChannelSeries, 2>>(
+                std::array<ChannelSeries, 2>{std::move(built_[output]), series_[output]});
+            built_[output] = std::move(build.series);
+            showSeries();
+            builds_[output]->release(std::move(shown));
+            if (!build.error.isEmpty())
+                showMessage(this, build.error);
+        });
 }
 
 void TFormComtrade::showSeries()
@@ -406,6 +450,7 @@ void TFormComtrade::RebuildForTimeFactor()
 void TFormComtrade::ButtonNoneClick()
 {
     for (int output = 0; output < 2; ++output) {
+        builds_[output]->cancel();
         ChNumber[output] = -1;
         built_[output] = ChannelSeries{};
         resultPoints_[output] = 0;

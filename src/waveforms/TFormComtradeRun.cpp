@@ -19,16 +19,17 @@ void TFormComtrade::BitBtnLoadClick()
 {
     if (playback_->UnloadOnLoadClick())
         return;
-    rebuildIfPending();
     // The run lasts as long as the longer set series; without a chosen
     // channel there is nothing to upload.
-    playback_->Upload([this] {
-        TestTime = 0.0;
-        for (const ChannelSeries& s : series_) {
-            if (s.setPoints() > 0)
-                TestTime = std::max(TestTime, s.times.at(s.setPoints() - 1) - s.times.at(0));
-        }
-        return TestTime != 0.0;
+    uploadWhenBuilt([this] {
+        playback_->Upload([this] {
+            TestTime = 0.0;
+            for (const ChannelSeries& s : series_) {
+                if (s.setPoints() > 0)
+                    TestTime = std::max(TestTime, s.times.at(s.setPoints() - 1) - s.times.at(0));
+            }
+            return TestTime != 0.0;
+        });
     });
 }
 
@@ -40,7 +41,7 @@ void TFormComtrade::ShowTestResult()
     RadioGroupShowClick(1);
 }
 
-std::shared_ptr<const std::vector<double>> TFormComtrade::setCurve(int output) const
+std::shared_ptr<const CurveValues> TFormComtrade::setCurve(int output) const
 {
     return series_[output & 1].setCurve;
 }

@@ -27,29 +27,30 @@ void TFormComtrade::readSetup(const IniFile& ini)
     // cannot be read the one shown before stays, and choosing its series by
     // those numbers would play channels of another recording: both outputs
     // stay unchosen instead.
-    const bool read = applyRecording(readComtrade(comtradePath()));
-    if (!read) {
-        if (!comtradePath().isEmpty() && !QFileInfo::exists(comtradePath()))
-            dialogs().showError(this, QString(), comtradeTexts().NoComtradeFile + QLatin1Char('\n') + comtradePath(),
-                                QStringLiteral("NoComtradeFileBox"));
-        ButtonNoneClick();
-    }
-
-    for (int c = 0; c < 2; ++c) {
-        ChNumber[c] = setup.channels[c].ChNumber;
-        Scale[c] = setup.channels[c].Scale;
-        Skew[c] = setup.channels[c].Skew;
-        showScaleCell(1, c + 1);
-        showScaleCell(2, c + 1);
-    }
-    // The channel numbers name the recording's series; one it does not have
-    // leaves its output unchosen.
-    for (int c = 0; c < 2; ++c) {
-        if (!read || ChNumber[c] < 0 || ChNumber[c] >= dataSeriesCount())
-            ChNumber[c] = -1;
-        else
-            BuildChannelSeries(c, ChNumber[c]);
-    }
+    readRecordingThen(comtradePath(), [this, setup](bool read) {
+        if (!read) {
+            if (!comtradePath().isEmpty() && !QFileInfo::exists(comtradePath()))
+                dialogs().showError(this, QString(),
+                                    comtradeTexts().NoComtradeFile + QLatin1Char('\n') + comtradePath(),
+                                    QStringLiteral("NoComtradeFileBox"));
+            ButtonNoneClick();
+        }
+        for (int c = 0; c < 2; ++c) {
+            ChNumber[c] = setup.channels[c].ChNumber;
+            Scale[c] = setup.channels[c].Scale;
+            Skew[c] = setup.channels[c].Skew;
+            showScaleCell(1, c + 1);
+            showScaleCell(2, c + 1);
+        }
+        // The channel numbers name the recording's series; one it does not
+        // have leaves its output unchosen.
+        for (int c = 0; c < 2; ++c) {
+            if (!read || ChNumber[c] < 0 || ChNumber[c] >= dataSeriesCount())
+                ChNumber[c] = -1;
+            else
+                BuildChannelSeries(c, ChNumber[c]);
+        }
+    });
 }
 
 void TFormComtrade::writeSetup(IniFile& ini) const

@@ -16,6 +16,7 @@
 #include "app/TFrameD.h"
 #include "platform/Clock.h"
 #include "platform/Sound.h"
+#include "waveforms/BackgroundBuild.h"
 #include "waveforms/CellMarks.h"
 #include "waveforms/HarmonicFields.h"
 #include "waveforms/SampledPlayback.h"
@@ -57,6 +58,9 @@ constexpr int GridLineWidth = 1;
 // Components a grid shows whole before it scrolls.
 constexpr int GridRowsShown = 4;
 constexpr double Pi = 3.14159265358979323846;
+// Points times components (and one for the sum) a synthesis may take on the
+// window's thread: a few milliseconds' work. Anything longer is built off it.
+constexpr double HereWork = 2'000'000.0;
 
 // How a numeric field shows its value: decimals after rounding to
 // `significant` significant digits.
@@ -184,6 +188,8 @@ TFormHarmonic::TFormHarmonic(Clock& clock, QWidget* parent) : SampledPlaybackWin
                       [this] { showField(QStringLiteral("LabeledEditT")); });
 
     writeGridHeaders();
+    for (BackgroundBuild*& build : builds_)
+        build = addBuild();
     for (int c = 0; c < 2; ++c) {
         addSetResultCurves(chart(c), c == 0 ? colorU_ : colorI_);
         BuildChannelSeries(c);
@@ -489,16 +495,28 @@ void TFormHarmonic::BuildChannelSeries(int channel)
 {
     if (channel < 0 || channel > 1)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     HarmonicChannel data;
     data.Amplitude = Amplitudes[channel];
     data.Frequency = Frequencies[channel];
     data.Limit = double(Maxima[channel]) * Ratios[channel];
     data.Harmonics = Harmonics[channel];
-    series_[channel] = synthesizeChannel(data, TestTime, Tick);
-    resultPoints_[channel] = 0;
-    showChannelCurves(channel);
-    QApplication::restoreOverrideCursor();
+    const double testTime = TestTime, tick = Tick;
+    const double work = double(setPointCount(testTime, tick)) * double(data.Harmonics.size() + 1);
+    builds_[channel]->start<ChannelSeries>(
+        work > HereWork ? BackgroundBuild::Where::OffThread : BackgroundBuild::Where::Here,
+        [data = std::move(data), testTime, tick](BuildProgress& progress) {
+            progress.setTotal(setPointCount(testTime, tick));
+            return synthesizeChannel(data, testTime, tick, TimeSteps::Accumulated, &progress);
+        },
+        [this, channel](ChannelSeries& built) {
+            // The waveform shown until now is let go on another thread: the
+            // chart's curves hold it until they take the new one.
+            auto shown = std::make_shared<ChannelSeries>(std::move(series_[channel]));
+            series_[channel] = std::move(built);
+            resultPoints_[channel] = 0;
+            showChannelCurves(channel);
+            builds_[channel]->release(std::move(shown));
+        });
 }
 
 void TFormHarmonic::showChannelCurves(int channel)
@@ -672,6 +690,7 @@ void TFormHarmonic::LoadLanguage(const IniFile& language)
     const SharedTexts& s = sharedTexts();
     const WindowTexts texts(language);
     texts.title("Harmonics", "HarmonicsWin", this);
+    loadBuildTexts(texts);
     loadConfigPageTexts(texts, GroupBoxUstrojstvo);
     texts.group("Harmonics", "U_text", GroupBoxU);
     texts.group("Harmonics", "I_text", GroupBoxI);

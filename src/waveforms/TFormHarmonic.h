@@ -100,7 +100,7 @@ public:
     double runTime() const override { return TestTime; }
     double tick() const override { return Tick; }
     std::array<double, 2> ratios() const override { return {Ratios[0], Ratios[1]}; }
-    std::shared_ptr<const std::vector<double>> setCurve(int channel) const override;
+    std::shared_ptr<const CurveValues> setCurve(int channel) const override;
     std::vector<RegimeRecord> regimes() const override { return {}; }
 
     // ---- protocol: the document into the main window's report editor,
@@ -153,6 +153,8 @@ private:
     // The chart shows the channel's curves as the last rebuild left them.
     void showChannelCurves(int channel);
 
+    // One build per channel: an edit of one channel leaves the other's alone.
+    BackgroundBuild* builds_[2] = {nullptr, nullptr};
     ChannelSeries series_[2];
     // The result curve's length per channel (0: empty).
     size_t resultPoints_[2] = {0, 0};

@@ -16,8 +16,7 @@ void TFormHarmonic::BitBtnLoadClick()
     // A test time of 0 has nothing to upload: the click does nothing then.
     if (playback_->UnloadOnLoadClick() || TestTime == 0.0)
         return;
-    rebuildIfPending();
-    playback_->Upload();
+    uploadWhenBuilt([this] { playback_->Upload(); });
 }
 
 void TFormHarmonic::ShowTestResult()
@@ -27,7 +26,7 @@ void TFormHarmonic::ShowTestResult()
     N1Click(1);
 }
 
-std::shared_ptr<const std::vector<double>> TFormHarmonic::setCurve(int channel) const
+std::shared_ptr<const CurveValues> TFormHarmonic::setCurve(int channel) const
 {
     return series_[channel & 1].setCurve;
 }

@@ -300,7 +300,9 @@ void WaveformChart::showAll()
     }
     xAxis->setRange(usableRange(keys, haveKeys, QCPRange(0.0, 1.0)));
     yAxis->setRange(usableRange(values, haveValues, QCPRange(-1.0, 1.0)));
-    replot();
+    // Drawn from the event loop: a window showing several new curves at
+    // once (a program, both channels) does not hold it for all of them.
+    replot(QCustomPlot::rpQueuedReplot);
 }
 
 void WaveformChart::setLeastValueRange(const QCPRange& range)

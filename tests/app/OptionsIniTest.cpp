@@ -1,11 +1,20 @@
 #include "app/AppPaths.h"
 #include "app/OptionsIni.h"
+#include "common/IniFile.h"
+
+#include "support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <cerrno>
+#include <chrono>
+#include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -157,13 +166,59 @@ TEST_F(OptionsIniTest, WriteMakesAMissingConfigurationFolder)
     EXPECT_TRUE(options.checkmark(QStringLiteral("Harmonics")));
 }
 
+// What exists but is not read (a folder, a FIFO, a file larger than any
+// settings file) gives every default at once and is not overwritten.
 TEST_F(OptionsIniTest, AFileThatCannotBeReadIsNotOverwritten)
 {
-    // A folder where the file should be: it exists but reads as nothing.
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("options.ini")));
+    const auto makeFolder = [this] { ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("options.ini"))); };
+    const auto makeFifo = [this] { ASSERT_EQ(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0); };
+    const auto makeHuge = [this] {
+        writeBytes(path(), "[Options]\r\nColorBoxU=5\r\n" + QByteArray(IniFile::MaxFileBytes, ';'));
+    };
+    const struct {
+        std::function<void()> make;
+        int error;  // the reason the write reports
+    } cases[] = {{makeFolder, EINVAL}, {makeFifo, EINVAL}, {makeHuge, EFBIG}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        QDir(path()).removeRecursively();
+        QFile::remove(path());
+        c.make();
+        const QFileInfo before(path());
+        OptionsFile options(path());
+        SaveFailure reported;
+        options.setFailureReport([&](const QString&, const SaveFailure& failure) { reported = failure; });
+        Watchdog watchdog("reading the settings", std::chrono::seconds(20));
+        EXPECT_EQ(options.colorIndex(OptionsKeys::ColorBoxU, DefaultColorIndexU), DefaultColorIndexU);
+        EXPECT_FALSE(options.setCheckmark(QStringLiteral("Harmonics"), true));
+        EXPECT_EQ(reported.systemError, c.error);
+        const QFileInfo after(path());
+        EXPECT_EQ(after.isDir(), before.isDir());
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_EQ(after.lastModified(), before.lastModified());
+    }
+}
+
+// While a reading is held every read comes from one read of the file, and
+// a write goes to the disk and into the reading; once it is let go, reads
+// take the file from the disk again.
+TEST_F(OptionsIniTest, AHeldReadingServesEveryReadFromOneRead)
+{
+    writeBytes(path(), "[Options]\r\nColorBoxU=5\r\n");
     OptionsFile options(path());
-    EXPECT_FALSE(options.setCheckmark(QStringLiteral("Harmonics"), true));
-    EXPECT_TRUE(QFileInfo(path()).isDir());
+    {
+        const OptionsFile::HeldReading held(options);
+        const OptionsFile::HeldReading nested(options);
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(options.colorIndex(OptionsKeys::ColorBoxU, 0), 5);
+        ASSERT_TRUE(options.setColorIndex(OptionsKeys::ColorBoxI, 3));
+        EXPECT_EQ(options.colorIndex(OptionsKeys::ColorBoxI, 0), 3);
+        EXPECT_EQ(options.diskReads(), 1);
+    }
+    EXPECT_EQ(readBytes(path()), QByteArray("[Options]\r\nColorBoxU=5\r\nColorBoxI=3\r\n"));
+    writeBytes(path(), "[Options]\r\nColorBoxU=7\r\n");
+    EXPECT_EQ(options.colorIndex(OptionsKeys::ColorBoxU, 0), 7);
+    EXPECT_EQ(options.diskReads(), 2);
 }
 
 TEST_F(OptionsIniTest, ProgramObjectFollowsTheChosenPath)

@@ -41,6 +41,8 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <ostream>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -777,13 +779,27 @@ TEST_F(ProtocolTabsTest, PrintingToAnUnwritableFileIsReported)
     EXPECT_EQ(tabs.printDocument(printer, QStringLiteral("Kelvary")), ProtocolTabs::PrintResult::NotStarted);
 }
 
-// Printing to a PDF on a disk without room for it is reported, naming the
-// file and the full disk, whether no byte fits or only a part; the PDF it
-// was to replace stays as it was and nothing else is left beside it. With
-// room again, a whole PDF replaces it.
-TEST_F(ProtocolTabsTest, PrintingToAPdfOnAFullDiskIsReportedAndKeepsTheOldPdf)
+// A disk's file system and its size for a test on a full disk.
+struct DiskKind {
+    const char* name;
+    FullDisk::Kind kind;
+    int sizeKiB;
+};
+
+void PrintTo(const DiskKind& disk, std::ostream* os)
 {
-    FullDisk disk(64);
+    *os << disk.name;
+}
+
+struct ProtocolTabsOnAFullDisk : ProtocolTabsTest, ::testing::WithParamInterface<DiskKind> {};
+
+// Printing to a PDF on a disk without room for it is reported, naming the
+// file and the full disk, whether no byte fits or only a part, however
+// small; the PDF it was to replace stays as it was and nothing else is left
+// beside it. With room again, a whole PDF replaces it.
+TEST_P(ProtocolTabsOnAFullDisk, PrintingToAPdfIsReportedAndKeepsTheOldPdf)
+{
+    FullDisk disk(GetParam().sizeKiB, GetParam().kind);
     if (!disk.isMounted())
         GTEST_SKIP() << disk.skipReason().toStdString();
     const QByteArray old("%PDF-1.4\n% the protocol printed before\n%%EOF\n");
@@ -800,7 +816,7 @@ TEST_F(ProtocolTabsTest, PrintingToAPdfOnAFullDiskIsReportedAndKeepsTheOldPdf)
         "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Tahoma;}}\\pard noise\\par\\qc #Pic\\par}"));
     TIRichEditOle ole(tabs.RichEditReport);
     ASSERT_TRUE(TIRichEditOle::selectMarker(*tabs.RichEditReport, QStringLiteral("#Pic")));
-    QImage noise(300, 300, QImage::Format_RGB32);
+    QImage noise(600, 600, QImage::Format_RGB32);
     quint32 seed = 12345;
     for (int y = 0; y < noise.height(); ++y)
         for (int x = 0; x < noise.width(); ++x) {
@@ -812,26 +828,22 @@ TEST_F(ProtocolTabsTest, PrintingToAPdfOnAFullDiskIsReportedAndKeepsTheOldPdf)
 
     const QString told = QStringLiteral("Не удалось напечатать протокол.\n") + target
                          + QStringLiteral("\nНедостаточно места на диске.");
-    struct Case {
-        const char* what;
-        bool fill;
-        QStringList left;
-    };
-    const Case cases[] = {
-        {"no byte fits", true, {"filler", "protocol.pdf"}},
-        {"a part fits", false, {"protocol.pdf"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        if (c.fill)
+    // The free room in KiB (-1: all there is beside the old PDF).
+    const int freeKiB[] = {0, 4, 8, 12, 16, 32, -1};
+    for (const int kib : freeKiB) {
+        SCOPED_TRACE(kib);
+        if (kib == 0)
             ASSERT_TRUE(disk.fill());
+        else if (kib > 0)
+            ASSERT_TRUE(disk.leaveFree(kib * 1024));
         else
             disk.unfill();
         dialogs.boxes.clear();
         tabs.ActionPrintProtocolExecute();
         EXPECT_EQ(dialogs.errors(), QStringList{told});
         EXPECT_EQ(disk.readFile(QStringLiteral("protocol.pdf")), old);
-        EXPECT_EQ(QDir(disk.path(QString())).entryList(QDir::Files | QDir::Hidden), c.left);
+        const QStringList left = kib < 0 ? QStringList{"protocol.pdf"} : QStringList{"filler", "protocol.pdf"};
+        EXPECT_EQ(QDir(disk.path(QString())).entryList(QDir::Files | QDir::Hidden), left);
     }
 
     dialogs.boxes.clear();
@@ -842,6 +854,11 @@ TEST_F(ProtocolTabsTest, PrintingToAPdfOnAFullDiskIsReportedAndKeepsTheOldPdf)
     EXPECT_TRUE(disk.readFile(QStringLiteral("protocol.pdf")).trimmed().endsWith("%%EOF"));
     EXPECT_EQ(QDir(disk.path(QString())).entryList(QDir::Files | QDir::Hidden), QStringList{"protocol.pdf"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Disks, ProtocolTabsOnAFullDisk,
+                         ::testing::Values(DiskKind{"tmpfs", FullDisk::Kind::Tmpfs, 64},
+                                           DiskKind{"ext4", FullDisk::Kind::Ext4, 256}),
+                         [](const ::testing::TestParamInfo<DiskKind>& info) { return std::string(info.param.name); });
 
 // The print dialog's page range is printed, and only it.
 TEST_F(ProtocolTabsTest, PrintsThePageRangeChosen)

@@ -4,21 +4,28 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -33,6 +40,57 @@ QString uniqueName()
 
 struct Received {
     std::optional<QString> message;
+};
+
+sockaddr_un addressOf(const QByteArray& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), std::min(size_t(path.size()), sizeof(address.sun_path) - 1));
+    return address;
+}
+
+long long monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+// A start of the program in a process of its own (tests/app/probe), which
+// plays the rounds it is given on a name.
+class Probe {
+public:
+    explicit Probe(const QString& name)
+    {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QStringLiteral(KELVARY_SINGLE_INSTANCE_PROBE), {name});
+    }
+    ~Probe()
+    {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(5000)) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    bool started() { return process_.waitForStarted(5000); }
+    // The probe starts with the message when the monotonic clock reaches the deadline.
+    void play(long long deadlineNs, const QString& message)
+    {
+        process_.write(QStringLiteral("%1 %2\n").arg(deadlineNs).arg(message).toUtf8());
+        process_.waitForBytesWritten(1000);
+    }
+    QString answer()
+    {
+        while (!process_.canReadLine())
+            if (!process_.waitForReadyRead(5000))
+                return QStringLiteral("no answer");
+        return QString::fromUtf8(process_.readLine()).trimmed();
+    }
+
+private:
+    QProcess process_;
 };
 
 } // namespace
@@ -114,7 +172,9 @@ TEST(SingleInstanceTest, ASocketLeftByACrashedInstanceIsTakenOver)
     const QString name = uniqueName();
     const QByteArray socketPath = QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + name);
 
-    // A bound socket that nobody listens on any more, as a killed program leaves it.
+    // A bound socket that nobody listens on any more, as a killed program
+    // leaves it, and the file of the lock it held while it started (the
+    // system dropped the lock with the program).
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
     sockaddr_un address{};
@@ -126,9 +186,17 @@ TEST(SingleInstanceTest, ASocketLeftByACrashedInstanceIsTakenOver)
     ASSERT_TRUE(QFile::exists(QFile::decodeName(socketPath)));
 
     SingleInstance first(name);
+    QFile lockFile(first.lockPath());
+    ASSERT_TRUE(lockFile.open(QIODevice::WriteOnly));
+    lockFile.close();
+
     std::optional<QString> received;
     first.setMessageHandler([&](const QString& message) { received = message; });
     EXPECT_TRUE(first.startOrHandOver(QString()));
+    EXPECT_TRUE(first.isPrimary());
+    // Nothing of it is left in the shared temporary folder.
+    EXPECT_FALSE(lockFile.exists());
+    lockFile.remove();
 
     // And it really listens now.
     SingleInstance second(name);
@@ -288,7 +356,7 @@ TEST(SingleInstanceTest, ASocketOfAnotherUserGetsNoPath)
     ASSERT_EQ(read(ready[0], &one, 1), 1);
 
     SingleInstance ours(name);
-    EXPECT_TRUE(ours.startOrHandOver(QStringLiteral("/home/user/Протоколы/секрет.rtf"), 2000));
+    EXPECT_TRUE(ours.startOrHandOver(QStringLiteral("/home/user/Протоколы/секрет.rtf")));
 
     long received = -1;
     EXPECT_EQ(read(report[0], &received, sizeof received), ssize_t(sizeof received));
@@ -298,4 +366,166 @@ TEST(SingleInstanceTest, ASocketOfAnotherUserGetsNoPath)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     close(ready[0]);
     close(report[0]);
+}
+
+// Two starts at the same moment, again and again: each time exactly one
+// becomes the program and the other hands it its file. In each round the
+// two processes wake at the same instant of the monotonic clock, so that
+// both look for a running program before either listens. Every other round
+// begins with the socket a crashed program left, which both find dead and
+// one of them clears away.
+TEST(SingleInstanceTest, OfTwoStartsAtOnceOneRunsAndGetsTheOthersFile)
+{
+    widgetApplication();
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    const QString name = SingleInstance::defaultName(runtime.path());
+    const sockaddr_un address = addressOf(QFile::encodeName(name));
+    Probe first(name);
+    Probe second(name);
+    ASSERT_TRUE(first.started() && second.started());
+
+    constexpr int rounds = 40;
+    // Time for both probes to read their line before the moment comes.
+    constexpr long long leadNs = 30'000'000;
+    // A wrong round costs the probes a second of waiting for a file, so a
+    // few of them are enough to tell.
+    constexpr int enoughWrong = 5;
+    QStringList wrong;
+    int round = 0;
+    for (; round < rounds && wrong.size() < enoughWrong; ++round) {
+        const bool crashed = round % 2 == 1;
+        if (crashed) {
+            const int dead = socket(AF_UNIX, SOCK_STREAM, 0);
+            ASSERT_EQ(bind(dead, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+            close(dead);
+        }
+        const QString firstFile = QStringLiteral("/first/%1.rtf").arg(round);
+        const QString secondFile = QStringLiteral("/second/%1.rtf").arg(round);
+        const long long deadline = monotonicNs() + leadNs;
+        first.play(deadline, firstFile);
+        second.play(deadline, secondFile);
+        const QString firstAnswer = first.answer();
+        const QString secondAnswer = second.answer();
+        const bool one = (firstAnswer == QStringLiteral("primary ") + secondFile && secondAnswer == "handed")
+                         || (secondAnswer == QStringLiteral("primary ") + firstFile && firstAnswer == "handed");
+        if (!one)
+            wrong << QStringLiteral("round %1%2: %3 / %4")
+                         .arg(round)
+                         .arg(crashed ? QStringLiteral(" (crashed before)") : QString())
+                         .arg(firstAnswer, secondAnswer);
+        // The round's program has ended: neither its socket nor a lock is left.
+        QDir folder(runtime.path());
+        const QStringList left =
+            folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        if (!left.isEmpty())
+            wrong << QStringLiteral("round %1 left %2").arg(round).arg(left.join(u' '));
+        for (const QString& file : left)
+            folder.remove(file);
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " of " << round << " rounds wrong:\n"
+                                 << wrong.join(u'\n').toStdString();
+}
+
+// A socket on the name that someone listens on but takes no call from, its
+// queue full: another user squatting the name in the shared temporary
+// folder, or a program of ours stuck behind a flood of starts. A start waits
+// for it no longer than its patience and never takes the name over. A
+// program of ours that does not answer is not doubled: the start ends, as
+// when a running program cannot be reached. Another user's squatter does not
+// keep the program from running: it runs alone, without later starts' files.
+TEST(SingleInstanceTest, AListenerThatTakesNoCallHoldsAStartUpOnlyForItsPatience)
+{
+    widgetApplication();
+    struct Case {
+        const char* what;
+        bool anotherUser;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"a program of ours", false, false},
+        {"another user's squatter", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.anotherUser && geteuid() != 0) {
+            std::printf("[ SKIPPED  ] %s: needs root to act as another user\n", c.what);
+            continue;
+        }
+        const QString name = uniqueName();
+        const sockaddr_un address = addressOf(QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + name));
+        int ready[2], done[2];
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe(done), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Only system calls here, as the child of a threaded process.
+            if (c.anotherUser && (setgid(65534) != 0 || setuid(65534) != 0))
+                _exit(2);
+            const int server = socket(AF_UNIX, SOCK_STREAM, 0);
+            if (server < 0 || bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0
+                || listen(server, 0) != 0)
+                _exit(3);
+            // Calls that nobody takes, until the queue has no room.
+            int queued = 0;
+            while (queued < 64) {
+                const int caller = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+                if (connect(caller, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
+                    break;
+                ++queued;
+            }
+            if (queued == 64)
+                _exit(4);
+            char one = 1;
+            (void)!write(ready[1], &one, 1);
+            (void)!read(done[0], &one, 1);
+            unlink(address.sun_path);
+            _exit(0);
+        }
+        close(ready[1]);
+        close(done[0]);
+        char one = 0;
+        ASSERT_EQ(read(ready[0], &one, 1), 1);
+
+        SingleInstance start(name);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(start.startOrHandOver(QStringLiteral("/x.rtf")), c.runs);
+        const qint64 waited = clock.elapsed();
+        EXPECT_FALSE(start.isPrimary());
+        EXPECT_LT(waited, SingleInstance::answerPatienceMs + 300);
+
+        (void)!write(done[1], &one, 1);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        close(ready[0]);
+        close(done[1]);
+        EXPECT_FALSE(QFileInfo::exists(start.lockPath()));
+    }
+}
+
+// A start waits while another start holds the lock, that is while the other
+// looks for a running program and starts listening. A holder that has
+// stopped (a dead one has no lock: the system drops it) holds it up no
+// longer than the lock's patience; then it goes on without the lock.
+TEST(SingleInstanceTest, AStartWaitsForAnotherStartsTurnButNotForever)
+{
+    widgetApplication();
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    SingleInstance start(SingleInstance::defaultName(runtime.path()));
+    const int held = open(QFile::encodeName(start.lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(start.startOrHandOver(QString()));
+    const qint64 waited = clock.elapsed();
+    EXPECT_TRUE(start.isPrimary());
+    EXPECT_GE(waited, SingleInstance::lockPatienceMs - 10);
+    EXPECT_LT(waited, SingleInstance::lockPatienceMs + 300);
+    close(held);
 }

@@ -3,6 +3,7 @@
 #include "app/DiscreteFrame.h"
 #include "app/LanguageFiles.h"
 #include "app/OptionsIni.h"
+#include "app/ProtocolTabs.h"
 #include "app/ModuleRegistry.h"
 #include "app/TAboutBox.h"
 #include "app/SharedTexts.h"
@@ -22,6 +23,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCursor>
 #include <QLabel>
 #include <QDir>
@@ -36,6 +38,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTabBar>
 #include <QToolBar>
 #include <QImage>
 #include <QIcon>
@@ -694,6 +697,59 @@ TEST_F(TXQ2FormMainTest, ShortcutsWorkFromAnotherWindowOfTheProgram)
     QSignalSpy triggered(byHands, &QAction::triggered);
     QTest::keyClick(field, Qt::Key_F1, Qt::ControlModifier);
     EXPECT_EQ(triggered.count(), 1);
+}
+
+// Ctrl+Ins creates a protocol also where a text field would take the key as
+// its own Copy: in a module window's field and in the protocol editor.
+// Ctrl+C stays Copy there, and where no protocol can be created the field
+// keeps Ctrl+Ins for itself.
+TEST_F(TXQ2FormMainTest, CtrlInsCreatesAProtocolWhateverFieldHasTheFocus)
+{
+    QClipboard* clipboard = QApplication::clipboard();
+    window->show();
+    action("RelayTestMod")->trigger();
+    RecordingModule& module = *modules[3];
+    auto* field = new QLineEdit(QStringLiteral("Подстанция 110 кВ"), &module);
+    field->show();
+    module.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&module));
+    field->setFocus();
+    field->selectAll();
+    clipboard->setText(QStringLiteral("before"));
+
+    QTest::keyClick(field, Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_EQ(module.protocols, 1);
+    EXPECT_EQ(window->TabSetReport->count(), 1);
+    EXPECT_EQ(clipboard->text(), QStringLiteral("before"));
+
+    QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), QStringLiteral("Подстанция 110 кВ"));
+    EXPECT_EQ(module.protocols, 1);
+
+    // In the protocol editor of the main window.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->RichEditReport->setPlainText(QStringLiteral("Протокол проверки"));
+    window->RichEditReport->setFocus();
+    window->RichEditReport->selectAll();
+    clipboard->setText(QStringLiteral("before"));
+    QTest::keyClick(window->RichEditReport, Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_EQ(module.protocols, 2);
+    EXPECT_EQ(window->TabSetReport->count(), 2);
+    EXPECT_EQ(clipboard->text(), QStringLiteral("before"));
+
+    window->RichEditReport->selectAll();
+    QTest::keyClick(window->RichEditReport, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text().trimmed(), window->RichEditReport->toPlainText().trimmed());
+    EXPECT_EQ(window->TabSetReport->count(), 2);
+
+    // The module's window closed: no protocol can be made, Ctrl+Ins copies.
+    module.close();
+    window->RichEditReport->selectAll();
+    clipboard->setText(QStringLiteral("before"));
+    QTest::keyClick(window->RichEditReport, Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_EQ(window->TabSetReport->count(), 2);
+    EXPECT_EQ(clipboard->text().trimmed(), window->RichEditReport->toPlainText().trimmed());
 }
 
 // The help menu's "О программе..." shows the box made at start-up, so it

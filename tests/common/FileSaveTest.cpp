@@ -19,6 +19,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,26 +38,6 @@ IniFile iniOfSize(int size)
     return ini;
 }
 
-// A writer of its own, as the printer is: it opens the temporary by its
-// name and writes 40000 bytes there, giving the error that stopped it.
-int writeByPath(int, const QString& temporary)
-{
-    const int fd = ::open(QFile::encodeName(temporary).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    const QByteArray bytes(40000, 'w');
-    int error = 0;
-    for (qsizetype done = 0; done < bytes.size() && error == 0;) {
-        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (written < 0)
-            error = errno;
-        else
-            done += written;
-    }
-    ::close(fd);
-    return error;
-}
-
 // One way of the program's to save a file, as a test calls it.
 struct SaveKind {
     const char* name;
@@ -71,7 +52,6 @@ const SaveKind saveKinds[] = {
     {"small INI", [](const QString& p, SaveFailure* f) { return iniOfSize(100).saveToFile(p, f); }},
     {"large INI", [](const QString& p, SaveFailure* f) { return iniOfSize(40000).saveToFile(p, f); }},
     {"setup file", [](const QString& p, SaveFailure* f) { return SetupFileFrame::save(iniOfSize(3000), p, f); }},
-    {"another writer", [](const QString& p, SaveFailure* f) { return saveWholeFileBy(p, writeByPath, f); }},
 };
 
 void PrintTo(const SaveKind& kind, std::ostream* os)
@@ -178,31 +158,6 @@ TEST_F(SaveOnDisk, KeepsTheOldFilesPermissionsAndSymbolicLinks)
     EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
-// Another writer's file replaces the old one as the save's own bytes do,
-// with its permissions; a writer that fails leaves the old file and no
-// temporary, and its reason is the save's.
-TEST_F(SaveOnDisk, AnotherWritersFileIsSavedTheSameWay)
-{
-    ASSERT_TRUE(writeFileBytes(path("report.pdf"), "old"));
-    ASSERT_EQ(::chmod(QFile::encodeName(path("report.pdf")).constData(), 0640), 0);
-    SaveFailure failure;
-    EXPECT_FALSE(saveWholeFileBy(
-        path("report.pdf"),
-        [](int fd, const QString&) { return ::write(fd, "cut", 3) == 3 ? EIO : errno; },
-        &failure));
-    EXPECT_EQ(failure.systemError, EIO);
-    EXPECT_EQ(failure.text, qt_error_string(EIO));
-    EXPECT_EQ(readFileBytes(path("report.pdf")), QByteArray("old"));
-    EXPECT_EQ(folderEntries(dir_.path()), QStringList{"report.pdf"});
-
-    ASSERT_TRUE(saveWholeFileBy(path("report.pdf"), writeByPath, &failure)) << failure.text.toStdString();
-    EXPECT_EQ(readFileBytes(path("report.pdf")), QByteArray(40000, 'w'));
-    struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(path("report.pdf")).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(folderEntries(dir_.path()), QStringList{"report.pdf"});
-}
-
 TEST_F(SaveOnDisk, WhatIsNoFileToReplaceIsRefusedAndKept)
 {
     ASSERT_TRUE(QDir(dir_.path()).mkdir("folder"));
@@ -225,13 +180,17 @@ TEST_F(SaveOnDisk, WhatIsNoFileToReplaceIsRefusedAndKept)
     EXPECT_EQ(folderEntries(dir_.path()), (QStringList{"folder", "loop-a", "loop-b", "pipe"}));
 }
 
-// What a killed save left beside its target goes at the next save of that
-// target, once it is older than any save still running could be; nothing
-// else is touched.
-TEST_F(SaveOnDisk, StaleTemporariesOfTheTargetAreRemoved)
+// What killed saves left in a folder goes at the next save into it: the
+// program's own temporaries of any target, once no save holds them (a
+// running save keeps its temporary locked) and they are older than the
+// moment between a save making its temporary and locking it. Nothing else
+// is touched, however like one of ours it is named.
+TEST_F(SaveOnDisk, TemporariesKilledSavesLeftInTheFolderAreRemoved)
 {
-    const QString prefix = FileSave::temporaryPrefix(QStringLiteral("setup.ini"));
-    const QDateTime old = QDateTime::currentDateTime().addSecs(-FileSave::StaleTemporarySeconds - 60);
+    const QString setup = FileSave::temporaryPrefix(QStringLiteral("setup.ini"));
+    const QString report = FileSave::temporaryPrefix(QStringLiteral("01 report.xq1"));
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-FileSave::UnlockedTemporarySeconds - 60);
+    const QDateTime older = QDateTime::currentDateTime().addSecs(-FileSave::StaleTemporarySeconds - 60);
     const auto make = [&](const QString& name, const QDateTime& time) {
         QFile file(path(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -239,26 +198,48 @@ TEST_F(SaveOnDisk, StaleTemporariesOfTheTargetAreRemoved)
         ASSERT_TRUE(file.flush());  // before the time, which a later write would move
         ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
     };
-    const QString stale = prefix + QStringLiteral("aB3xY9");
-    const QString kept[] = {
-        prefix + QStringLiteral("Zq81Lm"),                                // young: a save may be running
-        prefix + QStringLiteral("aB3xY9z"),                               // not our six letters
-        prefix + QStringLiteral("aB-xY9"),                                // nor this
-        QStringLiteral("setup.ini.backup"),                               // the user's
-        QStringLiteral("setup.ini.aB3xY9"),                               // could be anybody's
-        FileSave::temporaryPrefix(QStringLiteral("other.ini")) + "aB3xY9", // another target's
+    const QString removed[] = {
+        setup + QStringLiteral("aB3xY9"),
+        setup + QStringLiteral("000000"),
+        report + QStringLiteral("Zq81Lm"),  // another target's, in the same folder
+        FileSave::temporaryPrefix(QStringLiteral("old.pdf")) + QStringLiteral("Pq7Rs2"),
     };
-    make(stale, old);
-    make(kept[0], QDateTime::currentDateTime());
-    for (size_t i = 1; i < std::size(kept); ++i)
-        make(kept[i], old);
-    ASSERT_TRUE(QFile::link(path(kept[3]), path(prefix + QStringLiteral("LinkAB"))));
+    for (const QString& name : removed)
+        make(name, old);
+
+    const QString running = setup + QStringLiteral("RunNin");
+    make(running, older);
+    const int held = ::open(QFile::encodeName(path(running)).constData(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    const QString kept[] = {
+        running,                                  // a save still writes it
+        setup + QStringLiteral("Young1"),         // maybe not yet locked by its save
+        setup + QStringLiteral("aB3xY9z"),        // not our six letters
+        setup + QStringLiteral("aB-xY9"),         // nor this
+        QStringLiteral(".kelvary-save-aB3xY9"),   // names no target
+        QStringLiteral("setup.ini.backup"),       // the user's
+        QStringLiteral("setup.ini.aB3xY9"),       // could be anybody's
+        QStringLiteral("setup.ini.kelvary-saveaB3xY9"),
+        QStringLiteral("setup.ini.KELVARY-SAVE-aB3xY9"),
+        setup + QStringLiteral("Other1"),         // another user's
+    };
+    make(kept[1], QDateTime::currentDateTime());
+    for (size_t i = 2; i < std::size(kept); ++i)
+        make(kept[i], older);
+    ASSERT_EQ(::chown(QFile::encodeName(path(kept[std::size(kept) - 1])).constData(), 65534, 65534), 0);
+    ASSERT_TRUE(QFile::link(path(kept[5]), path(setup + QStringLiteral("LinkAB"))));
+    ASSERT_TRUE(QDir(dir_.path()).mkpath(setup + QStringLiteral("Folder/sub")));
+    make(setup + QStringLiteral("Folder/") + report + QStringLiteral("InSub1"), older);
 
     ASSERT_TRUE(saveWholeFile(path("setup.ini"), "new"));
+    ::close(held);
     QStringList expected(std::begin(kept), std::end(kept));
-    expected << prefix + QStringLiteral("LinkAB") << QStringLiteral("setup.ini");
+    expected << setup + QStringLiteral("LinkAB") << setup + QStringLiteral("Folder") << QStringLiteral("setup.ini");
     expected.sort();
     EXPECT_EQ(folderEntries(dir_.path()), expected);
+    EXPECT_EQ(folderEntries(path(setup + QStringLiteral("Folder"))), (QStringList{report + "InSub1", "sub"}));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "common/FileSave.h"
 #include "support/FullDisk.h"
 #include "support/TestFiles.h"
+#include "support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,10 @@
 
 #include <cerrno>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <limits>
 
 #include <ostream>
@@ -455,6 +458,66 @@ TEST_F(IniFileOnDisk, UnreadableTargetsFail)
     EXPECT_FALSE(IniFile().UpdateFile()); // no file name
     EXPECT_FALSE(ini.loadFromFile(path("folder")));
     EXPECT_TRUE(ini.ReadSections().isEmpty());
+}
+
+// Qt's warnings while it lives.
+class CapturedWarnings {
+public:
+    CapturedWarnings() { previous_ = qInstallMessageHandler(&CapturedWarnings::take); }
+    ~CapturedWarnings()
+    {
+        qInstallMessageHandler(previous_);
+        taken().clear();
+    }
+    static QStringList& taken()
+    {
+        static QStringList list;
+        return list;
+    }
+
+private:
+    static void take(QtMsgType type, const QMessageLogContext&, const QString& text)
+    {
+        if (type == QtWarningMsg)
+            taken() << text;
+    }
+    QtMessageHandler previous_;
+};
+
+// What is no setup a module could have written is refused at once with a
+// warning that names it: a FIFO would block the open for ever, /dev/zero
+// never ends, and a huge file only fills the memory. A file of the largest
+// size taken is read.
+TEST_F(IniFileOnDisk, WhatIsNoSetupIsRefusedAtOnceAndNamed)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo.ini")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("folder.ini"));
+    const QByteArray head("[S]\r\nk=1\r\n;");
+    ASSERT_TRUE(writeFileBytes(path("largest.ini"), head + QByteArray(IniFile::MaxFileBytes - head.size(), 'x')));
+    ASSERT_TRUE(writeFileBytes(path("huge.ini"), head + QByteArray(IniFile::MaxFileBytes + 1 - head.size(), 'x')));
+    const struct {
+        QString file;
+        const char* why;
+    } refused[] = {
+        {path("fifo.ini"), "Not a regular file"},
+        {QStringLiteral("/dev/zero"), "Not a regular file"},
+        {path("folder.ini"), "Not a regular file"},
+        {path("huge.ini"), "File too large"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.file.toStdString());
+        CapturedWarnings warnings;
+        IniFile ini = fromText("[Old]\r\nk=1\r\n");
+        {
+            Watchdog watchdog("loading a file that is no setup", std::chrono::seconds(20));
+            EXPECT_FALSE(ini.loadFromFile(c.file));
+        }
+        EXPECT_TRUE(ini.ReadSections().isEmpty());
+        EXPECT_EQ(warnings.taken(), QStringList{QStringLiteral("kelvary: %1: %2; not read").arg(c.file, c.why)});
+    }
+    IniFile largest;
+    EXPECT_TRUE(largest.loadFromFile(path("largest.ini")));
+    EXPECT_EQ(largest.ReadString("S", "k", ""), "1");
 }
 
 // A save that cannot write in its folder leaves the old file. Permissions

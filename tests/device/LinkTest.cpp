@@ -408,9 +408,9 @@ public:
     double runTime() const override { return 0.5; }
     double tick() const override { return 0.0001; }
     std::array<double, 2> ratios() const override { return {1.0, 1.0}; }
-    std::shared_ptr<const std::vector<double>> setCurve(int) const override
+    std::shared_ptr<const CurveValues> setCurve(int) const override
     {
-        return std::make_shared<const std::vector<double>>(5000, 10.0);
+        return std::make_shared<const CurveValues>(5000, 10.0);
     }
     std::vector<RegimeRecord> regimes() const override { return {}; }
 };

@@ -47,9 +47,9 @@ struct Source : LoaderSource {
     double runTime() const override { return T; }
     double tick() const override { return tickSeconds; }
     std::array<double, 2> ratios() const override { return ratio; }
-    std::shared_ptr<const std::vector<double>> setCurve(int channel) const override
+    std::shared_ptr<const CurveValues> setCurve(int channel) const override
     {
-        return std::make_shared<const std::vector<double>>(curve[channel]);
+        return std::make_shared<const CurveValues>(curve[channel].begin(), curve[channel].end());
     }
     std::vector<RegimeRecord> regimes() const override { return program; }
 };

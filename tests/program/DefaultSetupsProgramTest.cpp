@@ -5,10 +5,17 @@
 #include "ProgramRig.h"
 
 #include "support/TestFiles.h"
+#include "support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
+
+#include <chrono>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -28,6 +35,65 @@ TEST(DefaultSetupsProgramTest, AFirstStartAndCloseOfTheProgramWriteTheGoldenFile
     ASSERT_EQ(program.closeMainWindow(), 0);
     EXPECT_EQ(readFileBytes(program.optionsPath()),
               readFileBytes(QStringLiteral(KELVARY_TEST_DATA "/app/options-first-start.ini")));
+}
+
+// Start-up takes every setting, for each of its windows, from one reading
+// of "options.ini": a large file costs one read, not one per window.
+TEST(DefaultSetupsProgramTest, StartUpReadsTheSettingsFileOnce)
+{
+    ProgramRig program;
+    const QString setup = program.dir.filePath(QStringLiteral("relays.ini"));
+    ASSERT_TRUE(writeFileBytes(setup, "[Head]\r\nUnit=SimpleRelays\r\n"));
+    ASSERT_TRUE(writeFileBytes(program.optionsPath(), "[Options]\r\nColorBoxU=5\r\n"
+                                                      "[DefaultPathCheckmarks]\r\nSimpleRelays=1\r\n"
+                                                      "[DefaultPaths]\r\nSimpleRelays="
+                                                          + QFile::encodeName(setup) + "\r\n"));
+    const int before = OptionsIni().diskReads();
+    program.start();
+    EXPECT_EQ(OptionsIni().diskReads() - before, 1);
+
+    // What it read reached the windows.
+    ModuleWindow* relays = moduleRegistry().byClass(QStringLiteral("TFormSimpleRelays"));
+    ASSERT_NE(relays, nullptr);
+    EXPECT_TRUE(checkBoxDef(*relays)->isChecked());
+    EXPECT_EQ(relays->lastSetupPath(), setup);
+    ModuleWindow* options = moduleRegistry().byClass(QStringLiteral("TFormOptions"));
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->widget()->findChild<QComboBox*>(QStringLiteral("ColorBoxU"))->currentIndex(), 5);
+
+    // After start-up a read takes the file as it is on disk.
+    ASSERT_TRUE(writeFileBytes(program.optionsPath(), "[Options]\r\nColorBoxU=7\r\n"));
+    EXPECT_EQ(OptionsIni().colorIndex(OptionsKeys::ColorBoxU, 0), 7);
+}
+
+// A settings file or a default setup that is no file (a FIFO, a device)
+// does not hold up start-up: it is passed over at once and the program
+// starts with the defaults.
+TEST(DefaultSetupsProgramTest, SettingsAndSetupsThatAreNoFilesDoNotHoldUpStartUp)
+{
+    const char* fifos[] = {"options", "setup"};
+    for (const char* fifo : fifos) {
+        SCOPED_TRACE(fifo);
+        ProgramRig program;
+        const QString pipe = program.dir.filePath(QStringLiteral("pipe"));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        if (QByteArray(fifo) == "options") {
+            setOptionsIniPath(pipe);
+        } else {
+            QByteArray options("[DefaultPathCheckmarks]\r\n");
+            for (const DefaultSetupModule& m : defaultSetupModules())
+                options += m.key.toLatin1() + "=1\r\n";
+            options += "[DefaultPaths]\r\nHarmonics=" + QFile::encodeName(pipe)
+                       + "\r\nSimpleRelays=/dev/zero\r\nManualControl=" + QFile::encodeName(pipe) + "\r\n";
+            ASSERT_TRUE(writeFileBytes(program.optionsPath(), options));
+        }
+        {
+            Watchdog watchdog("start-up with a FIFO for a file", std::chrono::seconds(60));
+            program.start();
+        }
+        ASSERT_NE(XQ2FormMain, nullptr);
+        EXPECT_TRUE(program.mainWindow().isVisible());
+    }
 }
 
 } // namespace

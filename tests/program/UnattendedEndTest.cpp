@@ -18,6 +18,7 @@
 #include "support/RecordingDialogs.h"
 #include "support/TestPorts.h"
 #include "support/WidgetApp.h"
+#include "waveforms/TFormHarmonic.h"
 
 #include "ProgramRig.h"
 
@@ -27,6 +28,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -423,4 +425,42 @@ TEST(TerminationSignalTest, ASettingsFailureAtExitIsShownAndWaitedFor)
         EXPECT_TRUE(rig.windows->programEnded());
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
+}
+
+// A termination signal while a waveform of the largest size a setup allows
+// is being built ends the program within a second: the build runs off the
+// window's thread, so the signal is taken at once, and the end cancels it.
+TEST(TerminationSignalTest, SigtermDuringAWaveformBuildEndsTheProgramWithinASecond)
+{
+    ProgramRig rig;
+    rig.start();
+    ASSERT_NE(FormHarmonic, nullptr);
+    for (int c = 0; c < 2; ++c) {
+        FormHarmonic->Harmonics[c].clear();
+        for (int h = 0; h < 1000; ++h)
+            FormHarmonic->Harmonics[c].push_back(THarmonic{false, 0.1, 1.0 + h % 40, double(h % 360), 0.0});
+        FormHarmonic->Amplitudes[c] = 10.0;
+    }
+    FormHarmonic->TestTime = 1000.0;
+    FormHarmonic->BuildChannelSeries(0);
+    FormHarmonic->BuildChannelSeries(1);
+    ASSERT_TRUE(FormHarmonic->buildsBusy());
+
+    QElapsedTimer sinceSignal;
+    {
+        TerminationSignals termination;
+        ASSERT_TRUE(termination.isInstalled());
+        endOnTerminationSignals(termination);
+        QTimer::singleShot(0, [&sinceSignal] {
+            sinceSignal.start();
+            ::raise(SIGTERM);
+        });
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        guard.start(10000);
+        EXPECT_EQ(QApplication::exec(), 0);
+    }
+    rig.windows.reset();
+    EXPECT_LT(sinceSignal.elapsed(), 1000);
 }

@@ -21,7 +21,7 @@ protected:
     // worked out from the set series alone; 0 when it never does.
     double operateTime(double pickUp, size_t window, double delay) const
     {
-        const std::vector<double>& current = *window_->series(1).setCurve;
+        const CurveValues& current = *window_->series(1).setCurve;
         const double tick = window_->Tick;
         double sum = 0.0;
         size_t pickedUp = 0; // the sample since which the pick-up holds; 0 none

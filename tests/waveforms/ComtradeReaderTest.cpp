@@ -403,7 +403,7 @@ TEST(ComtradeReader, AsciiRecordsAfterALongFirstLineAllArrive)
     QByteArray data = "1," + QByteArray(300, ' ') + "0,0,1\n";
     for (int k = 1; k < 500; ++k)
         data += QByteArray::number(k + 1) + ',' + QByteArray::number(k * 1000) + ',' + QByteArray::number(k) + ",0\n";
-    const ComtradeRecording r = read(oneAndOne(), data);
+    const ComtradeRecording r = read(oneAndOne("ASCII", {"1000,500"}), data);
     EXPECT_EQ(r.outcome, Outcome::Read);
     ASSERT_EQ(r.series.size(), 2u);
     ASSERT_EQ(r.series[0]->size(), 500u);
@@ -466,7 +466,8 @@ TEST(ComtradeReader, BinarySeriesRangesHoldTheirValues)
 {
     // A falling scale (a < 0) and a status bit that changes now and then,
     // over several envelope blocks.
-    const QByteArray cfg = configuration("2,1A,1D", {"1,U,A,,kV,-0.5,3,0,-32767,32767", "1,Trip,0"}, "BINARY");
+    const QByteArray cfg =
+        configuration("2,1A,1D", {"1,U,A,,kV,-0.5,3,0,-32767,32767", "1,Trip,0"}, "BINARY", {"10000,300"});
     std::vector<std::pair<uint32_t, std::vector<uint16_t>>> records;
     for (uint32_t k = 0; k < 300; ++k)
         records.push_back({k * 100, {uint16_t(int16_t((k * 7919) % 2001) - 1000), uint16_t(k % 97 < 5)}});
@@ -602,6 +603,41 @@ INSTANTIATE_TEST_SUITE_P(
         MissingCase{"AsciiFirst", "ASCII", "1,0,,1\n2,1000,8,1\n", {0, 5}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The 1999 and 2013 revisions keep ASCII samples within -99999..99998 and
+// mark a missing one 99999, as BINARY marks it 0x8000; a 1991 file has no
+// such mark and its samples run past that range, so 99999 is a sample there.
+// Status channels have no missing mark in any revision.
+struct NinesCase {
+    const char* name;
+    const char* revision; // the third field of the first line
+    std::vector<double> analog; // a 0.5, b 1
+    std::vector<double> digital;
+    size_t missing;
+};
+
+class ComtradeAsciiNines : public testing::TestWithParam<NinesCase> {};
+
+TEST_P(ComtradeAsciiNines, AreMissingFromThe1999RevisionOn)
+{
+    const NinesCase& c = GetParam();
+    QByteArray cfg = oneAndOne();
+    cfg.replace("Station,Device,1999", QByteArray("Station,Device") + c.revision);
+    const ComtradeRecording r = read(cfg, "1,0,4,1\n2,1000,99999,99999\n3,2000,+099999,0\n4,3000,8,1\n");
+    ASSERT_EQ(r.outcome, Outcome::Read) << text(r.message);
+    ASSERT_EQ(r.series.size(), 2u);
+    EXPECT_EQ(values(*r.series[0]), c.analog);
+    EXPECT_EQ(values(*r.series[1]), c.digital);
+    EXPECT_EQ(r.missingSamples, c.missing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComtradeAsciiNines,
+    testing::Values(NinesCase{"Revision1999", ",1999", {3, 3, 3, 5}, {1, 99999, 0, 1}, 2},
+                    NinesCase{"Revision2013", ",2013", {3, 3, 3, 5}, {1, 99999, 0, 1}, 2},
+                    NinesCase{"Revision1991", ",1991", {3, 50000.5, 50000.5, 5}, {1, 99999, 0, 1}, 0},
+                    NinesCase{"NoRevision", "", {3, 50000.5, 50000.5, 5}, {1, 99999, 0, 1}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------- ASCII lines and fields
 
 struct AsciiCase {
@@ -632,6 +668,10 @@ INSTANTIATE_TEST_SUITE_P(
                     AsciiCase{"LoneCRNoEnd", "1,0,4,1\r2,1000,6,0", {3, 4}, {0, 0.001}},
                     AsciiCase{"MixedEnds", "1,0,4,1\r\n2,1000,6,0\r3,2000,8,1\n", {3, 4, 5}, {0, 0.001, 0.002}},
                     AsciiCase{"TrailingComma", "1,0,4,1,\r\n2,1000,6,0,\r\n", {3, 4}, {0, 0.001}},
+                    // A DOS end mark straight after the last record ends the file there.
+                    AsciiCase{"EndMark", "1,0,4,1\r\n2,1000,6,0\x1a", {3, 4}, {0, 0.001}},
+                    AsciiCase{"EndMarks", "1,0,4,1\n2,1000,6,0\x1a\x1a\x1a", {3, 4}, {0, 0.001}},
+                    AsciiCase{"EndMarkThenLineEnd", "1,0,4,1\n2,1000,6,0\x1a\r\n", {3, 4}, {0, 0.001}},
                     // Values and stamps with a decimal point or an exponent.
                     AsciiCase{"DecimalPoint", "1,0,4.5,1\n2,1000.5,-6.25,0\n3,2e3,1E1,1\n", {3.25, -2.125, 6},
                               {0, 0.0010005, 0.002}},
@@ -709,8 +749,100 @@ INSTANTIATE_TEST_SUITE_P(
                     TimeCase{"TwoRates", {"1000,2", "500,4"}, {}, {0, 0, 0, 0}, {0, 0.001, 0.003, 0.005}, true},
                     TimeCase{"TwoRatesStamped", {"1000,2", "500,4"}, {}, {0, 1000, 3000, 5000}, {0, 0.001, 0.003, 0.005}},
                     // Samples past the last line's end keep its rate.
-                    TimeCase{"PastTheTable", {"1000,1"}, {}, {5, 5, 5}, {5e-6, 0.001005, 0.002005}, true},
+                    TimeCase{"PastTheTable", {"1000,0"}, {}, {5, 5, 5}, {5e-6, 0.001005, 0.002005}, true},
                     TimeCase{"OneRecord", {"0,0"}, {}, {0}, {0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Records past the last sample the rate table counts are no samples: a
+// recorder's block padding, often zeros, whose stamps would go back.
+struct CountedCase {
+    const char* name;
+    const char* type;
+    QStringList rates;
+    QByteArray data;
+    std::vector<double> times;
+};
+
+class ComtradeCountedRecords : public testing::TestWithParam<CountedCase> {};
+
+TEST_P(ComtradeCountedRecords, AreAllThatIsRead)
+{
+    const CountedCase& c = GetParam();
+    const ComtradeRecording r = read(oneAndOne(c.type, c.rates), c.data);
+    ASSERT_EQ(r.outcome, Outcome::Read) << text(r.message);
+    EXPECT_FALSE(r.stampsOverruled);
+    ASSERT_EQ(r.series.size(), 2u);
+    for (const auto& s : r.series) {
+        const std::vector<double> got = keys(*s);
+        ASSERT_EQ(got.size(), c.times.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], c.times[i], 1e-12) << i;
+    }
+    EXPECT_EQ(values(*r.series[0]), std::vector<double>(c.times.size(), 3.0));
+}
+
+const QByteArray paddedBinary =
+    binaryRecords({{0, {4, 1}}, {1000, {4, 1}}, {2000, {4, 1}}}) + QByteArray(2 * 12, '\0');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComtradeCountedRecords,
+    testing::Values(CountedCase{"Binary", "BINARY", {"1000,3"}, paddedBinary, {0, 0.001, 0.002}},
+                    // No rates, the stamps are the times: the line still counts the samples.
+                    CountedCase{"BinaryStampsOnly", "BINARY", {"0,3"}, paddedBinary, {0, 0.001, 0.002}},
+                    CountedCase{"TwoRates", "BINARY", {"1000,2", "1000,3"}, paddedBinary, {0, 0.001, 0.002}},
+                    CountedCase{"Ascii", "ASCII", {"1000,2"}, "1,0,4,1\n2,1000,4,1\n0,0,0,0\n0,0,0,0\n", {0, 0.001}},
+                    // What follows the counted records is not read at all.
+                    CountedCase{"AsciiJunkAfter", "ASCII", {"1000,1"}, "1,0,4,1\n2,x,y\n", {0}},
+                    // Fewer records than counted: those there are.
+                    CountedCase{"FewerThanCounted", "ASCII", {"1000,100"}, "1,0,4,1\n2,1000,4,1\n", {0, 0.001}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The 2013 revision stamps in nanoseconds when the start date carries them
+// (ss.sssssssss), in microseconds otherwise; the time multiplier applies on
+// top. Earlier revisions stamp in microseconds.
+struct StampUnitCase {
+    const char* name;
+    const char* revision;
+    const char* start; // the start date line
+    const char* type;
+    QStringList rates;
+    QStringList tail;
+    std::vector<double> times;
+};
+
+class ComtradeStampUnit : public testing::TestWithParam<StampUnitCase> {};
+
+TEST_P(ComtradeStampUnit, FollowsTheStartDatesPrecision)
+{
+    const StampUnitCase& c = GetParam();
+    QByteArray cfg = oneAndOne(c.type, c.rates, c.tail);
+    cfg.replace("Station,Device,1999", QByteArray("Station,Device,") + c.revision);
+    cfg.replace("01/01/2020,00:00:00.000000\r\n01/01/2020", QByteArray(c.start) + "\r\n01/01/2020");
+    const bool ascii = QByteArray(c.type) == "ASCII";
+    const QByteArray data = ascii ? QByteArray("1,0,4,1\n2,1000000,4,1\n3,2000000,4,1\n")
+                                  : binaryRecords({{0, {4, 1}}, {1000000, {4, 1}}, {2000000, {4, 1}}});
+    const ComtradeRecording r = read(cfg, data);
+    ASSERT_EQ(r.outcome, Outcome::Read) << text(r.message);
+    EXPECT_FALSE(r.stampsOverruled);
+    const std::vector<double> got = keys(*r.series[0]);
+    ASSERT_EQ(got.size(), c.times.size());
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_NEAR(got[i], c.times[i], 1e-12) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComtradeStampUnit,
+    testing::Values(
+        StampUnitCase{"Nanoseconds", "2013", "01/01/2020,00:00:00.000000000", "ASCII", {"0,3"}, {}, {0, 0.001, 0.002}},
+        StampUnitCase{"NanosecondsBinary", "2013", "01/01/2020,00:00:00.000000000", "BINARY", {"0,3"}, {},
+                      {0, 0.001, 0.002}},
+        StampUnitCase{"NanosecondsMultiplied", "2013", "01/01/2020,00:00:00.123456789", "BINARY", {"0,3"}, {"2"},
+                      {0, 0.002, 0.004}},
+        // With a table the stamps in their own unit agree with it.
+        StampUnitCase{"NanosecondsWithRates", "2013", "01/01/2020,00:00:00.000000000", "ASCII", {"1000,3"}, {},
+                      {0, 0.001, 0.002}},
+        StampUnitCase{"Microseconds", "2013", "01/01/2020,00:00:00.000000", "ASCII", {"0,3"}, {}, {0, 1, 2}},
+        StampUnitCase{"Revision1999", "1999", "01/01/2020,00:00:00.000000000", "BINARY", {"0,3"}, {}, {0, 1, 2}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A 1991 file (no revision year) has no time multiplier: a stray line after
@@ -839,6 +971,30 @@ TEST_F(ComtradeFiles, DataFileIsFoundWhateverTheCaseOfItsExtension)
         ASSERT_EQ(r.series.size(), 2u);
         QFile::remove(path(data));
     }
+}
+
+// Recordings copied from Windows may name the data file in other letters
+// than the configuration: the exact name first, then the same name in any
+// letter case, the first of them in sorted order.
+TEST_F(ComtradeFiles, DataFileIsFoundWhateverTheCaseOfItsName)
+{
+    write("Fault1.cfg", oneAndOne());
+    write("fault1.dat", "1,0,8,1\n");
+    ComtradeRecording r = readComtrade(path("Fault1.cfg"));
+    ASSERT_EQ(r.outcome, Outcome::Read) << text(r.message);
+    EXPECT_EQ(text(r.chartTitle), text(path("fault1.dat")) + " (ASCII)");
+    EXPECT_EQ(r.series[0]->value(0), 5.0);
+
+    write("FAULT1.DAT", "1,0,4,1\n");
+    r = readComtrade(path("Fault1.cfg"));
+    EXPECT_EQ(text(r.dataPath), text(path("FAULT1.DAT")));
+    ASSERT_EQ(r.series.size(), 2u);
+    EXPECT_EQ(r.series[0]->value(0), 3.0);
+
+    write("Fault1.DAT", "1,0,6,1\n");
+    EXPECT_EQ(text(readComtrade(path("Fault1.cfg")).dataPath), text(path("Fault1.DAT")));
+    write("Fault1.dat", "1,0,6,1\n");
+    EXPECT_EQ(text(readComtrade(path("Fault1.cfg")).dataPath), text(path("Fault1.dat")));
 }
 
 TEST_F(ComtradeFiles, LowerCaseDataFileIsTakenFirst)

@@ -237,3 +237,62 @@ TEST_F(HarmonicRun, FailedStartAndStopWritesShowTheirBoxesAndGiveTheButtonsBack)
     EXPECT_TRUE(window->BitBtnLoad->isEnabled());
     EXPECT_TRUE(loaded());
 }
+
+// A waveform that takes more than a moment is built off the window's
+// thread while the window shows how far it has come. Load meanwhile waits
+// for the build, so what reaches the test set is the finished build of the
+// latest values, never the waveform before it.
+TEST_F(HarmonicRun, LoadDuringABuildSendsTheFinishedBuildNeverTheOldOne)
+{
+    boot();
+    sineOnU(100);
+    window->TestTime = 2.0;
+    window->BuildChannelSeries(0);
+    ASSERT_FALSE(window->buildsBusy());
+    const auto old = window->series(0).setCurve;
+
+    // Enough components that the synthesis leaves the window's thread.
+    for (int h = 0; h < 150; ++h)
+        window->Harmonics[0].push_back(THarmonic{false, 0.2, double(2 + h % 20), double(h), 0.0});
+    window->Amplitudes[0] = 200.0;
+    window->BuildChannelSeries(0);
+    ASSERT_TRUE(window->buildsBusy());
+    EXPECT_FALSE(window->ProgressBarBuild->isHidden());
+    EXPECT_FALSE(window->BitBtnLoad->isEnabled());
+    EXPECT_EQ(window->series(0).setCurve, old);
+
+    window->BitBtnLoadClick();
+    EXPECT_EQ(sentCount, 0u);
+    window->waitForBuilds();
+    ASSERT_TRUE(runUntil([&] { return loaded() && window->BitBtnStart->isEnabled(); }, 500));
+    EXPECT_TRUE(window->ProgressBarBuild->isHidden());
+    ASSERT_NE(window->series(0).setCurve, old);
+    const std::vector<uint8_t> expected = buildSamples(sentCount, *window->series(0).setCurve,
+                                                       *window->series(1).setCurve, scaleOf(state, *window));
+    EXPECT_EQ(uploadedArray(device->trace(), sentCount), expected);
+}
+
+// An edit while a build runs cancels it: the window takes only the build of
+// its latest values, the one before is never shown.
+TEST_F(HarmonicRun, ANewEditCancelsTheBuildUnderWay)
+{
+    boot();
+    sineOnU(100);
+    window->TestTime = 1000.0;
+    for (int h = 0; h < 20; ++h)
+        window->Harmonics[0].push_back(THarmonic{false, 1.0, double(2 + h), 0.0, 0.0});
+    window->BuildChannelSeries(0);
+    ASSERT_TRUE(window->buildsBusy());
+    const auto before = window->series(0).setCurve;
+    window->Amplitudes[0] = 50.0;
+    window->TestTime = 3.0;
+    window->BuildChannelSeries(0);
+    window->waitForBuilds();
+    // The first build's 10,000,000 points never arrived.
+    EXPECT_EQ(window->series(0).setPoints(), 30000u);
+    EXPECT_NE(window->series(0).setCurve, before);
+    HarmonicChannel latest{50.0, window->Frequencies[0], double(window->Maxima[0]) * window->Ratios[0],
+                           window->Harmonics[0]};
+    const ChannelSeries expected = synthesizeChannel(latest, 3.0, window->Tick);
+    EXPECT_EQ(*window->series(0).setCurve, *expected.setCurve);
+}

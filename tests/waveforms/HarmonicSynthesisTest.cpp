@@ -1,21 +1,32 @@
 #include "waveforms/HarmonicSynthesis.h"
 
+#include "waveforms/FunctionCurve.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <ostream>
 #include <random>
+#include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr double Tick = 0.0001;
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// The synthesis turns each component on from exact values over spans of
+// points: every point stays within this part of the components' size of
+// harmonicValue's sum, where the 16-bit sample code steps by 3 parts in
+// 10^5 of the channel's peak.
+constexpr double Tolerance = 1e-7;
 
 THarmonic component(double a, double n, double phi = 0.0, double k = 0.0, bool visible = false)
 {
@@ -56,7 +67,30 @@ std::vector<double> plainSetCurve(const HarmonicChannel& c, double testTime, dou
     return v;
 }
 
-MinMax naiveRange(const std::vector<double>& v, size_t first, size_t last)
+// The most the components' sum can reach at t.
+double sizeAt(const HarmonicChannel& c, double t)
+{
+    double size = 0.0;
+    for (const THarmonic& h : c.Harmonics)
+        size += std::sqrt(2.0) * std::abs(c.Amplitude * h.A / 100.0) * std::exp(-h.k * t);
+    return size;
+}
+
+// got within the tolerance of want, for a sum of the given size; NaN and
+// infinities exactly where want has them.
+::testing::AssertionResult closeTo(double got, double want, double size)
+{
+    if (std::isnan(want) || std::isinf(want) || std::isnan(got) || std::isinf(got)) {
+        if ((std::isnan(want) && std::isnan(got)) || want == got)
+            return ::testing::AssertionSuccess();
+    } else if (std::abs(got - want) <= Tolerance * size) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << got << " instead of " << want << ", off by "
+                                         << std::abs(got - want) / size << " of the size " << size;
+}
+
+MinMax naiveRange(std::span<const double> v, size_t first, size_t last)
 {
     MinMax r;
     for (size_t i = first; i < last; ++i)
@@ -67,8 +101,10 @@ MinMax naiveRange(const std::vector<double>& v, size_t first, size_t last)
     return r;
 }
 
-// valueRange over [first, last) agrees with the plain min/max of values.
-void expectRange(const CurveSource& source, const std::vector<double>& values, size_t first, size_t last)
+// valueRange over [first, last) agrees with the plain min/max of values
+// (within tolerance, when one is given).
+void expectRange(const CurveSource& source, std::span<const double> values, size_t first, size_t last,
+                 double tolerance = 0.0)
 {
     double lo = 0.0, hi = 0.0;
     source.valueRange(first, last, lo, hi);
@@ -78,13 +114,18 @@ void expectRange(const CurveSource& source, const std::vector<double>& values, s
         EXPECT_TRUE(std::isnan(lo) && std::isnan(hi)) << span;
         return;
     }
+    if (tolerance > 0.0) {
+        EXPECT_NEAR(lo, want.lo, tolerance) << span;
+        EXPECT_NEAR(hi, want.hi, tolerance) << span;
+        return;
+    }
     EXPECT_EQ(lo, want.lo) << span;
     EXPECT_EQ(hi, want.hi) << span;
 }
 
 std::vector<double> setValues(const ChannelSeries& s)
 {
-    return s.setCurve ? *s.setCurve : std::vector<double>{};
+    return s.setCurve ? std::vector<double>(s.setCurve->begin(), s.setCurve->end()) : std::vector<double>{};
 }
 
 // ---- the synthesis cases
@@ -126,7 +167,10 @@ INSTANTIATE_TEST_SUITE_P(
                       [](const HarmonicChannel& c, const ChannelSeries& s) {
                           const std::vector<double> alone =
                               plainComponent(c, c.Harmonics[0], plainTimes(s.setPoints(), Tick));
-                          EXPECT_EQ(setValues(s), alone);
+                          ASSERT_EQ(s.setPoints(), alone.size());
+                          for (size_t n = 0; n < alone.size(); ++n)
+                              ASSERT_TRUE(closeTo((*s.setCurve)[n], alone[n], sizeAt(c, 0.0))) << n;
+                          // Shown or hidden, the sum is the same to the bit.
                           HarmonicChannel shown = c;
                           shown.Harmonics[0].Visible = true;
                           EXPECT_EQ(setValues(synthesizeChannel(shown, 0.1, Tick)), setValues(s));
@@ -150,12 +194,12 @@ INSTANTIATE_TEST_SUITE_P(
                       }},
         SynthesisCase{"OrderZeroAtNinetyDegreesIsADecayingOffset",
                       HarmonicChannel{100, 50, 300, {component(50, 0, 90, 2)}}, 1.0,
-                      [](const HarmonicChannel&, const ChannelSeries& s) {
+                      [](const HarmonicChannel& c, const ChannelSeries& s) {
                           const CurveSource& comp = *s.components[0];
                           for (size_t n : {size_t(0), size_t(2500), size_t(5000), size_t(9999)}) {
                               const double t = comp.key(n);
                               EXPECT_NEAR(comp.value(n), std::sqrt(2.0) * 100 * 0.5 * std::exp(-2 * t), 1e-9);
-                              EXPECT_EQ((*s.setCurve)[n], comp.value(n));
+                              EXPECT_TRUE(closeTo((*s.setCurve)[n], comp.value(n), sizeAt(c, t))) << n;
                           }
                       }},
         SynthesisCase{"NegativeDecayGrowsAndOnlyTheSumIsHeld",
@@ -207,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- the parallel pass
 
-TEST(ParallelSynthesisTest, EqualsOnePlainPassBitForBit)
+TEST(ParallelSynthesisTest, EqualsOnePlainPassWithinTheTolerance)
 {
     // 2,000,000 points over many pieces; decay, growth, a fractional order
     // and a sum that the limit cuts.
@@ -219,14 +263,16 @@ TEST(ParallelSynthesisTest, EqualsOnePlainPassBitForBit)
     const std::vector<double> plain = plainSetCurve(c, testTime, Tick);
     ASSERT_EQ(s.setPoints(), 2'000'000u);
     ASSERT_EQ(plain.size(), s.setPoints());
-    EXPECT_EQ(std::memcmp(plain.data(), s.setCurve->data(), plain.size() * sizeof(double)), 0);
+    double t = 0.0;
+    for (size_t n = 0; n < plain.size(); ++n, t += Tick)
+        ASSERT_TRUE(closeTo((*s.setCurve)[n], plain[n], sizeAt(c, t))) << n;
     EXPECT_EQ(s.componentPoints, componentPointCount(testTime, Tick));
 }
 
 // Where a component's sine argument or decay leaves the synthesis' own
-// functions' domain part-way through a block, the points on either side
-// are still each point's harmonicValue.
-TEST(ParallelSynthesisTest, ArgumentsLeavingTheFastDomainMidBlockStayBitForBit)
+// functions' domain part-way through a span, the points on either side
+// still agree with each point's harmonicValue.
+TEST(ParallelSynthesisTest, ArgumentsLeavingTheFastDomainMidSpanStayWithinTheTolerance)
 {
     // sin's argument passes 1e7 near t = 0.5 s, the decay's exponent -700
     // at t = 0.5 s.
@@ -235,13 +281,225 @@ TEST(ParallelSynthesisTest, ArgumentsLeavingTheFastDomainMidBlockStayBitForBit)
                              component(20, -63662.0, -30, -0.5)}};
     const double testTime = 1.0;
     const ChannelSeries s = synthesizeChannel(c, testTime, Tick);
-    EXPECT_EQ(setValues(s), plainSetCurve(c, testTime, Tick));
+    const std::vector<double> plain = plainSetCurve(c, testTime, Tick);
+    ASSERT_EQ(s.setPoints(), plain.size());
+    double t = 0.0;
+    for (size_t n = 0; n < plain.size(); ++n, t += Tick)
+        ASSERT_TRUE(closeTo((*s.setCurve)[n], plain[n], sizeAt(c, t))) << n;
     const std::vector<double> times = plainTimes(s.componentPoints, Tick);
     for (size_t h = 0; h < 3; ++h) {
         const std::vector<double> values = plainComponent(c, c.Harmonics[h], times);
-        expectRange(*s.components[h], values, 0, values.size());
-        expectRange(*s.components[h], values, 4990, 5010);
+        const double size = sizeAt(HarmonicChannel{c.Amplitude, c.Frequency, c.Limit, {c.Harmonics[h]}}, 0.0);
+        expectRange(*s.components[h], values, 0, values.size(), Tolerance * size);
+        expectRange(*s.components[h], values, 4990, 5010, Tolerance * size);
     }
+}
+
+// ---- the turns against harmonicValue
+
+struct TurnCase {
+    const char* name;
+    HarmonicChannel channel;
+    double testTime, tick;
+    TimeSteps steps;
+};
+
+void PrintTo(const TurnCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TurnedValuesTest : public ::testing::TestWithParam<TurnCase> {};
+
+// Over the longest test time: the start, every place where the times pass
+// a power of two (there the accumulated step changes), the end at 999.9 s
+// and every 997th point between; and the shown components' ranges at
+// both ends.
+TEST_P(TurnedValuesTest, StayWithinTheToleranceOfHarmonicValue)
+{
+    const TurnCase& c = GetParam();
+    const HarmonicChannel& channel = c.channel;
+    const ChannelSeries s = synthesizeChannel(channel, c.testTime, c.tick, c.steps);
+    const size_t points = s.setPoints();
+    ASSERT_EQ(points, setPointCount(c.testTime, c.tick));
+    const auto plainSum = [&](double t) {
+        double sum = 0.0;
+        for (const THarmonic& h : channel.Harmonics)
+            sum += harmonicValue(h, channel.Amplitude, channel.Frequency, t);
+        return std::clamp(sum, -channel.Limit, channel.Limit);
+    };
+    double worst = 0.0;
+    const auto check = [&](size_t n, double t) {
+        const double got = (*s.setCurve)[n], want = plainSum(t), size = sizeAt(channel, t);
+        if (std::isfinite(want))
+            worst = std::max(worst, std::abs(got - want) / size);
+        return closeTo(got, want, size);
+    };
+    std::vector<std::pair<size_t, size_t>> windows = {{0, 3000}, {points - 3000, points}};
+    for (double edge = 0.125; edge < c.testTime; edge *= 2.0) {
+        const size_t n = s.times.lowerBound(edge);
+        windows.emplace_back(n > 1500 ? n - 1500 : 0, std::min(points, n + 1500));
+    }
+    for (const auto& [from, to] : windows) {
+        double t = s.times.at(from);
+        for (size_t n = from; n < to; ++n, t = s.times.next(t))
+            ASSERT_TRUE(check(n, t)) << "point " << n << " at " << t << " s";
+    }
+    for (size_t n = 0; n < points; n += 997)
+        ASSERT_TRUE(check(n, s.times.at(n))) << "point " << n;
+    EXPECT_LT(worst, Tolerance);
+    RecordProperty("worst", testing::PrintToString(worst));
+
+    for (size_t h = 0; h < channel.Harmonics.size(); ++h) {
+        if (!channel.Harmonics[h].Visible)
+            continue;
+        const HarmonicChannel alone{channel.Amplitude, channel.Frequency, channel.Limit, {channel.Harmonics[h]}};
+        for (const auto& [from, to] : {windows[0], windows[1]}) {
+            std::vector<double> values(s.componentPoints);
+            double t = s.times.at(from);
+            for (size_t n = from; n < std::min(to, s.componentPoints); ++n, t = s.times.next(t))
+                values[n] = harmonicValue(channel.Harmonics[h], channel.Amplitude, channel.Frequency, t);
+            const size_t last = std::min(to, s.componentPoints);
+            const double size = std::max(sizeAt(alone, s.times.at(from)), sizeAt(alone, s.times.at(last - 1)));
+            expectRange(*s.components[h], values, from, last, Tolerance * size);
+        }
+    }
+}
+
+// Orders from 0 to 1000, fractional ones, decays and growth; 1000 Hz x
+// 1000 at the end of the longest test time lies beyond what is turned.
+const std::vector<THarmonic> TurnComponents = {
+    component(100, 1, 15, 0.3),      component(30, 3, -40),          component(25, 2.5, 0, -0.004, true),
+    component(10, 0, 90, 0.05),      component(5, 39.5, 123, 0, true), component(2, 400, 10, 0.001, true),
+    component(1, 1000, 45, 0, true), component(3, 0.01, -170, 0.7)};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TurnedValuesTest,
+    ::testing::Values(TurnCase{"AccumulatedTimes", HarmonicChannel{230, 50, 1e9, TurnComponents}, 1000.0, Tick,
+                               TimeSteps::Accumulated},
+                      TurnCase{"TimesOnTheTickGrid", HarmonicChannel{230, 50, 1e9, TurnComponents}, 1000.0, Tick,
+                               TimeSteps::TickGrid},
+                      TurnCase{"ALongerTickAFasterChannelAndALimit", HarmonicChannel{57.7, 400, 300, TurnComponents},
+                               1000.0, Tick * 1.37, TimeSteps::Accumulated},
+                      TurnCase{"AGridOfAnotherTick", HarmonicChannel{5, 60, 1e9, TurnComponents}, 700.0,
+                               Tick * 0.93, TimeSteps::TickGrid},
+                      // Sixteen steps turn these by about half a circle, a
+                      // whole one, nothing and a quarter: where a lane's
+                      // recurrence is least stable.
+                      TurnCase{"TurnsOfHalfAndWholeCircles",
+                               HarmonicChannel{100, 50, 1e9,
+                                               {component(40, 6.25, 10, 0.2, true), component(30, 12.5, 70, -0.1),
+                                                component(20, 0.001, 80, 0.0, true), component(10, 3.125, -20),
+                                                component(10, 6.2501, 0, 1.0)}},
+                               20.0, Tick, TimeSteps::Accumulated}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Values a turn cannot follow (a share that is not a number, a growth
+// beyond a double's range times a zero share, an order at 0 Hz) are each
+// point's harmonicValue, NaN and infinity included.
+TEST(TurnedValuesEdgeTest, LeaveWhatTurnsCannotFollowAsTheyWere)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        HarmonicChannel channel;
+        double testTime;
+    };
+    const Case cases[] = {
+        {{100, 50, 1e300, {component(0, 1, 0, -1.0), component(10, 2)}}, 720.0},
+        {{100, 50, inf, {component(10, 1, 0, -1.0)}}, 720.0},
+        {{100, 0, 300, {component(50, 2.5, 30, 0.5), component(20, 0, 90)}}, 3.0},
+        {{100, 50, 300, {component(NaN, 1), component(50, 1)}}, 0.5},
+        {{100, 50, 300, {component(50, 1, NaN)}}, 0.5},
+        {{1e306, 50, inf, {component(100, 1, 0, -1.0)}}, 20.0},
+    };
+    for (const Case& c : cases) {
+        const ChannelSeries s = synthesizeChannel(c.channel, c.testTime, Tick);
+        const size_t points = s.setPoints();
+        for (size_t from : {size_t(0), points / 2, points > 5000 ? points - 5000 : 0}) {
+            double t = s.times.at(from);
+            for (size_t n = from; n < std::min(points, from + 5000); ++n, t = s.times.next(t)) {
+                double want = 0.0;
+                for (const THarmonic& h : c.channel.Harmonics)
+                    want += harmonicValue(h, c.channel.Amplitude, c.channel.Frequency, t);
+                want = clippedValue(want, c.channel.Limit);
+                ASSERT_TRUE(closeTo((*s.setCurve)[n], want, sizeAt(c.channel, t)))
+                    << c.channel.Amplitude << " " << c.channel.Frequency << " point " << n << " at " << t << " s";
+            }
+        }
+    }
+}
+
+// ---- cancel and progress
+
+HarmonicChannel thousandComponents()
+{
+    HarmonicChannel c{100, 50, 300, {}};
+    for (int h = 0; h < 1000; ++h)
+        c.Harmonics.push_back(component(0.1, 1.0 + h % 40, double(h % 360), h % 5 == 0 ? 0.01 : 0.0));
+    return c;
+}
+
+// The progress counts the set curve's points: a caller that sets the total
+// to setPointCount sees the whole at the end and not before.
+TEST(SynthesisProgressTest, AdvancesBySetCurvePointsToTheTotal)
+{
+    const HarmonicChannel c{100, 50, 300, {component(50, 1, 0, 0.2, true), component(10, 3.5)}};
+    const std::vector<std::pair<double, TimeSteps>> runs = {
+        {0.10005, TimeSteps::Accumulated},
+        {200.0, TimeSteps::Accumulated},
+        {3.0, TimeSteps::TickGrid},
+        {0.0, TimeSteps::Accumulated}};
+    for (const auto& [testTime, steps] : runs) {
+        const size_t points = setPointCount(testTime, Tick);
+        BuildProgress exact, beyond;
+        exact.setTotal(points);
+        beyond.setTotal(points + 1);
+        synthesizeChannel(c, testTime, Tick, steps, &exact);
+        synthesizeChannel(c, testTime, Tick, steps, &beyond);
+        EXPECT_EQ(exact.fraction(), points > 0 ? 1.0 : 0.0) << testTime;
+        EXPECT_LT(beyond.fraction(), 1.0) << testTime;
+        EXPECT_GT(beyond.fraction(), points > 0 ? 0.99 : -1.0) << testTime;
+    }
+}
+
+// A thousand components at the longest test time take long; a cancelled
+// build stops within moments, before or during its pass, keeps nothing and
+// leaves the worker threads to the next.
+TEST(SynthesisProgressTest, ACancelledBuildStopsPromptly)
+{
+    const HarmonicChannel many = thousandComponents();
+    const HarmonicChannel few{100, 50, 300, {component(50, 1, 0, 0.2, true), component(10, 3.5)}};
+    const ChannelSeries before = synthesizeChannel(few, 20.0, Tick);
+
+    BuildProgress cancelled;
+    cancelled.cancel();
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(synthesizeChannel(many, 1000.0, Tick, TimeSteps::Accumulated, &cancelled), BuildCancelled);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+
+    // A whole's cancel stops its part, mid-way.
+    BuildProgress whole;
+    BuildProgress part(&whole);
+    part.setTotal(setPointCount(1000.0, Tick));
+    bool threw = false;
+    std::thread build([&] {
+        try {
+            synthesizeChannel(many, 1000.0, Tick, TimeSteps::Accumulated, &part);
+        } catch (const BuildCancelled&) {
+            threw = true;
+        }
+    });
+    while (part.fraction() == 0.0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    whole.cancel();
+    start = std::chrono::steady_clock::now();
+    build.join();
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+    EXPECT_TRUE(threw);
+    EXPECT_LT(part.fraction(), 0.5);
+
+    const ChannelSeries after = synthesizeChannel(few, 20.0, Tick);
+    EXPECT_EQ(setValues(after), setValues(before));
 }
 
 // The synthesis' own sin and exp stay within a few units in the last place
@@ -284,12 +542,44 @@ TEST(FourDecimalTimesTest, StayOnTheDecimalGridWhereAccumulatedTimesDrift)
         EXPECT_EQ(rounded.lowerBound(double(n) / 10000.0), n) << n;
 
     // The synthesis steps the same times: point n of a component is its
-    // value at n x tick exactly.
+    // value at n x tick.
     const HarmonicChannel c{100, 50, 1000, {component(100, 1)}};
     const ChannelSeries s = synthesizeChannel(c, 2.0, Tick, TimeSteps::TickGrid);
     ASSERT_EQ(s.setPoints(), 20'000u);
     for (size_t n : {size_t(1), size_t(12'345), size_t(19'999)})
-        EXPECT_EQ((*s.setCurve)[n], harmonicValue(c.Harmonics[0], 100, 50, double(n) / 10000.0)) << n;
+        EXPECT_TRUE(closeTo((*s.setCurve)[n], harmonicValue(c.Harmonics[0], 100, 50, double(n) / 10000.0),
+                            sizeAt(c, 0.0)))
+            << n;
+}
+
+// Times on the tick grid are found at once, not stepped to: each is the one
+// stepping gives, bit for bit, at every time factor, and the first time at
+// or beyond any t is found as stepping finds it.
+TEST(FourDecimalTimesTest, AreFoundAtOnceAsSteppingGivesThem)
+{
+    for (const double factor : {1.0, 1.0001, 1.25, 0.9999, 1.2345}) {
+        SCOPED_TRACE(factor);
+        const double tick = 0.0001 * factor;
+        const size_t count = 2'000'000;
+        const SampleTimes grid(tick, count, TimeSteps::TickGrid);
+        const double rate = 1.0 / tick;
+        double t = 0.0;
+        std::vector<double> stepped;
+        stepped.reserve(count);
+        for (size_t n = 0; n < count; ++n, t = (std::round(t * rate) + 1.0) / rate)
+            stepped.push_back(t);
+        for (size_t n = 0; n < count; n += 997)
+            ASSERT_EQ(grid.at(n), stepped[n]) << n;
+        ASSERT_EQ(grid.at(count - 1), stepped.back());
+        for (const double at : {-1.0, 0.0, 1e-9, stepped[1], stepped[1] * 0.999, stepped[777] + 1e-12, stepped[123'456],
+                                std::nextafter(stepped[123'456], 0.0), stepped.back(), stepped.back() + 1.0,
+                                std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+            const size_t want = size_t(std::lower_bound(stepped.begin(), stepped.end(), at) - stepped.begin());
+            EXPECT_EQ(grid.lowerBound(at), std::isnan(at) ? 0 : want) << at;
+        }
+        EXPECT_EQ(SampleTimes(tick, 0, TimeSteps::TickGrid).at(5), 0.0);
+        EXPECT_EQ(SampleTimes(tick, 0, TimeSteps::TickGrid).lowerBound(1.0), 0u);
+    }
 }
 
 // The synthesis works out per component what does not change with time;
@@ -332,8 +622,11 @@ TEST(HarmonicSynthesisTest, AHiddenComponentStillGivesItsRanges)
     const std::vector<double> times = plainTimes(s.componentPoints, Tick);
     for (size_t h = 0; h < 3; ++h) {
         const std::vector<double> values = plainComponent(c, c.Harmonics[h], times);
+        // The shown one's blocks hold its turned values; a hidden one's
+        // are made from each point's own when asked for.
+        const double tolerance = h == 0 ? Tolerance * sizeAt(c, 0.0) : 0.0;
         for (auto [first, last] : {std::pair<size_t, size_t>{0, values.size()}, {13, 4097}, {640, 704}, {9000, 9001}})
-            expectRange(*s.components[h], values, first, last);
+            expectRange(*s.components[h], values, first, last, tolerance);
     }
 }
 
@@ -403,6 +696,41 @@ TEST_F(EnvelopeTest, ComponentRangesEqualThePlainMinMax)
     }
 }
 
+// Blocks coarser than the finest (as the synthesis makes them when many
+// components are shown) give the same ranges.
+// A coarse envelope (many components shown) stands for the ends of a span
+// too, so a chart of a thousand curves draws at once: a span's range holds
+// its values and reaches no further than the blocks it touches; a span of
+// a block of the fine size or less is still exact.
+TEST_F(EnvelopeTest, CoarseBlocksCoverTheSpanWithinTheBlocksItTouches)
+{
+    const std::vector<double>& values = *component1_;
+    for (size_t block : {size_t(128), size_t(4096)}) {
+        SCOPED_TRACE(block);
+        auto envelope = std::make_shared<CurveEnvelope>(values.size(), block);
+        ASSERT_EQ(envelope->blockPoints(), block);
+        for (size_t i = 0; i < values.size(); i += block)
+            envelope->setBlock(i / block, naiveRange(values, i, std::min(values.size(), i + block)));
+        const HarmonicTerm term(channel_->Harmonics[1], channel_->Amplitude, channel_->Frequency);
+        const FunctionCurve curve(series_->times, 0, values.size(), term, envelope);
+        for (const auto& [first, last] : spans(values.size())) {
+            if (last - first <= CurveEnvelope::Block) {
+                expectRange(curve, values, first, last);
+                continue;
+            }
+            double lo = 0.0, hi = 0.0;
+            curve.valueRange(first, last, lo, hi);
+            const MinMax inside = naiveRange(values, first, last);
+            const MinMax touched =
+                naiveRange(values, first / block * block, std::min(values.size(), (last + block - 1) / block * block));
+            EXPECT_LE(lo, inside.lo) << first << " " << last;
+            EXPECT_GE(hi, inside.hi) << first << " " << last;
+            EXPECT_GE(lo, touched.lo) << first << " " << last;
+            EXPECT_LE(hi, touched.hi) << first << " " << last;
+        }
+    }
+}
+
 TEST_F(EnvelopeTest, ResultCurveIsAPrefixOfTheSetCurve)
 {
     const size_t count = 123'457;
@@ -427,7 +755,7 @@ TEST(EnvelopeNaNTest, NaNIsLeftOutAndASpanOfOnlyNaNIsNaN)
 
     ChannelSeries s;
     s.times = SampleTimes(Tick, values.size());
-    s.setCurve = std::make_shared<const std::vector<double>>(values);
+    s.setCurve = std::make_shared<const CurveValues>(values.begin(), values.end());
     s.setEnvelope = std::make_shared<const CurveEnvelope>(CurveEnvelope::of(values));
     const auto source = s.setSource();
 

@@ -63,7 +63,10 @@ PlaybackSettings settings(double skew = 0.0, double scale = 1.0, double limit = 
     return s;
 }
 
-std::vector<double> values(const ChannelSeries& s) { return s.setCurve ? *s.setCurve : std::vector<double>(); }
+std::vector<double> values(const ChannelSeries& s)
+{
+    return s.setCurve ? std::vector<double>(s.setCurve->begin(), s.setCurve->end()) : std::vector<double>();
+}
 
 // The number of accumulated ticks at or below t.
 size_t ticksUpTo(double t, double tick)
@@ -267,8 +270,8 @@ TEST(PlaybackSeriesTest, NaNStaysNaNAndInfinityPlaysAsTheLimit)
 
 TEST(PlaybackSeriesTest, TheShorterOfTwoSeriesIsPaddedWithZerosToTheOthersLength)
 {
-    const ChannelSeries u0 = seriesOfValues(Tick, std::vector<double>(20000, 3.0));
-    const ChannelSeries i0 = seriesOfValues(Tick, std::vector<double>(15000, 2.0));
+    const ChannelSeries u0 = seriesOfValues(Tick, CurveValues(20000, 3.0));
+    const ChannelSeries i0 = seriesOfValues(Tick, CurveValues(15000, 2.0));
     for (const bool swapped : {false, true}) {
         SCOPED_TRACE(swapped);
         ChannelSeries u = swapped ? i0 : u0;
@@ -289,7 +292,7 @@ TEST(PlaybackSeriesTest, TheShorterOfTwoSeriesIsPaddedWithZerosToTheOthersLength
 
 TEST(PlaybackSeriesTest, ASeriesAloneIsNotPadded)
 {
-    ChannelSeries u = seriesOfValues(Tick, std::vector<double>(20000, 3.0));
+    ChannelSeries u = seriesOfValues(Tick, CurveValues(20000, 3.0));
     ChannelSeries none;
     const auto curve = u.setCurve;
     extendToEqualLength(u, none);

@@ -23,7 +23,7 @@ public:
     double runTime() const override { return 2.0; }
     double tick() const override { return 1e-4; }
     std::array<double, 2> ratios() const override { return {1.0, 1.0}; }
-    std::shared_ptr<const std::vector<double>> setCurve(int) const override { return {}; }
+    std::shared_ptr<const CurveValues> setCurve(int) const override { return {}; }
     std::vector<RegimeRecord> regimes() const override { return {}; }
 };
 

@@ -498,6 +498,55 @@ TEST_F(ComplexModeWindow, ALongMixedProgramLoadsAndRetimesAsOneBuiltRegimeByRegi
     same("retimed");
 }
 
+// A program that takes more than a moment to build is built off the
+// window's thread, loaded and retimed alike; the list cannot be edited
+// while it loads, and what the user changes during a retiming (a regime
+// deleted, a time typed) stays as the user left it.
+TEST_F(ComplexModeWindow, ALargeProgramIsBuiltOffTheWindowAndKeepsWhatTheUserChangesMeanwhile)
+{
+    for (int k = 0; k < 4; ++k)
+        window->AddModeFromFile(setup(QStringLiteral("wave%1.ini").arg(k), harmonicSetup(50.0 + k, 40.0)));
+    const QString list = dir.filePath(QStringLiteral("program.ini"));
+    ASSERT_TRUE(window->SaveSetupFileTo(list));
+
+    ComplexWindow other;
+    other.LoadSetupFileFrom(list);
+    ASSERT_TRUE(other.buildsBusy());
+    EXPECT_FALSE(other.GroupBoxModes->isEnabled());
+    EXPECT_EQ(other.Regimes.Count(), 0);
+    other.waitForBuilds();
+    EXPECT_TRUE(other.GroupBoxModes->isEnabled());
+    ASSERT_EQ(other.Regimes.Count(), 4);
+    for (int i = 0; i < 4; ++i)
+        expectSameRegime(*window->Regimes.RegimeAt(i), *other.Regimes.RegimeAt(i));
+
+    deviceState().TimeFactor = 1.25;
+    other.OnTimeFactorChanged();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(other.buildsBusy());
+    const auto deleteFirstAndType = [](ComplexWindow& w) {
+        w.StringGridModes->setCurrentCell(0, 0);
+        w.ButtonDeleteModeClick();
+        w.StringGridModesSetEditText(3, 2, QStringLiteral("0.5"));
+        w.StringGridModesSetEditText(3, 2, QStringLiteral("0.5"));
+    };
+    deleteFirstAndType(other);
+    other.waitForBuilds();
+
+    // The same by hand, every step on the window's thread.
+    window->Tick = 0.0001 * 1.25;
+    deleteFirstAndType(*window);
+    for (int i = 0; i < window->Regimes.Count(); ++i)
+        window->Regimes.SetTime(i, window->Regimes.RegimeAt(i)->RequestedTime);
+    ASSERT_EQ(other.Regimes.Count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        expectSameRegime(*window->Regimes.RegimeAt(i), *other.Regimes.RegimeAt(i));
+        EXPECT_EQ(other.cellText(3, i + 1), window->cellText(3, i + 1));
+    }
+    EXPECT_DOUBLE_EQ(other.Regimes.GetTime(1), 0.5);
+}
+
 TEST_F(ComplexModeWindow, AMissingSourceIsLeftOutAndTheRestCloseUp)
 {
     addThree();

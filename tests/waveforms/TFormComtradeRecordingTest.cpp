@@ -95,7 +95,7 @@ protected:
         selectRow(analog(), row);
         window->ButtonUClick(output);
     }
-    const std::vector<double>& setCurve(int output) const { return *window->series(output).setCurve; }
+    const CurveValues& setCurve(int output) const { return *window->series(output).setCurve; }
     size_t points(int output) const { return window->series(output).setPoints(); }
     std::vector<BeepRecord> beeps() const { return sounds.beeps(); }
     // The scale and shift table's cell as the grid shows it (row 1 U, 2 I).

@@ -21,6 +21,8 @@
 #include "support/TestPorts.h"
 #include "support/WidgetApp.h"
 
+#include <cmath>
+
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -49,7 +51,7 @@ const QString SmartStation = QStringLiteral(KELVARY_COMTRADE_DIR "/python-comtra
 std::vector<double> setValues(const TFormComtrade& window, int output)
 {
     const ChannelSeries& s = window.series(output);
-    return s.setCurve ? *s.setCurve : std::vector<double>{};
+    return s.setCurve ? std::vector<double>(s.setCurve->begin(), s.setCurve->end()) : std::vector<double>{};
 }
 
 class ComtradeSetupWindow : public ::testing::Test {
@@ -388,4 +390,48 @@ TEST_F(ComtradeProtocolWindow, TableTakesTheGridAsItIsDrawn)
     const QByteArray rtf = digigramProtocolRtf(in);
     for (const char* edge : {"\\cellx540\n", "\\cellx2700\n", "\\cellx3780\n", "\\cellx5760\n"})
         EXPECT_EQ(rtf.count(edge), 3) << edge;
+}
+
+// A recording of megabytes is read, and its outputs built, off the window's
+// thread: the setup's channels are chosen once it has been read, and they
+// are what the same choice by hand gives.
+TEST_F(ComtradeSetupWindow, ALargeRecordingIsReadAndBuiltOffTheWindow)
+{
+    // 1999 ASCII, two channels at 1 kHz for 200 s: some 5 MB.
+    QByteArray data;
+    const int records = 200'000;
+    data.reserve(records * 28);
+    for (int k = 0; k < records; ++k)
+        data += QByteArray::number(k + 1) + ',' + QByteArray::number(qint64(k) * 1000) + ','
+                + QByteArray::number(int(1000.0 * std::sin(0.1 * k))) + ','
+                + QByteArray::number(int(500.0 * std::cos(0.1 * k))) + "\r\n";
+    setupFile("long.dat", data);
+    const QString cfg = setupFile("long.cfg", "Sub,Rec,1999\r\n2,2A,0D\r\n1,Ua,A,,V,0.1,0,0,-32767,32767,1,1,P\r\n"
+                                              "2,Ia,A,,A,0.01,0,0,-32767,32767,1,1,P\r\n50\r\n1\r\n1000,"
+                                                  + QByteArray::number(records)
+                                                  + "\r\n01/01/2024,00:00:00.000000\r\n"
+                                                    "01/01/2024,00:00:00.000000\r\nASCII\r\n1\r\n");
+    const QString path = setupFile("long.ini", "[Head]\r\nUnit=Comtrade\r\n[Parameters]\r\nChNumber1=0\r\n"
+                                               "ChNumber2=1\r\nFilePath="
+                                                   + cfg.toUtf8() + "\r\n");
+    window->LoadSetupFileFrom(path);
+    ASSERT_TRUE(window->buildsBusy());
+    EXPECT_EQ(window->dataSeriesCount(), 0);
+    window->waitForBuilds();
+    ASSERT_EQ(window->dataSeriesCount(), 2);
+    EXPECT_EQ(window->ChNumber[0], 0);
+    EXPECT_EQ(window->ChNumber[1], 1);
+
+    TFormComtrade byHand;
+    byHand.ReadComtradeFile(cfg);
+    byHand.waitForBuilds();
+    byHand.ChNumber[0] = 0;
+    byHand.ChNumber[1] = 1;
+    byHand.BuildChannelSeries(0, 0);
+    byHand.BuildChannelSeries(1, 1);
+    byHand.waitForBuilds();
+    ASSERT_GT(window->series(0).setPoints(), 1'000'000u);
+    EXPECT_EQ(setValues(*window, 0), setValues(byHand, 0));
+    EXPECT_EQ(setValues(*window, 1), setValues(byHand, 1));
+    EXPECT_TRUE(dialogs.boxes.empty());
 }

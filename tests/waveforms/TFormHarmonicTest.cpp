@@ -88,7 +88,7 @@ protected:
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window.get(); }, 2000));
     }
-    const std::vector<double>* setCurveU() const { return window->series(0).setCurve.get(); }
+    const CurveValues* setCurveU() const { return window->series(0).setCurve.get(); }
 
     SoundRecorder sounds;
     RecordingDialogs dialogs;
@@ -224,7 +224,7 @@ TEST_F(HarmonicWindow, TheComponentGridsShowFourComponentsWhole)
 
 TEST_F(HarmonicWindow, EnterRebuildsAnUnchangedAmplitudeLeavingDoesNot)
 {
-    const std::vector<double>* before = setCurveU();
+    const CurveValues* before = setCurveU();
     type("LabeledEditU", QStringLiteral("0.00"), false);
     EXPECT_EQ(setCurveU(), before);
     type("LabeledEditU", QStringLiteral("0.00"), true);
@@ -293,7 +293,7 @@ TEST_F(HarmonicWindow, AKeystrokeThatRepeatsTheLastReportedTextIsTakenAtOnce)
     window->StringGridHarmUSetEditText(1, 1, 1, QStringLiteral("7"));
     EXPECT_EQ(window->Harmonics[1][0].A, 7.0);
     // The other grid shares the text: its first "7" is applied.
-    const std::vector<double>* before = setCurveU();
+    const CurveValues* before = setCurveU();
     window->StringGridHarmUSetEditText(0, 2, 1, QStringLiteral("7"));
     EXPECT_EQ(window->Harmonics[0][0].N, 7.0);
     EXPECT_NE(setCurveU(), before);
@@ -383,7 +383,7 @@ TEST_F(HarmonicWindow, SpaceEnterAndDoubleClickToggleACurveWithoutTouchingTheSet
     showTestPage();
     window->ButtonAddHarmUClick(0);
     window->ButtonAddHarmUClick(0);
-    const std::vector<double>* before = setCurveU();
+    const CurveValues* before = setCurveU();
     gridU()->setFocus();
     gridU()->setCurrentCell(1, 0);
     QTest::keyClick(gridU(), Qt::Key_Space);
@@ -414,7 +414,7 @@ TEST_F(HarmonicWindow, AHiddenComponentCountsInTheSumAndIsLimitedOnlyThere)
         window->Harmonics[0][size_t(i)] = THarmonic{i == 0, 100, 1, 0, 0};
     }
     window->BuildChannelSeries(0);
-    const std::vector<double>& set = *setCurveU();
+    const CurveValues& set = *setCurveU();
     EXPECT_EQ(*std::max_element(set.begin(), set.end()), 120.0);
     EXPECT_EQ(*std::min_element(set.begin(), set.end()), -120.0);
     const EnvelopeCurve* component = window->ChartU->curve(2);

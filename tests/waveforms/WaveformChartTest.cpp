@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QAction>
 #include <QApplication>
 #include <QMouseEvent>
@@ -30,7 +31,7 @@ ChannelSeries alternating(size_t count)
     ChannelSeries s;
     s.times = SampleTimes(Tick, count);
     s.setEnvelope = std::make_shared<const CurveEnvelope>(CurveEnvelope::of(values));
-    s.setCurve = std::make_shared<const std::vector<double>>(std::move(values));
+    s.setCurve = std::make_shared<const CurveValues>(values.begin(), values.end());
     return s;
 }
 
@@ -288,7 +289,7 @@ TEST_F(WaveformChartTest, ManyPointsWithUndefinedAndInfiniteValuesStillDrawTheRe
     ChannelSeries s;
     s.times = SampleTimes(Tick, values.size());
     s.setEnvelope = std::make_shared<const CurveEnvelope>(CurveEnvelope::of(values));
-    s.setCurve = std::make_shared<const std::vector<double>>(std::move(values));
+    s.setCurve = std::make_shared<const CurveValues>(values.begin(), values.end());
     chart->addCurve(s.setSource(), Qt::blue);
     chart->showAll();
     chart->yAxis->setRange(-1.5, 1.5);
@@ -306,6 +307,8 @@ TEST_F(WaveformChartTest, APictureOfAnotherSizeLeavesTheShownChartAsItWas)
     const ChannelSeries s = alternating(100'000);
     chart->addCurve(s.setSource(), Qt::blue);
     chart->showAll();
+    // Drawn from the event loop, as on screen.
+    QCoreApplication::processEvents();
     const QRect shown = chart->axisRect()->rect();
     const QImage image = chart->picture(QSize(1600, 900));
     EXPECT_EQ(image.size(), QSize(1600, 900));

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "common/BuildProgress.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+// A waveform build (a synthesis, a retiming, a program of regimes) that may
+// take seconds runs here on a thread of its own, so the window's thread
+// stays free for the user and for the link's hand-over. Only the newest
+// build counts: starting another, cancelling or destroying this object
+// cancels the one under way, and what an older build made is dropped, never
+// shown and never uploaded. A build that is cheap runs at once on the
+// calling thread instead, as before.
+//
+// The work reads only what it was given (copies of the window's values) and
+// makes new objects; what it made is handed to finish on this object's
+// thread, where the window takes it over.
+class BackgroundBuild : public QObject {
+    Q_OBJECT
+public:
+    enum class Where { Here, OffThread };
+
+    explicit BackgroundBuild(QObject* parent = nullptr);
+    // Cancels the build under way and waits for every thread to end: a
+    // cancelled build stops within milliseconds.
+    ~BackgroundBuild() override;
+    BackgroundBuild(const BackgroundBuild&) = delete;
+    BackgroundBuild& operator=(const BackgroundBuild&) = delete;
+
+    // work(progress) runs (off the thread, or here at once) and returns
+    // what it made; finish(made) then runs on this object's thread, unless
+    // a later start or a cancel came first. A work that throws
+    // BuildCancelled has made nothing; one that fails otherwise is reported
+    // by failed().
+    template <class Result>
+    void start(Where where, std::function<Result(BuildProgress&)> work, std::function<void(Result&)> finish)
+    {
+        launch(where, [work = std::move(work), finish = std::move(finish)](BuildProgress& progress) {
+            auto made = std::make_shared<Result>(work(progress));
+            return std::function<void()>([finish, made] { finish(*made); });
+        });
+    }
+
+    // Cancels the build under way: nothing it made is handed over.
+    void cancel();
+    // Lets go of what a build replaced on a thread of its own: handing
+    // hundreds of megabytes back to the system would hold the window's
+    // thread a tenth of a second.
+    void release(std::shared_ptr<void> replaced);
+    bool busy() const { return running_ != nullptr; }
+    // How far the build under way has come, 0..1.
+    double fraction() const;
+    // Runs this thread's events until no build is under way, so that what
+    // it made has been handed over.
+    void waitForIdle();
+
+signals:
+    // A build started with none under way (true), or the last one ended,
+    // handed over, cancelled or failed (false).
+    void busyChanged(bool busy);
+    // The build could not be made (memory, a damaged value): nothing was
+    // handed over.
+    void failed(const QString& why);
+
+private:
+    using Job = std::function<std::function<void()>(BuildProgress&)>;
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> ended;
+    };
+
+    void launch(Where where, Job job);
+    void ended(uint64_t generation, const std::function<void()>& handOver, const QString& failure);
+    void setBusy(bool busy);
+    // Joins the threads whose builds have ended.
+    void reap();
+
+    uint64_t generation_ = 0;
+    std::shared_ptr<BuildProgress> running_;
+    bool busySignalled_ = false;
+    std::vector<Worker> workers_;
+};
