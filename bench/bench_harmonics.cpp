@@ -36,7 +36,12 @@ constexpr double RebuildCpuLimitSeconds = 0.5;
 // A zoom or a drag redraws the chart at once, the component curves shown
 // included (nine redraws in ten).
 constexpr double RedrawLimitMs = 50.0;
+// The redraw grows with the chart's columns, not with its points. Below a
+// few milliseconds the ratio says more about the chart's fixed cost (axes,
+// texts) than about growth: a redraw of ten million points that fast has
+// not grown with them whatever the ratio.
 constexpr double RedrawGrowthLimit = 3.0;
+constexpr double RedrawGrowthFloorMs = 5.0;
 // What the window may take above its idle size at its peak, while a rebuild
 // replaces both channels built before.
 constexpr double MemoryLimitMb = 400.0;
@@ -330,7 +335,7 @@ static void BM_RedrawTenMillionPoints(benchmark::State& state)
     if (fullP90Ms >= RedrawLimitMs)
         failBenchmarkCheck(state, "redrawing 10,000,000 points and five components takes " + std::to_string(fullP90Ms)
                                       + " ms (nine in ten), not under " + std::to_string(RedrawLimitMs) + " ms");
-    if (longMs >= RedrawGrowthLimit * shortMs)
+    if (longMs >= RedrawGrowthLimit * shortMs && longMs >= RedrawGrowthFloorMs)
         failBenchmarkCheck(state, "redrawing 10,000,000 points takes " + std::to_string(longMs / shortMs)
                                       + " times as long as 10,000, not under "
                                       + std::to_string(RedrawGrowthLimit) + " times");

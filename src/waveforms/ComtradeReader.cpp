@@ -699,6 +699,8 @@ DataRead readBinaryData(const uint8_t* bytes, size_t size, const ComtradeRecordi
             }
         }
     });
+    for (auto& series : d.words)
+        series.envelope.summarize();
     // The few channels with missing samples are decoded once, filled.
     for (size_t i = 0; i < analogSeries; ++i)
         if (missing[i].load(std::memory_order_relaxed))

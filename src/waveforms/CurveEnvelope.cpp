@@ -18,5 +18,14 @@ CurveEnvelope CurveEnvelope::of(std::span<const double> values)
     CurveEnvelope e(values.size());
     for (size_t i = 0; i < values.size(); ++i)
         e.blocks_[i / Block].add(values[i]);
+    e.summarize();
     return e;
+}
+
+void CurveEnvelope::summarize()
+{
+    groups_.assign(blocks_.size() / Group, MinMax{});
+    for (size_t g = 0; g < groups_.size(); ++g)
+        for (size_t b = g * Group; b < (g + 1) * Group; ++b)
+            groups_[g].add(blocks_[b]);
 }

@@ -60,7 +60,13 @@ public:
     size_t blockCount() const { return blocks_.size(); }
     // Block b covers the points [b x blockPoints(), (b + 1) x blockPoints()).
     const MinMax& block(size_t b) const { return blocks_[b]; }
+    // Once every block is set, summarize() sums runs of Group blocks up
+    // again, so a span of millions of points (a pixel column of a long
+    // curve) is read from a few sums; a block set after it leaves the sums
+    // stale until the next summarize().
     void setBlock(size_t b, const MinMax& range) { blocks_[b] = range; }
+    static constexpr size_t Group = 64;
+    void summarize();
 
     // The range over the points [first, last), last <= points(): whole
     // blocks from the envelope, the ends by fold(from, to, range), which
@@ -80,8 +86,14 @@ public:
         }
         if (first < firstWhole * block)
             fold(first, firstWhole * block, r);
-        for (size_t b = firstWhole; b < lastWhole; ++b)
-            r.add(blocks_[b]);
+        for (size_t b = firstWhole; b < lastWhole;) {
+            if (b % Group == 0 && b + Group <= lastWhole && b / Group < groups_.size()) {
+                r.add(groups_[b / Group]);
+                b += Group;
+            } else {
+                r.add(blocks_[b++]);
+            }
+        }
         if (lastWhole * block < last)
             fold(lastWhole * block, last, r);
         return r;
@@ -91,4 +103,5 @@ private:
     size_t points_ = 0;
     size_t blockPoints_ = Block;
     std::vector<MinMax> blocks_;
+    std::vector<MinMax> groups_;
 };

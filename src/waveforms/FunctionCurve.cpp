@@ -97,6 +97,7 @@ const CurveEnvelope& FunctionCurve::envelope() const
                 e->setBlock(block / CurveEnvelope::Block, r);
             }
         });
+        e->summarize();
         envelope_ = std::move(e);
     });
     return *envelope_;

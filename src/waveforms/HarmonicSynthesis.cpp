@@ -614,11 +614,20 @@ size_t SampleTimes::lowerBound(double t) const
     if (!checkpoints_ || checkpoints_->empty())
         return 0;
     const std::vector<double>& checkpoints = *checkpoints_;
-    // The last checkpoint below t, then step on from it.
-    const auto it = std::lower_bound(checkpoints.begin(), checkpoints.end(), t);
-    if (it == checkpoints.begin())
+    // The last checkpoint below t, then step on from it. The times run
+    // within a rounding of n x tick, so it is looked for where that puts
+    // it: a chart finds thousands of columns at once, each in a step or two.
+    if (!(t > checkpoints[0]))
         return 0;
-    size_t n = size_t(it - checkpoints.begin() - 1) * Stride;
+    const double guess = t / (tick_ * double(Stride));
+    size_t c = guess >= double(checkpoints.size() - 1) ? checkpoints.size() - 1
+               : guess > 0.0                            ? size_t(guess)
+                                                        : 0;
+    while (c > 0 && checkpoints[c] >= t)
+        --c;
+    while (c + 1 < checkpoints.size() && checkpoints[c + 1] < t)
+        ++c;
+    size_t n = c * Stride;
     double time = checkpoints[n / Stride];
     while (n < count_ && time < t) {
         time = next(time);
@@ -761,6 +770,7 @@ ChannelSeries synthesizeChannel(const HarmonicChannel& channel, double testTime,
         }
     });
     s.setCurve = std::move(values);
+    setEnvelope->summarize();
     s.setEnvelope = std::move(setEnvelope);
     size_t next = 0;
     for (size_t h = 0; h < harmonics.size(); ++h) {

@@ -552,33 +552,38 @@ TEST(FourDecimalTimesTest, StayOnTheDecimalGridWhereAccumulatedTimesDrift)
             << n;
 }
 
-// Times on the tick grid are found at once, not stepped to: each is the one
-// stepping gives, bit for bit, at every time factor, and the first time at
-// or beyond any t is found as stepping finds it.
-TEST(FourDecimalTimesTest, AreFoundAtOnceAsSteppingGivesThem)
+// Times are found without stepping through the series: each is the one
+// stepping gives, bit for bit, on the tick grid and accumulated, at every
+// time factor, and the first time at or beyond any t is the one stepping
+// finds.
+TEST(FourDecimalTimesTest, AreFoundAsSteppingGivesThem)
 {
-    for (const double factor : {1.0, 1.0001, 1.25, 0.9999, 1.2345}) {
-        SCOPED_TRACE(factor);
-        const double tick = 0.0001 * factor;
-        const size_t count = 2'000'000;
-        const SampleTimes grid(tick, count, TimeSteps::TickGrid);
-        const double rate = 1.0 / tick;
-        double t = 0.0;
-        std::vector<double> stepped;
-        stepped.reserve(count);
-        for (size_t n = 0; n < count; ++n, t = (std::round(t * rate) + 1.0) / rate)
-            stepped.push_back(t);
-        for (size_t n = 0; n < count; n += 997)
-            ASSERT_EQ(grid.at(n), stepped[n]) << n;
-        ASSERT_EQ(grid.at(count - 1), stepped.back());
-        for (const double at : {-1.0, 0.0, 1e-9, stepped[1], stepped[1] * 0.999, stepped[777] + 1e-12, stepped[123'456],
-                                std::nextafter(stepped[123'456], 0.0), stepped.back(), stepped.back() + 1.0,
-                                std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
-            const size_t want = size_t(std::lower_bound(stepped.begin(), stepped.end(), at) - stepped.begin());
-            EXPECT_EQ(grid.lowerBound(at), std::isnan(at) ? 0 : want) << at;
+    for (const TimeSteps steps : {TimeSteps::TickGrid, TimeSteps::Accumulated}) {
+        for (const double factor : {1.0, 1.0001, 1.25, 0.9999, 1.2345}) {
+            SCOPED_TRACE(factor);
+            SCOPED_TRACE(steps == TimeSteps::TickGrid ? "grid" : "accumulated");
+            const double tick = 0.0001 * factor;
+            const size_t count = 2'000'000;
+            const SampleTimes times(tick, count, steps);
+            double t = 0.0;
+            std::vector<double> stepped;
+            stepped.reserve(count);
+            for (size_t n = 0; n < count; ++n, t = times.next(t))
+                stepped.push_back(t);
+            for (size_t n = 0; n < count; n += 997)
+                ASSERT_EQ(times.at(n), stepped[n]) << n;
+            ASSERT_EQ(times.at(count - 1), stepped.back());
+            for (const double at :
+                 {-1.0, 0.0, 1e-9, stepped[1], stepped[1] * 0.999, stepped[777] + 1e-12, stepped[123'456],
+                  std::nextafter(stepped[123'456], 0.0), std::nextafter(stepped[64 * 999], 0.0), stepped[64 * 999],
+                  stepped.back(), stepped.back() + 1.0, std::numeric_limits<double>::infinity(),
+                  std::numeric_limits<double>::quiet_NaN()}) {
+                const size_t want = size_t(std::lower_bound(stepped.begin(), stepped.end(), at) - stepped.begin());
+                EXPECT_EQ(times.lowerBound(at), std::isnan(at) ? 0 : want) << at;
+            }
+            EXPECT_EQ(SampleTimes(tick, 0, steps).at(5), 0.0);
+            EXPECT_EQ(SampleTimes(tick, 0, steps).lowerBound(1.0), 0u);
         }
-        EXPECT_EQ(SampleTimes(tick, 0, TimeSteps::TickGrid).at(5), 0.0);
-        EXPECT_EQ(SampleTimes(tick, 0, TimeSteps::TickGrid).lowerBound(1.0), 0u);
     }
 }
 
