@@ -27,6 +27,10 @@ class BackgroundBuild : public QObject {
     Q_OBJECT
 public:
     enum class Where { Here, OffThread };
+    // Values a build may compute on the window's thread (points times the
+    // terms of each): a few milliseconds' work. A build of more is made off it.
+    static constexpr double HereWork = 2'000'000.0;
+    static Where whereFor(double work) { return work > HereWork ? Where::OffThread : Where::Here; }
 
     explicit BackgroundBuild(QObject* parent = nullptr);
     // Cancels the build under way and waits for every thread to end: a

@@ -258,10 +258,11 @@ void TFormComplexMode::retimeAllRegimes()
         ids.push_back(regime->Id);
         aside->regimes.push_back(regime->CopyToRebuild(*aside->host));
         aside->steps.push_back([](TRegime& copy) { copy.SetTime(copy.RequestedTime); });
-        work += Tick > 0.0 ? regime->RequestedTime / Tick : 0.0;
+        // Both channels, a value a tick each.
+        work += Tick > 0.0 ? 2.0 * regime->RequestedTime / Tick : 0.0;
     }
     retimeBuild_->start<std::shared_ptr<RegimesAside>>(
-        work > HereWork ? BackgroundBuild::Where::OffThread : BackgroundBuild::Where::Here,
+        BackgroundBuild::whereFor(work),
         [aside](BuildProgress& progress) {
             buildRegimesAside(*aside, progress);
             return aside;
@@ -271,7 +272,6 @@ void TFormComplexMode::retimeAllRegimes()
 
 void TFormComplexMode::adoptRetimed(const std::vector<uint64_t>& ids, RegimesAside& built)
 {
-
     auto replaced = std::make_shared<std::vector<std::unique_ptr<TRegime>>>();
     for (size_t k = 0; k < ids.size(); ++k) {
         // A regime deleted meanwhile has no place to take.

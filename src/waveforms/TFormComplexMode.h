@@ -181,10 +181,6 @@ private:
     // in list order, all added once the aside ones are built.
     struct ModeSource;
     void adoptLoaded(std::vector<ModeSource>& sources, RegimesAside& built);
-    // Points of harmonic waveforms a load or retiming may synthesise on the
-    // window's thread: a few milliseconds' work. Anything longer is built
-    // off it.
-    static constexpr double HereWork = 1'000'000.0;
     BackgroundBuild* loadBuild_ = nullptr;
     BackgroundBuild* retimeBuild_ = nullptr;
     // A retiming asked for while a list loads runs once it is loaded.

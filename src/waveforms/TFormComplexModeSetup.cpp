@@ -91,9 +91,10 @@ void TFormComplexMode::readSetup(const IniFile& ini)
     aside->host = std::make_shared<RegimeHostCopy>(*this);
     retimeAfterLoad_ = false;
     retimeBuild_->cancel();
-    const bool many = sources->size() > 16 || (Tick > 0.0 && seconds / Tick > HereWork);
+    // Many sources take a while to read even when their waveforms are short.
+    const double work = Tick > 0.0 ? 2.0 * seconds / Tick : 0.0;
     loadBuild_->start<std::shared_ptr<RegimesAside>>(
-        many ? BackgroundBuild::Where::OffThread : BackgroundBuild::Where::Here,
+        sources->size() > 16 ? BackgroundBuild::Where::OffThread : BackgroundBuild::whereFor(work),
         [sources, aside](BuildProgress& progress) {
             for (ModeSource& source : *sources) {
                 progress.throwIfCancelled();

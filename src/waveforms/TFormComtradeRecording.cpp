@@ -29,9 +29,6 @@
 
 namespace {
 
-// Points a resampling may take on the window's thread (recorded points and
-// ticks made): a few milliseconds' work. Anything longer is built off it.
-constexpr double HereWork = 1'000'000.0;
 // Bytes of a recording read on the window's thread: a few milliseconds.
 constexpr qint64 HereReadBytes = 4 << 20;
 
@@ -396,7 +393,7 @@ void TFormComtrade::BuildChannelSeries(int output, int source)
     // The build holds the recording it reads, so a new file read meanwhile
     // leaves it whole.
     builds_[output]->start<PlaybackBuild>(
-        work > HereWork ? BackgroundBuild::Where::OffThread : BackgroundBuild::Where::Here,
+        BackgroundBuild::whereFor(work),
         [recorded, settings](BuildProgress& progress) {
             progress.setTotal(recorded->size());
             return buildPlaybackSeries(*recorded, settings, &progress);

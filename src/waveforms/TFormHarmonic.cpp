@@ -58,9 +58,6 @@ constexpr int GridLineWidth = 1;
 // Components a grid shows whole before it scrolls.
 constexpr int GridRowsShown = 4;
 constexpr double Pi = 3.14159265358979323846;
-// Points times components (and one for the sum) a synthesis may take on the
-// window's thread: a few milliseconds' work. Anything longer is built off it.
-constexpr double HereWork = 2'000'000.0;
 
 // How a numeric field shows its value: decimals after rounding to
 // `significant` significant digits.
@@ -503,7 +500,7 @@ void TFormHarmonic::BuildChannelSeries(int channel)
     const double testTime = TestTime, tick = Tick;
     const double work = double(setPointCount(testTime, tick)) * double(data.Harmonics.size() + 1);
     builds_[channel]->start<ChannelSeries>(
-        work > HereWork ? BackgroundBuild::Where::OffThread : BackgroundBuild::Where::Here,
+        BackgroundBuild::whereFor(work),
         [data = std::move(data), testTime, tick](BuildProgress& progress) {
             progress.setTotal(setPointCount(testTime, tick));
             return synthesizeChannel(data, testTime, tick, TimeSteps::Accumulated, &progress);
