@@ -2,10 +2,144 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QEvent>
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+#include <QTabWidget>
+#include <QThread>
 
-// The widget application a benchmark of windows needs, made on first use and
-// kept for the whole program; off screen unless QT_QPA_PLATFORM says where.
-inline QApplication& application()
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <time.h>
+#include <unistd.h>
+
+// The CPU time this thread has used, ms: what the thread itself did,
+// whatever a busy machine kept it waiting for a core.
+inline double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+// The widget application of a benchmark of windows. It times every event
+// the window's thread handles in that thread's CPU time: the longest one is
+// how long the user and the link's hand-over wait for the window at the
+// least, and a loaded machine only adds the wait for a core to it. An event
+// handled inside another (processEvents or a nested loop in a handler)
+// counts as part of the outer one, since the outer one holds the thread
+// until all of them are done.
+//
+// Beside it, how long the longest event held the thread on the wall clock
+// less the time the thread waited for a core meanwhile: what an event
+// spends asleep (joining a thread, waiting on a lock or a file) shows
+// there, not in its CPU time.
+class BenchApplication : public QApplication {
+public:
+    BenchApplication(int& argc, char** argv)
+        : QApplication(argc, argv),
+          schedstat_(open(("/proc/self/task/" + std::to_string(gettid()) + "/schedstat").c_str(), O_RDONLY))
+    {
+    }
+    ~BenchApplication() override
+    {
+        if (schedstat_ >= 0)
+            close(schedstat_);
+    }
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (depth_ > 0 || QThread::currentThread() != thread()) {
+            if (depth_ > 0)
+                ++nested_;
+            ++depth_;
+            const bool handled = QApplication::notify(receiver, event);
+            --depth_;
+            return handled;
+        }
+        // Taken before the event runs: the receiver may be gone after it.
+        const char* className = receiver->metaObject()->className();
+        const QString name = receiver->objectName();
+        const int type = int(event->type());
+        const double waitedBefore = waitedForCoreMs();
+        const auto wallStart = std::chrono::steady_clock::now();
+        const double start = threadCpuMs();
+        depth_ = 1;
+        const bool handled = QApplication::notify(receiver, event);
+        depth_ = 0;
+        const double ms = threadCpuMs() - start;
+        const double wallMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count();
+        const double heldMs = wallMs - (waitedForCoreMs() - waitedBefore);
+        ++events_;
+        const auto what = [&] {
+            return std::string(className) + (name.isEmpty() ? "" : " " + name.toStdString()) + ", event "
+                   + std::to_string(type);
+        };
+        if (ms > longestMs_) {
+            longestMs_ = ms;
+            longestWhat_ = what();
+        }
+        if (heldMs > longestHeldMs_) {
+            longestHeldMs_ = heldMs;
+            longestHeldWhat_ = what();
+        }
+        return handled;
+    }
+
+    // Starts the figures below over.
+    void restartWatch()
+    {
+        longestMs_ = 0.0;
+        longestWhat_.clear();
+        longestHeldMs_ = 0.0;
+        longestHeldWhat_.clear();
+        events_ = 0;
+        nested_ = 0;
+    }
+    // The longest event since the restart in the thread's CPU time, ms, and
+    // which receiver and event type it was.
+    double longestEventMs() const { return longestMs_; }
+    const std::string& longestEvent() const { return longestWhat_; }
+    // The longest an event held the thread, less its waits for a core, ms.
+    double longestHeldMs() const { return longestHeldMs_; }
+    const std::string& longestHeld() const { return longestHeldWhat_; }
+    int events() const { return events_; }
+    int nestedEvents() const { return nested_; }
+
+private:
+    // What the window's thread has waited for a core since it started, ms
+    // (the kernel's scheduling statistics); 0 where the kernel keeps none.
+    double waitedForCoreMs() const
+    {
+        char text[128];
+        const ssize_t n = schedstat_ >= 0 ? pread(schedstat_, text, sizeof text - 1, 0) : -1;
+        if (n <= 0)
+            return 0.0;
+        text[n] = '\0';
+        char* rest = nullptr;
+        std::strtoll(text, &rest, 10);
+        return double(std::strtoll(rest, nullptr, 10)) * 1e-6;
+    }
+
+    const int schedstat_;
+    // Only the window's thread touches these.
+    int depth_ = 0;
+    double longestMs_ = 0.0;
+    std::string longestWhat_;
+    double longestHeldMs_ = 0.0;
+    std::string longestHeldWhat_;
+    int events_ = 0;
+    int nested_ = 0;
+};
+
+// The application a benchmark of windows needs, made on first use and kept
+// for the whole program; off screen unless QT_QPA_PLATFORM says where.
+inline BenchApplication& application()
 {
     static int argc = 1;
     static char name[] = "kelvary_bench";
@@ -13,9 +147,19 @@ inline QApplication& application()
     if (!QApplication::instance()) {
         if (qgetenv("QT_QPA_PLATFORM").isEmpty())
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv); // lives for the whole program
+        new BenchApplication(argc, argv); // lives for the whole program
     }
-    return *qobject_cast<QApplication*>(QApplication::instance());
+    return *static_cast<BenchApplication*>(QApplication::instance());
+}
+
+// What the user's action does, run as the event loop runs a click: posted
+// to the window's thread and handled there as one event, so the watch
+// above counts it as the user meets it.
+template <class Action>
+void asUserEvent(QObject* window, Action action)
+{
+    QMetaObject::invokeMethod(window, std::move(action), Qt::QueuedConnection);
+    QApplication::processEvents();
 }
 
 // A waveform window at the size of a large screen, its test page with both

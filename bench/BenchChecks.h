@@ -2,9 +2,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <string>
+#include <time.h>
+#include <vector>
 
 // A benchmark that measures against a limit the program relies on reports a
 // miss as its error and makes the program exit with 1, so a run that is too
@@ -22,6 +25,28 @@ inline void failBenchmarkCheck(benchmark::State& state, const std::string& why)
     state.SkipWithError(why.c_str());
     std::fprintf(stderr, "benchmark check failed: %s\n", why.c_str());
     ++benchmarkCheckFailures();
+}
+
+// The CPU time of the whole process, every thread's, in seconds: the
+// program's own work, which a busy machine does not stretch as it stretches
+// the wall clock (it only keeps the threads waiting for a core longer).
+inline double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The median of the figures (the upper one of an even count), so that
+// neither the first run, which pays for touching new memory, nor the best
+// one decides alone.
+inline double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    const auto middle = values.begin() + long(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
 }
 
 // What the line to the test set takes for a number of bytes: 921600 baud,

@@ -1,90 +1,50 @@
-#include "common/IniFile.h"
 #include "device/DeviceState.h"
 #include "device/UploadBytes.h"
-#include "waveforms/ModeListFile.h"
 #include "waveforms/TFormComplexMode.h"
 #include "waveforms/TFormHarmonic.h"
-#include "waveforms/WaveformChart.h"
 
 #include "BenchApplication.h"
 #include "BenchChecks.h"
-#include "HandOverWatch.h"
 #include "ModeListFolder.h"
+#include "WindowThreadWatch.h"
 
 #include <QApplication>
-#include <QEventLoop>
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdio>
 #include <memory>
 #include <string>
 
-// The link's hand-over while the waveform windows build their largest
-// waveforms: a reader thread hands over every 2 ms throughout, from the
-// moment the build is asked for until the charts show what it made. The
-// build runs off the window's thread, so no hand-over waits for it.
+// The waveform windows' largest builds as the user and the link meet them:
+// from the step that asks for a build (a file opened, a new TimeFactor,
+// an edit) until both charts show what it made, no event may hold the
+// window's thread longer than WindowEventLimitMs of its CPU time. The
+// builds run off that thread; what the link's hand-over waited meanwhile is
+// shown beside.
 namespace {
 
-constexpr double HandOverLimitMs = 50.0;
-
-// Until the build has been handed over and both charts have drawn what it
-// made, each from the event loop as the program draws them.
-template <class Window>
-void paint(Window& window)
-{
-    int drawn = 0;
-    QObject guard;
-    for (WaveformChart* chart : {window.ChartU, window.ChartI})
-        QObject::connect(chart, &QCustomPlot::afterReplot, &guard, [&drawn] { ++drawn; });
-    window.waitForBuilds();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (drawn < 2 && std::chrono::steady_clock::now() < until)
-        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    QApplication::processEvents();
-}
-
-void check(benchmark::State& state, const std::string& what, double longestMs, int handOvers)
-{
-    state.counters["ms_longest_hand_over"] = longestMs;
-    state.counters["hand_overs"] = handOvers;
-    std::printf("%s: the longest hand-over waited %.1f ms of %d\n", what.c_str(), longestMs, handOvers);
-    if (longestMs >= HandOverLimitMs)
-        failBenchmarkCheck(state, what + " holds a hand-over " + std::to_string(longestMs) + " ms, not under "
-                                      + std::to_string(HandOverLimitMs) + " ms");
-}
-
-} // namespace
-
 // Every connect brings the calibration record; a new TimeFactor retimes
-// every regime of the largest program. The program also fits the upload.
-static void BM_HandOverWhileANewTimeFactorRetimes256Regimes(benchmark::State& state)
+// every regime of the program. The program also still fits the upload.
+void newTimeFactorRetimes(benchmark::State& state, RegimeSource source, const std::string& key,
+                          const std::string& what)
 {
     application();
-    const ModeListFolder folder(MostRegimes);
-    const QString list = folder.listPath();
+    const ModeListFolder folder(MostRegimes, source);
     auto window = std::make_unique<TFormComplexMode>();
     showTestPage(*window);
-    window->LoadSetupFileFrom(list);
-    paint(*window);
-    double longest = 0.0;
-    int handOvers = 0;
+    stepUntilShown(*window, [&] { window->LoadSetupFileFrom(folder.listPath()); });
+    StepFigures figures;
     bool wider = false;
     for (auto _ : state) {
         wider = !wider;
         deviceState().TimeFactor = wider ? 1.0001 : 1.0;
-        HandOverWatch watch;
-        window->OnTimeFactorChanged();
-        QApplication::processEvents();
-        paint(*window);
-        longest = std::max(longest, watch.stop());
-        handOvers += watch.handOvers();
+        WindowThreadWatch watch;
+        // The calibration record's hand-over.
+        stepUntilShown(*window, [&] { window->OnTimeFactorChanged(); });
+        figures.worst(watch.stop());
     }
     deviceState().TimeFactor = 1.0;
-    window->OnTimeFactorChanged();
-    QApplication::processEvents();
-    paint(*window);
+    stepUntilShown(*window, [&] { window->OnTimeFactorChanged(); });
     const uint64_t bytes = window->Regimes.uploadSize();
     state.counters["regimes"] = window->Regimes.Count();
     state.counters["upload_bytes"] = double(bytes);
@@ -92,35 +52,68 @@ static void BM_HandOverWhileANewTimeFactorRetimes256Regimes(benchmark::State& st
         failBenchmarkCheck(state, "the program has " + std::to_string(window->Regimes.Count()) + " regimes and "
                                       + std::to_string(bytes) + " bytes, not 256 within "
                                       + std::to_string(ProgramMemoryBytes));
-    check(state, "a new TimeFactor at 256 regimes", longest, handOvers);
+    checkWindowThread(state, key, what, figures);
 }
-BENCHMARK(BM_HandOverWhileANewTimeFactorRetimes256Regimes)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// The largest mode list loaded, as the program does at start-up with it as
-// the complex-mode default.
-static void BM_HandOverWhileTheLargestModeListLoads(benchmark::State& state)
+// A mode list opened as the user opens it (or the program at start-up,
+// with it as the complex-mode default), until both charts show it.
+void modeListLoads(benchmark::State& state, const ModeListFolder& folder, int regimes, const std::string& key,
+                   const std::string& what)
 {
     application();
-    const ModeListFolder folder(MostRegimes);
-    const QString list = folder.listPath();
     auto window = std::make_unique<TFormComplexMode>();
     showTestPage(*window);
-    double longest = 0.0;
-    int handOvers = 0;
+    StepFigures figures;
     for (auto _ : state) {
-        HandOverWatch watch;
-        window->LoadSetupFileFrom(list);
-        paint(*window);
-        longest = std::max(longest, watch.stop());
-        handOvers += watch.handOvers();
+        WindowThreadWatch watch;
+        stepUntilShown(*window, [&] { window->LoadSetupFileFrom(folder.listPath()); });
+        figures.worst(watch.stop());
     }
-    check(state, "loading the largest mode list", longest, handOvers);
+    state.counters["regimes"] = window->Regimes.Count();
+    if (window->Regimes.Count() != regimes)
+        failBenchmarkCheck(state, what + " gave " + std::to_string(window->Regimes.Count()) + " regimes, not "
+                                      + std::to_string(regimes));
+    checkWindowThread(state, key, what, figures);
 }
-BENCHMARK(BM_HandOverWhileTheLargestModeListLoads)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
+
+static void BM_NewTimeFactorAt256HarmonicsRegimes(benchmark::State& state)
+{
+    newTimeFactorRetimes(state, RegimeSource::Harmonics, "retime", "a new TimeFactor at 256 harmonics regimes");
+}
+BENCHMARK(BM_NewTimeFactorAt256HarmonicsRegimes)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// 4.8 kHz recordings of the regimes' length: each retime reads its
+// recording again and resamples both outputs.
+static void BM_NewTimeFactorAt256RecordingRegimes(benchmark::State& state)
+{
+    newTimeFactorRetimes(state, RegimeSource::Recording, "retime", "a new TimeFactor at 256 COMTRADE regimes");
+}
+BENCHMARK(BM_NewTimeFactorAt256RecordingRegimes)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+static void BM_LargestModeListLoads(benchmark::State& state)
+{
+    const ModeListFolder folder(MostRegimes);
+    modeListLoads(state, folder, MostRegimes, "load", "loading the largest mode list");
+}
+BENCHMARK(BM_LargestModeListLoads)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Entries without Mode<k>_Time (the program leaves it out for a mode that
+// has none): each regime takes its setup's own test time, and what a
+// regime costs shows only in its setup: here the largest harmonics setup
+// four times.
+static void BM_ModeListWithoutTimesLoads(benchmark::State& state)
+{
+    const ModeListFolder folder(4, RegimeSource::ThousandComponents, false);
+    modeListLoads(state, folder, 4, "load",
+                  "loading four 1000-component x 1000 s harmonics modes without times");
+}
+BENCHMARK(BM_ModeListWithoutTimesLoads)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Both channels of the harmonics window at the longest test time, five
 // components each, all shown: an edit rebuilds them.
-static void BM_HandOverWhileA1000sHarmonicsWaveformIsRebuilt(benchmark::State& state)
+static void BM_HarmonicsRebuildAt1000s(benchmark::State& state)
 {
     application();
     auto window = std::make_unique<TFormHarmonic>();
@@ -132,19 +125,18 @@ static void BM_HandOverWhileA1000sHarmonicsWaveformIsRebuilt(benchmark::State& s
                                 THarmonic{true, 15, 0, 90, -0.001}};
     }
     window->TestTime = 1000.0;
-    double longest = 0.0;
-    int handOvers = 0;
+    StepFigures figures;
     for (auto _ : state) {
-        HandOverWatch watch;
-        window->BuildChannelSeries(0);
-        window->BuildChannelSeries(1);
-        paint(*window);
-        longest = std::max(longest, watch.stop());
-        handOvers += watch.handOvers();
+        WindowThreadWatch watch;
+        stepUntilShown(*window, [&] {
+            window->BuildChannelSeries(0);
+            window->BuildChannelSeries(1);
+        });
+        figures.worst(watch.stop());
     }
     state.counters["set_points"] = double(window->series(0).setPoints());
-    check(state, "rebuilding the harmonics window at 1000 s", longest, handOvers);
+    checkWindowThread(state, "rebuild", "rebuilding the harmonics window at 1000 s", figures);
 }
-BENCHMARK(BM_HandOverWhileA1000sHarmonicsWaveformIsRebuilt)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HarmonicsRebuildAt1000s)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 KELVARY_BENCHMARK_MAIN()

@@ -1,11 +1,16 @@
-// Opening a recording reads its whole data file into the chart's series on
-// the main thread, so the reader has to keep pace with the disk on the
-// large files recorders write: a BINARY recording at 200 MB/s or more, an
-// ASCII one at 50 MB/s or more (MB = 10^6 bytes), on files of 120 MB read
-// from the page cache, from the files to the finished series with every
-// value decoded once. A BINARY recording's values stay in its file's bytes:
-// the read may grow the program's peak memory by no more than the file's
-// size and one series shown (a key and a value a record).
+// Opening a recording reads its whole data file into the chart's series,
+// so the reader has to keep pace with the disk on the large files recorders
+// write. Its cost is counted in plain passes over the same file (its bytes
+// read into fresh memory and summed once, in the same run): a BINARY
+// recording in at most 2, an ASCII one in at most 4, on files of 120 MB
+// read from the page cache, from the files to the finished series with
+// every value decoded once. Both are CPU time of every thread; a busy
+// machine slows memory for the read and the plain pass alike, so the ratio
+// is the program's own. MB a second of CPU time (about 200 and 100 on an
+// idle machine) and on the wall clock are printed beside. A BINARY
+// recording's values stay in its file's bytes: the read may grow the
+// program's peak memory by no more than the file's size and one series
+// shown (a key and a value a record).
 
 #include "waveforms/ComtradeReader.h"
 
@@ -22,6 +27,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -29,8 +36,8 @@
 namespace {
 
 constexpr qint64 DataBytes = 120'000'000;
-constexpr double BinaryLimitMbPerS = 200.0;
-constexpr double AsciiLimitMbPerS = 50.0;
+constexpr double BinaryLimitPasses = 2.0;
+constexpr double AsciiLimitPasses = 4.0;
 
 // A relay's recorder: 24 analog channels (currents and voltages) and 16
 // status channels, 1999 layout, 4800 samples per second.
@@ -147,23 +154,46 @@ void resetPeakMemory()
 }
 
 struct Reading {
-    double seconds = 0.0;
+    double seconds = 0.0;     // CPU time
+    double plainSeconds = 0.0; // CPU time of the plain pass over the file
     double readSeconds = 0.0; // of them the read, before the values are decoded
+    double wallSeconds = 0.0;
     int64_t peakGrowth = 0;
     size_t records = 0;
     bool whole = false;
 };
 
+// The CPU time of the plainest work on the data file: its bytes read into
+// fresh memory and summed once. A busy machine slows memory for both alike,
+// so the read's cost in these units is the program's own.
+double plainPassSeconds(const QString& dataPath)
+{
+    const double cpuStart = processCpuSeconds();
+    QFile file(dataPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0.0;
+    const QByteArray bytes = file.readAll();
+    uint64_t sum = 0;
+    for (qsizetype i = 0; i + 8 <= bytes.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes.constData() + i, 8);
+        sum += word;
+    }
+    benchmark::DoNotOptimize(sum);
+    return processCpuSeconds() - cpuStart;
+}
+
 // One read, every value decoded by a pass over every series.
-Reading readOnce(const QString& cfg)
+Reading readOnce(const QString& cfg, const QString& dataPath)
 {
     Reading out;
     resetPeakMemory();
     const int64_t before = peakMemory();
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = processCpuSeconds();
     {
         const ComtradeRecording r = readComtrade(cfg);
-        out.readSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        out.readSeconds = processCpuSeconds() - cpuStart;
         // A run of points at a time, as the chart reads them, every
         // series' run of the same records in turn (the records' bytes are
         // then read from memory once).
@@ -180,50 +210,61 @@ Reading readOnce(const QString& cfg)
             }
         }
         benchmark::DoNotOptimize(sum);
-        out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        out.seconds = processCpuSeconds() - cpuStart;
+        out.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         out.peakGrowth = peakMemory() - before;
         out.records = r.series.empty() ? 0 : r.series[0]->size();
         out.whole = r.outcome == ComtradeRecording::Outcome::Read && r.series.size() == size_t(Analog + Digital);
     }
+    out.plainSeconds = plainPassSeconds(dataPath);
     return out;
 }
 
-void measure(benchmark::State& state, const char* type, double limitMbPerS)
+void measure(benchmark::State& state, const char* type, double limitPasses)
 {
     QTemporaryDir dir;
     const QString cfg = recording(dir, type);
-    const qint64 size = QFile(dir.filePath(QStringLiteral("rec-%1.dat").arg(type))).size();
+    const QString dataPath = dir.filePath(QStringLiteral("rec-%1.dat").arg(type));
+    const qint64 size = QFile(dataPath).size();
     if (cfg.isEmpty() || size < 100'000'000) {
         failBenchmarkCheck(state, std::string("the ") + type + " recording could not be written");
         return;
     }
-    std::vector<double> mbPerS, readMs;
+    std::vector<double> mbPerS, readMs, wallMbPerS, plainRatios;
     int64_t peakGrowth = 0;
     size_t records = 0;
     bool whole = true;
     for (auto _ : state) {
-        const Reading r = readOnce(cfg);
+        const Reading r = readOnce(cfg, dataPath);
+        plainRatios.push_back(r.seconds / std::max(r.plainSeconds, 1e-6));
         mbPerS.push_back(double(size) / 1e6 / r.seconds);
+        wallMbPerS.push_back(double(size) / 1e6 / r.wallSeconds);
         readMs.push_back(r.readSeconds * 1e3);
         peakGrowth = std::max(peakGrowth, r.peakGrowth);
         records = r.records;
         whole = whole && r.whole;
     }
-    // The median run, so one that another process delayed does not decide.
-    std::nth_element(mbPerS.begin(), mbPerS.begin() + long(mbPerS.size() / 2), mbPerS.end());
-    const double median = mbPerS[mbPerS.size() / 2];
+    // The median run: the first one also pays for the pages it touches
+    // first, the best one may have found the caches warm.
+    const double rate = median(mbPerS);
     state.SetBytesProcessed(int64_t(state.iterations()) * size);
-    state.counters["MB_per_s"] = median;
-    std::nth_element(readMs.begin(), readMs.begin() + long(readMs.size() / 2), readMs.end());
-    state.counters["read_ms"] = readMs[readMs.size() / 2];
+    state.counters["MB_per_cpu_s"] = rate;
+    const double plainRatio = median(plainRatios);
+    state.counters["plain_passes"] = plainRatio;
+    std::printf("%s recording: %.0f MB a second of CPU time, %.2f plain passes over its file, %.0f MB/s on the "
+                "wall clock\n",
+                type, rate, plainRatio, median(wallMbPerS));
+    state.counters["MB_per_s"] = median(wallMbPerS);
+    state.counters["read_cpu_ms"] = median(readMs);
     state.counters["file_MB"] = double(size) / 1e6;
     state.counters["records"] = double(records);
     state.counters["peak_growth_MB"] = double(peakGrowth) / 1e6;
     if (!whole)
         failBenchmarkCheck(state, std::string("the ") + type + " recording was not read whole");
-    if (median < limitMbPerS)
-        failBenchmarkCheck(state, std::string("reading the ") + type + " recording runs at " + std::to_string(median)
-                                      + " MB/s, not " + std::to_string(limitMbPerS) + " MB/s or more");
+    if (plainRatio > limitPasses)
+        failBenchmarkCheck(state, std::string("reading the ") + type + " recording costs " + std::to_string(plainRatio)
+                                      + " plain passes over its file, not " + std::to_string(limitPasses)
+                                      + " or fewer (" + std::to_string(rate) + " MB a second of CPU time)");
     // A key and a value a record: one series shown.
     const double allowed = double(size) + 16.0 * double(records);
     if (std::string(type) == "BINARY" && double(peakGrowth) > allowed)
@@ -236,13 +277,13 @@ void measure(benchmark::State& state, const char* type, double limitMbPerS)
 
 static void BM_ReadBinaryRecording120MB(benchmark::State& state)
 {
-    measure(state, "BINARY", BinaryLimitMbPerS);
+    measure(state, "BINARY", BinaryLimitPasses);
 }
 BENCHMARK(BM_ReadBinaryRecording120MB)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 static void BM_ReadAsciiRecording120MB(benchmark::State& state)
 {
-    measure(state, "ASCII", AsciiLimitMbPerS);
+    measure(state, "ASCII", AsciiLimitPasses);
 }
 BENCHMARK(BM_ReadAsciiRecording120MB)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -5,7 +5,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -17,7 +16,8 @@ namespace {
 constexpr double Tick = 0.0001;
 constexpr double Seconds = 10.0;
 
-// Building must take less than this share of the upload.
+// Building must take less than this share of the upload, in CPU time
+// (every thread's).
 constexpr double RequiredSpeedUp = 100.0;
 
 // A 10 s recording of a 10 kV line with a fault in the middle: 50 Hz with a
@@ -55,11 +55,11 @@ static void BM_PlaybackSeriesOf10s(benchmark::State& state)
     double builtSeconds = 0.0;
     size_t points = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = processCpuSeconds();
         PlaybackBuild build = buildPlaybackSeries(*recorded, settings);
         benchmark::DoNotOptimize(build.series.setCurve->data());
         benchmark::ClobberMemory();
-        builtSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        builtSeconds += processCpuSeconds() - start;
         points = build.series.setPoints();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(points));

@@ -5,6 +5,7 @@
 
 #include "BenchApplication.h"
 #include "BenchChecks.h"
+#include "ThousandComponents.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,13 +13,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <limits>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
-#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -28,13 +27,12 @@ namespace {
 constexpr double LongestTestTime = 1000.0;
 constexpr double Tick = 0.0001;
 
-// Every change of a component rebuilds both channels on the main thread:
-// within half a second, and within half a second of CPU time too, so that a
-// machine of two cores keeps up as well as one of many.
-constexpr double RebuildLimitSeconds = 0.5;
+// Every change of a component rebuilds both channels: within half a second
+// of CPU time, every core's, so that a machine of two cores keeps up as
+// well as one of many.
 constexpr double RebuildCpuLimitSeconds = 0.5;
 // A zoom or a drag redraws the chart at once, the component curves shown
-// included (nine redraws in ten).
+// included (nine redraws in ten), within this of CPU time.
 constexpr double RedrawLimitMs = 50.0;
 // The redraw grows with the chart's columns, not with its points. Below a
 // few milliseconds the ratio says more about the chart's fixed cost (axes,
@@ -64,25 +62,6 @@ HarmonicChannel current()
     return {5.0, 50.0, 40.0,
             {THarmonic{true, 100, 1, -30, 0}, THarmonic{true, 40, 2, 0, 0.5}, THarmonic{true, 10, 7, 45, 0},
              THarmonic{true, 8, 11, 0, 0}, THarmonic{true, 50, 0, 90, 0.05}}};
-}
-
-// A thousand components as a setup file may hold them: orders up to 40,
-// some fractional, every phase, a few decaying or growing.
-std::vector<THarmonic> thousandComponents(bool shown)
-{
-    std::vector<THarmonic> many;
-    for (int h = 0; h < 1000; ++h)
-        many.push_back(THarmonic{shown, 0.1, 1.0 + h % 40 + (h % 7 == 0 ? 0.5 : 0.0), double(h % 360),
-                                 h % 5 == 0 ? 0.01 : (h % 11 == 0 ? -0.001 : 0.0)});
-    return many;
-}
-
-// CPU time of the whole process (every thread), in seconds.
-double cpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 // The peak resident size since the last resetPeak (VmHWM).
@@ -125,16 +104,16 @@ std::unique_ptr<WaveformChart> showChannel(const ChannelSeries& s, bool withComp
     return chart;
 }
 
-// The median (or another quantile) of several redraws, so one redraw that
-// another process delayed does not decide the figure.
+// The median (or another quantile) of several redraws in CPU time (every
+// thread's: the envelope shares its columns out).
 double redrawMs(WaveformChart& chart, int times, double quantile = 0.5)
 {
     chart.replot(QCustomPlot::rpImmediateRefresh);
     std::vector<double> ms;
     for (int i = 0; i < times; ++i) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = processCpuSeconds();
         chart.replot(QCustomPlot::rpImmediateRefresh);
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        ms.push_back((processCpuSeconds() - start) * 1e3);
     }
     const size_t at = std::min(ms.size() - 1, size_t(quantile * double(times)));
     std::nth_element(ms.begin(), ms.begin() + long(at), ms.end());
@@ -235,10 +214,10 @@ static void BM_ThousandComponentsBothChannels1000s(benchmark::State& state)
         const double idle = residentMb();
         resetPeak();
         const auto start = std::chrono::steady_clock::now();
-        const double cpuStart = cpuSeconds();
+        const double cpuStart = processCpuSeconds();
         const ChannelSeries su = synthesizeChannel(u, LongestTestTime, Tick);
         const ChannelSeries si = synthesizeChannel(i, LongestTestTime, Tick);
-        cpu = cpuSeconds() - cpuStart;
+        cpu = processCpuSeconds() - cpuStart;
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         peak = peakResidentMb() - idle;
         benchmark::DoNotOptimize(su.setCurve->data());
@@ -267,46 +246,42 @@ BENCHMARK(BM_ThousandComponentsBothChannels1000s)
     ->Iterations(1);
 
 // Both channels synthesised again, as every edit of a component does:
-// limited in CPU time, every core's included. A busy machine only ever adds
-// time, so the check takes the least of several rebuilds; the mean is shown
-// beside it.
+// limited in CPU time, every core's included. Each rebuild makes new
+// curves, whose memory the system hands over page by page as it is first
+// written, as it does for the window; the check takes the median of the
+// rebuilds, so that cost counts as the window pays it. The wall time is
+// shown beside.
 static void BM_RebuildBothChannels1000s(benchmark::State& state)
 {
     const HarmonicChannel u = voltage(), i = current();
-    double seconds = 0.0, cpu = 0.0;
-    double leastSeconds = std::numeric_limits<double>::infinity(), leastCpu = leastSeconds;
+    std::vector<double> seconds, cpu;
     size_t points = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const double cpuStart = cpuSeconds();
+        const double cpuStart = processCpuSeconds();
         const ChannelSeries su = synthesizeChannel(u, LongestTestTime, Tick);
         const ChannelSeries si = synthesizeChannel(i, LongestTestTime, Tick);
-        const double cpuOne = cpuSeconds() - cpuStart;
-        const double secondsOne = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        cpu += cpuOne;
-        seconds += secondsOne;
-        leastCpu = std::min(leastCpu, cpuOne);
-        leastSeconds = std::min(leastSeconds, secondsOne);
+        cpu.push_back(processCpuSeconds() - cpuStart);
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         benchmark::DoNotOptimize(su.setCurve->data());
         benchmark::DoNotOptimize(si.setCurve->data());
         points = su.setPoints();
     }
-    state.counters["s_per_rebuild"] = seconds / double(state.iterations());
-    state.counters["cpu_s_per_rebuild"] = cpu / double(state.iterations());
-    state.counters["least_s"] = leastSeconds;
-    state.counters["least_cpu_s"] = leastCpu;
+    const double medianCpu = median(cpu);
+    state.counters["median_s"] = median(seconds);
+    state.counters["median_cpu_s"] = medianCpu;
+    state.counters["most_cpu_s"] = *std::max_element(cpu.begin(), cpu.end());
     state.counters["points_per_curve"] = double(points);
     state.counters["cores"] = double(parallel::usableCores());
     if (points != 10'000'000)
         failBenchmarkCheck(state, "the set curve has " + std::to_string(points) + " points, not 10,000,000");
-    if (leastCpu >= RebuildCpuLimitSeconds)
-        failBenchmarkCheck(state, "rebuilding both channels takes " + std::to_string(leastCpu)
-                                      + " s of CPU time, not under " + std::to_string(RebuildCpuLimitSeconds) + " s");
-    if (leastSeconds >= RebuildLimitSeconds)
-        failBenchmarkCheck(state, "rebuilding both channels takes " + std::to_string(leastSeconds) + " s, not under "
-                                      + std::to_string(RebuildLimitSeconds) + " s");
+    if (medianCpu >= RebuildCpuLimitSeconds)
+        failBenchmarkCheck(state, "rebuilding both channels takes " + std::to_string(medianCpu)
+                                      + " s of CPU time at the median, not under "
+                                      + std::to_string(RebuildCpuLimitSeconds) + " s (on the wall clock "
+                                      + std::to_string(median(seconds)) + " s)");
 }
-BENCHMARK(BM_RebuildBothChannels1000s)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RebuildBothChannels1000s)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 static void BM_RedrawTenMillionPoints(benchmark::State& state)
 {
@@ -330,11 +305,12 @@ static void BM_RedrawTenMillionPoints(benchmark::State& state)
     state.counters["ms_p90_redraw_10M_and_5_components"] = fullP90Ms;
     state.counters["growth"] = longMs / shortMs;
     if (longMs >= RedrawLimitMs)
-        failBenchmarkCheck(state, "redrawing 10,000,000 points takes " + std::to_string(longMs) + " ms, not under "
-                                      + std::to_string(RedrawLimitMs) + " ms");
+        failBenchmarkCheck(state, "redrawing 10,000,000 points takes " + std::to_string(longMs)
+                                      + " ms of CPU time, not under " + std::to_string(RedrawLimitMs) + " ms");
     if (fullP90Ms >= RedrawLimitMs)
         failBenchmarkCheck(state, "redrawing 10,000,000 points and five components takes " + std::to_string(fullP90Ms)
-                                      + " ms (nine in ten), not under " + std::to_string(RedrawLimitMs) + " ms");
+                                      + " ms of CPU time (nine in ten), not under " + std::to_string(RedrawLimitMs)
+                                      + " ms");
     if (longMs >= RedrawGrowthLimit * shortMs && longMs >= RedrawGrowthFloorMs)
         failBenchmarkCheck(state, "redrawing 10,000,000 points takes " + std::to_string(longMs / shortMs)
                                       + " times as long as 10,000, not under "

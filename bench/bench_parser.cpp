@@ -2,7 +2,8 @@
 // sends: mostly input events and echoes, with keep-alives, state reports and
 // ramp progress between them, arriving in reads of 64 to 4096 bytes. The
 // link runs at 921600 baud, 12 bits a byte (8O2): 76.8 kB/s. The parser
-// keeps up with a thousand times that, or the benchmark fails.
+// keeps up with a thousand times that in its CPU time, or the benchmark
+// fails.
 #include "BenchChecks.h"
 
 #include "device/DeviceState.h"
@@ -11,7 +12,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -90,14 +90,14 @@ void BM_ParseMixedStream(benchmark::State& bench)
     uint32_t tick = 0;
     double seconds = 0.0;
     for (auto _ : bench) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = processCpuSeconds();
         size_t offset = 0;
         for (size_t n : sizes) {
             parser.feed(stream.data() + offset, n, ++tick, sink);
             offset += n;
         }
         benchmark::ClobberMemory();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds += processCpuSeconds() - start;
     }
     bench.SetBytesProcessed(int64_t(bench.iterations()) * int64_t(stream.size()));
     const double bytesPerSecond = double(bench.iterations()) * double(stream.size()) / seconds;

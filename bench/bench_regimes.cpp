@@ -25,7 +25,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -38,7 +37,8 @@ namespace {
 constexpr double Seconds = 60.0;
 constexpr uint32_t Ticks = 600'000;
 
-// Building must take less than this share of the upload.
+// Building must take less than this share of the upload, in CPU time
+// (every thread's).
 constexpr double RequiredSpeedUp = 100.0;
 
 // What the line needs for the regime's record: type, duration, stop mask
@@ -59,71 +59,45 @@ void measureRebuilds(benchmark::State& state, RegimeHostFake& host, TRegime& reg
     for (auto _ : state) {
         other = !other;
         host.State.AmplitudeCoef[0] = other ? 0.999 : 1.0;
-        const auto start = std::chrono::steady_clock::now();
+        const double start = processCpuSeconds();
         regime.SetTime(Seconds);
         benchmark::DoNotOptimize(regime.Payload.data());
         benchmark::ClobberMemory();
-        builtSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        builtSeconds += processCpuSeconds() - start;
     }
     const double perBuild = builtSeconds / double(state.iterations());
     const double line = uploadSeconds(regime);
     state.counters["ticks"] = double(regime.DurationTicks);
-    state.counters["ms_per_build"] = perBuild * 1e3;
+    state.counters["cpu_ms_per_build"] = perBuild * 1e3;
     state.counters["speed_up"] = line / perBuild;
     if (regime.DurationTicks != Ticks || regime.PayloadLength() != 4 * Ticks)
         failBenchmarkCheck(state, "the regime has " + std::to_string(regime.DurationTicks) + " ticks and "
                                       + std::to_string(regime.PayloadLength()) + " bytes, not 600,000 and 2,400,000");
     else if (perBuild * RequiredSpeedUp >= line)
-        failBenchmarkCheck(state, "building the regime takes " + std::to_string(perBuild * 1e3) + " ms, not under 1/"
+        failBenchmarkCheck(state, "building the regime takes " + std::to_string(perBuild * 1e3)
+                                      + " ms of CPU time, not under 1/"
                                       + std::to_string(int(RequiredSpeedUp)) + " of the " + std::to_string(line * 1e3)
                                       + " ms the upload needs");
 }
 
-
-// A 60 s recording of a 10 kV line and its current at 1 kHz, 1999 BINARY:
-// 50 Hz with a third harmonic, tripled from 20 s on.
-void writeRecording(const QString& folder)
+double cpuSecondsSince(double start)
 {
-    constexpr int Rate = 1000;
-    const QStringList cfg{"Substation,Recorder,1999",
-                          "2,2A,0D",
-                          "1,Ua,A,,V,1,0,0,-32767,32767,1,1,P",
-                          "2,Ia,A,,A,0.01,0,0,-32767,32767,1,1,P",
-                          "50",
-                          "1",
-                          QStringLiteral("%1,%2").arg(Rate).arg(int(Seconds) * Rate + 1),
-                          "01/01/2024,00:00:00.000000",
-                          "01/01/2024,00:00:00.000000",
-                          "BINARY",
-                          "1"};
-    writeBenchFile(folder + "/rec.cfg", cfg.join("\r\n").toUtf8() + "\r\n");
-
-    QByteArray data;
-    const auto put = [&data](uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            data.append(char((v >> (8 * i)) & 0xFF));
-    };
-    for (int k = 0; k <= int(Seconds) * Rate; ++k) {
-        const double t = double(k) / Rate;
-        const double w = 2.0 * std::numbers::pi * 50.0 * t;
-        const double wave = (t < 20.0 ? 1.0 : 3.0) * (std::sin(w) + 0.1 * std::sin(3.0 * w));
-        put(uint32_t(k + 1), 4);
-        put(uint32_t(k * 1000), 4);
-        put(uint32_t(uint16_t(int16_t(std::lround(100.0 * wave)))), 2);
-        put(uint32_t(uint16_t(int16_t(std::lround(1000.0 * wave)))), 2);
-    }
-    writeBenchFile(folder + "/rec.dat", data);
+    return processCpuSeconds() - start;
 }
 
-double secondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+// What loading and showing a program may cost in CPU time, every thread's
+// (the regimes are built side by side on every core, off the window's
+// thread, so the wall time on an idle machine is a fraction of it): the
+// window's own cost of showing any program, and a share per regime, so the
+// cost grows with the program, not with its square. What the window's
+// thread meets meanwhile is bench_build_hand_over's.
+constexpr double ShowCpuSeconds = 0.4;
+constexpr double RegimeCpuSeconds = 0.03;
 
-// A program of the most regimes loads and shows within this; a shorter one
-// within its share of it, and never less than 0.4 s (the window's own cost
-// of showing any program).
-constexpr double LoadLimitSeconds = 2.0;
+double loadCpuLimit(int regimes)
+{
+    return ShowCpuSeconds + RegimeCpuSeconds * regimes;
+}
 
 // The window at the size of a large screen, its test page with both charts
 // in front.
@@ -156,8 +130,8 @@ double programBytes(const TFormComplexMode& window)
 } // namespace
 
 // "Загрузить" of a mode list of 16, 64 and 256 sampled regimes (the last
-// 64 MiB, the window's largest program) until both charts are painted: the
-// cost grows with the program, not with its square.
+// 64 MiB, the window's largest program) until both charts are painted,
+// within its CPU budget.
 static void BM_ComplexModeListLoadAndShow(benchmark::State& state)
 {
     const int count = int(state.range(0));
@@ -165,15 +139,15 @@ static void BM_ComplexModeListLoadAndShow(benchmark::State& state)
     auto window = shownWindow();
     double seconds = 0.0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = processCpuSeconds();
         loadAndShow(*window, folder.listPath());
-        seconds += secondsSince(start);
+        seconds += cpuSecondsSince(start);
     }
     const double perLoad = seconds / double(state.iterations());
-    const double limit = std::max(0.4, LoadLimitSeconds * count / MostRegimes);
+    const double limit = loadCpuLimit(count);
     state.counters["regimes"] = window->Regimes.Count();
     state.counters["MiB"] = programBytes(*window) / (1024.0 * 1024.0);
-    state.counters["ms_per_regime"] = perLoad * 1e3 / count;
+    state.counters["cpu_ms_per_regime"] = perLoad * 1e3 / count;
     state.counters["upload_bytes"] = double(window->Regimes.uploadSize());
     if (window->Regimes.Count() != count || window->StringGridModes->rowCount() != count)
         failBenchmarkCheck(state, "the window shows " + std::to_string(window->StringGridModes->rowCount())
@@ -184,25 +158,26 @@ static void BM_ComplexModeListLoadAndShow(benchmark::State& state)
                                       + std::to_string(ProgramMemoryBytes) + " the upload takes");
     else if (perLoad >= limit)
         failBenchmarkCheck(state, "a list of " + std::to_string(count) + " regimes loads and shows in "
-                                      + std::to_string(perLoad) + " s, not under " + std::to_string(limit) + " s");
+                                      + std::to_string(perLoad) + " s of CPU time, not under "
+                                      + std::to_string(limit) + " s");
 }
 BENCHMARK(BM_ComplexModeListLoadAndShow)->Arg(16)->Arg(64)->Arg(MostRegimes)->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 
 // One regime added by hand to a program of 255 costs what adding it to an
-// empty program costs, not a rebuild of the rest.
+// empty program costs, not a rebuild of the rest (in CPU time).
 static void BM_ComplexModeAddOneRegimeAt256(benchmark::State& state)
 {
     const ModeListFolder folder(MostRegimes - 1);
     const ModeListFolder extra(1);
     auto window = shownWindow();
     const auto addOne = [&] {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = processCpuSeconds();
         window->AddModeFromFile(extra.setupPath(0));
         QApplication::processEvents();
         window->ChartU->replot(QCustomPlot::rpImmediateRefresh);
         window->ChartI->replot(QCustomPlot::rpImmediateRefresh);
-        return secondsSince(start);
+        return cpuSecondsSince(start);
     };
     const auto deleteLast = [&] {
         window->StringGridModes->setCurrentCell(window->Regimes.Count() - 1, 0);
@@ -219,12 +194,13 @@ static void BM_ComplexModeAddOneRegimeAt256(benchmark::State& state)
         state.ResumeTiming();
     }
     const double perAdd = seconds / double(state.iterations());
-    state.counters["ms_alone"] = alone * 1e3;
-    state.counters["ms_at_255"] = perAdd * 1e3;
+    state.counters["cpu_ms_alone"] = alone * 1e3;
+    state.counters["cpu_ms_at_255"] = perAdd * 1e3;
     // Room for the charts' own drawing, which does grow with what they show.
     const double limit = 3.0 * alone + 0.020;
     if (perAdd >= limit)
-        failBenchmarkCheck(state, "adding a regime to 255 takes " + std::to_string(perAdd * 1e3) + " ms, not under "
+        failBenchmarkCheck(state, "adding a regime to 255 takes " + std::to_string(perAdd * 1e3)
+                                      + " ms of CPU time, not under "
                                       + std::to_string(limit * 1e3) + " ms (alone: " + std::to_string(alone * 1e3)
                                       + " ms)");
 }
@@ -233,8 +209,8 @@ BENCHMARK(BM_ComplexModeAddOneRegimeAt256)->Unit(benchmark::kMillisecond)->Itera
 // The calibration record every connect brings, with the TimeFactor the
 // program was built for (range 0) or a new one (range 1), at 256 regimes:
 // a new factor rebuilds each regime once, off the window's thread, until
-// both charts are painted within the load's limit. (What the link's
-// hand-over waits meanwhile is bench_build_hand_over's.)
+// both charts are painted within the load's CPU budget. (What the window's
+// thread meets meanwhile is bench_build_hand_over's.)
 static void BM_ComplexModeTimeFactorAt256(benchmark::State& state)
 {
     const bool changed = state.range(0) != 0;
@@ -248,26 +224,27 @@ static void BM_ComplexModeTimeFactorAt256(benchmark::State& state)
             wider = !wider;
             deviceState().TimeFactor = wider ? 1.0001 : 1.0;
         }
-        const auto start = std::chrono::steady_clock::now();
+        const double start = processCpuSeconds();
         window->OnTimeFactorChanged();
         QApplication::processEvents();
         window->waitForBuilds();
         QApplication::processEvents();
         window->ChartU->replot(QCustomPlot::rpImmediateRefresh);
         window->ChartI->replot(QCustomPlot::rpImmediateRefresh);
-        shown += secondsSince(start);
+        shown += cpuSecondsSince(start);
     }
     deviceState().TimeFactor = 1.0;
     window->OnTimeFactorChanged();
     QApplication::processEvents();
     window->waitForBuilds();
     const double painted = shown / double(state.iterations());
-    state.counters["ms_painted"] = painted * 1e3;
+    state.counters["cpu_ms_painted"] = painted * 1e3;
     const std::string factor = changed ? "a new" : "the same";
-    if (painted >= LoadLimitSeconds)
+    const double limit = loadCpuLimit(MostRegimes);
+    if (painted >= limit)
         failBenchmarkCheck(state, factor + " TimeFactor at 256 regimes is painted after "
-                                      + std::to_string(painted * 1e3) + " ms, not under "
-                                      + std::to_string(LoadLimitSeconds * 1e3) + " ms");
+                                      + std::to_string(painted * 1e3) + " ms of CPU time, not under "
+                                      + std::to_string(limit * 1e3) + " ms");
 }
 BENCHMARK(BM_ComplexModeTimeFactorAt256)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -298,7 +275,8 @@ BENCHMARK(BM_HarmonicsRegimeOf60s)->Unit(benchmark::kMillisecond);
 static void BM_DigigramRegimeOf60s(benchmark::State& state)
 {
     QTemporaryDir folder;
-    writeRecording(folder.path());
+    // 1 kHz, tripled from 20 s on.
+    writeBenchRecording(folder.filePath("rec.cfg"), Seconds, 1000);
     RegimeHostFake host;
     TRegime regime(host);
     regime.LoadFromSetup(setupText("[Head]\nUnit=Comtrade\n[Parameters]\nChNumber1=0\nChNumber2=1\nFilePath="

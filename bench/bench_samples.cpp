@@ -4,14 +4,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Building must take less than this share of the transfer.
+// Building must take less than this share of the transfer, in CPU time.
 constexpr double RequiredSpeedUp = 100.0;
 
 } // namespace
@@ -37,11 +36,11 @@ static void BM_BuildSamples100k(benchmark::State& state)
 
     double builtSeconds = 0.0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = processCpuSeconds();
         std::vector<uint8_t> bytes = buildSamples(count, u, i, scale);
         benchmark::DoNotOptimize(bytes.data());
         benchmark::ClobberMemory();
-        builtSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        builtSeconds += processCpuSeconds() - start;
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
     state.SetBytesProcessed(int64_t(state.iterations()) * count * 4);

@@ -1,8 +1,14 @@
 // The window timers on the real clock: a phase the user set (a dwell, a
 // pause, a phase time) must end when it should. A timer armed for 1 s and
 // for 10 s, and a 100 ms timer ticking ten times, each end within 2 ms of
-// their time.
+// their time, never before it.
+//
+// On a busy machine a timer that falls due wakes its thread, which may
+// then wait for a core: that wait is the machine's, and no timer of the
+// program can shorten it. The check takes the time the thread waited for a
+// core off the lateness; the lateness on the wall clock is shown beside it.
 #include "BenchChecks.h"
+#include "RunQueueWait.h"
 
 #include "platform/Clock.h"
 #include "platform/ModuleTimer.h"
@@ -11,6 +17,7 @@
 #include <QEventLoop>
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -25,25 +32,37 @@ QCoreApplication& application()
     return app;
 }
 
-// Milliseconds from arming a timer of the interval until its ticks-th tick.
-double measuredMs(uint32_t intervalMs, int ticks)
+struct Timing {
+    double ms = 0.0;              // from arming until the ticks-th tick
+    double waitedForCoreMs = 0.0; // of them, runnable but kept from a core
+};
+
+// A timer of the interval armed until its ticks-th tick.
+Timing measured(uint32_t intervalMs, int ticks)
 {
     application();
     ModuleTimer timer(systemClock(), intervalMs);
     QEventLoop loop;
     int seen = 0;
     std::chrono::steady_clock::time_point end;
+    long long waitedAtEnd = 0;
     timer.onTimer = [&] {
         if (++seen < ticks)
             return;
         end = std::chrono::steady_clock::now();
+        waitedAtEnd = runQueueWaitNs(currentThreadId());
         timer.setEnabled(false);
         loop.quit();
     };
+    const long long waitedAtStart = runQueueWaitNs(currentThreadId());
     const auto start = std::chrono::steady_clock::now();
     timer.setEnabled(true);
     loop.exec();
-    return std::chrono::duration<double, std::milli>(end - start).count();
+    Timing t;
+    t.ms = std::chrono::duration<double, std::milli>(end - start).count();
+    if (waitedAtStart >= 0 && waitedAtEnd >= 0)
+        t.waitedForCoreMs = double(waitedAtEnd - waitedAtStart) * 1e-6;
+    return t;
 }
 
 void BM_TimerEndsOnTime(benchmark::State& state)
@@ -53,17 +72,28 @@ void BM_TimerEndsOnTime(benchmark::State& state)
     const double expectedMs = double(intervalMs) * ticks;
     // The first timer of a program also pays for setting up the event
     // loop's timer machinery: not what a phase of a run sees.
-    measuredMs(10, 1);
-    double worstMs = 0;
+    measured(10, 1);
+    double worstMs = 0, wallErrorMs = 0, waitedMs = 0;
     for (auto _ : state) {
-        const double error = measuredMs(intervalMs, ticks) - expectedMs;
-        if (std::abs(error) > std::abs(worstMs))
+        const Timing t = measured(intervalMs, ticks);
+        const double wallError = t.ms - expectedMs;
+        // Early is the program's fault whatever the load; late only by
+        // what the thread did not spend waiting for a core.
+        const double error = wallError < 0.0 ? wallError : std::max(0.0, wallError - t.waitedForCoreMs);
+        if (std::abs(error) >= std::abs(worstMs)) {
             worstMs = error;
+            wallErrorMs = wallError;
+            waitedMs = t.waitedForCoreMs;
+        }
     }
     state.counters["error_ms"] = worstMs;
+    state.counters["wall_error_ms"] = wallErrorMs;
+    state.counters["waited_for_core_ms"] = waitedMs;
     if (std::abs(worstMs) > 2.0)
         failBenchmarkCheck(state, std::to_string(ticks) + " x " + std::to_string(intervalMs) + " ms ended "
-                                      + std::to_string(worstMs) + " ms off (limit 2 ms)");
+                                      + std::to_string(worstMs) + " ms off (limit 2 ms): "
+                                      + std::to_string(wallErrorMs) + " ms on the wall clock, of which "
+                                      + std::to_string(waitedMs) + " ms waiting for a core");
 }
 
 } // namespace

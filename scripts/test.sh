@@ -27,9 +27,12 @@ commit=$(git -C "$OLDPWD" rev-parse HEAD 2>/dev/null || echo 1)
 export GTEST_RANDOM_SEED=${KELVARY_TEST_SEED:-$(( 16#${commit:0:6} % 99999 + 1 ))}
 
 # One build holds the tests and the fuzz targets: clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer, libFuzzer's coverage in every object, line
-# tables only (all a sanitizer's report needs) and lld, so that a 2-core
-# machine builds it all once.
+# UndefinedBehaviorSanitizer, libFuzzer's coverage in every object, -O1 (as
+# AddressSanitizer's and libFuzzer's documentation advises: several times
+# the inputs a second), line tables only (all a sanitizer's report needs)
+# and lld, so that a 2-core machine builds it all once.
+# ThreadSanitizer needs a build of its own (KELVARY_TSAN, see ARCHITECTURE.md)
+# and is not run here.
 # A kept build folder configured another way (another compiler, other
 # options: an older script's) cannot be switched over by CMake, so it is
 # started again from nothing; the options it was made with are kept beside it.
@@ -51,7 +54,7 @@ configure() {
 
 echo "== tests (ASan + UBSan), shuffled with seed $GTEST_RANDOM_SEED"
 configure build/test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-  -DKELVARY_SANITIZE=ON -DKELVARY_FUZZ=ON -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only \
+  -DKELVARY_SANITIZE=ON -DKELVARY_FUZZ=ON "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -gline-tables-only" \
   -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
 cmake --build build/test -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
@@ -96,16 +99,22 @@ echo "== benchmarks"
 configure build/bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
   -DKELVARY_BENCH=ON -DKELVARY_TESTS=OFF
 cmake --build build/bench -j "$jobs" --target benchmarks
-# A benchmark that misses its limit exits with 1. A busy machine can spoil
-# one measurement, so a miss counts only when three runs in a row miss.
+# A benchmark that misses its limit exits with 1 after printing what it
+# measured. Each limit is on the program's own work (CPU time, counts, the
+# waits for a core taken off a wall-clock figure), which a busy machine
+# stretches far less than the wall clock, so one run decides; every
+# benchmark runs, whatever another one did.
+missed=()
 for bench in build/bench/bench/bench_*; do
   [ -f "$bench" ] && [ -x "$bench" ] || continue
-  for attempt in 1 2 3; do
-    if "$bench" --benchmark_min_time=0.1; then break; fi
-    [ "$attempt" -lt 3 ] || { echo "benchmark $(basename "$bench") missed its limit three times"; exit 1; }
-    echo "benchmark $(basename "$bench") missed its limit; measuring again"
-  done
+  started=$SECONDS
+  "$bench" --benchmark_min_time=0.1 || missed+=("$(basename "$bench")")
+  echo "== $(basename "$bench"): $((SECONDS - started)) s"
 done
+if [ "${#missed[@]}" -gt 0 ]; then
+  echo "benchmarks that missed their limits: ${missed[*]}"
+  exit 1
+fi
 
 echo "== summary"
 echo "test programs: $((total - failed)) passed, $failed failed"

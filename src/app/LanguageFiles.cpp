@@ -3,6 +3,7 @@
 #include "app/MainWindowTexts.h"
 #include "app/ModuleRegistry.h"
 #include "app/QtTranslations.h"
+#include "common/FileRead.h"
 #include "common/IniFile.h"
 
 #include <QAction>
@@ -92,8 +93,10 @@ QString applyLanguageFile(const QString& path, IniFile& options, const std::func
     // Read first: a file that cannot be read must leave the saved choice and
     // every text as they were.
     IniFile language;
-    if (!language.loadFromFile(path))
-        return QStringLiteral("Не удалось прочитать файл языка \"%1\".").arg(QDir::toNativeSeparators(path));
+    ReadFailure failure;
+    if (!language.loadFromFile(path, &failure))
+        return QStringLiteral("Не удалось прочитать файл языка \"%1\".\n%2")
+            .arg(QDir::toNativeSeparators(path), failure.text);
 
     options.WriteString(QStringLiteral("Options"), QStringLiteral("Language"), path);
     if (saveOptions)

@@ -37,6 +37,14 @@ ActionStates actionStates(int currentModule, const std::function<bool(int)>& win
     return states;
 }
 
+ModuleMenuStates moduleMenuStates(bool moduleWindowOpen, bool calibrationWindowOpen)
+{
+    ModuleMenuStates states;
+    states.modules = !moduleWindowOpen && !calibrationWindowOpen;
+    states.calibration = !moduleWindowOpen;
+    return states;
+}
+
 QString fileExtension(const QString& path)
 {
     const QString name = QFileInfo(path).fileName();

@@ -32,6 +32,18 @@ struct ActionStates {
 // windowVisible(number) says whether the window of that module is shown.
 ActionStates actionStates(int currentModule, const std::function<bool(int)>& windowVisible, uint8_t generationState);
 
+// The module menu, its items with their keys, and "Калибровка". One module
+// window is open at a time: while one is open neither the menu nor the
+// calibration item can open another; while the calibration window is open
+// the module menu is off and "Калибровка" only brings that window back.
+struct ModuleMenuStates {
+    bool modules = true;
+    bool calibration = true;
+    bool operator==(const ModuleMenuStates&) const = default;
+};
+
+ModuleMenuStates moduleMenuStates(bool moduleWindowOpen, bool calibrationWindowOpen);
+
 // The extension of a path: from the last "." of the file name on, the dot
 // included; empty when the name has no dot.
 QString fileExtension(const QString& path);

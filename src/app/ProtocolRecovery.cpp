@@ -1,12 +1,14 @@
 #include "app/ProtocolRecovery.h"
 
+#include "common/FileRead.h"
 #include "common/RtfReader.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
+
+#include <optional>
 
 namespace {
 
@@ -81,10 +83,12 @@ std::vector<KeptProtocol> ProtocolRecovery::kept() const
             if (!match.hasMatch())
                 continue;
             const QString path = dir.filePath(name);
-            QFile file(path);
-            if (QFileInfo(path).size() > RtfLimits().inputBytes || !file.open(QIODevice::ReadOnly))
+            // What is no file under the name (a FIFO would hold the start
+            // for ever) or larger than a protocol is passed over.
+            const std::optional<QByteArray> rtf = readWholeFile(path, RtfLimits().inputBytes);
+            if (!rtf)
                 continue;
-            result.push_back({match.captured(2), file.readAll(), path});
+            result.push_back({match.captured(2), *rtf, path});
         }
     }
     return result;

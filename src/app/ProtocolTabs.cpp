@@ -101,9 +101,9 @@ std::unique_ptr<QTextDocument> parseRtf(const QByteArray& rtf)
 // The bytes of a report file; nothing when it is no regular file (a FIFO or
 // a device named .xq1 would block or never end) or larger than any report
 // the reader takes (it would only fill the memory).
-std::optional<QByteArray> readReportFile(const QString& path)
+std::optional<QByteArray> readReportFile(const QString& path, ReadFailure* failure)
 {
-    return readWholeFile(path, RtfLimits().inputBytes);
+    return readWholeFile(path, RtfLimits().inputBytes, failure);
 }
 
 } // namespace
@@ -419,10 +419,12 @@ bool ProtocolTabs::OpenProtocolFile(const QString& path)
 {
     // Read and understood first, so a bad file (unreadable, no whole RTF
     // document) changes nothing open.
-    const std::optional<QByteArray> bytes = readReportFile(path);
+    ReadFailure failure;
+    const std::optional<QByteArray> bytes = readReportFile(path, &failure);
     std::unique_ptr<QTextDocument> document = bytes ? parseRtf(*bytes) : nullptr;
     if (!document) {
-        dialogs().showError(dialogParent(), QString(), sharedTexts().FileError);
+        dialogs().showError(dialogParent(), QString(),
+                            openFailureText(path, bytes ? sharedTexts().NotRtf : failure.text));
         return false;
     }
     // The document holds the editor's RTF of the file, not the file's bytes.

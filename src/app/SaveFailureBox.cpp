@@ -10,12 +10,26 @@ QString saveFailureText(const QString& path, const SaveFailure& failure)
     return saveFailureText(path, failure.diskFull() ? sharedTexts().DiskFull : failure.text);
 }
 
-QString saveFailureText(const QString& path, const QString& reason)
+namespace {
+
+QString failureText(const QString& what, const QString& path, const QString& reason)
 {
-    QString text = sharedTexts().SaveError + QLatin1Char('\n') + QDir::toNativeSeparators(path);
+    QString text = what + QLatin1Char('\n') + QDir::toNativeSeparators(path);
     if (!reason.isEmpty())
         text += QLatin1Char('\n') + reason;
     return text;
+}
+
+} // namespace
+
+QString saveFailureText(const QString& path, const QString& reason)
+{
+    return failureText(sharedTexts().SaveError, path, reason);
+}
+
+QString openFailureText(const QString& path, const QString& reason)
+{
+    return failureText(sharedTexts().FileError, path, reason);
 }
 
 void openSaveFailureBox(QWidget* parent, const QString& path, const SaveFailure& failure,

@@ -12,6 +12,10 @@ class QWidget;
 QString saveFailureText(const QString& path, const SaveFailure& failure);
 QString saveFailureText(const QString& path, const QString& reason);
 
-// The error box with that text, shown without waiting.
+// What the user is told about a file that could not be opened: the shared
+// text FileError, the file and the reason.
+QString openFailureText(const QString& path, const QString& reason);
+
+// The error box with the save-failure text, shown without waiting.
 void openSaveFailureBox(QWidget* parent, const QString& path, const SaveFailure& failure,
                         const QString& objectName = QString());

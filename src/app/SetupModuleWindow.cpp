@@ -1,5 +1,7 @@
 #include "app/SetupModuleWindow.h"
 
+#include "common/FileRead.h"
+
 #include "app/ModuleClose.h"
 #include "app/PageGuard.h"
 #include "app/SaveFailureBox.h"
@@ -144,7 +146,7 @@ SetupDialogTexts SetupModuleWindow::dialogTexts() const
 void SetupModuleWindow::LoadSetupFile()
 {
     IniFile ini;
-    if (!SetupFileFrame::openForRead(ini, setupPath_)) {
+    if (!SetupFileFrame::openForRead(ini, setupPath_, &setupReadFailure_)) {
         setupUnreadable();
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ModuleWindow.h"
+#include "common/FileRead.h"
 
 #include <QString>
 #include <QWidget>
@@ -105,7 +106,8 @@ protected:
     // written (before the file is saved).
     virtual void readSetup(const IniFile& ini) = 0;
     virtual void writeSetup(IniFile& ini) const = 0;
-    // The file named exists but cannot be read; nothing was changed.
+    // The file named exists but cannot be read (setupReadFailure_ says
+    // why); nothing was changed.
     virtual void setupUnreadable() {}
 
     // TabSheetConfig "Конфигурация" and TabSheetTest "Проверка", each added
@@ -132,4 +134,5 @@ protected:
 
     Clock& clock_;
     QString setupPath_;
+    ReadFailure setupReadFailure_;
 };

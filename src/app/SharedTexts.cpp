@@ -102,6 +102,7 @@ const TextKey laterTexts[] = {
     OWN("Strings", Cancel),
     OWN("Strings", SaveError),
     OWN("Strings", DiskFull),
+    OWN("Strings", NotRtf),
     OWN("Strings", Ask_RecoverProtocols),
 };
 

@@ -94,6 +94,9 @@ public:
     // changes it.
     const QString DeltaSign = QString(QChar(0x2206));
 
+    // [Strings]: the reason a protocol that was read is not opened.
+    QString NotRtf = QStringLiteral("Файл не является документом RTF.");
+
     // The status and message-box texts in force (shared with the reader).
     std::shared_ptr<const ProtocolTexts> protocol() const { return protocolTexts(); }
 

@@ -68,6 +68,11 @@ const QString AppTitle = QStringLiteral("Kelvary");
 // The first panel's text: the menu hint.
 constexpr char MenuHintProperty[] = "menuHint";
 
+// The windows of the module menu's items.
+constexpr int MenuModules[] = {ModuleManual, ModuleSimple, ModulePower, ModuleTime, ModuleDelayed, ModuleHold,
+                               ModuleCurrentProtection, ModuleBistable, ModuleHarmonicsLoaded,
+                               ModuleDigigramsLoaded, ModuleComplexLoaded};
+
 // The link icon: a plug drawn green while the link is open, grey while not.
 QPixmap linkIcon(bool open)
 {
@@ -238,8 +243,12 @@ TXQ2FormMain::TXQ2FormMain(FtdiPort& port, QWidget* parent)
     // without telling the main window; they are brought up to date while
     // the program idles, as often as a user could notice.
     auto* idleUpdate = new QTimer(this);
-    connect(idleUpdate, &QTimer::timeout, this, &TXQ2FormMain::updateActions);
+    connect(idleUpdate, &QTimer::timeout, this, [this] {
+        updateActions();
+        updateModuleMenus();
+    });
     idleUpdate->start(200);
+    keepModuleMenusToTheRule();
     updateActions();
     repaintStatusBar();
 }
@@ -250,6 +259,9 @@ TXQ2FormMain::~TXQ2FormMain()
     // windows they report to go away.
     link_->disconnectLink();
     link_.reset();
+    // The menus go with the window's parts, after this object's own.
+    for (QAction* action : moduleMenuActions())
+        disconnect(action, &QAction::enabledChanged, this, nullptr);
     if (XQ2FormMain == this) {
         OptionsIni().setFailureReport({});
         XQ2FormMain = nullptr;
@@ -260,8 +272,8 @@ TXQ2FormMain::~TXQ2FormMain()
 
 void TXQ2FormMain::enableModuleMenus()
 {
-    Mods->menuAction()->setEnabled(true);
-    CalibrationModule->setEnabled(true);
+    menuHolder_ = 0;
+    updateModuleMenus();
 }
 
 void TXQ2FormMain::setStatusText(int panel, const QString& text)
@@ -389,6 +401,7 @@ void TXQ2FormMain::OpenDocumentFile(const QString& path)
             return;
         digigrams->widget()->show();
         digigrams->widget()->raise();
+        updateModuleMenus();
         if (auto* reader = dynamic_cast<ComtradeFileReader*>(digigrams))
             reader->ReadComtradeFile(path);
         return;
@@ -576,6 +589,64 @@ bool TXQ2FormMain::moduleWindowVisible(int number) const
     return window && window->widget() && window->widget()->isVisible();
 }
 
+void TXQ2FormMain::updateModuleMenus()
+{
+    if (applyingModuleMenus_)
+        return;
+    const auto isOpen = [this](int number) {
+        ModuleWindow* window = moduleRegistry().byNumber(number);
+        QWidget* widget = window ? window->widget() : nullptr;
+        if (!widget || widget == this)
+            return false;
+        // Installed again on every call: a window registered after the main
+        // window is watched from the first update on.
+        widget->installEventFilter(this);
+        return widget->isVisible();
+    };
+    bool moduleOpen = menuHolder_ != 0 && menuHolder_ != ModuleCalibration;
+    for (int number : MenuModules)
+        moduleOpen = isOpen(number) || moduleOpen;
+    const bool calibrationOpen = isOpen(ModuleCalibration) || menuHolder_ == ModuleCalibration;
+    const MainWindowRules::ModuleMenuStates states = MainWindowRules::moduleMenuStates(moduleOpen, calibrationOpen);
+
+    applyingModuleMenus_ = true;
+    Mods->menuAction()->setEnabled(states.modules);
+    // The items too: their keys work whether the menu is enabled or not.
+    for (QAction* item : Mods->actions())
+        if (!item->isSeparator())
+            item->setEnabled(states.modules);
+    CalibrationModule->setEnabled(states.calibration);
+    applyingModuleMenus_ = false;
+}
+
+QList<QAction*> TXQ2FormMain::moduleMenuActions() const
+{
+    QList<QAction*> actions{Mods->menuAction(), CalibrationModule};
+    for (QAction* item : Mods->actions())
+        if (!item->isSeparator())
+            actions << item;
+    return actions;
+}
+
+void TXQ2FormMain::keepModuleMenusToTheRule()
+{
+    for (QAction* action : moduleMenuActions())
+        connect(action, &QAction::enabledChanged, this, &TXQ2FormMain::updateModuleMenus);
+}
+
+bool TXQ2FormMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+        if (event->type() == QEvent::Hide && menuHolder_ != 0) {
+            ModuleWindow* holder = moduleRegistry().byNumber(menuHolder_);
+            if (holder && holder->widget() == watched)
+                menuHolder_ = 0;
+        }
+        updateModuleMenus();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void TXQ2FormMain::showWindow(const QString& className)
 {
     if (ModuleWindow* window = moduleRegistry().byClass(className)) {
@@ -587,9 +658,9 @@ void TXQ2FormMain::showWindow(const QString& className)
 
 void TXQ2FormMain::ByHandsClick(int tag)
 {
-    // One module window at a time: the closing window enables both again.
-    Mods->menuAction()->setEnabled(false);
-    CalibrationModule->setEnabled(false);
+    // One module window at a time: the menus stay off until it closes.
+    menuHolder_ = tag;
+    updateModuleMenus();
     const bool known = MainWindowRules::hasSetupFile(tag);
     ModuleWindow* window = known ? moduleRegistry().byNumber(tag) : nullptr;
     if (!window) {
@@ -605,7 +676,8 @@ void TXQ2FormMain::ByHandsClick(int tag)
 
 void TXQ2FormMain::CalibrationModuleClick()
 {
-    Mods->menuAction()->setEnabled(false);
+    menuHolder_ = ModuleCalibration;
+    updateModuleMenus();
     if (ModuleWindow* window = moduleRegistry().byNumber(ModuleCalibration)) {
         window->widget()->show();
         window->widget()->raise();

@@ -68,7 +68,8 @@ public:
     // Number of the module window last opened from the module menu, the
     // calibration item or a COMTRADE file; -1 until the first.
     int CurrentModule = -1;
-    // A module window closed: the module menu and the calibration item work again.
+    // A module window closed: the module menu and the calibration item work
+    // again, unless another module window is still open.
     void enableModuleMenus();
     QMenu* LangMenu() const { return langMenu_; }
     // The one entry of a file from outside: command line, second start, drop.
@@ -212,6 +213,8 @@ protected:
     // original's status bar gives them its first panel; the bar keeps its
     // panels instead of being replaced by one line of text.
     bool event(QEvent* event) override;
+    // The module windows showing and hiding decide the module menus.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -229,6 +232,18 @@ private:
     void createStatusBar();
     QAction* addModuleItem(const char* name, const QString& caption, const QKeySequence& shortcut, int tag);
     bool moduleWindowVisible(int number) const;
+    // The module menu, each of its items and "Калибровка" set from the
+    // windows open now. Whatever else enables one of them (the main window
+    // enabled again after an upload turns its menus' own actions back on)
+    // is set back at once.
+    void updateModuleMenus();
+    void keepModuleMenusToTheRule();
+    // The module menu's own action, its items and "Калибровка".
+    QList<QAction*> moduleMenuActions() const;
+    // The number whose menu item took the module menus, until its window
+    // closes: also a number without a window keeps them (0: none).
+    int menuHolder_ = 0;
+    bool applyingModuleMenus_ = false;
     void showWindow(const QString& className);
     // One place for every message of the test set that the window handles.
     void onLinkMessage(HandlerId id, const MessageParser& fields);

@@ -6,18 +6,19 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-std::optional<QByteArray> fail(ReadFailure* failure, int error)
+int fail(ReadFailure* failure, int error)
 {
     if (failure) {
         failure->systemError = error;
         failure->text = error == EINVAL ? QStringLiteral("Not a regular file") : qt_error_string(error);
     }
-    return std::nullopt;
+    return -1;
 }
 
 // Refuses what is no regular file or too large; 0 when it may be read.
@@ -26,6 +27,28 @@ int refusal(const struct stat& info, qint64 maxBytes)
     if (!S_ISREG(info.st_mode))
         return EINVAL;
     return info.st_size > maxBytes ? EFBIG : 0;
+}
+
+// The descriptor of the regular file under path, with its size in info; -1
+// with failure saying why.
+int openRegularFile(const QString& path, qint64 maxBytes, struct stat& info, ReadFailure* failure)
+{
+    if (failure)
+        *failure = {};
+    const QByteArray name = QFile::encodeName(path);
+    if (::stat(name.constData(), &info) != 0)
+        return fail(failure, errno);
+    if (const int error = refusal(info, maxBytes))
+        return fail(failure, error);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(failure, errno);
+    const int error = ::fstat(fd, &info) != 0 ? errno : refusal(info, maxBytes);
+    if (error != 0) {
+        ::close(fd);
+        return fail(failure, error);
+    }
+    return fd;
 }
 
 // Reads into bytes, growing it, until the end of the file; done: how many.
@@ -52,28 +75,48 @@ int readAll(int fd, QByteArray& bytes, qsizetype* done, qint64 maxBytes)
 
 std::optional<QByteArray> readWholeFile(const QString& path, qint64 maxBytes, ReadFailure* failure)
 {
-    if (failure)
-        *failure = {};
-    const QByteArray name = QFile::encodeName(path);
     struct stat info {};
-    if (::stat(name.constData(), &info) != 0)
-        return fail(failure, errno);
-    if (const int error = refusal(info, maxBytes))
-        return fail(failure, error);
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = openRegularFile(path, maxBytes, info, failure);
     if (fd < 0)
-        return fail(failure, errno);
-    int error = ::fstat(fd, &info) != 0 ? errno : refusal(info, maxBytes);
+        return std::nullopt;
+    // One byte more than its size shows a file that grew since.
     QByteArray bytes;
+    bytes.resize(qsizetype(info.st_size) + 1);
     qsizetype done = 0;
-    if (error == 0) {
-        // One byte more than its size shows a file that grew since.
-        bytes.resize(qsizetype(info.st_size) + 1);
-        error = readAll(fd, bytes, &done, maxBytes);
-    }
+    const int error = readAll(fd, bytes, &done, maxBytes);
     ::close(fd);
-    if (error != 0)
-        return fail(failure, error);
+    if (error != 0) {
+        fail(failure, error);
+        return std::nullopt;
+    }
     bytes.truncate(done);
     return bytes;
+}
+
+MappedFile::~MappedFile()
+{
+    if (bytes_)
+        ::munmap(const_cast<char*>(bytes_), size_);
+}
+
+std::shared_ptr<const MappedFile> mapWholeFile(const QString& path, qint64 maxBytes, ReadFailure* failure)
+{
+    struct stat info {};
+    const int fd = openRegularFile(path, maxBytes, info, failure);
+    if (fd < 0)
+        return nullptr;
+    const size_t size = size_t(info.st_size);
+    void* bytes = nullptr;
+    if (size > 0) {
+        bytes = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (bytes == MAP_FAILED) {
+            const int error = errno;
+            ::close(fd);
+            fail(failure, error);
+            return nullptr;
+        }
+    }
+    // The mapping stays when the descriptor is closed.
+    ::close(fd);
+    return std::shared_ptr<const MappedFile>(new MappedFile(static_cast<const char*>(bytes), size));
 }

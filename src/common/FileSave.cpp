@@ -7,6 +7,9 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -17,7 +20,11 @@ namespace {
 
 // Linux follows at most this many links in one path.
 constexpr int MaxSymLinks = 40;
-constexpr int RandomLetters = 6;
+constexpr int RandomLetters = 12;
+constexpr int CheckLetters = 4;
+// Lowercase only, so a file system that ignores case keeps them apart.
+constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr int LetterCount = int(sizeof(Letters) - 1);
 
 bool fail(SaveFailure* failure, int error, const QString& text = QString())
 {
@@ -28,23 +35,64 @@ bool fail(SaveFailure* failure, int error, const QString& text = QString())
     return false;
 }
 
-bool isRandomLetters(QStringView text)
+bool isLetters(QStringView text)
 {
-    if (text.size() != RandomLetters)
-        return false;
     for (const QChar c : text)
-        if (c.unicode() > 0x7F || !c.isLetterOrNumber())
+        if (!std::memchr(Letters, c.unicode() < 0x80 ? char(c.unicode()) : '\0', LetterCount))
             return false;
     return true;
 }
 
 QString randomLetters()
 {
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     QString text;
     for (int i = 0; i < RandomLetters; ++i)
-        text += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof(letters) - 1))]);
+        text += QLatin1Char(Letters[QRandomGenerator::global()->bounded(LetterCount)]);
     return text;
+}
+
+// Four letters that tie the random ones to the target's name (FNV-1a), so
+// that a name typed by hand is taken for a temporary once in 1.7 million.
+QString checkLetters(QStringView targetName, QStringView random)
+{
+    uint32_t hash = 2166136261u;
+    for (const char byte : targetName.toUtf8() + '/' + random.toLatin1()) {
+        hash ^= uint8_t(byte);
+        hash *= 16777619u;
+    }
+    QString text;
+    for (int i = 0; i < CheckLetters; ++i) {
+        text += QLatin1Char(Letters[hash % LetterCount]);
+        hash /= LetterCount;
+    }
+    return text;
+}
+
+// The mode of a new file: 0666 less the umask. The kernel shows the umask
+// without changing it; setting it to read it would race other threads'
+// new files.
+mode_t newFileMode()
+{
+    mode_t mask = 022;
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    bool found = false;
+    if (fd >= 0) {
+        char text[4096];
+        const ssize_t size = ::read(fd, text, sizeof(text) - 1);
+        ::close(fd);
+        if (size > 0) {
+            text[size] = '\0';
+            if (const char* line = std::strstr(text, "\nUmask:")) {
+                mask = mode_t(std::strtoul(line + 7, nullptr, 8));
+                found = true;
+            }
+        }
+    }
+    if (!found) {
+        mask = ::umask(022);
+        ::umask(mask);
+    }
+    return 0666 & ~mask;
 }
 
 // The file a save replaces: the target itself, or the file its symbolic
@@ -103,14 +151,61 @@ namespace {
 
 const QString Marker = QStringLiteral(".kelvary-save-");
 
-// "<a target's name>.kelvary-save-" and six random letters.
+// The part of a temporary's name that names its target: the target's name,
+// less its end where that is needed to leave room for the rest within the
+// file system's longest name.
+QString stemOf(const QString& targetName)
+{
+    constexpr qsizetype nameMax = 255;
+    const qsizetype room = nameMax - Marker.size() - RandomLetters - CheckLetters;
+    QString stem = targetName;
+    while (QFile::encodeName(stem).size() > room) {
+        stem.chop(1);
+        // Never half a character.
+        if (!stem.isEmpty() && stem.back().isHighSurrogate())
+            stem.chop(1);
+    }
+    return stem;
+}
+
+} // namespace
+
 bool isTemporaryName(const QString& name)
 {
-    const qsizetype letters = name.size() - RandomLetters;
-    const qsizetype marker = letters - Marker.size();
-    return marker > 0 && QStringView(name).mid(marker, Marker.size()) == Marker
-        && isRandomLetters(QStringView(name).mid(letters));
+    constexpr int tail = RandomLetters + CheckLetters;
+    const qsizetype marker = name.size() - tail - Marker.size();
+    if (marker <= 0 || QStringView(name).mid(marker, Marker.size()) != Marker)
+        return false;
+    const QStringView letters = QStringView(name).right(tail);
+    return isLetters(letters)
+        && letters.right(CheckLetters) == checkLetters(QStringView(name).left(marker), letters.left(RandomLetters));
 }
+
+int createTemporary(const QString& target, QByteArray* temporary)
+{
+    const QFileInfo info(target);
+    const QString stem = stemOf(info.fileName());
+    const QString prefix = QDir(info.absolutePath()).filePath(stem + Marker);
+    for (int attempt = 0;; ++attempt) {
+        const QString random = randomLetters();
+        *temporary = QFile::encodeName(prefix + random + checkLetters(stem, random));
+        const int fd = ::open(temporary->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, TemporaryMode);
+        if (fd < 0) {
+            if (errno == EEXIST && attempt < 100)
+                continue;
+            return -1;
+        }
+        // Exactly this mode, whatever the umask took away: it marks the
+        // file as a save's.
+        ::fchmod(fd, TemporaryMode);
+        // Tells a later save that this one is still running. A file system
+        // without locks saves all the same; its leftovers only wait longer.
+        ::flock(fd, LOCK_EX | LOCK_NB);
+        return fd;
+    }
+}
+
+namespace {
 
 // Whether the temporary at path (st: its lstat) was left by a save that is
 // no longer running.
@@ -140,7 +235,7 @@ bool isLeftOver(const QByteArray& path, const struct stat& st, qint64 now)
 
 QString temporaryPrefix(const QString& targetName)
 {
-    return targetName + Marker;
+    return stemOf(targetName) + Marker;
 }
 
 int removeStaleTemporaries(const QString& folder)
@@ -156,7 +251,7 @@ int removeStaleTemporaries(const QString& folder)
         const QByteArray path = QFile::encodeName(dir.filePath(name));
         struct stat st {};
         if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()
-            || !isLeftOver(path, st, now))
+            || (st.st_mode & 07777) != TemporaryMode || !isLeftOver(path, st, now))
             continue;
         if (::unlink(path.constData()) == 0)
             ++removed;
@@ -195,30 +290,25 @@ bool saveWholeFile(const QString& path, const QByteArray& bytes, SaveFailure* fa
     const QFileInfo info(target);
     FileSave::removeStaleTemporaries(info.absolutePath());
 
-    const QString prefix = QDir(info.absolutePath()).filePath(FileSave::temporaryPrefix(info.fileName()));
     QByteArray temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        temporary = QFile::encodeName(prefix + randomLetters());
-        // 0666 less the umask, as any new file; an old file's mode below.
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && (errno != EEXIST || attempt == 100))
-            return fail(failure, errno);
-    }
-    // Tells a later save that this one is still running. A file system
-    // without locks saves all the same; its leftovers only wait longer.
-    ::flock(fd, LOCK_EX | LOCK_NB);
-
-    if (exists) {
-        ::fchmod(fd, old.st_mode & 07777);
-        // The group too where the user may give it; the owner cannot be.
-        if (::fchown(fd, uid_t(-1), old.st_gid) != 0) {
-        }
-    }
+    const int fd = FileSave::createTemporary(target, &temporary);
+    if (fd < 0)
+        return fail(failure, errno);
     int error = 0;
     writeAll(fd, bytes, &error);
     if (error == 0 && ::fsync(fd) != 0 && errno != EINVAL)
         error = errno;
+    // The saved file's mode only now: a save killed before this leaves a
+    // temporary that still shows it was one. The old file's mode, or that
+    // of any new file.
+    if (error == 0) {
+        // The group too where the user may give it (the owner cannot be);
+        // before the mode, which a change of group may strip of its
+        // set-id bits.
+        if (exists && ::fchown(fd, uid_t(-1), old.st_gid) != 0) {
+        }
+        ::fchmod(fd, exists ? old.st_mode & 07777 : newFileMode());
+    }
     // Some file systems (NFS) report a failed write only here.
     if (::close(fd) != 0 && error == 0)
         error = errno;

@@ -28,10 +28,20 @@ struct SaveFailure {
 bool saveWholeFile(const QString& path, const QByteArray& bytes, SaveFailure* failure = nullptr);
 
 namespace FileSave {
-// The name a save of target gives its temporary file, less its six random
-// letters: "<target's name>.kelvary-save-". Nothing else of ours or of the
-// user's is named so.
+// A save writes into a temporary file beside its target named
+// "<target's name>.kelvary-save-" and sixteen lowercase letters and digits:
+// twelve random ones and four that check them against the target's name,
+// so that nothing a user named by hand passes for one. It is made for this
+// user alone (mode 0600) and keeps that mode until its last moment, when it
+// takes the mode the saved file is to have and is renamed over the target.
+constexpr int TemporaryMode = 0600;
 QString temporaryPrefix(const QString& targetName);
+// Whether name is the name of a save's temporary (of any target).
+bool isTemporaryName(const QString& name);
+// Makes a new temporary for a save of target (a path) as a save does:
+// mode TemporaryMode, locked while fd stays open. Returns its descriptor
+// (its path in temporary) or -1 with errno set.
+int createTemporary(const QString& target, QByteArray* temporary);
 // A save holds a lock on its temporary while it writes, so a temporary
 // nobody holds was left by a save that was killed. One younger than
 // UnlockedTemporarySeconds is kept even so: its save may have made it a
@@ -42,7 +52,8 @@ QString temporaryPrefix(const QString& targetName);
 constexpr int UnlockedTemporarySeconds = 60;
 constexpr int StaleTemporarySeconds = 10 * 60;
 // Removes, from folder (not its subfolders), the temporaries of any
-// target's saves that no save holds any more: only regular files of this
-// user's named as ours are. Returns how many went.
+// target's saves that no save holds any more. Only what a save made can
+// go: a regular file of this user's, named as above and still of mode
+// TemporaryMode. Returns how many went.
 int removeStaleTemporaries(const QString& folder);
 } // namespace FileSave

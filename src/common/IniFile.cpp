@@ -82,8 +82,9 @@ bool IniFile::loadFromFile(const QString& fileName, ReadFailure* failure)
     if (why.systemError == ENOENT || why.systemError == ENOTDIR)
         return true;
     if (!bytes) {
-        if (why.systemError == EINVAL || why.systemError == EFBIG)
-            qWarning("kelvary: %s: %s; not read", qPrintable(fileName), qPrintable(why.text));
+        // Whoever reads it (the settings, a language, a setup) the standard
+        // error says which file and why.
+        qWarning("kelvary: %s: %s; not read", qPrintable(fileName), qPrintable(why.text));
         if (failure)
             *failure = why;
         return false;
@@ -200,7 +201,13 @@ QByteArray IniFile::toBytes() const
 
 bool IniFile::saveToFile(const QString& fileName, SaveFailure* failure) const
 {
-    return saveWholeFile(fileName, toBytes(), failure);
+    const QByteArray bytes = toBytes();
+    if (bytes.size() > MaxFileBytes) {
+        if (failure)
+            *failure = {EFBIG, qt_error_string(EFBIG)};
+        return false;
+    }
+    return saveWholeFile(fileName, bytes, failure);
 }
 
 void IniFile::Clear()

@@ -29,21 +29,22 @@ public:
     // Loads the file as loadFromFile does; UpdateFile() writes it back.
     explicit IniFile(const QString& fileName);
 
-    // The largest file loadFromFile reads. The largest any module writes is
-    // a complex-mode list of 256 regimes, each with a path and a name of the
-    // system's longest (4096 bytes): some 2 MB; a harmonics setup with 1000
-    // components a channel is some 52 KB. Twice the largest leaves room for
-    // sections other programs added to a shared file; anything larger is no
-    // setup of ours and would only fill the memory, and a file this size
-    // still loads in well under a second.
+    // The largest file loadFromFile reads, and so the largest saveToFile
+    // writes. The largest any module writes is a complex-mode list of 256
+    // regimes, each with the system's longest path (4095 bytes) and the
+    // longest name the mode grid takes (4096 characters): some 2.3 MB; a
+    // harmonics setup with 1000 components a channel is some 52 KB. The room
+    // left is for sections other programs added to a shared file; anything
+    // larger is no setup of ours and would only fill the memory, and a file
+    // this size still loads in well under a second.
     static constexpr qint64 MaxFileBytes = 4 * 1024 * 1024;
 
     // Replaces the contents with the file's and makes it the file UpdateFile()
     // writes. A missing file reads as empty (true); false when it exists but
     // cannot be read, leaving the contents empty. What is no regular file (a
-    // FIFO, a device) or is larger than MaxFileBytes is not read, at once and
-    // with a warning that names it. failure (when given) says why a file
-    // was not read.
+    // FIFO, a device) or is larger than MaxFileBytes is not read, at once.
+    // A file not read gives a warning that names it and the reason; failure
+    // (when given) says why too.
     bool loadFromFile(const QString& fileName, ReadFailure* failure = nullptr);
     void loadFromBytes(const QByteArray& bytes);
     void loadFromText(const QString& text);
@@ -53,7 +54,8 @@ public:
     QString toText() const;
 
     // All or nothing (saveWholeFile): a failure (false, failure says why)
-    // leaves any previous file as it was.
+    // leaves any previous file as it was. Contents larger than MaxFileBytes
+    // are not written (EFBIG): the program would not read them back.
     bool saveToFile(const QString& fileName, SaveFailure* failure = nullptr) const;
     bool UpdateFile(SaveFailure* failure = nullptr) const
     {

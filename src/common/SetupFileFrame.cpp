@@ -1,5 +1,6 @@
 #include "common/SetupFileFrame.h"
 
+#include "common/FileRead.h"
 #include "common/FileSave.h"
 #include "common/IniFile.h"
 #include "common/Numbers.h"
@@ -186,24 +187,27 @@ QString SetupFileFrame::readUnit(const IniFile& ini)
     return ini.ReadString(Head, QStringLiteral("Unit"), QString());
 }
 
-bool SetupFileFrame::openForRead(IniFile& ini, const QString& path)
+bool SetupFileFrame::openForRead(IniFile& ini, const QString& path, ReadFailure* failure)
 {
-    return ini.loadFromFile(path);
+    return ini.loadFromFile(path, failure);
 }
 
 bool SetupFileFrame::openForSave(IniFile& ini, const QString& path, SaveFailure* failure)
 {
     // A directory or another non-file under the name cannot be saved over.
     const QFileInfo info(path);
-    int error = 0;
-    if (info.exists() && !info.isFile())
-        error = info.isDir() ? EISDIR : EINVAL;
-    else if (!ini.loadFromFile(path))
-        error = info.isReadable() ? EIO : EACCES;
-    if (error == 0)
+    if (info.isDir()) {
+        if (failure)
+            *failure = {EISDIR, qt_error_string(EISDIR)};
+        return false;
+    }
+    // The reader's own reason: a FIFO or a device, a file too large, a
+    // loop of links, a permission.
+    ReadFailure why;
+    if (ini.loadFromFile(path, &why))
         return true;
     if (failure)
-        *failure = {error, error == EINVAL ? QStringLiteral("Not a regular file") : qt_error_string(error)};
+        *failure = {why.systemError, why.text};
     return false;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class IniFile;
+struct ReadFailure;
 struct SaveFailure;
 
 // The frame every module's setup file shares: [Head] names the writing
@@ -141,7 +142,7 @@ public:
 
     // Loading: a missing file reads as empty (every key at its default).
     // False when the file exists but cannot be read.
-    static bool openForRead(IniFile& ini, const QString& path);
+    static bool openForRead(IniFile& ini, const QString& path, ReadFailure* failure = nullptr);
     // Saving over a file: its contents are read first so that every section
     // and key the module does not write stays as it was. False when an
     // existing file cannot be read (saving then would lose its other

@@ -62,6 +62,44 @@ void setSendTimeout(int descriptor, qint64 ms)
     ::setsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
 }
 
+// What lies at a path, for a message: "a FIFO", "a regular file of user 65534".
+QString whatLiesThere(const struct stat& file)
+{
+    const mode_t mode = file.st_mode;
+    const char* kind = S_ISREG(mode)                    ? "a regular file"
+                       : S_ISDIR(mode)                  ? "a folder"
+                       : S_ISFIFO(mode)                 ? "a FIFO"
+                       : S_ISLNK(mode)                  ? "a symbolic link"
+                       : S_ISSOCK(mode)                 ? "a socket"
+                       : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                                                        : "a special file";
+    QString text = QString::fromLatin1(kind);
+    if (file.st_uid != getuid())
+        text += QStringLiteral(" of user %1").arg(file.st_uid);
+    return text;
+}
+
+bool isRegularFileOfThisUser(const struct stat& file)
+{
+    return S_ISREG(file.st_mode) && file.st_uid == getuid();
+}
+
+// Why the lock file at path was not taken: what lies there (opened: what
+// the open gave, else what the name shows), or the system's reason.
+QString lockRefusal(const QByteArray& path, int openError, const struct stat* opened)
+{
+    struct stat named {};
+    QString why;
+    if (opened)
+        why = QStringLiteral("it is %1, not a regular file of this user's").arg(whatLiesThere(*opened));
+    else if (::lstat(path.constData(), &named) == 0 && !isRegularFileOfThisUser(named))
+        why = QStringLiteral("it is %1, not a regular file of this user's").arg(whatLiesThere(named));
+    else
+        why = QString::fromLocal8Bit(std::strerror(openError));
+    return QStringLiteral("the start-up lock \"%1\" was left alone (%2); this start goes on without it")
+        .arg(QFile::decodeName(path), why);
+}
+
 // Held while a start looks for a running instance and, finding none, starts
 // listening, so that of two starts at the same moment the second looks only
 // once the first listens. It is an exclusive flock on a file beside the
@@ -71,10 +109,12 @@ void setSendTimeout(int descriptor, qint64 ms)
 // nothing is left in the folder, and no two starts hold the lock at once.
 // Where the file cannot be ours (a stranger's in the shared temporary
 // folder) or the holder keeps it past the patience, the lock is not held and
-// the start goes on without it.
+// the start goes on without it. What is there and no regular file of this
+// user's is never waited on (a FIFO's open would wait for a writer for
+// ever) nor changed, and the refusal goes to warnings.
 class StartLock {
 public:
-    StartLock(QByteArray path, int patienceMs) : path_(std::move(path))
+    StartLock(QByteArray path, int patienceMs, QStringList& warnings) : path_(std::move(path)), warnings_(warnings)
     {
         const QDeadlineTimer deadline(patienceMs);
         while (tryFile(deadline) == Try::Again) {
@@ -95,12 +135,18 @@ private:
 
     Try tryFile(const QDeadlineTimer& deadline)
     {
-        const int descriptor = ::open(path_.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (descriptor < 0)
+        const int descriptor =
+            ::open(path_.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (descriptor < 0) {
+            refuse(lockRefusal(path_, errno, nullptr));
             return Try::GiveUp;
+        }
         struct stat opened {};
-        if (::fstat(descriptor, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_uid != getuid()) {
+        const bool known = ::fstat(descriptor, &opened) == 0;
+        if (!known || !isRegularFileOfThisUser(opened)) {
+            const int error = errno;
             ::close(descriptor);
+            refuse(lockRefusal(path_, error, known ? &opened : nullptr));
             return Try::GiveUp;
         }
         while (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
@@ -122,7 +168,14 @@ private:
         return Try::Held;
     }
 
+    void refuse(const QString& warning)
+    {
+        if (!warnings_.contains(warning))
+            warnings_ << warning;
+    }
+
     QByteArray path_;
+    QStringList& warnings_;
     int descriptor_ = -1;
 };
 
@@ -140,8 +193,15 @@ QString SingleInstance::defaultName(const QString& runtimeDir)
         return name;
     const QString path = QDir(runtimeDir).filePath(name);
     struct stat folder {};
-    if (::stat(QFile::encodeName(runtimeDir).constData(), &folder) != 0 || !S_ISDIR(folder.st_mode)
-        || folder.st_uid != getuid() || (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    const QByteArray folderPath = QFile::encodeName(runtimeDir);
+    if (::stat(folderPath.constData(), &folder) != 0 || !S_ISDIR(folder.st_mode) || folder.st_uid != getuid()
+        || (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return name;
+    // One we may not make the socket in (read-only, mode 0500) would leave
+    // every start running alone: as good as none. The mode counts even
+    // where a privilege would let us write.
+    if ((folder.st_mode & (S_IWUSR | S_IXUSR)) != (S_IWUSR | S_IXUSR)
+        || ::access(folderPath.constData(), W_OK | X_OK) != 0)
         return name;
     // Room for the path and its terminating zero in the socket's address.
     if (size_t(QFile::encodeName(path).size()) >= sizeof(sockaddr_un::sun_path))
@@ -182,10 +242,38 @@ QString SingleInstance::lockPath() const
 
 bool SingleInstance::startOrHandOver(const QString& message)
 {
+    handOverFailed_ = false;
+    warnings_.clear();
     const QByteArray path = QFile::encodeName(socketPath());
-    const StartLock lock(QFile::encodeName(lockPath()), lockPatienceMs);
     const QByteArray bytes = message.toUtf8();
-    Answer answer = offer(bytes);
+    const QDeadlineTimer patience(answerPatienceMs);
+    for (;;) {
+        Answer answer = takeTurn(bytes);
+        if (answer == Answer::Busy && isThisUsersSocket(path)) {
+            answer = waitForRoom(bytes, patience);
+            if (answer == Answer::Busy || (answer != Answer::HandedOver && patience.hasExpired())) {
+                // Not doubled, but the user is to know the file went nowhere.
+                handOverFailed_ = true;
+                return false;
+            }
+            if (answer != Answer::HandedOver)
+                continue; // It has ended meanwhile: this start may be the one to run.
+        }
+        if (answer == Answer::Listening)
+            return true;
+        if (answer == Answer::HandedOver)
+            return false;
+        // The name is another user's, or cannot be had at all: run alone
+        // rather than not at all.
+        return true;
+    }
+}
+
+SingleInstance::Answer SingleInstance::takeTurn(const QByteArray& message)
+{
+    const QByteArray path = QFile::encodeName(socketPath());
+    const StartLock lock(QFile::encodeName(lockPath()), lockPatienceMs, warnings_);
+    Answer answer = offer(message, callPatienceMs);
     if (answer == Answer::Stale && isThisUsersSocket(path)) {
         // Nobody listens on it: a crashed instance left it.
         ::unlink(path.constData());
@@ -193,20 +281,28 @@ bool SingleInstance::startOrHandOver(const QString& message)
     }
     if (answer == Answer::Nobody) {
         if (listen())
-            return true;
+            return Answer::Listening;
         // A start that went on without the lock may have listened first.
-        answer = offer(bytes);
+        answer = offer(message, callPatienceMs);
     }
-    if (answer == Answer::HandedOver)
-        return false;
-    if (answer == Answer::Busy && isThisUsersSocket(path))
-        return false;
-    // The name is another user's, or cannot be had at all: run alone
-    // rather than not at all.
-    return true;
+    return answer;
 }
 
-SingleInstance::Answer SingleInstance::offer(const QByteArray& message) const
+SingleInstance::Answer SingleInstance::waitForRoom(const QByteArray& message, const QDeadlineTimer& patience) const
+{
+    // An instance of ours listens with its queue full. The lock is not
+    // held: nothing here decides who runs, and other starts need not wait
+    // behind this one. A call waits in the system for room in the queue; the
+    // pause only keeps a call that comes back at once from spinning.
+    for (;;) {
+        const Answer answer = offer(message, int(std::max<qint64>(patience.remainingTime(), 1)));
+        if (answer != Answer::Busy || patience.hasExpired())
+            return answer;
+        ::usleep(20000);
+    }
+}
+
+SingleInstance::Answer SingleInstance::offer(const QByteArray& message, int patienceMs) const
 {
     const QByteArray path = QFile::encodeName(socketPath());
     const sockaddr_un address = addressOf(path);
@@ -215,7 +311,7 @@ SingleInstance::Answer SingleInstance::offer(const QByteArray& message) const
     const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (descriptor < 0)
         return Answer::Nobody;
-    const QDeadlineTimer deadline(answerPatienceMs);
+    const QDeadlineTimer deadline(patienceMs);
     int result;
     do {
         setSendTimeout(descriptor, deadline.remainingTime());
@@ -235,12 +331,13 @@ SingleInstance::Answer SingleInstance::offer(const QByteArray& message) const
     // The running instance reads until the connection closes, so the
     // message needs no framing. It has taken the call: whether or not the
     // write gets through (it may be ending), this start is not to run.
-    setSendTimeout(descriptor, deadline.remainingTime());
+    const QDeadlineTimer writing(callPatienceMs);
+    setSendTimeout(descriptor, writing.remainingTime());
     qsizetype written = 0;
     while (written < message.size()) {
         const ssize_t n = ::send(descriptor, message.constData() + written, size_t(message.size() - written),
                                  MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR && !deadline.hasExpired())
+        if (n < 0 && errno == EINTR && !writing.hasExpired())
             continue;
         if (n <= 0)
             break;

@@ -30,6 +30,7 @@
 #include "platform/LibFtdiPort.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
+#include "program/SecondStart.h"
 #include "simulator/VirtualTestSet.h"
 #include "waveforms/TFormComtrade.h"
 #include "waveforms/TFormComplexMode.h"
@@ -41,9 +42,11 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -290,9 +293,10 @@ int runKelvary(QApplication& app, const QElapsedTimer& sinceStart)
 
     // A measuring run must start its own windows even beside a running program.
     SingleInstance instance;
-    if (!commandLine.measureStartUp
-        && !instance.startOrHandOver(SingleInstance::messageForArgument(commandLine.file)))
-        return 0;
+    if (!commandLine.measureStartUp) {
+        if (const std::optional<int> exitCode = handOverOrRun(instance, commandLine.file))
+            return *exitCode;
+    }
 
     std::unique_ptr<FtdiPort> port;
     std::unique_ptr<HotPlug> hotPlug;
@@ -319,6 +323,10 @@ int runKelvary(QApplication& app, const QElapsedTimer& sinceStart)
             // Once the shown window has been through the event loop.
             QTimer::singleShot(0, &app, [&sinceStart] {
                 std::printf("startup_ms=%.1f\n", sinceStart.nsecsElapsed() / 1e6);
+                // The program's own work, which a busy machine does not stretch.
+                timespec cpu{};
+                clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+                std::printf("startup_cpu_ms=%.1f\n", double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6);
                 std::fflush(stdout);
                 QApplication::quit();
             });

@@ -69,5 +69,6 @@ int runProgram(ProgramWindows& windows, const QString& commandLineFile,
 // The whole program: command line, single instance, the port, start-up and
 // the event loop. sinceStart runs from the entry of the process; a
 // measuring run prints its reading once the main window is shown. Returns
-// the exit code of the event loop.
+// the process's exit code: the event loop's, or that of a start that hands
+// its file to the running program (not 0 when that never took it).
 int runKelvary(QApplication& app, const QElapsedTimer& sinceStart);

@@ -8,6 +8,5 @@ int main(int argc, char* argv[])
     QElapsedTimer sinceStart;
     sinceStart.start();
     QApplication app(argc, argv);
-    runKelvary(app, sinceStart);
-    return 0;
+    return runKelvary(app, sinceStart);
 }

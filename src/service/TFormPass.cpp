@@ -1,6 +1,7 @@
 #include "service/TFormPass.h"
 
 #include "app/TXQ2FormMain.h"
+#include "common/FileRead.h"
 #include "common/IniFile.h"
 #include "device/CommandBytes.h"
 #include "device/CommandSender.h"
@@ -14,7 +15,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,6 +24,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <cerrno>
 
 TFormPass* FormPass = nullptr;
 
@@ -153,21 +156,19 @@ void TFormPass::uploadFile()
     if (path.isEmpty())
         return;
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        showFileError(file.errorString());
+    // Only a regular file is read (a FIFO or a device would hold the window
+    // for ever), and none larger than the header can describe, so a huge
+    // one is never read into memory.
+    ReadFailure failure;
+    const std::optional<QByteArray> content = readWholeFile(path, UploadMaxFileSize, &failure);
+    if (!content && failure.systemError != EFBIG) {
+        showFileError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), failure.text));
         return;
     }
-    // One byte past the largest size the header can carry is enough to
-    // refuse a larger file; a huge one is never read into memory whole.
-    const QByteArray content = file.read(qint64(UploadMaxFileSize) + 1);
-    if (file.error() != QFileDevice::NoError) {
-        showFileError(file.errorString());
-        return;
-    }
-    file.close();
-
-    UploadFileCommand command = uploadFileCommand(QFileInfo(path).fileName(), content);
+    // A larger file is refused with the upload's own text, as its name's
+    // faults are, which come first.
+    UploadFileCommand command =
+        uploadFileCommand(QFileInfo(path).fileName(), content ? *content : QByteArray(UploadMaxFileSize + 1, '\0'));
     if (!command.ok()) {
         showFileError(command.Error);
         return;

@@ -30,13 +30,20 @@ void BackgroundBuild::launch(Where where, Job job)
     if (where == Where::Here) {
         running_.reset();
         std::function<void()> handOver;
+        QString failure;
         try {
             handOver = job(*progress);
         } catch (const BuildCancelled&) {
+        } catch (const std::bad_alloc&) {
+            failure = QStringLiteral("out of memory");
+        } catch (const std::exception& e) {
+            failure = QString::fromLocal8Bit(e.what());
         }
-        if (handOver)
+        if (!failure.isEmpty())
+            emit failed(failure);
+        else if (handOver)
             handOver();
-        setBusy(false);
+        endUnlessRestarted();
         return;
     }
 
@@ -69,11 +76,22 @@ void BackgroundBuild::ended(uint64_t generation, const std::function<void()>& ha
     if (generation != generation_)
         return;
     running_.reset();
-    if (handOver)
-        handOver();
-    setBusy(false);
+    // A failure is told while the build still counts as under way, so that
+    // nothing waiting for the end (a put-off upload) takes the older curves
+    // for this build's.
     if (!failure.isEmpty())
         emit failed(failure);
+    else if (handOver)
+        handOver();
+    endUnlessRestarted();
+}
+
+void BackgroundBuild::endUnlessRestarted()
+{
+    // The failure's box or the hand-over itself may have started the next
+    // build: that one is under way now.
+    if (!running_)
+        setBusy(false);
 }
 
 void BackgroundBuild::cancel()

@@ -84,6 +84,7 @@ private:
     void launch(Where where, Job job);
     void ended(uint64_t generation, const std::function<void()>& handOver, const QString& failure);
     void setBusy(bool busy);
+    void endUnlessRestarted();
     // Joins the threads whose builds have ended.
     void reap();
 

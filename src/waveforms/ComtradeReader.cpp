@@ -12,6 +12,7 @@
 #include "common/BuildProgress.h"
 
 #include "common/CodePages.h"
+#include "common/FileRead.h"
 #include "common/Numbers.h"
 #include "common/ParallelFor.h"
 #include "waveforms/ComtradeTexts.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -408,14 +410,27 @@ bool blankField(const char* p, const char* end)
     return std::all_of(p, end, isBlank);
 }
 
+// Whether a record past the counted ones goes on as a sample: its number one
+// more than the record's before it, its stamp (NaN where missing) not before
+// that one's, and not all zero. Recorders in the field count one sample less
+// than they write; what they pad a file's last block with does not go on so.
+bool goesOn(double number, double stamp, bool allZero, double previousNumber, double previousStamp)
+{
+    if (allZero || !(number == previousNumber + 1.0))
+        return false;
+    return !(std::isfinite(stamp) && std::isfinite(previousStamp) && stamp < previousStamp);
+}
+
 // ASCII data: one record per line that holds a comma, "n,timestamp,v1,v2...",
 // lines ending in LF, CR LF or a lone CR. The configuration's channel lines
 // fix the number of values a record gives; fields after them are ignored.
 // An empty value is a missing sample, and so is an analog 99999 where
 // ninesMissing (the 1999 and later revisions keep samples below it). A
 // record with fewer values, or with a field that is not a number, ends the
-// read there, keeping the whole records before it, and names its line. At
-// most counted records are read, and none after a DOS end mark.
+// read there, keeping the whole records before it, and names its line.
+// Past the counted records only those that go on as samples are read, and
+// the first that does not, whatever it holds, ends the data without a stop.
+// A DOS end mark (0x1A) ends the data where it stands.
 DataRead readAsciiData(const char* data, size_t size, const std::vector<TChannel>& channels, size_t maxValues,
                        size_t counted, bool ninesMissing, const BuildProgress* progress)
 {
@@ -431,6 +446,8 @@ DataRead readAsciiData(const char* data, size_t size, const std::vector<TChannel
     const size_t maxRecords = maxValues / std::max<size_t>(1, series);
     const char* lf = nullptr; // the next LF, found once for the lines of a lone-CR file
     qsizetype lineNumber = 0;
+    double previousNumber = std::numeric_limits<double>::quiet_NaN();
+    double previousStamp = std::numeric_limits<double>::quiet_NaN();
     while (p < end) {
         if (!lf || lf < p) {
             lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
@@ -445,15 +462,16 @@ DataRead readAsciiData(const char* data, size_t size, const std::vector<TChannel
         const char* line = p;
         p = eol < end ? eol + 1 : end;
         ++lineNumber;
-        // DOS editors end a file with 0x1A, also straight after the last
-        // record's values, without a line end before it.
         // A gigabyte of text takes seconds: a read no longer wanted stops.
         if (lineNumber % 4096 == 0)
             throwIfCancelled(progress);
-        const char* const beforeMark = lineEnd;
-        while (lineEnd > line && lineEnd[-1] == '\x1a')
-            --lineEnd;
-        const bool endMark = lineEnd != beforeMark;
+        // DOS editors end a file with 0x1A: straight after the last record's
+        // values, after blanks, or at the start of a line of its own. What
+        // stands before it on its line is the last record.
+        const char* const mark = static_cast<const char*>(std::memchr(line, '\x1a', size_t(lineEnd - line)));
+        const bool endMark = mark != nullptr;
+        if (endMark)
+            lineEnd = mark;
         if (blankField(line, lineEnd)) {
             if (endMark)
                 break;
@@ -462,12 +480,19 @@ DataRead readAsciiData(const char* data, size_t size, const std::vector<TChannel
         const char* comma = static_cast<const char*>(std::memchr(line, ',', size_t(lineEnd - line)));
         if (!comma)
             break; // the records end at the first line without a comma (end-of-file marks and such)
-        const auto stop = [&d, lineNumber] {
+        const bool pastCount = d.stamps.size() >= counted;
+        const auto stop = [&d, lineNumber, pastCount] {
+            if (pastCount)
+                return; // no sample: padding, which ends the data
             d.stopped = true;
             d.stoppedLine = lineNumber;
         };
 
-        // Sample number (not used), then the time stamp.
+        // The sample number (only to tell samples past the count from
+        // padding), then the time stamp.
+        double number = std::numeric_limits<double>::quiet_NaN();
+        if (!asciiNumber(line, comma, number))
+            number = std::numeric_limits<double>::quiet_NaN();
         const char* field = comma + 1;
         const char* fieldEnd = static_cast<const char*>(std::memchr(field, ',', size_t(lineEnd - field)));
         if (!fieldEnd)
@@ -480,6 +505,7 @@ DataRead readAsciiData(const char* data, size_t size, const std::vector<TChannel
         size_t n = 0;
         size_t missing = 0;
         bool bad = false;
+        bool allZero = std::isnan(stamp) || stamp == 0.0; // blank fields count as zero
         for (; n < series && fieldEnd < lineEnd; ++n) {
             field = fieldEnd + 1;
             fieldEnd = static_cast<const char*>(std::memchr(field, ',', size_t(lineEnd - field)));
@@ -491,6 +517,7 @@ DataRead readAsciiData(const char* data, size_t size, const std::vector<TChannel
                 record[n] = last[n];
                 ++missing;
             } else if (asciiNumber(field, fieldEnd, value)) {
+                allZero = allZero && value == 0.0;
                 if (ninesMissing && s.scaled && value == 99999.0) {
                     record[n] = last[n];
                     ++missing;
@@ -506,6 +533,11 @@ DataRead readAsciiData(const char* data, size_t size, const std::vector<TChannel
             stop(); // a short record: the series would part from the record times
             break;
         }
+        if (pastCount && !goesOn(number, stamp, allZero, previousNumber, previousStamp))
+            break;
+        previousNumber = number;
+        if (std::isfinite(stamp))
+            previousStamp = stamp;
         const size_t k = d.stamps.size();
         if (k >= maxRecords) {
             d.refusal = tooLarge(maxValues);
@@ -525,7 +557,7 @@ DataRead readAsciiData(const char* data, size_t size, const std::vector<TChannel
         d.missing += missing;
         for (size_t i = 0; i < series; ++i)
             d.values.column(i)[k] = record[i];
-        if (endMark || d.stamps.size() >= counted)
+        if (endMark)
             break;
     }
     return d;
@@ -618,11 +650,26 @@ std::shared_ptr<const std::vector<double>> filledValues(const RecordWords& w, si
     return values;
 }
 
+// Whether BINARY record k, past the counted ones, goes on as a sample after
+// record k - 1 (see goesOn).
+bool recordGoesOn(const uint8_t* bytes, size_t recordSize, size_t k)
+{
+    const uint8_t* record = bytes + k * recordSize;
+    const uint8_t* before = record - recordSize;
+    const auto stampOf = [](const uint8_t* p) {
+        const uint32_t w = u32(p + 4);
+        return w == 0xFFFFFFFFu ? std::numeric_limits<double>::quiet_NaN() : double(w);
+    };
+    const bool allZero = std::all_of(record + 4, record + recordSize, [](uint8_t b) { return b == 0; });
+    return goesOn(double(u32(record)), stampOf(record), allZero, double(u32(before)), stampOf(before));
+}
+
 // BINARY data: fixed records of the sample number, the time stamp (0xFFFFFFFF
 // where missing), an analog word per analog channel (16-bit for BINARY,
 // 32-bit for BINARY32, a float for FLOAT32) and the status words, 16 digital
 // channels each. Bytes after the last whole record (end of file padding)
-// are not a record, nor are whole records past the counted ones.
+// are not a record. Whole records past the counted ones are read while
+// they go on as samples.
 DataRead readBinaryData(const uint8_t* bytes, size_t size, const ComtradeRecording& r,
                         std::vector<const TChannel*> analog, RecordWords::Format format, size_t counted)
 {
@@ -636,7 +683,10 @@ DataRead readBinaryData(const uint8_t* bytes, size_t size, const ComtradeRecordi
         d.refusal = comtradeTexts().DataShorterThanRecord.arg(recordSize).arg(size);
         return d;
     }
-    const size_t records = std::min(size / recordSize, counted);
+    const size_t whole = size / recordSize;
+    size_t records = std::min(whole, counted);
+    while (records > 0 && records < whole && recordGoesOn(bytes, recordSize, records))
+        ++records;
     const size_t seriesCount = r.channels.size();
     const size_t analogSeries = std::min(analogCount, seriesCount);
     const size_t digitalSeries = std::min(digitalCount, seriesCount - analogSeries);
@@ -867,7 +917,8 @@ bool nanosecondDate(const QString& line)
 }
 
 // The number of the last sample the rate table counts (the last line's
-// endsamp, also where the table gives no rate); no bound without one.
+// endsamp, also where the table gives no rate); no bound without one. The
+// records past it are read only while they go on as samples.
 size_t countedSamples(const std::vector<std::pair<QString, QString>>& rates)
 {
     double last = 0.0;
@@ -958,7 +1009,8 @@ ComtradeRecording readRecording(const QByteArray& configuration, const DataBytes
     r.chartTitle = dataPath + QStringLiteral(" (") + *r.fileTypeLine + QStringLiteral(")");
 
     const bool ascii = type == DataType::Ascii;
-    // Records past the counted ones are a recorder's block padding, not samples.
+    // Records past the counted ones are samples only while they go on as
+    // samples: what follows is a recorder's block padding.
     const size_t counted = countedSamples(r.rates);
     DataRead d;
     if (ascii) {
@@ -1039,28 +1091,6 @@ ComtradeRecording readRecording(const QByteArray& configuration, const DataBytes
     return r;
 }
 
-// A data file mapped into memory, not copied: a BINARY recording's values
-// are read where they are for as long as its series live.
-struct MappedFile {
-    QFile file;
-    const uchar* bytes = nullptr;
-    qint64 size = 0;
-
-    explicit MappedFile(const QString& path) : file(path) {}
-    bool open()
-    {
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        size = file.size();
-        if (size == 0)
-            return true;
-        bytes = file.map(0, size);
-        if (bytes)
-            adviseWillNeed(bytes, size_t(size));
-        return bytes != nullptr;
-    }
-};
-
 // A line of a ".cff" file that opens a section: "--- file type: CFG ---",
 // "--- file type: DAT BINARY: 4096 ---" and such.
 struct CffHeader {
@@ -1137,34 +1167,42 @@ ComtradeRecording readComtradeBytes(const QByteArray& configuration, const QByte
 
 ComtradeRecording readComtrade(const QString& configurationPath, const BuildProgress* progress)
 {
-    const QFileInfo info(configurationPath);
-    if (!info.isFile())
+    if (!QFileInfo::exists(configurationPath))
         return {};
-    const bool cff = info.suffix().compare(QStringLiteral("cff"), Qt::CaseInsensitive) == 0;
+    // Whatever is under the names is opened only as a regular file: a FIFO
+    // or a device would hold the read for ever, so it is refused at once,
+    // the message naming it. A file gone since it was looked for is
+    // missing; one that is there and cannot be read stops the reading.
+    const auto notRead = [](ComtradeRecording r, const QString& path, const ReadFailure& failure) {
+        if (failure.systemError == EINVAL || failure.systemError == EFBIG)
+            return refused(std::move(r), comtradeTexts().FileNotRead.arg(QDir::toNativeSeparators(path), failure.text));
+        if (failure.systemError != ENOENT
+            && (r.outcome == Outcome::NoConfiguration || r.outcome == Outcome::NoDataFile))
+            r.outcome = Outcome::Stopped;
+        return r;
+    };
+    const bool cff = QFileInfo(configurationPath).suffix().compare(QStringLiteral("cff"), Qt::CaseInsensitive) == 0;
     const QString dataPath = cff ? configurationPath : findDataFile(configurationPath);
     QByteArray cfg;
+    ReadFailure failure;
     if (!cff) {
-        QFile configuration(configurationPath);
-        if (!configuration.open(QIODevice::ReadOnly)) {
-            ComtradeRecording r;
-            r.outcome = Outcome::Stopped;
-            return r;
-        }
-        cfg = configuration.readAll();
-        if (!QFile::exists(dataPath))
+        const std::optional<QByteArray> bytes = readWholeFile(configurationPath, MaxConfigurationBytes, &failure);
+        if (!bytes)
+            return notRead(ComtradeRecording{}, configurationPath, failure);
+        cfg = *bytes;
+        if (!QFileInfo::exists(dataPath))
             return readRecording(cfg, nullptr, dataPath);
     }
-    if (QFileInfo(dataPath).size() > MaxDataFileBytes)
-        return refused(readRecording(cfg, nullptr, dataPath),
-                       comtradeTexts().DataFileTooLarge.arg(QFileInfo(dataPath).size()));
-    auto mapped = std::make_shared<MappedFile>(dataPath);
-    if (!mapped->open()) {
-        ComtradeRecording r = readRecording(cfg, nullptr, dataPath);
-        if (r.outcome == Outcome::NoDataFile)
-            r.outcome = Outcome::Stopped; // there, but it cannot be read
-        return r;
+    const std::shared_ptr<const MappedFile> mapped = mapWholeFile(dataPath, MaxDataFileBytes, &failure);
+    if (!mapped) {
+        if (failure.systemError == EFBIG)
+            return refused(readRecording(cfg, nullptr, dataPath),
+                           comtradeTexts().DataFileTooLarge.arg(QFileInfo(dataPath).size()));
+        return notRead(readRecording(cfg, nullptr, dataPath), dataPath, failure);
     }
-    DataBytes bytes{reinterpret_cast<const char*>(mapped->bytes), size_t(mapped->size), mapped, progress};
+    if (mapped->size() > 0)
+        adviseWillNeed(mapped->bytes(), mapped->size());
+    DataBytes bytes{mapped->bytes(), mapped->size(), mapped, progress};
     if (cff) {
         const CffSections sections = splitCff(QByteArrayView(bytes.bytes, qsizetype(bytes.size)));
         if (!sections.hasData)

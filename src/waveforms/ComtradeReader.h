@@ -185,11 +185,18 @@ inline constexpr size_t MaxRecordingValues = size_t(1) << 26;
 // long before).
 inline constexpr qint64 MaxDataFileBytes = qint64(1) << 32;
 
-// Reads a configuration file and the data file beside it. The data file has
-// the configuration's name with ".dat" in any letter case: the exact name
-// with ".dat" first, then the exact name with the extension in other
-// letters, then the name in other letters. A ".cff" file (2013) holds both:
-// its CFG section is the configuration and its DAT section the data.
+// The largest configuration read: a line of some hundred bytes per channel,
+// so 16 MiB holds far more channels than any recorder has.
+inline constexpr qint64 MaxConfigurationBytes = qint64(16) << 20;
+
+// Reads a configuration file and the data file beside it. What is under
+// either name and is no regular file (a FIFO, a device, a folder), or is
+// larger than the bounds above, is refused at once, the message naming it.
+// The data file has the configuration's name with ".dat" in any letter
+// case: the exact name with ".dat" first, then the exact name with the
+// extension in other letters, then the name in other letters. A ".cff"
+// file (2013) holds both: its CFG section is the configuration and its DAT
+// section the data.
 // A progress given stops a long read once cancelled (BuildCancelled).
 ComtradeRecording readComtrade(const QString& configurationPath, const BuildProgress* progress = nullptr);
 

@@ -14,6 +14,7 @@ void ComtradeTexts::load(const IniFile& language)
         {"FormatNotSupported", &ComtradeTexts::FormatNotSupported},
         {"NoTimeScale", &ComtradeTexts::NoTimeScale},
         {"DataFileTooLarge", &ComtradeTexts::DataFileTooLarge},
+        {"FileNotRead", &ComtradeTexts::FileNotRead},
         {"SignalTooLong", &ComtradeTexts::SignalTooLong},
         {"MissingSamples", &ComtradeTexts::MissingSamples},
         {"StampsFromRates", &ComtradeTexts::StampsFromRates},

@@ -16,6 +16,8 @@ struct ComtradeTexts {
     QString NoTimeScale = QStringLiteral(
         "В записи нет шкалы времени: метки времени не возрастают, а частоты дискретизации не заданы.");
     QString DataFileTooLarge = QStringLiteral("Файл данных слишком велик: %1 байт.");
+    // A file of the recording that is not read: %1 its path, %2 the system's reason.
+    QString FileNotRead = QStringLiteral("Файл %1 не прочитан: %2.");
     QString SignalTooLong = QStringLiteral("Сигнал длиннее %1 с: воспроизводится только его начало.");
     // The notes under the header panel; %1 the count or the line.
     QString MissingSamples = QStringLiteral("Пропущенных отсчётов: %1; они воспроизводятся как предыдущий отсчёт.");

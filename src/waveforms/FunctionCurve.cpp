@@ -1,5 +1,6 @@
 #include "waveforms/FunctionCurve.h"
 
+#include "common/BuildProgress.h"
 #include "common/ParallelFor.h"
 
 #include <algorithm>
@@ -17,8 +18,10 @@ FunctionCurve::FunctionCurve(SampleTimes times, size_t first, size_t count, Func
                              std::shared_ptr<const CurveEnvelope> envelope, Batch batch)
     : times_(std::move(times)), first_(first), count_(count), f_(std::move(f)), batch_(std::move(batch))
 {
-    if (envelope && envelope->points() == count_)
+    if (envelope && envelope->points() == count_) {
         envelope_ = std::move(envelope);
+        envelopeReady_.store(true, std::memory_order_release);
+    }
 }
 
 size_t FunctionCurve::lowerBound(double k) const
@@ -81,24 +84,35 @@ void FunctionCurve::points(size_t first, size_t last, double* keys, double* valu
     }
 }
 
+std::shared_ptr<const CurveEnvelope> FunctionCurve::makeEnvelope(const BuildProgress* progress) const
+{
+    auto e = std::make_shared<CurveEnvelope>(count_);
+    parallelFor(count_, PiecePoints, [&](size_t from, size_t to) {
+        throwIfCancelled(progress);
+        double t = key(from);
+        for (size_t block = from; block < to; block += CurveEnvelope::Block) {
+            const size_t end = std::min(to, block + CurveEnvelope::Block);
+            MinMax r;
+            for (size_t i = block; i < end; ++i, t = times_.next(t))
+                r.add(f_(t));
+            e->setBlock(block / CurveEnvelope::Block, r);
+        }
+    });
+    e->summarize();
+    return e;
+}
+
+std::shared_ptr<const FunctionCurve> FunctionCurve::withEnvelope(std::shared_ptr<const CurveEnvelope> envelope) const
+{
+    return std::make_shared<const FunctionCurve>(times_, first_, count_, f_, std::move(envelope), batch_);
+}
+
 const CurveEnvelope& FunctionCurve::envelope() const
 {
     std::call_once(envelopeOnce_, [this] {
-        if (envelope_)
-            return;
-        auto e = std::make_shared<CurveEnvelope>(count_);
-        parallelFor(count_, PiecePoints, [&](size_t from, size_t to) {
-            double t = key(from);
-            for (size_t block = from; block < to; block += CurveEnvelope::Block) {
-                const size_t end = std::min(to, block + CurveEnvelope::Block);
-                MinMax r;
-                for (size_t i = block; i < end; ++i, t = times_.next(t))
-                    r.add(f_(t));
-                e->setBlock(block / CurveEnvelope::Block, r);
-            }
-        });
-        e->summarize();
-        envelope_ = std::move(e);
+        if (!envelope_)
+            envelope_ = makeEnvelope();
+        envelopeReady_.store(true, std::memory_order_release);
     });
     return *envelope_;
 }

@@ -4,9 +4,12 @@
 #include "waveforms/CurveSource.h"
 #include "waveforms/HarmonicSynthesis.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
+
+class BuildProgress;
 
 // A curve given by a formula of time: point i lies at times.at(first + i)
 // and its value is computed whenever it is asked for. A curve of ten
@@ -34,6 +37,16 @@ public:
     void valueRange(size_t first, size_t last, double& lo, double& hi) const override;
     void points(size_t first, size_t last, double* keys, double* values) const override;
 
+    // Whether a range can be answered at once: an envelope was given, or a
+    // chart has had it built.
+    bool hasEnvelope() const { return envelopeReady_.load(std::memory_order_acquire); }
+    // The envelope the first range would build, made now on the calling
+    // thread (a build's, so that a chart never waits for it while it draws);
+    // a progress given stops it (BuildCancelled) once cancelled.
+    std::shared_ptr<const CurveEnvelope> makeEnvelope(const BuildProgress* progress = nullptr) const;
+    // The same curve answering its ranges from envelope.
+    std::shared_ptr<const FunctionCurve> withEnvelope(std::shared_ptr<const CurveEnvelope> envelope) const;
+
 private:
     const CurveEnvelope& envelope() const;
     // The values of count <= Block points from the time t on, with their
@@ -49,4 +62,5 @@ private:
     // built once, by whichever asks first.
     mutable std::once_flag envelopeOnce_;
     mutable std::shared_ptr<const CurveEnvelope> envelope_;
+    mutable std::atomic<bool> envelopeReady_{false};
 };

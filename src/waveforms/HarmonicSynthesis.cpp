@@ -161,6 +161,56 @@ inline void reducedSinCos(double x, double& sine, double& cosine)
     cosine = turnedForOdd(1.0 + z * p, a.odd);
 }
 
+// ---- angles counted in whole turns
+//
+// Far out, 2 pi f N t rounded to a double strays from the formula's angle:
+// a 1000 Hz component of order 99999 at 1000 s has turned 10^11 times, and
+// a rounding of its argument is 10^-5 of a turn. There the turns are counted
+// exactly instead: f N is kept as the sum of two doubles, its product with t
+// as the sum of three, and the whole turns are dropped before what is left
+// becomes an angle, within a few parts in 10^16 of a turn at any argument.
+
+constexpr double TwoPi = 2.0 * std::numbers::pi;
+
+// a = high + low exactly, each of 26 bits or fewer.
+inline void splitHalves(double a, double& high, double& low)
+{
+    const double c = 134217729.0 * a; // 2^27 + 1
+    high = c - (c - a);
+    low = a - high;
+}
+
+// a x b - p exactly, p being a x b rounded.
+inline double productError(double a, double b, double p)
+{
+    double ah = 0.0, al = 0.0, bh = 0.0, bl = 0.0;
+    splitHalves(a, ah, al);
+    splitHalves(b, bh, bl);
+    return ((ah * bh - p) + ah * bl + al * bh) + al * bl;
+}
+
+// f N, the turns a second, as high + low.
+struct TurnRate {
+    double high = 0.0, low = 0.0;
+};
+
+inline TurnRate turnRate(double frequency, double order)
+{
+    const double high = frequency * order;
+    return {high, productError(frequency, order, high)};
+}
+
+// 2 pi f N t + phase less whole turns: x less a whole number near it is
+// exact, and within +-1/2 below 2^51 turns (an integer off beyond, which
+// only a damaged value reaches and the sine does not see).
+inline double reducedArgument(TurnRate rate, double t, double phase)
+{
+    const double p = rate.high * t;
+    const double whole = (p + RoundingShift) - RoundingShift;
+    const double turns = (p - whole) + (productError(rate.high, t, p) + rate.low * t);
+    return TwoPi * turns + phase;
+}
+
 // exp for y within -ExpLimit..ExpLimit, where the result is a normal
 // number: y = k ln2 + r, exp(r) by the rational form, then 2^k put into the
 // exponent.
@@ -194,17 +244,101 @@ inline double reducedExp(double y)
 // where the processor has them, two where not. Products are never fused
 // into additions (above), so every lane count gives the same values, and
 // the same as one value alone.
-[[gnu::target_clones("avx2", "default")]] void sinesOf(const double* __restrict times, size_t count, double scale, double omega, double phase,
-             double* __restrict out)
+[[gnu::always_inline]] inline void sinesOfValues(const double* __restrict times, size_t count, double scale,
+                                                 double omega, double phase, double* __restrict out)
 {
     for (size_t i = 0; i < count; ++i)
         out[i] = scale * reducedSin(omega * times[i] + phase);
 }
 
-[[gnu::target_clones("avx2", "default")]] void scaleByExp(const double* __restrict times, size_t count, double decay, double* __restrict out)
+[[gnu::always_inline]] inline void turnedSinesOfValues(const double* __restrict times, size_t count, double scale,
+                                                       TurnRate rate, double phase, double* __restrict out)
+{
+    for (size_t i = 0; i < count; ++i)
+        out[i] = scale * reducedSin(reducedArgument(rate, times[i], phase));
+}
+
+[[gnu::always_inline]] inline void scaleByExpValues(const double* __restrict times, size_t count, double decay,
+                                                    double* __restrict out)
 {
     for (size_t i = 0; i < count; ++i)
         out[i] = out[i] * reducedExp(decay * times[i]);
+}
+
+#if defined(__x86_64__)
+// Each loop is built twice, for the baseline and for the wider vectors, and
+// the processor's own is chosen at the call. Not by target_clones: its
+// resolver runs while the program is being loaded, before ThreadSanitizer
+// has set itself up, and crashes it.
+bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+bool hasFma()
+{
+    static const bool has = __builtin_cpu_supports("fma");
+    return has;
+}
+
+[[gnu::target("avx2")]] void sinesOfAvx2(const double* __restrict times, size_t count, double scale, double omega,
+                                         double phase, double* __restrict out)
+{
+    sinesOfValues(times, count, scale, omega, phase, out);
+}
+
+[[gnu::target("avx2")]] void turnedSinesOfAvx2(const double* __restrict times, size_t count, double scale,
+                                               TurnRate rate, double phase, double* __restrict out)
+{
+    turnedSinesOfValues(times, count, scale, rate, phase, out);
+}
+
+[[gnu::target("avx2")]] void scaleByExpAvx2(const double* __restrict times, size_t count, double decay,
+                                            double* __restrict out)
+{
+    scaleByExpValues(times, count, decay, out);
+}
+#else
+bool hasAvx2()
+{
+    return false;
+}
+
+bool hasFma()
+{
+    return false;
+}
+#endif
+
+void sinesOf(const double* __restrict times, size_t count, double scale, double omega, double phase,
+             double* __restrict out)
+{
+#if defined(__x86_64__)
+    if (hasAvx2())
+        return sinesOfAvx2(times, count, scale, omega, phase, out);
+#endif
+    sinesOfValues(times, count, scale, omega, phase, out);
+}
+
+// Beyond the sine's domain: each angle counted in turns.
+void turnedSinesOf(const double* __restrict times, size_t count, double scale, TurnRate rate, double phase,
+                   double* __restrict out)
+{
+#if defined(__x86_64__)
+    if (hasAvx2())
+        return turnedSinesOfAvx2(times, count, scale, rate, phase, out);
+#endif
+    turnedSinesOfValues(times, count, scale, rate, phase, out);
+}
+
+void scaleByExp(const double* __restrict times, size_t count, double decay, double* __restrict out)
+{
+#if defined(__x86_64__)
+    if (hasAvx2())
+        return scaleByExpAvx2(times, count, decay, out);
+#endif
+    scaleByExpValues(times, count, decay, out);
 }
 
 // The range of v[0..count), NaN left out as MinMax::add leaves it, kept in
@@ -222,24 +356,22 @@ inline MinMax rangeOf(const double* v, size_t count)
     return r;
 }
 
-inline double waveSin(double x)
+// sin(omega t + phase), omega = 2 pi x rate: of the rounded argument
+// within the synthesis' own sine's domain (there within a few parts in
+// 10^9 of the exact angle), of the angle counted in turns beyond it.
+inline double waveSinAt(double omega, TurnRate rate, double phase, double t)
 {
-    return std::abs(x) <= SinLimit ? reducedSin(x) : std::sin(x);
+    const double x = omega * t + phase;
+    if (std::abs(x) <= SinLimit)
+        return reducedSin(x);
+    // Only a damaged phase leaves the domain still.
+    const double reduced = reducedArgument(rate, t, phase);
+    return std::abs(reduced) <= SinLimit ? reducedSin(reduced) : std::sin(reduced);
 }
 
 inline double waveExp(double y)
 {
     return std::abs(y) <= ExpLimit ? reducedExp(y) : std::exp(y);
-}
-
-inline void waveSinCos(double x, double& sine, double& cosine)
-{
-    if (std::abs(x) <= SinLimit) {
-        reducedSinCos(x, sine, cosine);
-        return;
-    }
-    sine = std::sin(x);
-    cosine = std::cos(x);
 }
 
 // ---- components by turns
@@ -270,10 +402,9 @@ constexpr size_t BlocksPerSpan = SpanPoints / CurveEnvelope::Block;
 // apart: their sums are rounded). A few parts in 10^8, where the 16-bit
 // sample code steps by 3 parts in 10^5.
 constexpr double StepTolerance = 0x1p-26;
-// The largest argument turned: beyond it the rounding of a point's own
-// argument, which harmonicValue takes, strays from the exact angle by as
-// much as the tolerance.
-constexpr double TurnLimit = 0x1p28;
+// The largest phase turned (a damaged value's beyond it): the angles of
+// the turns and start values stay within the sine's own domain.
+constexpr double PhaseLimit = 1e6;
 // Sizes within this many e-folds of a double's range are left to each
 // point's own value, which overflows, underflows or gives NaN there as it
 // always has.
@@ -395,17 +526,70 @@ template <bool Ranges>
     }
 }
 
-[[gnu::target_clones("fma", "default")]] void addTurned(Turn z, const StepTurns& turns, size_t count,
-                                                                    double* __restrict sums)
+#if defined(__x86_64__)
+[[gnu::target("fma")]] void addTurnedFma(Turn z, const StepTurns& turns, size_t count, double* __restrict sums)
 {
     addTurnedValues<false>(z, turns, count, sums, nullptr);
 }
 
-[[gnu::target_clones("fma", "default")]] void addTurnedWithRanges(Turn z, const StepTurns& turns,
-                                                                              size_t count, double* __restrict sums,
-                                                                              MinMax* __restrict ranges)
+[[gnu::target("fma")]] void addTurnedWithRangesFma(Turn z, const StepTurns& turns, size_t count,
+                                                   double* __restrict sums, MinMax* __restrict ranges)
 {
     addTurnedValues<true>(z, turns, count, sums, ranges);
+}
+#endif
+
+void addTurned(Turn z, const StepTurns& turns, size_t count, double* __restrict sums)
+{
+#if defined(__x86_64__)
+    if (hasFma())
+        return addTurnedFma(z, turns, count, sums);
+#endif
+    addTurnedValues<false>(z, turns, count, sums, nullptr);
+}
+
+void addTurnedWithRanges(Turn z, const StepTurns& turns, size_t count, double* __restrict sums,
+                         MinMax* __restrict ranges)
+{
+#if defined(__x86_64__)
+    if (hasFma())
+        return addTurnedWithRangesFma(z, turns, count, sums, ranges);
+#endif
+    addTurnedValues<true>(z, turns, count, sums, ranges);
+}
+
+// How far off the even steps a point's angle may be for a turned value
+// corrected by its offset: sin(a + d) is taken as sin a + d cos a, within
+// d^2 / 2 of it, a few parts in 10^9. On the tick grid each time is n ticks
+// rounded to a double, off the even steps by up to half a unit in its last
+// place: 6 x 10^-14 s at 1000 s, 4 x 10^-5 of a turn's angle at 1000 Hz x
+// 99999.
+constexpr double CorrectedTolerance = 0x1p-13;
+
+// Decayed this far, e^(decay t) is exactly 0 in a double, and so is every
+// value of a component of finite size: nothing to compute (a decay of 50/s
+// is there after 15 s, one of 99999/s after 7.5 ms).
+constexpr double VanishedExponent = 746.0;
+static_assert(VanishedExponent > ExpLimit);
+
+enum class Following { No, Turned, Corrected, Vanished };
+
+// offsets[i] = times[i] - (times[0] + i step), exactly but for a part in
+// 10^16 of it: how far each point lies off the even steps.
+void offsetsFromEvenSteps(const double* times, size_t count, double step, double* offsets)
+{
+    const double t0 = times[0];
+    for (size_t i = 0; i < count; ++i) {
+        const double p = double(i) * step;
+        const double pError = productError(double(i), step, p);
+        // t0 + p = s + sError exactly.
+        const double s = t0 + p;
+        const double back = s - t0;
+        const double sError = (t0 - (s - back)) + (p - back);
+        // times[i] and s lie within a few units in the last place of each
+        // other: their difference is exact.
+        offsets[i] = ((times[i] - s) - sError) - pError;
+    }
 }
 
 // A component as the turns see it.
@@ -414,27 +598,32 @@ public:
     explicit Rotor(const HarmonicTerm& term)
         : term_(term), finite_(std::isfinite(term.scale()) && std::isfinite(term.omega())
                                && std::isfinite(term.phase()) && std::isfinite(term.decay())),
-          logScale_(std::log(std::abs(term.scale())))
+          logScale_(std::log(std::abs(term.scale()))), rate_{term.rateHigh(), term.rateLow()}
     {
     }
 
-    // Whether the points from t0 to tEnd, each at most deviation off the
-    // times t0 + n step the turns assume, are turned within the tolerance.
-    bool follows(double t0, double tEnd, double deviation) const
+    // How the points from t0 to tEnd, each at most deviation off the
+    // times t0 + n step the turns assume, are followed within the
+    // tolerance: turned, turned and then corrected for each point's own
+    // offset, not at all, or not needed (every value is 0).
+    Following follows(double t0, double tEnd, double deviation) const
     {
         if (!finite_)
-            return false;
-        const double omega = term_.omega(), phase = term_.phase(), decay = term_.decay();
-        if (std::abs(omega) * deviation > StepTolerance || std::abs(decay) * deviation > StepTolerance)
-            return false;
-        // The arguments run monotonically with the time: both ends decide.
-        if (std::abs(omega * t0 + phase) > TurnLimit || std::abs(omega * tEnd + phase) > TurnLimit)
-            return false;
+            return Following::No;
+        const double omega = term_.omega(), decay = term_.decay();
         const double first = decay * t0, last = decay * tEnd;
+        if (first < -VanishedExponent && last < -VanishedExponent)
+            return Following::Vanished;
+        if (std::abs(decay) * deviation > StepTolerance || std::abs(term_.phase()) > PhaseLimit)
+            return Following::No;
         if (std::abs(first) > ExpLimit || std::abs(last) > ExpLimit)
-            return false;
-        return term_.scale() == 0.0
-               || (logScale_ + std::max(first, last) <= SizeLimit && logScale_ + std::min(first, last) >= -SizeLimit);
+            return Following::No;
+        if (term_.scale() != 0.0
+            && (logScale_ + std::max(first, last) > SizeLimit || logScale_ + std::min(first, last) < -SizeLimit))
+            return Following::No;
+        if (std::abs(omega) * deviation <= StepTolerance)
+            return Following::Turned;
+        return std::abs(omega) * deviation <= CorrectedTolerance ? Following::Corrected : Following::No;
     }
 
     StepTurns turnsOf(double step) const
@@ -443,7 +632,7 @@ public:
         for (size_t m = 0; m < 5; ++m) {
             const double span = step * double(size_t(1) << m);
             double sine = 0.0, cosine = 0.0;
-            waveSinCos(term_.omega() * span, sine, cosine);
+            reducedSinCos(reducedArgument(rate_, span, 0.0), sine, cosine);
             const double factor = term_.steady() ? 1.0 : waveExp(term_.decay() * span);
             turns.by[m] = {factor * cosine, factor * sine};
         }
@@ -451,11 +640,11 @@ public:
     }
 
     // The value at t with its quarter-turned twin: the first value of a
-    // span. Its argument is harmonicValue's.
+    // span.
     Turn at(double t) const
     {
         double sine = 0.0, cosine = 0.0;
-        waveSinCos(term_.omega() * t + term_.phase(), sine, cosine);
+        reducedSinCos(reducedArgument(rate_, t, term_.phase()), sine, cosine);
         const double size = term_.steady() ? term_.scale() : term_.scale() * waveExp(term_.decay() * t);
         return {size * cosine, size * sine};
     }
@@ -464,6 +653,10 @@ private:
     const HarmonicTerm& term_;
     bool finite_;
     double logScale_;
+    // Turns and start values take their angles counted in turns, at any
+    // argument: a turn's angle rounded would be repeated a thousand times
+    // over a span.
+    TurnRate rate_;
 };
 
 // The shown components' envelopes share a budget: blocks of
@@ -486,23 +679,25 @@ size_t shownEnvelopeBlock(size_t points, size_t shown)
 double harmonicValue(const THarmonic& h, double amplitude, double frequency, double t)
 {
     return std::numbers::sqrt2 * amplitude * (h.A / 100.0)
-           * waveSin(2.0 * std::numbers::pi * frequency * h.N * t + h.Phi * std::numbers::pi / 180.0)
+           * waveSinAt(2.0 * std::numbers::pi * frequency * h.N, turnRate(frequency, h.N),
+                       h.Phi * std::numbers::pi / 180.0, t)
            * waveExp(-h.k * t);
 }
 
 HarmonicTerm::HarmonicTerm(const THarmonic& h, double amplitude, double frequency)
     // The products grouped as harmonicValue groups them.
     : scale_(std::numbers::sqrt2 * amplitude * (h.A / 100.0)), omega_(2.0 * std::numbers::pi * frequency * h.N),
-      phase_(h.Phi * std::numbers::pi / 180.0), decay_(-h.k), flat_(omega_ == 0.0), steady_(h.k == 0.0),
+      phase_(h.Phi * std::numbers::pi / 180.0), decay_(-h.k), rateHigh_(turnRate(frequency, h.N).high),
+      rateLow_(turnRate(frequency, h.N).low), flat_(omega_ == 0.0), steady_(h.k == 0.0),
       // Times are finite and never negative, so omega x t is the zero omega
       // is, sign included.
-      flatSin_(waveSin(omega_ + phase_))
+      flatSin_(waveSinAt(omega_, turnRate(frequency, h.N), phase_, 0.0))
 {
 }
 
 double HarmonicTerm::operator()(double t) const
 {
-    const double v = scale_ * (flat_ ? flatSin_ : waveSin(omega_ * t + phase_));
+    const double v = scale_ * (flat_ ? flatSin_ : waveSinAt(omega_, {rateHigh_, rateLow_}, phase_, t));
     return steady_ ? v : v * waveExp(decay_ * t);
 }
 
@@ -521,9 +716,13 @@ void HarmonicTerm::evaluate(const double* times, size_t count, double* out) cons
             out[i] = v;
     } else if (std::abs(omega * first + phase) <= SinLimit && std::abs(omega * last + phase) <= SinLimit) {
         sinesOf(times, count, scale, omega, phase, out);
+    } else if (std::abs(phase) <= PhaseLimit
+               && (std::min(omega * first + phase, omega * last + phase) > SinLimit
+                   || std::max(omega * first + phase, omega * last + phase) < -SinLimit)) {
+        turnedSinesOf(times, count, scale, {rateHigh_, rateLow_}, phase, out);
     } else {
         for (size_t i = 0; i < count; ++i)
-            out[i] = scale * waveSin(omega * times[i] + phase);
+            out[i] = scale * waveSinAt(omega, {rateHigh_, rateLow_}, phase, times[i]);
     }
     if (steady_)
         return;
@@ -700,7 +899,7 @@ ChannelSeries synthesizeChannel(const HarmonicChannel& channel, double testTime,
         std::vector<StepTurns> turns(terms.size());
         double turnsStep = std::numeric_limits<double>::quiet_NaN(); // the step turns were made for
         std::vector<MinMax> own(shown.size());
-        double times[SpanPoints], sums[SpanPoints], term[SpanPoints];
+        double times[SpanPoints], sums[SpanPoints], term[SpanPoints], quarter[SpanPoints], offsets[SpanPoints];
         MinMax ranges[BlocksPerSpan];
         double t = s.times.at(first);
         for (size_t span = first; span < last; span += SpanPoints) {
@@ -719,6 +918,7 @@ ChannelSeries synthesizeChannel(const HarmonicChannel& channel, double testTime,
             double deviation = 0.0;
             for (size_t i = 0; i < summed; ++i)
                 deviation = std::max(deviation, std::abs((times[i] - times[0]) - double(i) * step));
+            bool offsetsMade = false;
             if (step != turnsStep) {
                 for (size_t h = 0; h < terms.size(); ++h)
                     turns[h] = rotors[h].turnsOf(step);
@@ -728,14 +928,36 @@ ChannelSeries synthesizeChannel(const HarmonicChannel& channel, double testTime,
             size_t next = 0; // the next shown component
             for (size_t h = 0; h < terms.size() && summed > 0; ++h) {
                 const bool isShown = next < shown.size() && shown[next] == h;
-                if (rotors[h].follows(times[0], times[summed - 1], deviation)) {
+                const Following following = rotors[h].follows(times[0], times[summed - 1], deviation);
+                if (following == Following::Vanished) {
+                    if (isShown)
+                        std::fill(ranges, ranges + (summed + CurveEnvelope::Block - 1) / CurveEnvelope::Block,
+                                  MinMax{0.0, 0.0});
+                } else if (following == Following::Turned) {
                     const Turn first = rotors[h].at(times[0]);
                     if (isShown)
                         addTurnedWithRanges(first, turns[h], summed, sums, ranges);
                     else
                         addTurned(first, turns[h], summed, sums);
                 } else {
-                    terms[h].evaluate(times, summed, term);
+                    if (following == Following::Corrected) {
+                        // The values at the even steps and their quarter-
+                        // turned twins (the real parts), then each moved by
+                        // its own offset's angle.
+                        if (!offsetsMade)
+                            offsetsFromEvenSteps(times, summed, step, offsets);
+                        offsetsMade = true;
+                        const Turn first = rotors[h].at(times[0]);
+                        std::fill(term, term + summed, 0.0);
+                        std::fill(quarter, quarter + summed, 0.0);
+                        addTurned(first, turns[h], summed, term);
+                        addTurned(Turn{-first.im, first.re}, turns[h], summed, quarter);
+                        const double omega = terms[h].omega();
+                        for (size_t i = 0; i < summed; ++i)
+                            term[i] = term[i] + (omega * offsets[i]) * quarter[i];
+                    } else {
+                        terms[h].evaluate(times, summed, term);
+                    }
                     for (size_t i = 0; i < summed; ++i)
                         sums[i] += term[i];
                     if (isShown)

@@ -42,8 +42,11 @@ inline double clippedValue(double v, double limit)
 
 // sqrt2 x amplitude x A/100 x sin(2 pi f N t + Phi pi/180) x e^(-k t).
 // sin and exp are the synthesis' own (within a unit or two in the last
-// place of the C library's, which takes over outside their domain), so a
-// long series is computed on whole blocks of points at a time.
+// place of the C library's, which takes over outside exp's domain), so a
+// long series is computed on whole blocks of points at a time. Where the
+// sine's argument passes 10^7 its angle is counted in whole turns of
+// f N t, exactly, rather than rounded: every value stays within a few parts
+// in 10^9 of the formula's at the highest orders and longest times.
 double harmonicValue(const THarmonic& h, double amplitude, double frequency, double t);
 
 // harmonicValue with what does not change with t worked out once, bit for
@@ -63,9 +66,13 @@ public:
     double phase() const { return phase_; }
     double decay() const { return decay_; }
     bool steady() const { return steady_; }
+    // f N, the turns a second, exactly: rateHigh + rateLow.
+    double rateHigh() const { return rateHigh_; }
+    double rateLow() const { return rateLow_; }
 
 private:
     double scale_, omega_, phase_, decay_;
+    double rateHigh_, rateLow_;
     bool flat_, steady_;
     double flatSin_;
 };
@@ -165,11 +172,15 @@ struct ChannelSeries {
 // each a sine of their own: within a span of points one exact value is
 // turned on from point to point (and scaled by the decay of one step), so a
 // thousand components at the longest test time cost seconds, not minutes.
-// Every value is harmonicValue's sum within a few parts in 10^8 of the
+// Every value is the formula's sum within a few parts in 10^8 of the
 // components' combined size at its time, a thousand times finer than the
-// 16-bit sample code; where that could not be kept (an argument or a decay beyond what
-// one turn follows, a value that is not a number or about to overflow)
-// the points are each harmonicValue's, as before.
+// 16-bit sample code, at every order, frequency and time the fields take
+// (the angles are counted in whole turns, exactly; times off the even
+// steps by a rounding are corrected for). Where that could not be kept
+// (times further off, a decay beyond what one turn follows, a value that
+// is not a number or about to overflow) the points are each
+// harmonicValue's, as before; a component decayed to exactly 0 adds
+// nothing.
 //
 // progress, when given, is asked at every span whether the build was
 // cancelled (then BuildCancelled is thrown, nothing is kept), and is

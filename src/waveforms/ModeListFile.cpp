@@ -44,7 +44,7 @@ ModeListEntry readEntry(const IniFile& ini, size_t k)
     ModeListEntry entry;
     entry.Path = ini.ReadString(Modes, modeKey(k), {});
     if (ini.ValueExists(Modes, modeKey(k, "_Name")))
-        entry.Name = ini.ReadString(Modes, modeKey(k, "_Name"), {});
+        entry.Name = ini.ReadString(Modes, modeKey(k, "_Name"), {}).left(ModeListLimits::NameLength);
     const int type = ini.ReadInteger(Modes, modeKey(k, "_Type"), 0);
     entry.Type = isRegimeType(type) ? uint8_t(type) : 0;
     // An infinite or NaN time would reach the regime's sample counts; the

@@ -35,6 +35,12 @@ namespace ModeListLimits {
 // grid holds, few enough that a damaged count neither fills memory nor
 // makes saving what was read slow.
 inline constexpr int Modes = 256;
+// The longest name of a regime, in characters. The file keeps it at no
+// more than one byte a character (code page 1251), and so Modes regimes
+// with names this long, the longest paths (4095 bytes) and header fields
+// of their editors' longest (32,767 characters each) come to some 2.3 MB:
+// a file every setup reader takes back whole (IniFile::MaxFileBytes).
+inline constexpr int NameLength = 4096;
 } // namespace ModeListLimits
 
 // [Head] (Unit "ComplexMode"), [Maximums], [Parameters] ModesCount and the

@@ -6,8 +6,11 @@
 #include "common/OutputCodes.h"
 #include "common/SetupFileFrame.h"
 #include "device/DeviceState.h"
+#include "platform/Sound.h"
+#include "waveforms/HarmonicSetupFile.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -108,9 +111,43 @@ int TRegime::LoadFromSetup(std::unique_ptr<IniFile> file, uint8_t type, std::opt
     return 1;
 }
 
-bool TRegime::BuildsUnattended(const IniFile& file)
+bool TRegime::BuildsAside(const IniFile& file)
 {
-    return setupKind(file) == SetupKind::Harmonics;
+    const SetupKind kind = setupKind(file);
+    return kind == SetupKind::Harmonics || kind == SetupKind::Comtrade;
+}
+
+double TRegime::RebuildWork(double t) const
+{
+    return Type == regimeSampled && SetupFile ? BuildWork(*SetupFile, t, host_->tick()) : 0.0;
+}
+
+double TRegime::BuildWork(const IniFile& file, std::optional<double> time, double tick)
+{
+    switch (setupKind(file)) {
+    case SetupKind::Comtrade:
+        return std::numeric_limits<double>::infinity();
+    case SetupKind::Harmonics:
+        break;
+    default:
+        return 0.0;
+    }
+    if (!(tick > 0.0))
+        return 0.0;
+    const double t = time ? *time
+                          : SetupValue::readFiniteFloat(file, QStringLiteral("Parameters"), QStringLiteral("TestTime"), 1.0);
+    // Each channel: its mixture and every component, a value a tick each.
+    double terms = 0.0;
+    for (int c = 0; c < 2; ++c)
+        terms += 1.0 + std::clamp(file.ReadInteger(QStringLiteral("Parameters"), QStringLiteral("HarmonicsCount%1").arg(c), 0),
+                                  0, HarmonicSetupLimits::Components);
+    return std::clamp(t, 0.0, MaxSeconds) / tick * terms;
+}
+
+void RegimeHost::showDataStopped()
+{
+    Beep(500, 500);
+    showDataFileMissing();
 }
 
 bool TRegime::IsBuiltFor(double t) const
@@ -211,7 +248,10 @@ void TRegime::runBuilder(uint8_t type, double t)
             // played out again for what would come out the same.
             if (const SynthesisInputs inputs = synthesisInputs(t); synthesised_ != inputs) {
                 BuildFromComtrade(t);
-                synthesised_ = inputs;
+                // Built at its own length, it is what a rebuild for that
+                // length would make: the mode list's timing just after it
+                // reads the recording no second time.
+                synthesised_ = t < 0.0 ? synthesisInputs(RequestedTime) : inputs;
             }
             break;
         case SetupKind::Harmonics:

@@ -42,6 +42,8 @@ public:
     // ShowMessage over the window: an interpolator's text, a recording the
     // reader refuses, "SetTimeERROR!".
     virtual void showMessage(const QString& text) = 0;
+    // A recording whose data stops short: a low beep, then the data-file box.
+    virtual void showDataStopped();
 };
 
 // One regime of a complex-mode program: one output state of the test set
@@ -108,10 +110,18 @@ public:
     // the regime accepts (a mode list's stored time), not at its own length
     // first: its recording is read and its waveform made once.
     int LoadFromSetup(std::unique_ptr<IniFile> file, uint8_t type, std::optional<double> time = std::nullopt);
-    // A setup whose regime is built without asking or telling the host
-    // anything and reads the host only (harmonics): LoadFromSetup of such
-    // files may run for several regimes at once on other threads.
-    static bool BuildsUnattended(const IniFile& file);
+    // A setup whose regime is built without asking the user anything
+    // (harmonics, digigrams): LoadFromSetup of such files may run for
+    // several regimes at once on other threads, on hosts that keep what the
+    // regimes tell for the window.
+    static bool BuildsAside(const IniFile& file);
+    // Values a rebuild of the regime for t would compute (points times the
+    // terms of each), to choose where it runs. A recording is read from its
+    // file at every rebuild, so its work has no bound known beforehand.
+    double RebuildWork(double t) const;
+    // The same for a regime of the setup file built for time (none: its own
+    // length) on tick.
+    static double BuildWork(const IniFile& file, std::optional<double> time, double tick);
     // A sampled regime already built for t with everything it reads as it
     // is now: a rebuild for t would make it again as it is.
     bool IsBuiltFor(double t) const;

@@ -9,9 +9,47 @@ RegimeHostCopy::RegimeHostCopy(const RegimeHost& host)
 {
 }
 
+RegimeHostCopy::RegimeHostCopy(const float (&maximum)[2], const double (&ratio)[2], double tick)
+    : maximum_{maximum[0], maximum[1]}, ratio_{ratio[0], ratio[1]}, tick_(tick)
+{
+}
+
 const DeviceState& RegimeHostCopy::device() const
 {
     return deviceState();
+}
+
+void RegimeHostCopy::showDataFileMissing()
+{
+    told_.push_back([](RegimeHost& host) { host.showDataFileMissing(); });
+}
+
+void RegimeHostCopy::showDataStopped()
+{
+    told_.push_back([](RegimeHost& host) { host.showDataStopped(); });
+}
+
+void RegimeHostCopy::showMessage(const QString& text)
+{
+    told_.push_back([text](RegimeHost& host) { host.showMessage(text); });
+}
+
+void RegimeHostCopy::tellTo(RegimeHost& host) const
+{
+    for (const auto& tell : told_)
+        tell(host);
+}
+
+RegimeHostCopy& RegimesAside::nextHost()
+{
+    hosts.push_back(std::make_unique<RegimeHostCopy>(values));
+    return *hosts.back();
+}
+
+void RegimesAside::add(std::unique_ptr<TRegime> regime, std::function<void(TRegime&)> step)
+{
+    regimes.push_back(std::move(regime));
+    steps.push_back(std::move(step));
 }
 
 void buildRegimesAside(RegimesAside& aside, BuildProgress& progress)

@@ -11,32 +11,50 @@ class BuildProgress;
 // What the regimes read of the complex-mode window, copied when a build
 // off the window's thread starts: the build reads these, never the window,
 // which the user may change meanwhile (a change starts another build). The
-// device's state is read as it is, being atomic. Only regimes that neither
-// ask nor tell anything are built on it, so its questions go unanswered.
+// device's state is read as it is, being atomic. Nothing is asked of the
+// user: a question goes unanswered, so only regimes that ask none are built
+// on it. What a regime tells (a recording missing or refused) is kept and
+// told to the window, in order, when the regime is handed over.
 class RegimeHostCopy : public RegimeHost {
 public:
     explicit RegimeHostCopy(const RegimeHost& host);
+    // Values a mode list brings, before the window takes them.
+    RegimeHostCopy(const float (&maximum)[2], const double (&ratio)[2], double tick);
 
     double maximum(int channel) const override { return maximum_[channel & 1]; }
     double ratio(int channel) const override { return ratio_[channel & 1]; }
     double tick() const override { return tick_; }
     const DeviceState& device() const override;
     std::optional<int> chooseSubMode(int) override { return std::nullopt; }
-    void showDataFileMissing() override {}
-    void showMessage(const QString&) override {}
+    void showDataFileMissing() override;
+    void showDataStopped() override;
+    void showMessage(const QString& text) override;
+
+    // What the regimes built here told, to host in the order they told it.
+    void tellTo(RegimeHost& host) const;
 
 private:
     double maximum_[2];
     double ratio_[2];
     double tick_;
+    std::vector<std::function<void(RegimeHost&)>> told_;
 };
 
-// Regimes built away from the window: each on the copied host, by its own
-// step (a load from its setup, a rebuild for its time).
+// Regimes built away from the window: each on a host of its own (a copy of
+// the values the build started with), by its own step (a load from its
+// setup, a rebuild for its time).
 struct RegimesAside {
-    std::shared_ptr<RegimeHostCopy> host;
+    explicit RegimesAside(const RegimeHostCopy& values) : values(values) {}
+    RegimeHostCopy values;
+    // hosts[k] is the one regimes[k] is built on, steps[k] its step.
+    std::vector<std::unique_ptr<RegimeHostCopy>> hosts;
     std::vector<std::unique_ptr<TRegime>> regimes;
     std::vector<std::function<void(TRegime&)>> steps;
+
+    // A host for the next regime added.
+    RegimeHostCopy& nextHost();
+    // Appends regime, built on the last nextHost(), and its step.
+    void add(std::unique_ptr<TRegime> regime, std::function<void(TRegime&)> step);
 };
 
 // Runs every regime's step side by side on the cores, progress counting

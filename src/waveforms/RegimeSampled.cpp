@@ -7,7 +7,6 @@
 
 #include "common/IniFile.h"
 #include "device/DeviceState.h"
-#include "platform/Sound.h"
 #include "waveforms/ComtradeReader.h"
 #include "waveforms/DigigramSetupFile.h"
 #include "waveforms/HarmonicSetupFile.h"
@@ -89,16 +88,17 @@ void TRegime::BuildFromComtrade(double t)
         host().showDataFileMissing();
         break;
     case Outcome::Stopped:
-        Beep(500, 500);
-        host().showDataFileMissing();
+        host().showDataStopped();
         data = true;
         break;
     case Outcome::Refused:
         host().showMessage(recording.message);
         break;
     }
+    throwIfCancelled(building_);
     if (data)
         for (int c = 0; c < 2; ++c) {
+            throwIfCancelled(building_);
             const int source = setup.channels[c].ChNumber;
             if (source >= 0 && size_t(source) < recording.series.size())
                 BuildComtradeChannel(c, *recording.series[size_t(source)], setup.channels[c].Scale,

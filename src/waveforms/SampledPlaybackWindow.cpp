@@ -36,6 +36,13 @@ SampledPlaybackWindow::SampledPlaybackWindow(Clock& clock, int loadedModule, QWi
     TimerProgress = std::make_unique<ModuleTimer>(clock_, 100);
     TimerTest->onTimer = [this] { TimerTestTimer(); };
     TimerProgress->onTimer = [this] { TimerProgressTimer(); };
+    // The program's end stops every build at once: a long synthesis would
+    // otherwise keep every core until the window goes, at the very end.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
+        pendingUpload_ = nullptr;
+        for (BackgroundBuild* build : findChildren<BackgroundBuild*>())
+            build->cancel();
+    });
 }
 
 SampledPlaybackWindow::~SampledPlaybackWindow() = default;
@@ -235,6 +242,9 @@ void SampledPlaybackWindow::waitForBuilds()
 
 void SampledPlaybackWindow::cancelBuilds()
 {
+    // Dropped before the cancel, which tells the builds' end: an upload
+    // waiting for them must not send what an older build left.
+    pendingUpload_ = nullptr;
     bool cancelled = false;
     for (BackgroundBuild* build : cancelledOnClose_) {
         cancelled = cancelled || build->busy();
@@ -242,7 +252,6 @@ void SampledPlaybackWindow::cancelBuilds()
     }
     if (cancelled)
         buildsStale_ = true;
-    pendingUpload_ = nullptr;
 }
 
 void SampledPlaybackWindow::uploadWhenBuilt(std::function<void()> upload)
@@ -257,7 +266,10 @@ void SampledPlaybackWindow::uploadWhenBuilt(std::function<void()> upload)
         return;
     }
     pendingUpload_ = std::move(upload);
-    BitBtnLoad->setEnabled(false);
+    if (BitBtnLoad->isEnabled()) {
+        BitBtnLoad->setEnabled(false);
+        loadHeld_ = true;
+    }
 }
 
 void SampledPlaybackWindow::buildsChanged()

@@ -17,6 +17,7 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "waveforms/BackgroundBuild.h"
+#include "waveforms/CellMarks.h"
 #include "waveforms/ComtradeTexts.h"
 #include "waveforms/RegimeBuilds.h"
 #include "waveforms/SampledPlayback.h"
@@ -37,6 +38,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 TFormComplexMode* FormComplexMode = nullptr;
@@ -66,13 +68,24 @@ TFormComplexMode::TFormComplexMode(Clock& clock, QWidget* parent)
         Ratios[c] = 1.0;
     }
 
+    stopMarks_[0] = checkBoxMark(false);
+    stopMarks_[1] = checkBoxMark(true);
     buildConfigPage();
     buildTestPage();
     loadBuild_ = addBuild();
     retimeBuild_ = addBuild();
-    // The program's list is not changed by hand while a mode list loads
-    // into it.
-    connect(loadBuild_, &BackgroundBuild::busyChanged, this, [this](bool busy) { GroupBoxModes->setEnabled(!busy); });
+    addModeBuild_ = addBuild();
+    // The list is not changed by hand while a regime is added to it, nor the
+    // program, its header and its limits while a mode list loads to replace
+    // them.
+    for (BackgroundBuild* build : {loadBuild_, addModeBuild_})
+        connect(build, &BackgroundBuild::busyChanged, this, [this] {
+            const bool loading = loadBuild_->busy();
+            GroupBoxModes->setEnabled(!loading && !addModeBuild_->busy());
+            for (QWidget* part : {static_cast<QWidget*>(GroupBoxInfo), static_cast<QWidget*>(GroupBoxPeremennijTok),
+                                  static_cast<QWidget*>(GroupBoxKoeffTrans), static_cast<QWidget*>(ButtonSave)})
+                part->setEnabled(!loading);
+        });
 
     OutputLimits::attachFields(edits_, [this](const QString& name, bool enter) { FieldAccepted(name, enter); });
     for (const char* name : OutputLimits::FieldNames)
@@ -241,25 +254,21 @@ void TFormComplexMode::retimeAllRegimes()
         retimeAfterLoad_ = true;
         return;
     }
-    // Harmonic waveforms that come out otherwise now are synthesised again
-    // into copies, side by side on every core and off the window's thread
-    // when that takes more than a moment (they ask and tell nothing); the
-    // copies then take their regimes' places, and the other kinds are timed
-    // again in order here.
-    auto aside = std::make_shared<RegimesAside>();
-    aside->host = std::make_shared<RegimeHostCopy>(*this);
+    // Sampled regimes (harmonics, digigrams) that come out otherwise now are
+    // built again into copies, side by side on every core, off the window's
+    // thread unless the work is a moment's; the copies then take their
+    // regimes' places and the manual-control ones are timed again here.
+    auto aside = std::make_shared<RegimesAside>(RegimeHostCopy(*this));
     std::vector<uint64_t> ids;
     double work = 0.0;
     for (int i = 0; i < Regimes.Count(); ++i) {
         const TRegime* regime = Regimes.RegimeAt(i);
-        if (!regime->SetupFile || !TRegime::BuildsUnattended(*regime->SetupFile)
+        if (!regime->SetupFile || !TRegime::BuildsAside(*regime->SetupFile)
             || regime->IsBuiltFor(regime->RequestedTime))
             continue;
         ids.push_back(regime->Id);
-        aside->regimes.push_back(regime->CopyToRebuild(*aside->host));
-        aside->steps.push_back([](TRegime& copy) { copy.SetTime(copy.RequestedTime); });
-        // Both channels, a value a tick each.
-        work += Tick > 0.0 ? 2.0 * regime->RequestedTime / Tick : 0.0;
+        aside->add(regime->CopyToRebuild(aside->nextHost()), [](TRegime& copy) { copy.SetTime(copy.RequestedTime); });
+        work += regime->RebuildWork(regime->RequestedTime);
     }
     retimeBuild_->start<std::shared_ptr<RegimesAside>>(
         BackgroundBuild::whereFor(work),
@@ -273,29 +282,40 @@ void TFormComplexMode::retimeAllRegimes()
 void TFormComplexMode::adoptRetimed(const std::vector<uint64_t>& ids, RegimesAside& built)
 {
     auto replaced = std::make_shared<std::vector<std::unique_ptr<TRegime>>>();
+    // Regimes given another time meanwhile: built for it by the next retiming.
+    std::vector<uint64_t> retypedIds;
     for (size_t k = 0; k < ids.size(); ++k) {
         // A regime deleted meanwhile has no place to take.
         const int index = Regimes.IndexOf(ids[k]);
         if (index < 0)
             continue;
+        built.hosts[k]->tellTo(*this);
         std::unique_ptr<TRegime> copy = std::move(built.regimes[k]);
         const TRegime* regime = Regimes.RegimeAt(index);
         // What the user changed meanwhile stays: the name, the stops, and a
-        // new time (the timing below builds for it).
+        // new time.
         copy->Name = regime->Name;
         copy->StopMask = regime->StopMask;
-        copy->RequestedTime = regime->RequestedTime;
+        if (copy->RequestedTime != regime->RequestedTime) {
+            copy->RequestedTime = regime->RequestedTime;
+            retypedIds.push_back(regime->Id);
+        }
         copy->Rehost(*this);
         replaced->push_back(Regimes.Replace(index, std::move(copy)));
     }
     retimeBuild_->release(std::move(replaced));
     {
         const TRegimesList::RedrawHold hold(Regimes);
-        for (int i = 0; i < Regimes.Count(); ++i)
-            Regimes.SetTime(i, Regimes.RegimeAt(i)->RequestedTime);
+        for (int i = 0; i < Regimes.Count(); ++i) {
+            const TRegime* regime = Regimes.RegimeAt(i);
+            if (std::find(retypedIds.begin(), retypedIds.end(), regime->Id) == retypedIds.end())
+                Regimes.SetTime(i, regime->RequestedTime);
+        }
     }
     // A new tick changes the durations in ticks, and so the times shown.
     refreshGrid();
+    if (!retypedIds.empty())
+        retimeAllRegimes();
 }
 
 void TFormComplexMode::showSetCurves()

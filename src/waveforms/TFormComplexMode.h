@@ -8,6 +8,7 @@
 
 #include <QChar>
 #include <QColor>
+#include <QPixmap>
 #include <QPoint>
 #include <QString>
 #include <QWidget>
@@ -24,6 +25,7 @@ class QLabel;
 class QLineEdit;
 class BackgroundBuild;
 class QPushButton;
+struct ModeList;
 struct RegimesAside;
 class QRadioButton;
 class QTableWidget;
@@ -99,6 +101,9 @@ public:
 
     // ---- window (closing, pages and the setup file as every
     // sampled-waveform window has them).
+    // A mode list is built off the window's thread; the program shown and
+    // the file named stay as they are until its program is handed over.
+    void LoadSetupFileFrom(const QString& path) override;
     void ApplyDeviceLimits() override;
     void RebuildForTimeFactor() override;
     void ApplyChartColors(const ChartColors& colors) override;
@@ -180,12 +185,19 @@ private:
     // A mode list's regimes: the harmonic ones built aside, the others here
     // in list order, all added once the aside ones are built.
     struct ModeSource;
-    void adoptLoaded(std::vector<ModeSource>& sources, RegimesAside& built);
+    void adoptLoaded(const ModeList& list, std::vector<ModeSource>& sources, RegimesAside& built);
+    // A regime built (here or aside) joins the end of the program, or is
+    // refused when its file makes none.
+    void addBuiltMode(std::unique_ptr<TRegime> regime);
     BackgroundBuild* loadBuild_ = nullptr;
+    // A regime added from a file; the list waits for it.
+    BackgroundBuild* addModeBuild_ = nullptr;
     BackgroundBuild* retimeBuild_ = nullptr;
     // A retiming asked for while a list loads runs once it is loaded.
     bool retimeAfterLoad_ = false;
     GridEditCommit lastEditText_;
+    // A stop flag's cell marks, cleared and set, drawn once.
+    QPixmap stopMarks_[2];
     int shownItem_ = 0;
     QColor colorU_ = Qt::blue;
     QColor colorI_ = Qt::red;

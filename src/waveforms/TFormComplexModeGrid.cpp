@@ -11,7 +11,9 @@
 #include "platform/Dialogs.h"
 #include "platform/Sound.h"
 #include "waveforms/CellMarks.h"
+#include "waveforms/BackgroundBuild.h"
 #include "waveforms/ModeListFile.h"
+#include "waveforms/RegimeBuilds.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -25,6 +27,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -153,6 +156,8 @@ void TFormComplexMode::attachGrid()
     };
     handlers.keyPress = [this](QChar key) { return StringGridModesKeyPress(key); };
     handlers.editable = [this](int column, int row) { return StringGridModesSelectCell(column, row + 1); };
+    // A name no longer than a mode list reads back.
+    handlers.maxLength = [](int column) { return column == 1 ? ModeListLimits::NameLength : 0; };
     attachEditableGrid(g, handlers);
     connect(g, &QTableWidget::cellDoubleClicked, this, [this] { StringGridModesDblClick(); });
     filterGridKeys(g, [this, g](int key, const QString& text) {
@@ -257,7 +262,7 @@ void TFormComplexMode::fillGridRow(int row)
         const bool stops = regime->StopsOn(column - FirstStopColumn);
         if (item->data(Qt::UserRole) != QVariant(stops) || item->data(Qt::DecorationRole).isNull()) {
             item->setData(Qt::UserRole, stops);
-            item->setData(Qt::DecorationRole, checkBoxMark(stops));
+            item->setData(Qt::DecorationRole, stopMarks_[stops ? 1 : 0]);
         }
     }
 }
@@ -276,8 +281,17 @@ void TFormComplexMode::refreshGrid()
         for (int column = 0; column < GridColumns; ++column)
             delete StringGridModes->takeItem(0, column);
     }
-    for (int row = 1; row <= Regimes.Count(); ++row)
-        fillGridRow(row);
+    // Hundreds of rows of eight cells: the view hears of them once, not of
+    // every cell.
+    {
+        const QSignalBlocker quiet(StringGridModes->model());
+        for (int row = 1; row <= Regimes.Count(); ++row)
+            fillGridRow(row);
+    }
+    if (Regimes.Count() > 0) {
+        QAbstractItemModel* model = StringGridModes->model();
+        emit model->dataChanged(model->index(0, 0), model->index(Regimes.Count() - 1, GridColumns - 1));
+    }
     StringGridModes->viewport()->update();
 }
 
@@ -296,6 +310,9 @@ void TFormComplexMode::ButtonAddModeClick()
 
 void TFormComplexMode::AddModeFromFile(const QString& path)
 {
+    // Regimes join in the order they were added: the list's buttons are off
+    // while one is built, and a caller that adds meanwhile waits for it.
+    addModeBuild_->waitForIdle();
     // A longer program could be saved but not loaded back whole.
     if (Regimes.Count() >= ModeListLimits::Modes) {
         dialogs().showError(this, QCoreApplication::applicationName(),
@@ -304,18 +321,49 @@ void TFormComplexMode::AddModeFromFile(const QString& path)
     }
     auto file = std::make_unique<IniFile>();
     file->loadFromFile(path);
-    auto regime = std::make_unique<TRegime>(*this);
-    regime->LoadFromSetup(std::move(file), 0);
+    if (!TRegime::BuildsAside(*file)) {
+        auto regime = std::make_unique<TRegime>(*this);
+        regime->LoadFromSetup(std::move(file), 0);
+        addBuiltMode(std::move(regime));
+        return;
+    }
+    // A waveform or a recording is built as a mode list's are, off the
+    // window's thread unless it is a moment's work; the list waits for it.
+    const double work = TRegime::BuildWork(*file, std::nullopt, Tick);
+    auto aside = std::make_shared<RegimesAside>(RegimeHostCopy(*this));
+    auto regime = std::make_unique<TRegime>(aside->nextHost());
+    regime->SetupFile = std::move(file);
+    aside->add(std::move(regime), [](TRegime& r) { r.LoadFromSetup(std::move(r.SetupFile), 0); });
+    addModeBuild_->start<std::shared_ptr<RegimesAside>>(
+        BackgroundBuild::whereFor(work),
+        [aside](BuildProgress& progress) {
+            buildRegimesAside(*aside, progress);
+            return aside;
+        },
+        [this](std::shared_ptr<RegimesAside>& built) {
+            built->hosts[0]->tellTo(*this);
+            std::unique_ptr<TRegime> added = std::move(built->regimes[0]);
+            added->Rehost(*this);
+            addBuiltMode(std::move(added));
+        });
+}
+
+void TFormComplexMode::addBuiltMode(std::unique_ptr<TRegime> regime)
+{
     if (regime->Type == 0) {
         dialogs().showError(this, QCoreApplication::applicationName(), WrongTypeText,
                             QStringLiteral("WrongTypeBox"));
         return;
     }
+    const bool stale = regime->Type == regimeSampled && !regime->IsBuiltFor(regime->RequestedTime);
     const int index = Regimes.AddRegime(std::move(regime));
     // The first regime takes the empty row; each further one a new last row.
     StringGridModes->setRowCount(index + 1);
     fillGridRow(index + 1);
     StringGridModes->viewport()->update();
+    // The tick or the limits changed while it was built.
+    if (stale)
+        retimeAllRegimes();
 }
 
 void TFormComplexMode::ButtonDeleteModeClick()
@@ -351,15 +399,27 @@ void TFormComplexMode::StringGridModesSetEditText(int column, int row, const QSt
     if (!regime)
         return;
     if (column == 1) {
-        regime->Name = text;
+        regime->Name = text.left(ModeListLimits::NameLength);
         return;
     }
     if (column != 3)
         return;
     // A time the regime refuses ("-", a huge one) leaves it as it was.
-    if (const std::optional<double> seconds = NumericRules::parse(text); seconds && *seconds != regime->Duration())
-        Regimes.SetTime(row - 1, *seconds);
-    cellItem(StringGridModes, 3, row)->setText(timeCell(Regimes.GetTime(row - 1)));
+    if (const std::optional<double> seconds = NumericRules::parse(text); seconds && *seconds != regime->Duration()) {
+        if (regime->SetupFile && TRegime::BuildsAside(*regime->SetupFile) && TRegime::acceptsTime(*seconds)) {
+            // A waveform is built for its new time as every retiming builds
+            // one: off the window's thread when that takes more than a moment
+            // (the regime may be another object afterwards).
+            regime->RequestedTime = *seconds;
+            retimeAllRegimes();
+        } else {
+            Regimes.SetTime(row - 1, *seconds);
+        }
+    }
+    // A waveform still being built shows the time it is built for.
+    const TRegime* now = Regimes.RegimeAt(row - 1);
+    const bool building = now->SetupFile && TRegime::BuildsAside(*now->SetupFile) && !now->IsBuiltFor(now->RequestedTime);
+    cellItem(StringGridModes, 3, row)->setText(timeCell(building ? now->RequestedTime : Regimes.GetTime(row - 1)));
 }
 
 std::optional<QChar> TFormComplexMode::StringGridModesKeyPress(QChar key)

@@ -3,6 +3,7 @@
 
 #include "waveforms/TFormComplexMode.h"
 
+#include "app/SaveFailureBox.h"
 #include "app/SharedTexts.h"
 #include "common/IniFile.h"
 #include "app/TDFrameProgram.h"
@@ -10,8 +11,8 @@
 #include "waveforms/BackgroundBuild.h"
 #include "waveforms/ModeListFile.h"
 #include "waveforms/RegimeBuilds.h"
+#include "waveforms/WaveformConfigPage.h"
 
-#include <QMetaObject>
 
 #include <algorithm>
 
@@ -45,7 +46,7 @@ void TFormComplexMode::writeSetup(IniFile& ini) const
 
 void TFormComplexMode::setupUnreadable()
 {
-    dialogs().showError(this, QString(), sharedTexts().FileError + QLatin1Char('\n') + setupPath_,
+    dialogs().showError(this, QString(), openFailureText(setupPath_, setupReadFailure_.text),
                         QStringLiteral("ModeListErrorBox"));
 }
 
@@ -60,75 +61,96 @@ struct TFormComplexMode::ModeSource {
 
 void TFormComplexMode::readSetup(const IniFile& ini)
 {
-    const ModeList list = readModeList(ini);
-    showHeader(list.header);
-    for (int c = 0; c < 2; ++c) {
-        Maxima[c] = list.Maxima[c];
-        Ratios[c] = list.Ratios[c];
-    }
-    loadBuild_->release(
-        std::make_shared<std::vector<std::unique_ptr<TRegime>>>(Regimes.TakeAll()));
-    refreshGrid();
+    // The program in the window stays as it is until the list's program is
+    // built whole and takes its place: a close, another load or a save
+    // meanwhile finds the program it had, never an empty one.
+    auto list = std::make_shared<ModeList>(readModeList(ini));
     // The maxima within the connected test set's before any regime is built.
-    ApplyDeviceLimits();
+    OutputLimits::holdToDevice(list->Maxima);
 
-    // The sources are read, and the harmonic waveforms (they ask and tell
-    // nothing while they are synthesised) built side by side on every
-    // core, off the window's thread when the program is long; the other
-    // kinds may ask for a sub-mode or report a missing recording, and are
-    // built here in list order once those are done.
+    // Every source is read and every regime that asks the user nothing
+    // (harmonics, digigrams) built side by side on the cores, always off
+    // the window's thread: how long that takes shows only once the files
+    // are read. What those regimes tell (a recording missing) is told when
+    // the program is handed over; the manual-control regimes, which may ask
+    // for a sub-mode, are built here then, in list order.
     auto sources = std::make_shared<std::vector<ModeSource>>();
-    double seconds = 0.0;
-    for (const ModeListEntry& entry : list.Modes) {
-        // A source that is gone is left out without a word; the rest close up.
-        const QString path = findModeSource(entry.Path, setupPath_);
-        if (path.isEmpty())
-            continue;
-        sources->push_back({entry, path, nullptr, -1});
-        seconds += std::clamp(entry.Time.value_or(1.0), 0.0, TRegime::MaxSeconds);
+    auto aside = std::make_shared<RegimesAside>(RegimeHostCopy(list->Maxima, list->Ratios, Tick));
+    // The program a retiming was building is about to be replaced; the one
+    // that replaces it is timed again once it is here.
+    // A regime being added would join the program the list replaces.
+    addModeBuild_->cancel();
+    if (retimeBuild_->busy()) {
+        retimeBuild_->cancel();
+        retimeAfterLoad_ = true;
     }
-    auto aside = std::make_shared<RegimesAside>();
-    aside->host = std::make_shared<RegimeHostCopy>(*this);
-    retimeAfterLoad_ = false;
-    retimeBuild_->cancel();
-    // Many sources take a while to read even when their waveforms are short.
-    const double work = Tick > 0.0 ? 2.0 * seconds / Tick : 0.0;
     loadBuild_->start<std::shared_ptr<RegimesAside>>(
-        sources->size() > 16 ? BackgroundBuild::Where::OffThread : BackgroundBuild::whereFor(work),
-        [sources, aside](BuildProgress& progress) {
+        BackgroundBuild::Where::OffThread,
+        [list, listPath = setupPath_, sources, aside](BuildProgress& progress) {
+            for (const ModeListEntry& entry : list->Modes) {
+                // A source that is gone is left out without a word; the rest
+                // close up.
+                const QString path = findModeSource(entry.Path, listPath);
+                if (!path.isEmpty())
+                    sources->push_back({entry, path, nullptr, -1});
+            }
             for (ModeSource& source : *sources) {
                 progress.throwIfCancelled();
                 auto file = std::make_unique<IniFile>();
                 // One that cannot be read is left out as one that is gone.
                 if (!file->loadFromFile(source.path))
                     continue;
-                if (!TRegime::BuildsUnattended(*file)) {
+                if (!TRegime::BuildsAside(*file)) {
                     source.file = std::move(file);
                     continue;
                 }
                 source.aside = int(aside->regimes.size());
-                auto regime = std::make_unique<TRegime>(*aside->host);
+                auto regime = std::make_unique<TRegime>(aside->nextHost());
                 regime->SetupFile = std::move(file);
-                aside->regimes.push_back(std::move(regime));
-                aside->steps.push_back([type = source.entry.Type, time = source.entry.Time](TRegime& regime) {
+                aside->add(std::move(regime), [type = source.entry.Type, time = source.entry.Time](TRegime& regime) {
                     regime.LoadFromSetup(std::move(regime.SetupFile), type, time);
                 });
             }
             buildRegimesAside(*aside, progress);
             return aside;
         },
-        [this, sources](std::shared_ptr<RegimesAside>& built) { adoptLoaded(*sources, *built); });
+        [this, list, sources, path = setupPath_](std::shared_ptr<RegimesAside>& built) {
+            adoptLoaded(*list, *sources, *built);
+            setupPath_ = path;
+        });
 }
 
-void TFormComplexMode::adoptLoaded(std::vector<ModeSource>& sources, RegimesAside& built)
+void TFormComplexMode::LoadSetupFileFrom(const QString& path)
+{
+    // Until the list's program is handed over, the file named is the one the
+    // program in the window came from, so that a save proposed meanwhile
+    // never writes that program over the list.
+    const QString shown = setupPath_;
+    SampledPlaybackWindow::LoadSetupFileFrom(path);
+    if (loadBuild_->busy())
+        setupPath_ = shown;
+}
+
+void TFormComplexMode::adoptLoaded(const ModeList& list, std::vector<ModeSource>& sources, RegimesAside& built)
 {
     // The program is drawn once it is whole, not once per regime.
     std::optional<TRegimesList::RedrawHold> hold(std::in_place, Regimes);
+    // Hundreds of megabytes of the program replaced go on another thread.
+    loadBuild_->release(std::make_shared<std::vector<std::unique_ptr<TRegime>>>(Regimes.TakeAll()));
+    showHeader(list.header);
+    for (int c = 0; c < 2; ++c) {
+        Maxima[c] = list.Maxima[c];
+        Ratios[c] = list.Ratios[c];
+    }
+    for (const char* name : OutputLimits::FieldNames)
+        showField(QString::fromLatin1(name));
+
     for (ModeSource& source : sources) {
         const ModeListEntry& entry = source.entry;
         std::unique_ptr<TRegime> regime;
         if (source.aside >= 0) {
             regime = std::move(built.regimes[size_t(source.aside)]);
+            built.hosts[size_t(source.aside)]->tellTo(*this);
             regime->Rehost(*this);
         } else if (!source.file) {
             continue;
@@ -150,9 +172,11 @@ void TFormComplexMode::adoptLoaded(std::vector<ModeSource>& sources, RegimesAsid
     }
     hold.reset();
     refreshGrid();
-    // The tick or the limits changed while the list loaded.
+    // The tick or the limits changed while the list loaded. Started now,
+    // before the load counts as ended, so that an upload waiting for the
+    // load waits for this too.
     if (retimeAfterLoad_) {
         retimeAfterLoad_ = false;
-        QMetaObject::invokeMethod(this, [this] { retimeAllRegimes(); }, Qt::QueuedConnection);
+        retimeAllRegimes();
     }
 }

@@ -18,6 +18,7 @@
 #include "platform/Sound.h"
 #include "waveforms/BackgroundBuild.h"
 #include "waveforms/CellMarks.h"
+#include "waveforms/FunctionCurve.h"
 #include "waveforms/HarmonicFields.h"
 #include "waveforms/SampledPlayback.h"
 #include "waveforms/WaveformChart.h"
@@ -40,6 +41,7 @@
 #include <QPen>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -184,11 +186,20 @@ TFormHarmonic::TFormHarmonic(Clock& clock, QWidget* parent) : SampledPlaybackWin
     new TestTimeGuard(field(QStringLiteral("LabeledEditT")), PanelLeft,
                       [this] { showField(QStringLiteral("LabeledEditT")); });
 
+    shownMark_ = checkBoxMark(true);
+    hiddenMark_ = checkBoxMark(false);
     writeGridHeaders();
     for (BackgroundBuild*& build : builds_)
         build = addBuild();
+    setupRead_ = addBuild();
+    // An envelope changes only what a chart shows, never what is uploaded:
+    // Load does not wait for it.
+    for (BackgroundBuild*& build : envelopeBuilds_)
+        build = new BackgroundBuild(this);
     for (int c = 0; c < 2; ++c) {
         addSetResultCurves(chart(c), c == 0 ? colorU_ : colorI_);
+        // A thousand component curves are drawn off the window's thread.
+        chart(c)->drawAsideFrom(2);
         BuildChannelSeries(c);
     }
     N1Click(0);
@@ -509,6 +520,7 @@ void TFormHarmonic::BuildChannelSeries(int channel)
             // The waveform shown until now is let go on another thread: the
             // chart's curves hold it until they take the new one.
             auto shown = std::make_shared<ChannelSeries>(std::move(series_[channel]));
+            envelopeBuilds_[channel]->cancel();
             series_[channel] = std::move(built);
             resultPoints_[channel] = 0;
             showChannelCurves(channel);
@@ -526,16 +538,66 @@ void TFormHarmonic::showChannelCurves(int channel)
     // difference in their number is added or removed.
     const int wanted = 2 + int(s.components.size());
     c->removeCurvesFrom(wanted);
-    const std::vector<THarmonic>& list = Harmonics[channel];
     for (size_t i = 0; i < s.components.size(); ++i) {
         EnvelopeCurve* curve = c->curve(2 + int(i));
         if (curve)
             curve->setSource(s.components[i]);
         else
             curve = c->addCurve(s.components[i], componentColor_);
-        curve->setVisible(i < list.size() && list[i].Visible);
+        curve->setVisible(false);
+        showComponentCurve(channel, i);
     }
     c->showAll();
+    buildMissingEnvelope(channel);
+}
+
+namespace {
+
+// Whether a chart can read the curve's ranges without first going over
+// all its points.
+bool rangesAtOnce(const CurveSource& source)
+{
+    const auto* function = dynamic_cast<const FunctionCurve*>(&source);
+    return !function || function->hasEnvelope();
+}
+
+} // namespace
+
+void TFormHarmonic::showComponentCurve(int channel, size_t index)
+{
+    const ChannelSeries& s = series_[channel];
+    const std::vector<THarmonic>& list = Harmonics[channel];
+    EnvelopeCurve* curve = chart(channel)->curve(2 + int(index));
+    if (!curve || index >= s.components.size())
+        return;
+    curve->setVisible(index < list.size() && list[index].Visible && rangesAtOnce(*s.components[index]));
+}
+
+void TFormHarmonic::buildMissingEnvelope(int channel)
+{
+    BackgroundBuild* build = envelopeBuilds_[channel];
+    const std::vector<THarmonic>& list = Harmonics[channel];
+    for (size_t i = 0; i < series_[channel].components.size() && i < list.size() && !build->busy(); ++i) {
+        auto curve = std::dynamic_pointer_cast<const FunctionCurve>(series_[channel].components[i]);
+        if (!list[i].Visible || !curve || curve->hasEnvelope())
+            continue;
+        build->start<std::shared_ptr<const FunctionCurve>>(
+            BackgroundBuild::whereFor(double(curve->size())),
+            [curve](BuildProgress& progress) { return curve->withEnvelope(curve->makeEnvelope(&progress)); },
+            [this, channel, i, curve](std::shared_ptr<const FunctionCurve>& made) {
+                // The same values, now with their envelope.
+                ChannelSeries& s = series_[channel];
+                if (i >= s.components.size() || s.components[i] != curve)
+                    return;
+                s.components[i] = made;
+                if (EnvelopeCurve* shown = chart(channel)->curve(2 + int(i)))
+                    shown->setSource(made);
+                showComponentCurve(channel, i);
+                chart(channel)->replot();
+                // The next one, once this hand-over has ended.
+                QMetaObject::invokeMethod(this, [this, channel] { buildMissingEnvelope(channel); }, Qt::QueuedConnection);
+            });
+    }
 }
 
 void TFormHarmonic::N1Click(int tag)
@@ -580,7 +642,41 @@ void TFormHarmonic::fillGridRow(int channel, int row)
     const double values[4] = {h.A, h.N, h.Phi, h.k};
     for (int column = 1; column < GridColumns; ++column)
         cellItem(g, column, row)->setText(cellNumber(values[column - 1]));
-    cellItem(g, 0, row)->setData(Qt::DecorationRole, checkBoxMark(h.Visible));
+    cellItem(g, 0, row)->setData(Qt::DecorationRole, h.Visible ? shownMark_ : hiddenMark_);
+}
+
+std::vector<TFormHarmonic::CellTexts> TFormHarmonic::cellTexts(const std::vector<THarmonic>& components)
+{
+    std::vector<CellTexts> texts;
+    texts.reserve(components.size());
+    for (const THarmonic& h : components)
+        texts.push_back({cellNumber(h.A), cellNumber(h.N), cellNumber(h.Phi), cellNumber(h.k)});
+    return texts;
+}
+
+void TFormHarmonic::fillGrid(int channel, const std::vector<CellTexts>& texts)
+{
+    // One empty row stands for a channel without components.
+    QTableWidget* g = grid(channel);
+    const std::vector<THarmonic>& list = Harmonics[channel];
+    const int rows = int(std::min(list.size(), texts.size()));
+    g->clearContents();
+    g->setRowCount(std::max(rows, 1));
+    if (rows == 0)
+        return;
+    // A thousand rows of five cells: each cell is made whole before the
+    // grid takes it, and the view hears of them once, not of every cell.
+    {
+        const QSignalBlocker quiet(g->model());
+        for (int row = 0; row < rows; ++row) {
+            auto* mark = new QTableWidgetItem;
+            mark->setData(Qt::DecorationRole, list[size_t(row)].Visible ? shownMark_ : hiddenMark_);
+            g->setItem(row, 0, mark);
+            for (int column = 1; column < GridColumns; ++column)
+                g->setItem(row, column, new QTableWidgetItem(texts[size_t(row)][size_t(column - 1)]));
+        }
+    }
+    emit g->model()->dataChanged(g->model()->index(0, 0), g->model()->index(rows - 1, GridColumns - 1));
 }
 
 bool TFormHarmonic::StringGridHarmUSelectCell(int channel, int column, int) const
@@ -634,15 +730,16 @@ void TFormHarmonic::StringGridHarmUDblClick(int channel)
 void TFormHarmonic::ToggleVisibility(int channel, int row)
 {
     channel &= 1;
-    if (EnvelopeCurve* curve = chart(channel)->curve(row + 1); curve && row >= 1) {
-        curve->setVisible(!curve->visible());
-        chart(channel)->replot();
-    }
     std::vector<THarmonic>& list = Harmonics[channel];
-    if (row >= 1 && size_t(row) <= list.size()) {
-        list[size_t(row - 1)].Visible = !list[size_t(row - 1)].Visible;
-        fillGridRow(channel, row);
-    }
+    if (row < 1 || size_t(row) > list.size())
+        return;
+    list[size_t(row - 1)].Visible = !list[size_t(row - 1)].Visible;
+    fillGridRow(channel, row);
+    // Only this curve's visibility changes; a component shown for the first
+    // time since the synthesis shows once its envelope is made.
+    showComponentCurve(channel, size_t(row - 1));
+    chart(channel)->replot();
+    buildMissingEnvelope(channel);
 }
 
 void TFormHarmonic::ButtonAddHarmUClick(int channel)

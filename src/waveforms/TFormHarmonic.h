@@ -7,6 +7,7 @@
 
 #include <QChar>
 #include <QColor>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -18,6 +19,7 @@
 #include <vector>
 
 class Clock;
+struct HarmonicSetup;
 class WaveformChart;
 class QAction;
 class QGroupBox;
@@ -75,6 +77,11 @@ public:
     void StringGridHarmUDblClick(int channel);
     // Shows or hides the component curve of a grid row (column 0 only).
     void ToggleVisibility(int channel, int row);
+
+    // A setup file of many components is read and parsed off the window's
+    // thread; the window keeps what it shows until the whole file has been
+    // read, and Load waits for it.
+    void LoadSetupFile() override;
 
     // ---- window (closing, pages and the setup file as every
     // sampled-waveform window has them).
@@ -149,12 +156,30 @@ private:
     void attachGrid(int channel);
     // Row r of the grid shows component r - 1 of the channel.
     void fillGridRow(int channel, int row);
+    // A component's texts in columns 1 to 4.
+    using CellTexts = std::array<QString, 4>;
+    static std::vector<CellTexts> cellTexts(const std::vector<THarmonic>& components);
+    // Every row of the grid anew: the channel's components, texts their
+    // cellTexts.
+    void fillGrid(int channel, const std::vector<CellTexts>& texts);
+    // The setup read, shown: fields, grids (texts the channels' cellTexts)
+    // and both channels rebuilt.
+    void showSetup(HarmonicSetup setup, std::array<std::vector<CellTexts>, 2> texts);
     void writeGridHeaders();
     // The chart shows the channel's curves as the last rebuild left them.
     void showChannelCurves(int channel);
+    // A component's curve is shown while the component is marked shown and
+    // its curve can give the chart its ranges at once.
+    void showComponentCurve(int channel, size_t index);
+    // A component shown after the synthesis (which makes the envelopes of
+    // the shown ones only) gets its envelope made by a build of its own,
+    // one component at a time, never by the chart while it draws.
+    void buildMissingEnvelope(int channel);
 
     // One build per channel: an edit of one channel leaves the other's alone.
     BackgroundBuild* builds_[2] = {nullptr, nullptr};
+    BackgroundBuild* envelopeBuilds_[2] = {nullptr, nullptr};
+    BackgroundBuild* setupRead_ = nullptr;
     ChannelSeries series_[2];
     // The result curve's length per channel (0: empty).
     size_t resultPoints_[2] = {0, 0};
@@ -164,6 +189,9 @@ private:
     QColor colorU_ = Qt::blue;
     QColor colorI_ = Qt::red;
     QColor componentColor_ = QColor(0x80, 0x00, 0x00);
+    // The two visibility marks, drawn once: a thousand rows share them.
+    QPixmap shownMark_;
+    QPixmap hiddenMark_;
 };
 
 extern TFormHarmonic* FormHarmonic;

@@ -5,18 +5,66 @@
 #include "common/IniFile.h"
 #include "device/DeviceState.h"
 #include "app/TDFrameProgram.h"
+#include "common/SetupFileFrame.h"
+#include "waveforms/BackgroundBuild.h"
 #include "waveforms/HarmonicSetupFile.h"
 
+#include <QFileInfo>
 #include <QLineEdit>
-#include <QTableWidget>
 
-#include <algorithm>
+#include <array>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A file larger than this (some three hundred components) is read off the
+// window's thread: parsing it takes more than a few milliseconds.
+constexpr qint64 LargeSetupBytes = 32 * 1024;
+
+} // namespace
+
+void TFormHarmonic::LoadSetupFile()
+{
+    const QString path = setupPath_;
+    const double maxFrequency = deviceState().MaxFrequency.load();
+    const auto where = QFileInfo(path).size() > LargeSetupBytes ? BackgroundBuild::Where::OffThread
+                                                                 : BackgroundBuild::Where::Here;
+    // The setup with its grids' texts, which take as long to make as the
+    // file takes to read.
+    using Read = std::pair<HarmonicSetup, std::array<std::vector<CellTexts>, 2>>;
+    setupRead_->start<std::optional<Read>>(
+        where,
+        [path, maxFrequency](BuildProgress&) -> std::optional<Read> {
+            IniFile ini;
+            if (!SetupFileFrame::openForRead(ini, path))
+                return std::nullopt;
+            Read read{readHarmonicSetup(ini, maxFrequency), {}};
+            for (int c = 0; c < 2; ++c)
+                read.second[size_t(c)] = cellTexts(read.first.channels[c].Harmonics);
+            return read;
+        },
+        [this](std::optional<Read>& read) {
+            if (read)
+                showSetup(std::move(read->first), std::move(read->second));
+            else
+                setupUnreadable();
+        });
+}
 
 void TFormHarmonic::readSetup(const IniFile& ini)
 {
     // Every value as its field or cell would take it.
     HarmonicSetup setup = readHarmonicSetup(ini, deviceState().MaxFrequency.load());
+    std::array<std::vector<CellTexts>, 2> texts;
+    for (int c = 0; c < 2; ++c)
+        texts[size_t(c)] = cellTexts(setup.channels[c].Harmonics);
+    showSetup(std::move(setup), std::move(texts));
+}
 
+void TFormHarmonic::showSetup(HarmonicSetup setup, std::array<std::vector<CellTexts>, 2> texts)
+{
     showHeader(setup.header);
     for (int c = 0; c < 2; ++c) {
         Maxima[c] = setup.Maxima[c];
@@ -32,12 +80,7 @@ void TFormHarmonic::readSetup(const IniFile& ini)
         Harmonics[c] = std::move(channel.Harmonics);
     }
     for (int c = 0; c < 2; ++c) {
-        // One empty row stands for a channel without components.
-        QTableWidget* g = grid(c);
-        g->clearContents();
-        g->setRowCount(std::max<int>(int(Harmonics[c].size()), 1));
-        for (int row = 1; row <= int(Harmonics[c].size()); ++row)
-            fillGridRow(c, row);
+        fillGrid(c, texts[size_t(c)]);
         BuildChannelSeries(c);
         showField(QLatin1String(c == 0 ? "LabeledEditUf" : "LabeledEditIf"));
         showField(QLatin1String(c == 0 ? "LabeledEditFazU" : "LabeledEditFazI"));

@@ -1,5 +1,8 @@
 #include "waveforms/WaveformChart.h"
 
+#include "waveforms/BackgroundBuild.h"
+#include "waveforms/CurveDrawing.h"
+
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -8,47 +11,22 @@
 
 namespace {
 
-// Pixel positions far outside the chart are held here: a curve that runs
-// off to a huge or infinite value still draws as a steep line off the
-// edge, without handing the painter coordinates it cannot rasterise.
-constexpr double PixelLimit = 1e6;
-
-// With fewer points than this per pixel column the points are joined as
-// they are; with more, each column shows the range of its points.
-constexpr double EnvelopeFromPointsPerColumn = 2.0;
-
 // Axis ranges are held within what the axes accept, so a curve with an
 // infinite value still leaves the chart a range to show.
 const double ValueLimit = QCPRange::maxRange / 4;
 
-double heldPixel(double p)
+// Whether the chart smooths a curve's lines, as QCustomPlot decides it for
+// a plottable: the chart's overrides first (none while dragging), then the
+// curve's own setting.
+bool smoothed(const QCPAbstractPlottable& curve)
 {
-    return std::clamp(p, -PixelLimit, PixelLimit);
+    const QCustomPlot* plot = curve.parentPlot();
+    if (plot && plot->notAntialiasedElements().testFlag(QCP::aePlottables))
+        return false;
+    if (plot && plot->antialiasedElements().testFlag(QCP::aePlottables))
+        return true;
+    return curve.antialiased();
 }
-
-// A line that stops at undefined points and goes on after them.
-class BrokenLine {
-public:
-    explicit BrokenLine(QCPPainter* painter) : painter_(painter) {}
-    ~BrokenLine() { flush(); }
-    BrokenLine(const BrokenLine&) = delete;
-    BrokenLine& operator=(const BrokenLine&) = delete;
-
-    void add(const QPointF& p) { points_.push_back(p); }
-    const QPointF* lastPoint() const { return points_.empty() ? nullptr : &points_.back(); }
-    void flush()
-    {
-        if (points_.size() == 1)
-            painter_->drawPoint(points_.front());
-        else if (points_.size() > 1)
-            painter_->drawPolyline(points_.data(), int(points_.size()));
-        points_.clear();
-    }
-
-private:
-    QCPPainter* painter_;
-    std::vector<QPointF> points_;
-};
 
 } // namespace
 
@@ -100,75 +78,7 @@ void EnvelopeCurve::draw(QCPPainter* painter)
     QCPAxis* valueAxis = mValueAxis.data();
     if (!visible() || pointCount() == 0 || !keyAxis || !valueAxis)
         return;
-    const CurveSource& source = *source_;
-    const QRect rect = keyAxis->axisRect()->rect();
-    const bool horizontal = keyAxis->orientation() == Qt::Horizontal;
-    const int pixelFirst = horizontal ? rect.left() : rect.top();
-    const int columns = horizontal ? rect.width() : rect.height();
-    if (columns <= 0)
-        return;
-    const auto at = [horizontal](double keyPixel, double valuePixel) {
-        return horizontal ? QPointF(keyPixel, valuePixel) : QPointF(valuePixel, keyPixel);
-    };
-
-    painter->setPen(pen());
-    painter->setBrush(Qt::NoBrush);
-    applyDefaultAntialiasingHint(painter);
-    BrokenLine line(painter);
-
-    const QCPRange keys = keyAxis->range();
-    const size_t first = source.lowerBound(keys.lower);
-    const size_t last = std::max(first, source.lowerBound(keys.upper));
-    if (double(last - first) < EnvelopeFromPointsPerColumn * columns) {
-        // The visible points and one beyond each edge, so the line reaches
-        // the border.
-        const size_t from = first > 0 ? first - 1 : 0;
-        const size_t to = std::min(source.size(), last + 1);
-        std::vector<double> k(to - from), v(to - from);
-        source.points(from, to, k.data(), v.data());
-        for (size_t i = 0; i < k.size(); ++i) {
-            const double kp = keyAxis->coordToPixel(k[i]);
-            const double vp = valueAxis->coordToPixel(v[i]);
-            if (std::isnan(kp) || std::isnan(vp))
-                line.flush();
-            else
-                line.add(at(heldPixel(kp), heldPixel(vp)));
-        }
-        return;
-    }
-
-    // Each pixel column as a vertical stroke over the range of its points,
-    // joined to the next column where the last stroke ended nearer. The
-    // strokes lie on pixel centres, so smoothing their edges would only
-    // cost time.
-    painter->setAntialiasing(false);
-    std::vector<size_t> bounds(size_t(columns) + 1);
-    for (int c = 0; c <= columns; ++c)
-        bounds[size_t(c)] = source.lowerBound(keyAxis->pixelToCoord(pixelFirst + c));
-    for (int c = 0; c < columns; ++c) {
-        const size_t a = std::min(bounds[size_t(c)], bounds[size_t(c) + 1]);
-        const size_t b = std::max(bounds[size_t(c)], bounds[size_t(c) + 1]);
-        if (a == b)
-            continue;
-        double lo = 0.0, hi = 0.0;
-        source.valueRange(a, b, lo, hi);
-        if (std::isnan(lo)) {
-            line.flush();
-            continue;
-        }
-        const double kp = pixelFirst + c + 0.5;
-        const double lp = heldPixel(valueAxis->coordToPixel(lo));
-        const double hp = heldPixel(valueAxis->coordToPixel(hi));
-        const QPointF* previous = line.lastPoint();
-        const double previousValue = previous ? (horizontal ? previous->y() : previous->x()) : lp;
-        if (std::abs(previousValue - hp) < std::abs(previousValue - lp)) {
-            line.add(at(kp, hp));
-            line.add(at(kp, lp));
-        } else {
-            line.add(at(kp, lp));
-            line.add(at(kp, hp));
-        }
-    }
+    drawStrokes(*painter, curveStrokes(*source_, ChartMapping::of(*keyAxis, *valueAxis)), pen(), smoothed(*this));
 }
 
 void EnvelopeCurve::drawLegendIcon(QCPPainter* painter, const QRectF& rect) const
@@ -213,7 +123,13 @@ EnvelopeCurve* WaveformChart::curve(int position) const
 
 EnvelopeCurve* WaveformChart::addCurve(std::shared_ptr<const CurveSource> source, const QColor& color)
 {
+    // Made on the layer it belongs to: moving a curve between layers costs
+    // a search through a thousand others.
+    QCPLayer* const current = currentLayer();
+    if (asideCurves_ && plottableCount() >= asideFrom_)
+        setCurrentLayer(asideCurves_);
     auto* c = new EnvelopeCurve(xAxis, yAxis);
+    setCurrentLayer(current);
     c->setSource(std::move(source));
     c->setPen(QPen(color));
     return c;
@@ -314,10 +230,130 @@ QImage WaveformChart::picture(const QSize& size)
 {
     if (size.isEmpty())
         return {};
+    // The curves drawn aside are drawn by themselves here.
+    drawingPicture_ = true;
+    if (asideCurves_)
+        asideCurves_->setVisible(true);
     QImage image = toPixmap(size.width(), size.height()).toImage();
+    if (asideCurves_)
+        asideCurves_->setVisible(false);
+    drawingPicture_ = false;
     // Drawing at the picture's size laid the chart out for it; the chart on
     // screen is laid out again, or the mouse would zoom and drag against
     // axes where the picture had them.
     updateLayout();
     return image;
+}
+
+// ---- the curves drawn aside.
+
+// Shows the image of the curves drawn aside, on a layer of its own just
+// above the chart's curves, and orders a new one whenever what it would
+// show has changed.
+class WaveformChart::AsideLayer : public QCPLayerable {
+public:
+    explicit AsideLayer(WaveformChart* chart) : QCPLayerable(chart), chart_(chart), build_(new BackgroundBuild(this))
+    {
+        // Above the other curves as the curves drawn aside were, below the
+        // axes: their own layer, hidden (the chart would otherwise prepare
+        // a painter for each of a thousand curves that draws nothing), and
+        // the image's above it.
+        chart->addLayer(QStringLiteral("asideCurves"), chart->layer(QStringLiteral("main")), QCustomPlot::limAbove);
+        chart->asideCurves_ = chart->layer(QStringLiteral("asideCurves"));
+        chart->asideCurves_->setVisible(false);
+        chart->addLayer(QStringLiteral("aside"), chart->asideCurves_, QCustomPlot::limAbove);
+        setLayer(QStringLiteral("aside"));
+    }
+
+    bool current() const
+    {
+        const CurveScene scene = sceneNow();
+        return scene.empty() || (!shownImage_.isNull() && shownScene_ == scene);
+    }
+
+protected:
+    void applyDefaultAntialiasingHint(QCPPainter*) const override {}
+    QRect clipRect() const override { return chart_->axisRect()->rect(); }
+
+    void draw(QCPPainter* painter) override
+    {
+        if (chart_->drawingPicture_)
+            return;
+        const CurveScene scene = sceneNow();
+        if (scene.empty()) {
+            build_->cancel();
+            requested_ = false;
+            shownImage_ = QImage();
+            shownScene_ = CurveScene();
+            return;
+        }
+        if (!(shownScene_ == scene) && !(requested_ && requestedScene_ == scene)) {
+            requested_ = true;
+            requestedScene_ = scene;
+            build_->start<QImage>(
+                BackgroundBuild::Where::OffThread, [scene](BuildProgress& progress) { return drawScene(scene, &progress); },
+                [this, scene](QImage& image) {
+                    shownScene_ = scene;
+                    shownImage_ = std::move(image);
+                    requested_ = false;
+                    chart_->replot(QCustomPlot::rpQueuedReplot);
+                });
+        }
+        if (shownImage_.isNull())
+            return;
+        const ChartMapping& was = shownScene_.mapping;
+        const ChartMapping& now = scene.mapping;
+        if (was == now && shownScene_.pixelRatio == scene.pixelRatio) {
+            painter->drawImage(QPointF(0.0, 0.0), shownImage_);
+            return;
+        }
+        // The old axis rect where the present axes put its corners' keys
+        // and values.
+        const QRectF from(QPointF(was.rect.left(), was.rect.top()), QPointF(was.rect.right() + 1, was.rect.bottom() + 1));
+        const auto valueAt = [&was](double pixel) {
+            return was.values.lower + (was.rect.bottom() - pixel) / double(was.rect.height()) * was.values.size();
+        };
+        const QRectF to(QPointF(now.keyToPixel(was.pixelToKey(from.left())), now.valueToPixel(valueAt(from.top()))),
+                        QPointF(now.keyToPixel(was.pixelToKey(from.right())), now.valueToPixel(valueAt(from.bottom()))));
+        const qreal ratio = shownScene_.pixelRatio;
+        painter->drawImage(to, shownImage_,
+                           QRectF(from.topLeft() * ratio, from.size() * ratio));
+    }
+
+private:
+    CurveScene sceneNow() const
+    {
+        CurveScene scene;
+        scene.mapping = ChartMapping::of(*chart_->xAxis, *chart_->yAxis);
+        scene.size = chart_->viewport().size();
+        scene.pixelRatio = chart_->bufferDevicePixelRatio();
+        for (int position = std::max(chart_->asideFrom_, 0); position < chart_->plottableCount(); ++position) {
+            const EnvelopeCurve* c = chart_->curve(position);
+            if (c && c->layer() == chart_->asideCurves_ && c->visible() && c->pointCount() > 0)
+                scene.curves.push_back({c->source(), c->pen(), smoothed(*c)});
+        }
+        return scene;
+    }
+
+    WaveformChart* chart_;
+    BackgroundBuild* build_;
+    bool requested_ = false;
+    CurveScene requestedScene_;
+    CurveScene shownScene_;
+    QImage shownImage_;
+};
+
+void WaveformChart::drawAsideFrom(int position)
+{
+    asideFrom_ = std::max(position, 0);
+    if (!aside_)
+        aside_ = new AsideLayer(this);
+    for (int p = 0; p < plottableCount(); ++p)
+        plottable(p)->setLayer(p >= asideFrom_ ? asideCurves_ : layer(QStringLiteral("main")));
+    replot(rpQueuedReplot);
+}
+
+bool WaveformChart::asideImageCurrent() const
+{
+    return !aside_ || aside_->current();
 }

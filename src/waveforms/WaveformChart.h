@@ -77,7 +77,24 @@ public:
     // image of the given size in memory; a null image for an empty size.
     QImage picture(const QSize& size);
 
+    // The curves from position on, those there are and those added later,
+    // are drawn on a thread of their own into an image that the chart shows
+    // above its other curves: a redraw of a thousand curves never holds the
+    // window's thread for their lines. Until the image for the present axes
+    // is ready, the last one is shown moved and scaled to them. A picture
+    // draws them at once, as every other curve.
+    void drawAsideFrom(int position);
+    // Whether the shown image of those curves is the one for the chart as
+    // it is now (axes, size, the shown curves, their sources and pens).
+    bool asideImageCurrent() const;
+
 private:
+    class AsideLayer;
+    AsideLayer* aside_ = nullptr;
+    int asideFrom_ = -1;
+    bool drawingPicture_ = false;
+    // The layer of the curves drawn aside: hidden but for a picture.
+    QCPLayer* asideCurves_ = nullptr;
     QCPTextElement* title_ = nullptr;
     QAction* showAllAction_ = nullptr;
     QCPRange leastValues_ = QCPRange(0.0, 0.0);

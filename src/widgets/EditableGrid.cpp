@@ -28,6 +28,8 @@ public:
             return nullptr;
         auto* editor = new QLineEdit(parent);
         editor->setFrame(false);
+        if (const int length = handlers_.maxLength ? handlers_.maxLength(index.column()) : 0; length > 0)
+            editor->setMaxLength(length);
         const int column = index.column();
         const int row = index.row();
         connect(editor, &QLineEdit::textEdited, this, [this, column, row](const QString& text) {

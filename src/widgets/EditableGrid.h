@@ -22,6 +22,9 @@ struct EditableGridHandlers {
     std::function<std::optional<QChar>(QChar)> keyPress;
     // Which cells may be edited (the select-cell rule); empty: all.
     std::function<bool(int, int)> editable;
+    // The most characters the editor of a column takes (typed or pasted);
+    // empty, or 0 and below: the line editor's own limit.
+    std::function<int(int)> maxLength;
 };
 
 // Makes the grid's cells editable by a line editor that reports as above.

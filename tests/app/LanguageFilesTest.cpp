@@ -5,6 +5,7 @@
 #include "app/QtTranslations.h"
 #include "app/SharedTexts.h"
 #include "common/IniFile.h"
+#include "support/CapturedStderr.h"
 #include "support/WidgetApp.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -217,6 +219,25 @@ TEST_F(LanguageFilesTest, MissingFileAppliesAsEmptyLanguage)
     EXPECT_EQ(log_.size(), 19);
     EXPECT_EQ(sharedTexts().protocol()->Standby, "Standby.");
     EXPECT_EQ(sharedTexts().Sharp, numero);
+}
+
+// A language file that cannot be read is named with the system's reason,
+// on the standard error and to the user.
+TEST_F(LanguageFilesTest, AnUnreadableFileIsNamedWithTheReason)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString loop = dir.filePath(QStringLiteral("English.ini"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("Other.ini")), loop));
+    ASSERT_TRUE(QFile::link(loop, dir.filePath(QStringLiteral("Other.ini"))));
+    registerAllWindows();
+    CapturedStderr stderrText;
+    const QString shown = applyLanguageFile(loop, options_, save_, redraw_);
+    const QString reason = qt_error_string(ELOOP);
+    EXPECT_TRUE(stderrText.text().contains(QStringLiteral("%1: %2").arg(loop, reason))) << stderrText.text().toStdString();
+    EXPECT_TRUE(shown.contains(QDir::toNativeSeparators(loop))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(reason)) << shown.toStdString();
+    EXPECT_EQ(saves_, 0);
 }
 
 TEST_F(LanguageFilesTest, UnreadableFileChangesNothingAndKeepsTheCheck)

@@ -2,6 +2,7 @@
 #include "app/OptionsIni.h"
 #include "common/IniFile.h"
 
+#include "support/CapturedStderr.h"
 #include "support/Watchdog.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,10 @@
 #include <cerrno>
 #include <chrono>
 #include <functional>
+#include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -196,6 +199,35 @@ TEST_F(OptionsIniTest, AFileThatCannotBeReadIsNotOverwritten)
         EXPECT_EQ(after.isDir(), before.isDir());
         EXPECT_EQ(after.size(), before.size());
         EXPECT_EQ(after.lastModified(), before.lastModified());
+    }
+}
+
+// A settings file that is there but cannot be read is named on the
+// standard error with the system's reason: a loop of links, and where
+// permissions bind (not for root) a file the user may not read.
+TEST_F(OptionsIniTest, AFileThatCannotBeReadIsNamedWithTheReason)
+{
+    const QString loop = dir.filePath(QStringLiteral("loop/options.ini"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("loop")));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("loop/other.ini")), loop));
+    ASSERT_TRUE(QFile::link(loop, dir.filePath(QStringLiteral("loop/other.ini"))));
+    struct Case {
+        QString file;
+        int error;
+    };
+    std::vector<Case> cases = {{loop, ELOOP}};
+    if (::geteuid() != 0) {
+        writeBytes(path(), "[Options]\r\nColorBoxU=5\r\n");
+        ASSERT_TRUE(QFile::setPermissions(path(), QFileDevice::WriteOwner));
+        cases.push_back({path(), EACCES});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        OptionsFile options(c.file);
+        CapturedStderr stderrText;
+        EXPECT_EQ(options.colorIndex(OptionsKeys::ColorBoxU, DefaultColorIndexU), DefaultColorIndexU);
+        EXPECT_TRUE(stderrText.text().contains(QStringLiteral("%1: %2").arg(c.file, qt_error_string(c.error))))
+            << stderrText.text().toStdString();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/ProtocolRecovery.h"
 
 #include "support/FullDisk.h"
+#include "support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <ostream>
+
+#include <sys/stat.h>
 
 inline void PrintTo(const KeptProtocol& p, std::ostream* os)
 {
@@ -79,6 +83,28 @@ TEST_F(ProtocolRecoveryTest, DiscardRemovesOnlyWhatWasKept)
     QFile::remove(stray);
     recovery_.discard({});
     EXPECT_FALSE(QFileInfo::exists(recovery_.folder()));
+}
+
+// What is no file under a kept protocol's name (a FIFO would hold the start
+// for ever, /dev/zero never ends) is passed over at once; the protocol
+// beside it is offered.
+TEST_F(ProtocolRecoveryTest, WhatIsNoFileAmongTheKeptIsPassedOver)
+{
+    ASSERT_TRUE(recovery_.keep({{"Протокол №1", "{\\rtf1 one}", {}}}));
+    const std::vector<KeptProtocol> before = recovery_.kept();
+    ASSERT_EQ(before.size(), 1u);
+    const QDir folder = QFileInfo(before[0].file).dir();
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("02 Pipe.xq1"))).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), folder.filePath(QStringLiteral("03 Zero.xq1"))));
+    ASSERT_TRUE(
+        QFile::link(folder.filePath(QStringLiteral("02 Pipe.xq1")), folder.filePath(QStringLiteral("04 Link.xq1"))));
+    std::vector<KeptProtocol> after;
+    {
+        Watchdog watchdog("offering kept protocols beside what is no file", std::chrono::seconds(20));
+        after = recovery_.kept();
+    }
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_TRUE(sameProtocol(after[0], before[0]));
 }
 
 TEST_F(ProtocolRecoveryTest, NothingKeptIsNothingWritten)

@@ -4,6 +4,7 @@
 #include "app/ReportPictures.h"
 #include "app/SharedTexts.h"
 #include "app/TXQ2FormMain.h"
+#include "common/IniFile.h"
 #include "common/RtfReader.h"
 #include "device/DeviceState.h"
 #include "support/FullDisk.h"
@@ -43,8 +44,12 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
+
+#include <cerrno>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -451,13 +456,53 @@ TEST_F(ProtocolTabsTest, FileThatIsNoProtocolChangesNothingOpen)
         SCOPED_TRACE(file.toStdString());
         dialogs.files = {file};
         tabs.ActionOpenProtocolExecute();
-        EXPECT_EQ(dialogs.errors().last(), QStringLiteral("Ошибка при открытии файла!"));
+        EXPECT_TRUE(dialogs.errors().last().startsWith(QStringLiteral("Ошибка при открытии файла!\n") + file));
         EXPECT_EQ(captions(), QStringList{"Протокол №1"});
         EXPECT_EQ(tabs.stream(0).bytes(), before);
         EXPECT_TRUE(tabs.stream(0).Modified);
         EXPECT_EQ(shown(), QStringLiteral("kept"));
     }
     EXPECT_EQ(dialogs.titles().first(), QStringLiteral("Открыть протокол проверки"));
+}
+
+// A protocol that is not opened is named in the box, with the system's
+// reason (or that it is no RTF document), in the language in force.
+TEST_F(ProtocolTabsTest, AProtocolNotOpenedIsNamedWithTheReason)
+{
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("loop-b.xq1")), path(QStringLiteral("loop-a.xq1"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("loop-a.xq1")), path(QStringLiteral("loop-b.xq1"))));
+    ASSERT_TRUE(QFile::copy(Fixtures + "/relay-k1.rtf", path(QStringLiteral("locked.xq1"))));
+    ASSERT_TRUE(QFile::setPermissions(path(QStringLiteral("locked.xq1")), QFileDevice::Permissions()));
+    struct Case {
+        QString file;
+        QString reason;
+    };
+    std::vector<Case> cases = {
+        {path(QStringLiteral("missing.xq1")), qt_error_string(ENOENT)},
+        {path(QStringLiteral("loop-a.xq1")), qt_error_string(ELOOP)},
+        {Fixtures + "/not-rtf.xq1", QStringLiteral("Файл не является документом RTF.")},
+    };
+    // Permissions do not bind root.
+    if (::geteuid() != 0)
+        cases.push_back({path(QStringLiteral("locked.xq1")), qt_error_string(EACCES)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        dialogs.reset();
+        EXPECT_FALSE(tabs.OpenProtocolFile(c.file));
+        EXPECT_EQ(dialogs.errors(), QStringList{QStringLiteral("Ошибка при открытии файла!\n%1\n%2")
+                                                    .arg(QDir::toNativeSeparators(c.file), c.reason)});
+    }
+
+    IniFile english;
+    english.loadFromText(QStringLiteral("[Strings]\nFileError=The file cannot be opened!\n"
+                                        "NotRtf=The file is not an RTF document.\n"));
+    sharedTexts().loadLanguage(english);
+    dialogs.reset();
+    EXPECT_FALSE(tabs.OpenProtocolFile(Fixtures + "/not-rtf.xq1"));
+    EXPECT_EQ(dialogs.errors(), QStringList{QStringLiteral("The file cannot be opened!\n%1\n"
+                                                           "The file is not an RTF document.")
+                                                .arg(QDir::toNativeSeparators(Fixtures + "/not-rtf.xq1"))});
+    QFile::setPermissions(path(QStringLiteral("locked.xq1")), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 TEST_F(ProtocolTabsTest, DraggedTabsTakeTheirDocumentsAlong)

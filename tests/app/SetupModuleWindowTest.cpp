@@ -6,6 +6,7 @@
 #include "platform/Sound.h"
 
 #include "support/DeviceStateReset.h"
+#include "support/FullDisk.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestFiles.h"
 #include "support/WidgetApp.h"
@@ -15,6 +16,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,9 +27,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -137,6 +143,65 @@ TEST_F(SetupModuleWindowTest, AFileThatCannotBeReadReadsNothing)
     window.ButtonSaveClick();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].objectName, "SaveSetupErrorBox");
+}
+
+// A save that cannot go names the file and the system's own reason: the
+// file in the way cannot be read (too large, a loop of links, a
+// permission), or the folder cannot take the new file.
+TEST_F(SetupModuleWindowTest, ASaveThatFailsNamesTheFileAndTheReason)
+{
+    const QString huge = dir.filePath(QStringLiteral("huge.ini"));
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(IniFile::MaxFileBytes + 1));
+    }
+    const QString loop = dir.filePath(QStringLiteral("loop.ini"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("loop-b.ini")), loop));
+    ASSERT_TRUE(QFile::link(loop, dir.filePath(QStringLiteral("loop-b.ini"))));
+    const QString locked = dir.filePath(QStringLiteral("locked.ini"));
+    ASSERT_TRUE(writeFileBytes(locked, "[Other]\nKept=1\n"));
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+
+    // Permissions do not bind root: there the read-only folder is a
+    // read-only file system.
+    FullDisk disk;
+    QTemporaryDir readOnlyDir;
+    QString readOnly = readOnlyDir.filePath(QStringLiteral("setup.ini"));
+    int readOnlyError = EACCES;
+    if (::geteuid() == 0) {
+        readOnly = disk.path(QStringLiteral("setup.ini"));
+        readOnlyError = EROFS;
+        ASSERT_TRUE(!disk.isMounted() || disk.makeReadOnly());
+    } else {
+        ASSERT_TRUE(QFile::setPermissions(readOnlyDir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
+
+    struct Case {
+        QString path;
+        int error;
+    };
+    std::vector<Case> cases = {
+        {dir.filePath(QStringLiteral("missing/setup.ini")), ENOENT},
+        {huge, EFBIG},
+        {loop, ELOOP},
+    };
+    if (::geteuid() != 0)
+        cases.push_back({locked, EACCES});
+    if (::geteuid() != 0 || disk.isMounted())
+        cases.push_back({readOnly, readOnlyError});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        dialogs.reset();
+        dialogs.files = {c.path};
+        window.ButtonSaveClick();
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].objectName, "SaveSetupErrorBox");
+        EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("Ошибка при сохранении файла!\n%1\n%2")
+                                             .arg(QDir::toNativeSeparators(c.path), qt_error_string(c.error)));
+    }
+    QFile::setPermissions(readOnlyDir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(QFileInfo(huge).size(), IniFile::MaxFileBytes + 1);
 }
 
 // While its own run goes on the window stays open and says why; another

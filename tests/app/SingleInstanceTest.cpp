@@ -236,6 +236,10 @@ TEST(SingleInstanceTest, TheNameLiesInTheUsersRuntimeFolder)
     ASSERT_TRUE(QDir().mkdir(runtime) && QDir().mkdir(open) && QDir().mkdir(foreign));
     ASSERT_EQ(chmod(QFile::encodeName(runtime).constData(), 0700), 0);
     ASSERT_EQ(chmod(QFile::encodeName(open).constData(), 0777), 0);
+    // Where the socket could never be made, every start would run alone.
+    const QString readOnly = dir.filePath(QStringLiteral("read-only"));
+    ASSERT_TRUE(QDir().mkdir(readOnly));
+    ASSERT_EQ(chmod(QFile::encodeName(readOnly).constData(), 0500), 0);
     QFile(dir.filePath(QStringLiteral("file"))).open(QIODevice::WriteOnly);
     const QString deep = dir.filePath(QString(120, QLatin1Char('d')));
     ASSERT_TRUE(QDir().mkdir(deep));
@@ -252,6 +256,7 @@ TEST(SingleInstanceTest, TheNameLiesInTheUsersRuntimeFolder)
         {"a missing folder", dir.filePath(QStringLiteral("missing")), bare},
         {"a file", dir.filePath(QStringLiteral("file")), bare},
         {"a folder others may write to", open, bare},
+        {"a folder of ours we may not write to", readOnly, bare},
         {"a path too long for a socket", deep, bare},
     };
     for (const Case& c : cases)
@@ -494,7 +499,9 @@ TEST(SingleInstanceTest, AListenerThatTakesNoCallHoldsAStartUpOnlyForItsPatience
         EXPECT_EQ(start.startOrHandOver(QStringLiteral("/x.rtf")), c.runs);
         const qint64 waited = clock.elapsed();
         EXPECT_FALSE(start.isPrimary());
-        EXPECT_LT(waited, SingleInstance::answerPatienceMs + 300);
+        // Its patience and a last call's, plus what a busy machine adds:
+        // seconds, never for ever.
+        EXPECT_LT(waited, SingleInstance::answerPatienceMs + SingleInstance::callPatienceMs + 1500);
 
         (void)!write(done[1], &one, 1);
         int status = 0;

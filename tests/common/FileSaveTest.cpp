@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -28,6 +29,14 @@ namespace {
 QStringList folderEntries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Gives a file the modification time it would have after so long.
+void ageFile(const QString& path, const QDateTime& time)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
 }
 
 // An INI file's text of about size bytes.
@@ -180,66 +189,120 @@ TEST_F(SaveOnDisk, WhatIsNoFileToReplaceIsRefusedAndKept)
     EXPECT_EQ(folderEntries(dir_.path()), (QStringList{"folder", "loop-a", "loop-b", "pipe"}));
 }
 
+// A temporary as a save that was killed half-way leaves it: made by the
+// save routine itself, written to, never renamed, and as old as asked.
+QString leftOver(const QString& target, const QDateTime& time)
+{
+    QByteArray temporary;
+    const int fd = FileSave::createTemporary(target, &temporary);
+    EXPECT_GE(fd, 0) << std::strerror(errno);
+    if (fd < 0)
+        return {};
+    EXPECT_EQ(::write(fd, "half a fi", 9), 9);
+    ::close(fd);
+    const QString path = QFile::decodeName(temporary);
+    ageFile(path, time);
+    return path;
+}
+
 // What killed saves left in a folder goes at the next save into it: the
-// program's own temporaries of any target, once no save holds them (a
+// save routine's own temporaries of any target, once no save holds them (a
 // running save keeps its temporary locked) and they are older than the
 // moment between a save making its temporary and locking it. Nothing else
-// is touched, however like one of ours it is named.
+// is touched: not one another user owns, nor one whose mode was changed,
+// nor a link, a folder or a file in a subfolder under such a name.
 TEST_F(SaveOnDisk, TemporariesKilledSavesLeftInTheFolderAreRemoved)
 {
-    const QString setup = FileSave::temporaryPrefix(QStringLiteral("setup.ini"));
-    const QString report = FileSave::temporaryPrefix(QStringLiteral("01 report.xq1"));
     const QDateTime old = QDateTime::currentDateTime().addSecs(-FileSave::UnlockedTemporarySeconds - 60);
     const QDateTime older = QDateTime::currentDateTime().addSecs(-FileSave::StaleTemporarySeconds - 60);
-    const auto make = [&](const QString& name, const QDateTime& time) {
-        QFile file(path(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("half a file");
-        ASSERT_TRUE(file.flush());  // before the time, which a later write would move
-        ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
+    const QString gone[] = {
+        leftOver(path("setup.ini"), old),
+        leftOver(path("setup.ini"), older),
+        leftOver(path("01 отчёт.xq1"), old),  // another target's, in the same folder
+        leftOver(path(QString(125, QChar(u'ы')) + ".pdf"), old),  // too long a name to carry whole
     };
-    const QString removed[] = {
-        setup + QStringLiteral("aB3xY9"),
-        setup + QStringLiteral("000000"),
-        report + QStringLiteral("Zq81Lm"),  // another target's, in the same folder
-        FileSave::temporaryPrefix(QStringLiteral("old.pdf")) + QStringLiteral("Pq7Rs2"),
-    };
-    for (const QString& name : removed)
-        make(name, old);
+    for (const QString& temporary : gone)
+        ASSERT_TRUE(FileSave::isTemporaryName(QFileInfo(temporary).fileName())) << temporary.toStdString();
 
-    const QString running = setup + QStringLiteral("RunNin");
-    make(running, older);
-    const int held = ::open(QFile::encodeName(path(running)).constData(), O_WRONLY | O_CLOEXEC);
+    QByteArray running;
+    const int held = FileSave::createTemporary(path("setup.ini"), &running);
     ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
-
-    const QString kept[] = {
-        running,                                  // a save still writes it
-        setup + QStringLiteral("Young1"),         // maybe not yet locked by its save
-        setup + QStringLiteral("aB3xY9z"),        // not our six letters
-        setup + QStringLiteral("aB-xY9"),         // nor this
-        QStringLiteral(".kelvary-save-aB3xY9"),   // names no target
-        QStringLiteral("setup.ini.backup"),       // the user's
-        QStringLiteral("setup.ini.aB3xY9"),       // could be anybody's
-        QStringLiteral("setup.ini.kelvary-saveaB3xY9"),
-        QStringLiteral("setup.ini.KELVARY-SAVE-aB3xY9"),
-        setup + QStringLiteral("Other1"),         // another user's
-    };
-    make(kept[1], QDateTime::currentDateTime());
-    for (size_t i = 2; i < std::size(kept); ++i)
-        make(kept[i], older);
-    ASSERT_EQ(::chown(QFile::encodeName(path(kept[std::size(kept) - 1])).constData(), 65534, 65534), 0);
-    ASSERT_TRUE(QFile::link(path(kept[5]), path(setup + QStringLiteral("LinkAB"))));
-    ASSERT_TRUE(QDir(dir_.path()).mkpath(setup + QStringLiteral("Folder/sub")));
-    make(setup + QStringLiteral("Folder/") + report + QStringLiteral("InSub1"), older);
+    ageFile(QFile::decodeName(running), older);
+    const QString young = leftOver(path("setup.ini"), QDateTime::currentDateTime());
+    const QString others = leftOver(path("setup.ini"), older);
+    ASSERT_EQ(::chown(QFile::encodeName(others).constData(), 65534, 65534) == 0, ::geteuid() == 0);
+    const QString chmodded = leftOver(path("setup.ini"), older);
+    ASSERT_EQ(::chmod(QFile::encodeName(chmodded).constData(), 0644), 0);
+    ageFile(chmodded, older);
+    const QString linked = leftOver(path("setup.ini"), older);
+    ASSERT_TRUE(QFile::rename(linked, path("setup.ini.mine")));
+    ASSERT_TRUE(QFile::link(path("setup.ini.mine"), linked));
+    const QString folder = leftOver(path("setup.ini"), older);
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().mkpath(folder + "/sub"));
+    const QString inSub = leftOver(folder + "/report.xq1", older);
 
     ASSERT_TRUE(saveWholeFile(path("setup.ini"), "new"));
     ::close(held);
-    QStringList expected(std::begin(kept), std::end(kept));
-    expected << setup + QStringLiteral("LinkAB") << setup + QStringLiteral("Folder") << QStringLiteral("setup.ini");
-    expected.sort();
-    EXPECT_EQ(folderEntries(dir_.path()), expected);
-    EXPECT_EQ(folderEntries(path(setup + QStringLiteral("Folder"))), (QStringList{report + "InSub1", "sub"}));
+    for (const QString& temporary : gone)
+        EXPECT_FALSE(QFileInfo::exists(temporary)) << temporary.toStdString();
+    QStringList kept{QFile::decodeName(running), young, chmodded, linked, folder, path("setup.ini.mine"),
+                     path("setup.ini")};
+    if (::geteuid() == 0)
+        kept << others;
+    for (const QString& file : kept)
+        EXPECT_TRUE(QFileInfo(file).exists() || QFileInfo(file).isSymLink()) << file.toStdString();
+    EXPECT_EQ(folderEntries(dir_.path()).size(), kept.size());
+    EXPECT_EQ(folderEntries(folder), (QStringList{QFileInfo(inSub).fileName(), "sub"}));
+}
+
+// A save ends with the file in the mode it is to have, though its temporary
+// was the user's alone; a killed save's temporary stays so.
+TEST_F(SaveOnDisk, TheTemporaryIsTheUsersAloneUntilItIsTheFile)
+{
+    const mode_t mask = ::umask(0);
+    QByteArray temporary;
+    const int fd = FileSave::createTemporary(path("setup.ini"), &temporary);
+    ::umask(mask);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    struct stat st {};
+    ASSERT_EQ(::stat(temporary.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode_t(FileSave::TemporaryMode));
+    EXPECT_EQ(FileSave::TemporaryMode, 0600);
+
+    const mode_t before = ::umask(027);
+    ASSERT_TRUE(saveWholeFile(path("fresh.ini"), "x"));
+    ::umask(before);
+    ASSERT_EQ(::stat(QFile::encodeName(path("fresh.ini")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// Files of the user's that are named like a save's temporaries, however
+// old and whatever their mode, are none of the save's business.
+TEST_F(SaveOnDisk, FilesOfTheUsersNamedLikeTemporariesStay)
+{
+    const QDateTime twoMinutesAgo = QDateTime::currentDateTime().addSecs(-120);
+    const QDateTime longAgo = QDateTime::currentDateTime().addSecs(-FileSave::StaleTemporarySeconds - 60);
+    const QString names[] = {
+        QStringLiteral("notes.kelvary-save-backup"),
+        QStringLiteral("My report.kelvary-save-2026v1"),
+        QStringLiteral("setup.ini.kelvary-save-aB3xY9"),
+        QStringLiteral("setup.ini.kelvary-save-0123456789abcdef"),
+    };
+    for (const QString& name : names) {
+        for (const mode_t mode : {mode_t(0644), mode_t(0600)}) {
+            SCOPED_TRACE(name.toStdString() + " mode " + std::to_string(mode));
+            QDir(dir_.path()).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(dir_.path()));
+            const QByteArray file = QFile::encodeName(path(name));
+            ASSERT_TRUE(writeFileBytes(path(name), "the user's own words"));
+            ASSERT_EQ(::chmod(file.constData(), mode), 0);
+            ageFile(path(name), mode == 0600 ? longAgo : twoMinutesAgo);
+            ASSERT_TRUE(saveWholeFile(path("setup.ini"), "new"));
+            EXPECT_EQ(readFileBytes(path(name)), QByteArray("the user's own words"));
+        }
+    }
 }
 
 } // namespace

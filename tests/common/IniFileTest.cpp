@@ -520,6 +520,32 @@ TEST_F(IniFileOnDisk, WhatIsNoSetupIsRefusedAtOnceAndNamed)
     EXPECT_EQ(largest.ReadString("S", "k", ""), "1");
 }
 
+// What the reader would refuse is never written: a file of the largest
+// size taken is saved and read back, one byte more fails as too large and
+// the old file stays.
+TEST_F(IniFileOnDisk, NoFileIsWrittenThatTheReaderRefuses)
+{
+    const QByteArray old("[Old]\r\nk=1\r\n");
+    ASSERT_TRUE(writeFileBytes(path("setup.ini"), old));
+    const QString head = QStringLiteral("[S]\r\nk=");
+    const qsizetype fill = IniFile::MaxFileBytes - head.size() - 2;  // and the line's CR LF
+    IniFile largest;
+    largest.loadFromText(head + QString(fill, QLatin1Char('x')) + QStringLiteral("\r\n"));
+    SaveFailure failure;
+    ASSERT_TRUE(largest.saveToFile(path("largest.ini"), &failure)) << failure.text.toStdString();
+    ASSERT_EQ(QFileInfo(path("largest.ini")).size(), IniFile::MaxFileBytes);
+    IniFile back;
+    EXPECT_TRUE(back.loadFromFile(path("largest.ini")));
+    EXPECT_EQ(back.ReadString("S", "k", "").size(), fill);
+
+    IniFile larger;
+    larger.loadFromText(head + QString(fill + 1, QLatin1Char('x')) + QStringLiteral("\r\n"));
+    EXPECT_FALSE(larger.saveToFile(path("setup.ini"), &failure));
+    EXPECT_EQ(failure.systemError, EFBIG);
+    EXPECT_EQ(failure.text, qt_error_string(EFBIG));
+    EXPECT_EQ(readFileBytes(path("setup.ini")), old);
+}
+
 // A save that cannot write in its folder leaves the old file. Permissions
 // bind a user, not root, so as root (CI) the folder is a read-only mount.
 TEST_F(IniFileOnDisk, FailedSaveLeavesTheOldFile)

@@ -80,7 +80,7 @@ QStringList sharedTextValues()
             s.CalibrationLoadingSuccess, s.Start, s.Stop, s.UpLoad, s.Cancel, s.DefName, s.ProtocolTitle,
             s.TestTime, s.V, s.A, s.Hz, s.sec, s.U, s.I, s.f, s.T, s.U_V, s.I_A, s.f_Hz, s.Faz_gradus, s.ini,
             s.fin, s.nom, s.sr, s.vz, s.Nominal, s.Initial, s.Final, s.Diapason, s.AverageValue, s.Sets,
-            s.Pause, s.Sharp, s.SaveError, s.DiskFull, s.Ask_RecoverProtocols, p.Standby, p.GenerACU, p.GenerDCU, p.GenerACDC, p.DigigramMode, p.HarmonMode,
+            s.Pause, s.Sharp, s.SaveError, s.DiskFull, s.NotRtf, s.Ask_RecoverProtocols, p.Standby, p.GenerACU, p.GenerDCU, p.GenerACDC, p.DigigramMode, p.HarmonMode,
             p.GenerCalibr, p.CompoundMode, p.RZAON, p.GenerStarted, p.DOROff, p.OldDevice, p.StopByTime,
             p.ImpulseNoise, p.CommandFailed, p.VoltageAmplifierFailure, p.OverheatingOfChannel,
             p.TriggeringOfProtection, p.VoltageShorting, p.CurrentGap, p.NotGrounded, p.WritingError,

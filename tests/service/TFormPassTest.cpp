@@ -7,6 +7,7 @@
 #include "device/UploadBytes.h"
 #include "service/TFormPass.h"
 #include "support/TestFiles.h"
+#include "support/Watchdog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,6 +21,8 @@
 
 #include <cstring>
 #include <functional>
+
+#include <sys/stat.h>
 
 // The service window against the virtual test set: the password the test
 // set checks, the file upload through the upload thread (run here on the
@@ -402,6 +405,30 @@ TEST_F(TFormPassTest, RefusedOrCancelledUploadsSendNothing)
     runFor(50);
     EXPECT_EQ(dialogs.fileDialogs.size(), 5u);
     EXPECT_TRUE(hostWrites().empty());
+}
+
+// A FIFO or a device chosen for upload would hold the reading for ever:
+// refused at once with a message naming it, and nothing sent.
+TEST_F(TFormPassTest, WhatIsNoFileChosenForUploadIsRefusedAtOnceAndNamed)
+{
+    bootService();
+    openCommands();
+    const QString fifo = QDir(files.path()).filePath(QStringLiteral("PIPE.BIN"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero")}) {
+        SCOPED_TRACE(path.toStdString());
+        dialogs.boxes.clear();
+        {
+            Watchdog watchdog("uploading what is no file", std::chrono::seconds(20));
+            upload(path);
+        }
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_TRUE(dialogs.boxes[0].text.contains(path)) << dialogs.boxes[0].text.toStdString();
+        EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("Not a regular file")))
+            << dialogs.boxes[0].text.toStdString();
+        EXPECT_TRUE(hostWrites().empty());
+    }
+    EXPECT_EQ(uploadsStarted, 0);
 }
 
 // The factory save writes what the calibration window holds, at once and

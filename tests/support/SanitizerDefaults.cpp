@@ -22,6 +22,33 @@ const char* __ubsan_default_options()
     return "halt_on_error=1:print_stacktrace=1";
 }
 
+// ThreadSanitizer (its own build): the program runs to its end and then
+// fails (exit code 66) when there was any report, so one run shows every
+// race of a test program.
+const char* __tsan_default_options()
+{
+    return "second_deadlock_stack=1";
+}
+
+// Qt from the distribution is built without ThreadSanitizer, and its
+// mutexes and wait conditions are futexes the sanitizer does not see: a
+// call queued to the main thread (the posting, its delivery, the deletion
+// of the call object), a task of Qt's thread pool and the buffers Qt's
+// painting shares among its own threads look unordered to it. Only Qt's
+// own machinery is named here, never a function of ours.
+const char* __tsan_default_suppressions()
+{
+    return "race:QCoreApplicationPrivate::sendPostedEvents\n"
+           "race:QMetaObject::invokeMethod\n"
+           "race:QtPrivate::QFunctorSlotObject\n"
+           "race:QWaitCondition\n"
+           "race:QThreadPoolPrivate::enqueueTask\n"
+           "race:QRunnable::create\n"
+           "race:QArrayData::reallocateUnaligned\n"
+           "race:QArrayData::allocate\n"
+           "called_from_lib:libQt6Gui.so.6\n";
+}
+
 // Allocations that system libraries keep for the life of the process (the
 // font cache of the offscreen windows), not ours.
 const char* __lsan_default_suppressions()

@@ -117,17 +117,27 @@ TEST_F(BackgroundBuildTest, TheEndOfTheOwnerStopsTheBuildUnderWayWithinMilliseco
     EXPECT_TRUE(handedOver.empty());
 }
 
-TEST_F(BackgroundBuildTest, AFailedBuildIsToldAndHandsNothingOver)
+// The failure is told before the end, on either thread: whatever waits for
+// the end (an upload put off) knows by then that this build brought nothing.
+TEST_F(BackgroundBuildTest, AFailedBuildIsToldBeforeItsEndAndHandsNothingOver)
 {
-    BackgroundBuild build;
-    QSignalSpy failed(&build, &BackgroundBuild::failed);
-    build.start<int>(
-        BackgroundBuild::Where::OffThread, [](BuildProgress&) -> int { throw std::runtime_error("no room"); },
-        record);
-    build.waitForIdle();
-    ASSERT_EQ(failed.count(), 1);
-    EXPECT_EQ(failed.at(0).at(0).toString(), QStringLiteral("no room"));
-    EXPECT_TRUE(handedOver.empty());
+    for (const BackgroundBuild::Where where : {BackgroundBuild::Where::OffThread, BackgroundBuild::Where::Here}) {
+        SCOPED_TRACE(where == BackgroundBuild::Where::Here ? "here" : "off the thread");
+        BackgroundBuild build;
+        std::vector<QString> told;
+        QObject::connect(&build, &BackgroundBuild::failed, [&](const QString& why) { told.push_back(why); });
+        QObject::connect(&build, &BackgroundBuild::busyChanged, [&](bool busy) {
+            if (!busy)
+                told.push_back(QStringLiteral("ended"));
+        });
+        build.start<int>(where, [](BuildProgress&) -> int { throw std::runtime_error("no room"); }, record);
+        build.waitForIdle();
+        const std::vector<QString> failedThenEnded{QStringLiteral("no room"), QStringLiteral("ended")};
+        // A build here was never announced as under way.
+        EXPECT_EQ(told, where == BackgroundBuild::Where::Here ? std::vector<QString>{QStringLiteral("no room")}
+                                                             : failedThenEnded);
+        EXPECT_TRUE(handedOver.empty());
+    }
 }
 
 TEST_F(BackgroundBuildTest, ProgressCountsTowardsItsTotalAndAPartStopsWithTheWhole)

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QThread>
 
 #include <functional>
 #include <optional>
@@ -49,6 +50,14 @@ inline QString dcRampSetup(double to = 10.0, double rate = 2.0)
         .arg(rate);
 }
 
+// Digigrams: channels 0 and 1 of the recording cfgPath on U and I.
+inline QString digigramSetup(const QString& cfgPath)
+{
+    return QStringLiteral("[Head]\nUnit=Comtrade\n[Parameters]\nChNumber1=0\nScale1=1\nSkew1=0\n"
+                          "ChNumber2=1\nScale2=1\nSkew2=0\nFilePath=%1\n")
+        .arg(cfgPath);
+}
+
 // The window, its sub-mode dialog answered by the test: by default with the
 // item the file proposes.
 class ComplexWindow : public TFormComplexMode {
@@ -60,6 +69,13 @@ public:
     {
         ++subModeAsked;
         return subModeAnswer(proposed);
+    }
+    // The thread each box about a recording was shown on.
+    std::vector<QThread*> toldOn;
+    void showDataFileMissing() override
+    {
+        toldOn.push_back(QThread::currentThread());
+        TFormComplexMode::showDataFileMissing();
     }
     // Every input change the link reported during runs, in order.
     std::vector<DIn_Time> recorded;

@@ -8,6 +8,7 @@
 
 #include "support/LocaleGuard.h"
 #include "support/TestFiles.h"
+#include "support/Watchdog.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -16,10 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <tuple>
 #include <string>
@@ -403,7 +407,7 @@ TEST(ComtradeReader, AsciiRecordsAfterALongFirstLineAllArrive)
     QByteArray data = "1," + QByteArray(300, ' ') + "0,0,1\n";
     for (int k = 1; k < 500; ++k)
         data += QByteArray::number(k + 1) + ',' + QByteArray::number(k * 1000) + ',' + QByteArray::number(k) + ",0\n";
-    const ComtradeRecording r = read(oneAndOne("ASCII", {"1000,500"}), data);
+    const ComtradeRecording r = read(oneAndOne(), data);
     EXPECT_EQ(r.outcome, Outcome::Read);
     ASSERT_EQ(r.series.size(), 2u);
     ASSERT_EQ(r.series[0]->size(), 500u);
@@ -466,8 +470,7 @@ TEST(ComtradeReader, BinarySeriesRangesHoldTheirValues)
 {
     // A falling scale (a < 0) and a status bit that changes now and then,
     // over several envelope blocks.
-    const QByteArray cfg =
-        configuration("2,1A,1D", {"1,U,A,,kV,-0.5,3,0,-32767,32767", "1,Trip,0"}, "BINARY", {"10000,300"});
+    const QByteArray cfg = configuration("2,1A,1D", {"1,U,A,,kV,-0.5,3,0,-32767,32767", "1,Trip,0"}, "BINARY");
     std::vector<std::pair<uint32_t, std::vector<uint16_t>>> records;
     for (uint32_t k = 0; k < 300; ++k)
         records.push_back({k * 100, {uint16_t(int16_t((k * 7919) % 2001) - 1000), uint16_t(k % 97 < 5)}});
@@ -672,6 +675,13 @@ INSTANTIATE_TEST_SUITE_P(
                     AsciiCase{"EndMark", "1,0,4,1\r\n2,1000,6,0\x1a", {3, 4}, {0, 0.001}},
                     AsciiCase{"EndMarks", "1,0,4,1\n2,1000,6,0\x1a\x1a\x1a", {3, 4}, {0, 0.001}},
                     AsciiCase{"EndMarkThenLineEnd", "1,0,4,1\n2,1000,6,0\x1a\r\n", {3, 4}, {0, 0.001}},
+                    // Wherever the mark stands, the record before it is whole and
+                    // nothing after it is read.
+                    AsciiCase{"EndMarkThenBlanks", "1,0,4,1\n2,1000,6,0\x1a   \r\n", {3, 4}, {0, 0.001}},
+                    AsciiCase{"EndMarkThenBlanksAtTheEnd", "1,0,4,1\n2,1000,6,0 \x1a \t", {3, 4}, {0, 0.001}},
+                    AsciiCase{"EndMarkStartsALine", "1,0,4,1\n\x1a" "2,1000,6,0\n3,2000,8,1\n", {3}, {0}},
+                    AsciiCase{"EndMarkOnALineOfItsOwn", "1,0,4,1\r\n\x1a\r\n2,1000,6,0\r\n", {3}, {0}},
+                    AsciiCase{"EndMarkBeforeMoreRecords", "1,0,4,1\n2,1000,6,0\x1a" "3,2000,8,1\n", {3, 4}, {0, 0.001}},
                     // Values and stamps with a decimal point or an exponent.
                     AsciiCase{"DecimalPoint", "1,0,4.5,1\n2,1000.5,-6.25,0\n3,2e3,1E1,1\n", {3.25, -2.125, 6},
                               {0, 0.0010005, 0.002}},
@@ -749,12 +759,13 @@ INSTANTIATE_TEST_SUITE_P(
                     TimeCase{"TwoRates", {"1000,2", "500,4"}, {}, {0, 0, 0, 0}, {0, 0.001, 0.003, 0.005}, true},
                     TimeCase{"TwoRatesStamped", {"1000,2", "500,4"}, {}, {0, 1000, 3000, 5000}, {0, 0.001, 0.003, 0.005}},
                     // Samples past the last line's end keep its rate.
-                    TimeCase{"PastTheTable", {"1000,0"}, {}, {5, 5, 5}, {5e-6, 0.001005, 0.002005}, true},
+                    TimeCase{"PastTheTable", {"1000,1"}, {}, {5, 5, 5}, {5e-6, 0.001005, 0.002005}, true},
                     TimeCase{"OneRecord", {"0,0"}, {}, {0}, {0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Records past the last sample the rate table counts are no samples: a
-// recorder's block padding, often zeros, whose stamps would go back.
+// Records past the last sample the rate table counts that do not go on as
+// samples are none: a recorder's block padding, often zeros, whose numbers
+// start again and whose stamps would go back.
 struct CountedCase {
     const char* name;
     const char* type;
@@ -795,6 +806,93 @@ INSTANTIATE_TEST_SUITE_P(
                     CountedCase{"AsciiJunkAfter", "ASCII", {"1000,1"}, "1,0,4,1\n2,x,y\n", {0}},
                     // Fewer records than counted: those there are.
                     CountedCase{"FewerThanCounted", "ASCII", {"1000,100"}, "1,0,4,1\n2,1000,4,1\n", {0, 0.001}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Recorders in the field write an endsamp one short of the samples they
+// hold, numbering them from 0 or from 1. Records past the count that go on
+// as samples (the numbers continuing, the stamps not going back, not all
+// zero) are read; the first that does not is padding and ends the data,
+// quietly.
+QByteArray asciiSample(int number, int stamp, const char* value = "4,1")
+{
+    return QByteArray::number(number) + ',' + QByteArray::number(stamp) + ',' + value + '\n';
+}
+
+QByteArray binarySample(uint32_t number, uint32_t stamp, uint16_t analog = 4, uint16_t status = 1)
+{
+    QByteArray record = binaryRecords({{stamp, {analog, status}}});
+    for (int i = 0; i < 4; ++i)
+        record[i] = char((number >> (8 * i)) & 0xFF);
+    return record;
+}
+
+// count samples numbered from first, stamped step microseconds apart from 0.
+QByteArray samples(bool ascii, int first, int count, int step = 1000)
+{
+    QByteArray out;
+    for (int k = 0; k < count; ++k)
+        out += ascii ? asciiSample(first + k, k * step) : binarySample(uint32_t(first + k), uint32_t(k * step));
+    return out;
+}
+
+struct PastCountCase {
+    const char* name;
+    bool ascii;
+    const char* endsamp;
+    QByteArray data;
+    size_t records; // read
+    bool overruled = false; // stamps all 0: the times come from the table
+};
+
+class ComtradePastTheCount : public testing::TestWithParam<PastCountCase> {};
+
+TEST_P(ComtradePastTheCount, ReadsWhatGoesOnAsSamples)
+{
+    const PastCountCase& c = GetParam();
+    const ComtradeRecording r =
+        read(oneAndOne(c.ascii ? "ASCII" : "BINARY", {QStringLiteral("1000,") + c.endsamp}), c.data);
+    ASSERT_EQ(r.outcome, Outcome::Read) << text(r.message) << " line " << r.stoppedLine;
+    EXPECT_EQ(r.stampsOverruled, c.overruled);
+    ASSERT_EQ(r.series.size(), 2u);
+    for (const auto& s : r.series) {
+        const std::vector<double> got = keys(*s);
+        ASSERT_EQ(got.size(), c.records);
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], double(i) * 1e-3, 1e-12) << i;
+    }
+    EXPECT_EQ(values(*r.series[0]), std::vector<double>(c.records, 3.0));
+    EXPECT_EQ(values(*r.series[1]), std::vector<double>(c.records, 1.0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComtradePastTheCount,
+    testing::Values(
+        // The two shapes recorders write: 0..4 and 1..5 with endsamp 4.
+        PastCountCase{"AsciiFromZero", true, "4", samples(true, 0, 5), 5},
+        PastCountCase{"AsciiFromOne", true, "4", samples(true, 1, 5), 5},
+        PastCountCase{"BinaryFromZero", false, "4", samples(false, 0, 5), 5},
+        PastCountCase{"BinaryFromOne", false, "4", samples(false, 1, 5), 5},
+        PastCountCase{"AsciiFarPast", true, "2", samples(true, 1, 40), 40},
+        // Padding after them: cut there, the samples kept.
+        PastCountCase{"AsciiZeros", true, "4", samples(true, 1, 5) + "0,0,0,0\n0,0,0,0\n", 5},
+        PastCountCase{"AsciiNumberRestarts", true, "4", samples(true, 1, 5) + asciiSample(1, 5000), 5},
+        PastCountCase{"AsciiNumberSkips", true, "4", samples(true, 1, 5) + asciiSample(7, 5000), 5},
+        PastCountCase{"AsciiStampGoesBack", true, "4", samples(true, 1, 5) + asciiSample(6, 3000), 5},
+        // Stamps all 0 do not go back; a record of zeros after them is padding.
+        PastCountCase{"AsciiStampsZero", true, "4", samples(true, 1, 6, 0), 6, true},
+        PastCountCase{"AsciiAllZeroButTheNumber", true, "4", samples(true, 1, 5, 0) + asciiSample(6, 0, "0,0"), 5,
+                      true},
+        PastCountCase{"AsciiShortRecord", true, "4", samples(true, 1, 5) + "6,5000,4\n", 5},
+        PastCountCase{"AsciiNotANumber", true, "4", samples(true, 1, 5) + "6,5000,x,1\n", 5},
+        PastCountCase{"BinaryZeroBlock", false, "4", samples(false, 1, 5) + QByteArray(12 * 8, '\0'), 5},
+        PastCountCase{"BinaryNumberRestarts", false, "4", samples(false, 0, 5) + binarySample(0, 5000), 5},
+        PastCountCase{"BinaryStampGoesBack", false, "4", samples(false, 1, 5) + binarySample(6, 2000), 5},
+        PastCountCase{"BinaryStampsZero", false, "4", samples(false, 0, 6, 0), 6, true},
+        PastCountCase{"BinaryAllZeroButTheNumber", false, "4", samples(false, 1, 5, 0) + binarySample(6, 0, 0, 0), 5,
+                      true},
+        // The samples go on after the padding: still padding.
+        PastCountCase{"BinarySamplesAfterPadding", false, "4",
+                      samples(false, 1, 5) + QByteArray(12, '\0') + binarySample(7, 6000), 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The 2013 revision stamps in nanoseconds when the start date carries them
@@ -1007,6 +1105,120 @@ TEST_F(ComtradeFiles, LowerCaseDataFileIsTakenFirst)
     ASSERT_EQ(r.series.size(), 2u);
     EXPECT_EQ(r.series[0]->value(0), 4.0); // 0.5 x 6 + 1
 }
+
+// What is no regular file under a recording's names (a FIFO would hold the
+// open for ever, a device never ends) is refused at once with a message that
+// names it; the configuration stays shown when only its data is refused.
+TEST_F(ComtradeFiles, WhatIsNoFileIsRefusedAtOnceAndNamed)
+{
+    const auto fifo = [this](const QString& name) {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path(name)).constData(), 0600), 0) << text(name);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* opened; // what the reader is given
+        const char* refused; // what the message names
+        bool configuration;  // read before the refusal
+    } cases[] = {
+        {"ConfigurationFifo", [&] { fifo("a.cfg"); }, "a.cfg", "a.cfg", false},
+        {"DataFifo", [&] { write("b.cfg", oneAndOne()); fifo("b.dat"); }, "b.cfg", "b.dat", true},
+        {"DataIsADevice",
+         [&] {
+             write("d.cfg", oneAndOne("BINARY"));
+             ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path("d.dat")));
+         },
+         "d.cfg", "d.dat", true},
+        {"DataIsAFolder", [&] { write("e.cfg", oneAndOne()); ASSERT_TRUE(QDir(dir_.path()).mkdir("e.dat")); }, "e.cfg",
+         "e.dat", true},
+        {"SingleFileFifo", [&] { fifo("f.cff"); }, "f.cff", "f.cff", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        ComtradeRecording r;
+        {
+            Watchdog watchdog("reading a recording that is no file", std::chrono::seconds(20));
+            r = readComtrade(path(c.opened));
+        }
+        EXPECT_EQ(r.outcome, Outcome::Refused);
+        EXPECT_TRUE(r.series.empty());
+        EXPECT_EQ(r.channels.size(), c.configuration ? 2u : 0u);
+        EXPECT_TRUE(r.message.contains(path(c.refused), Qt::CaseInsensitive)) << text(r.message);
+        EXPECT_TRUE(r.message.contains(QStringLiteral("Not a regular file"))) << text(r.message);
+    }
+}
+
+// Real recordings with the endsamp one short that recorders in the field
+// write, with the sample numbers they carry (from 1) and renumbered from 0:
+// read whole, as with their own rate line. With a recorder's block of zeros
+// after them: cut there.
+struct OneShortCase {
+    const char* file;
+    const char* rateLine; // as the file gives it
+    const char* oneShort; // the same with endsamp one less
+    int recordSize;       // BINARY; 0: ASCII
+};
+
+// The data with its samples numbered from 0.
+QByteArray numberedFromZero(const QByteArray& data, int recordSize)
+{
+    QByteArray out = data;
+    if (recordSize > 0) {
+        for (qsizetype k = 0; (k + 1) * recordSize <= out.size(); ++k)
+            for (int i = 0; i < 4; ++i)
+                out[k * recordSize + i] = char((k >> (8 * i)) & 0xFF);
+        return out;
+    }
+    out.clear();
+    qsizetype k = 0;
+    for (const QByteArray& line : data.split('\n'))
+        if (!line.isEmpty())
+            out += QByteArray::number(k++) + line.mid(line.indexOf(',')) + '\n';
+    return out;
+}
+
+class ComtradeRealOneShort : public ComtradeFiles, public testing::WithParamInterface<OneShortCase> {};
+
+TEST_P(ComtradeRealOneShort, IsReadWholeAndItsPaddingCut)
+{
+    const OneShortCase& c = GetParam();
+    const QString source = QStringLiteral(KELVARY_COMTRADE_DIR "/") + c.file;
+    const ComtradeRecording whole = readComtrade(source);
+    ASSERT_EQ(whole.outcome, Outcome::Read) << text(whole.message);
+    QByteArray cfg = readFileBytes(source);
+    ASSERT_EQ(cfg.count(c.rateLine), 1);
+    cfg.replace(c.rateLine, c.oneShort);
+    const QByteArray data = readFileBytes(whole.dataPath);
+    // Four records of zeros: the stamp and every value.
+    const QByteArray zeroLine = "0,0" + QByteArray(",0").repeated(qsizetype(whole.series.size())) + "\r\n";
+    const QByteArray zeros = c.recordSize > 0 ? QByteArray(4 * c.recordSize, '\0') : zeroLine.repeated(4);
+    write("rec.cfg", cfg);
+    for (const bool fromZero : {false, true})
+        for (const bool padded : {false, true}) {
+            SCOPED_TRACE(std::string(fromZero ? "from 0" : "from 1") + (padded ? ", padded" : ""));
+            const QByteArray samples = fromZero ? numberedFromZero(data, c.recordSize) : data;
+            write("rec.dat", samples + (padded ? zeros : QByteArray()));
+            const ComtradeRecording r = readComtrade(path("rec.cfg"));
+            ASSERT_EQ(r.outcome, Outcome::Read) << text(r.message);
+            ASSERT_EQ(r.series.size(), whole.series.size());
+            EXPECT_EQ(r.stampsOverruled, whole.stampsOverruled);
+            for (size_t s = 0; s < r.series.size(); ++s) {
+                ASSERT_EQ(r.series[s]->size(), whole.series[s]->size()) << s;
+                const size_t last = whole.series[s]->size() - 1;
+                EXPECT_EQ(r.series[s]->key(last), whole.series[s]->key(last)) << s;
+                EXPECT_EQ(r.series[s]->value(last), whole.series[s]->value(last)) << s;
+            }
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ComtradeRealOneShort,
+    testing::Values(OneShortCase{"COMTRADE.jl/1999-ascii-pq.cfg", "7678.4833984375,3584", "7678.4833984375,3583", 0},
+                    OneShortCase{"COMTRADE.jl/1991-ascii-sel.cfg", "960,480", "960,479", 0},
+                    OneShortCase{"COMTRADE.jl/1999-binary-hif-sel.cfg", "0,20700", "0,20699", 8 + 2 * 18 + 2 * 3},
+                    OneShortCase{"Wisp.Comtrade/3.cfg", "0,  1360", "0,  1359", 8 + 2 * 24 + 2 * 4}),
+    [](const auto& info) { return "File" + std::to_string(info.index); });
 
 // The 2013 single file: the configuration, then the data, each after its
 // section line.

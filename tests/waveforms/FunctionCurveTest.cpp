@@ -1,5 +1,7 @@
 #include "waveforms/FunctionCurve.h"
 
+#include "common/BuildProgress.h"
+
 #include "CurveChecks.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +87,33 @@ TEST(FunctionCurveTest, ChartsAskingForRangesAtOnceShareOneEnvelope)
         EXPECT_EQ(lo, plainLo);
         EXPECT_EQ(hi, plainHi);
     }
+}
+
+// An envelope made ahead (by a build, off the chart) gives the ranges the
+// chart's own would, and the curve that carries it answers at once; a
+// cancelled making keeps nothing.
+TEST(FunctionCurveTest, AnEnvelopeMadeAheadGivesTheRangesTheChartsOwnWould)
+{
+    const SampleTimes times(0.0001, 300'000, TimeSteps::TickGrid);
+    const auto curve = std::make_shared<const FunctionCurve>(times, 0, 300'000, wave);
+    EXPECT_FALSE(curve->hasEnvelope());
+    const auto ahead = curve->withEnvelope(curve->makeEnvelope());
+    EXPECT_TRUE(ahead->hasEnvelope());
+    EXPECT_FALSE(curve->hasEnvelope());
+    ASSERT_EQ(ahead->size(), curve->size());
+    for (const auto& [first, last] : {std::pair<size_t, size_t>{0, 300'000}, {1, 64}, {63, 130}, {1'000, 250'001},
+                                      {299'937, 300'000}, {4'096, 4'160}}) {
+        double lo = 0.0, hi = 0.0, aheadLo = 0.0, aheadHi = 0.0;
+        curve->valueRange(first, last, lo, hi);
+        ahead->valueRange(first, last, aheadLo, aheadHi);
+        EXPECT_EQ(aheadLo, lo) << first << ".." << last;
+        EXPECT_EQ(aheadHi, hi) << first << ".." << last;
+    }
+    EXPECT_TRUE(curve->hasEnvelope()); // built by the first range asked for
+
+    BuildProgress cancelled;
+    cancelled.cancel();
+    EXPECT_THROW((void)curve->makeEnvelope(&cancelled), BuildCancelled);
 }
 
 } // namespace

@@ -8,10 +8,16 @@
 #include "app/SharedTexts.h"
 #include "device/Protocol.h"
 #include "simulator/SimulatorConfig.h"
+#include "waveforms/BackgroundBuild.h"
 
 #include <QLineEdit>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <memory>
+#include <new>
+#include <thread>
 
 class HarmonicRun : public HarmonicRunRig {};
 
@@ -296,3 +302,84 @@ TEST_F(HarmonicRun, ANewEditCancelsTheBuildUnderWay)
     const ChannelSeries expected = synthesizeChannel(latest, 3.0, window->Tick);
     EXPECT_EQ(*window->series(0).setCurve, *expected.setCurve);
 }
+
+// Load pressed during a build waits for that build. When the build is
+// never handed over (the window closed, the build failed), nothing is sent:
+// never the curves of the build before it, which stand for other values.
+namespace {
+
+// A harmonics window that can be given a build that fails once it is let go.
+class FailingBuildWindow : public TFormHarmonic {
+public:
+    using TFormHarmonic::TFormHarmonic;
+    void startFailingBuild(std::shared_ptr<std::atomic<bool>> letGo)
+    {
+        addBuild()->start<int>(
+            BackgroundBuild::Where::OffThread,
+            [letGo](BuildProgress& progress) -> int {
+                while (!*letGo) {
+                    progress.throwIfCancelled();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                throw std::bad_alloc();
+            },
+            [](int&) {});
+    }
+};
+
+enum class BuildEnd { WindowClosed, BuildFailed };
+
+class HarmonicLoadDuringBuild : public SampledRunRig<FailingBuildWindow>,
+                                public ::testing::WithParamInterface<BuildEnd> {};
+
+} // namespace
+
+TEST_P(HarmonicLoadDuringBuild, NothingIsSentWhenTheBuildAskedForNeverArrives)
+{
+    boot();
+    window->ButtonAddHarmUClick(0);
+    window->Harmonics[0][0] = THarmonic{false, 100, 1, 0, 0};
+    window->Amplitudes[0] = 100.0;
+    window->TestTime = 1.0;
+    window->BuildChannelSeries(0);
+    ASSERT_FALSE(window->buildsBusy());
+    const auto old = window->series(0).setCurve;
+
+    auto letGo = std::make_shared<std::atomic<bool>>(false);
+    if (GetParam() == BuildEnd::WindowClosed) {
+        // A 1000 s waveform of 20 components: seconds of work.
+        window->TestTime = 1000.0;
+        for (int h = 0; h < 20; ++h)
+            window->Harmonics[0].push_back(THarmonic{false, 1.0, double(2 + h), 0.0, 0.0});
+        window->BuildChannelSeries(0);
+    } else {
+        window->startFailingBuild(letGo);
+    }
+    ASSERT_TRUE(window->buildsBusy());
+    window->BitBtnLoadClick();
+    EXPECT_EQ(sentCount, 0u);
+
+    if (GetParam() == BuildEnd::WindowClosed) {
+        window->show();
+        ASSERT_TRUE(window->close());
+    } else {
+        *letGo = true;
+    }
+    window->waitForBuilds();
+    runFor(200);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(sentCount, 0u);
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(window->series(0).setCurve, old);
+    EXPECT_TRUE(window->ProgressBarBuild->isHidden());
+    if (GetParam() == BuildEnd::BuildFailed) {
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].objectName, "BuildErrorBox");
+        // The user may try again.
+        EXPECT_TRUE(window->BitBtnLoad->isEnabled());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, HarmonicLoadDuringBuild,
+                         ::testing::Values(BuildEnd::WindowClosed, BuildEnd::BuildFailed));

@@ -10,12 +10,15 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <numbers>
 #include <ostream>
 #include <random>
 #include <span>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <time.h>
 
 namespace {
 
@@ -74,6 +77,31 @@ double sizeAt(const HarmonicChannel& c, double t)
     for (const THarmonic& h : c.Harmonics)
         size += std::sqrt(2.0) * std::abs(c.Amplitude * h.A / 100.0) * std::exp(-h.k * t);
     return size;
+}
+
+// The formula's value with its angle taken exactly: f N t in 113-bit
+// arithmetic (f N is exact in it, and the product with t is off by a part
+// in 10^34), its whole turns dropped, the rest in long double; the decay's
+// exponent as a double gives it (rounded, it is off by a part in 10^16 of
+// itself, never growing with the turns). The reference for every
+// argument, however far out.
+double exactValue(const THarmonic& h, double amplitude, double frequency, double t)
+{
+    const __float128 turns = __float128(frequency) * __float128(h.N) * __float128(t);
+    const long double left = static_cast<long double>(turns - __float128(static_cast<long long>(turns)));
+    constexpr long double pi = std::numbers::pi_v<long double>;
+    const long double angle = 2.0L * pi * left + static_cast<long double>(h.Phi) * pi / 180.0L;
+    return static_cast<double>(std::sqrt(2.0L) * static_cast<long double>(amplitude)
+                               * (static_cast<long double>(h.A) / 100.0L) * std::sin(angle)
+                               * std::exp(static_cast<long double>(-h.k * t)));
+}
+
+// CPU time of the whole process, every worker thread included.
+double processCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
 // got within the tolerance of want, for a sum of the given size; NaN and
@@ -313,8 +341,8 @@ class TurnedValuesTest : public ::testing::TestWithParam<TurnCase> {};
 
 // Over the longest test time: the start, every place where the times pass
 // a power of two (there the accumulated step changes), the end at 999.9 s
-// and every 997th point between; and the shown components' ranges at
-// both ends.
+// and every 997th point between, against the formula with its angle taken
+// exactly; and the shown components' ranges at both ends.
 TEST_P(TurnedValuesTest, StayWithinTheToleranceOfHarmonicValue)
 {
     const TurnCase& c = GetParam();
@@ -325,7 +353,7 @@ TEST_P(TurnedValuesTest, StayWithinTheToleranceOfHarmonicValue)
     const auto plainSum = [&](double t) {
         double sum = 0.0;
         for (const THarmonic& h : channel.Harmonics)
-            sum += harmonicValue(h, channel.Amplitude, channel.Frequency, t);
+            sum += exactValue(h, channel.Amplitude, channel.Frequency, t);
         return std::clamp(sum, -channel.Limit, channel.Limit);
     };
     double worst = 0.0;
@@ -373,6 +401,11 @@ const std::vector<THarmonic> TurnComponents = {
     component(10, 0, 90, 0.05),      component(5, 39.5, 123, 0, true), component(2, 400, 10, 0.001, true),
     component(1, 1000, 45, 0, true), component(3, 0.01, -170, 0.7)};
 
+const std::vector<THarmonic> HighOrders = {
+    component(100, 1, 15, 0.3),          component(40, 99999, 99999, 0, true), component(30, -99999, -45.5),
+    component(20, 99998.75, 10, 0.004, true), component(10, 854.3, 0, -0.001), component(5, 31415.9265, 123),
+    component(50, 3, 20, 99999, true),       component(30, 2, -20, 50)};
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, TurnedValuesTest,
     ::testing::Values(TurnCase{"AccumulatedTimes", HarmonicChannel{230, 50, 1e9, TurnComponents}, 1000.0, Tick,
@@ -383,6 +416,18 @@ INSTANTIATE_TEST_SUITE_P(
                                1000.0, Tick * 1.37, TimeSteps::Accumulated},
                       TurnCase{"AGridOfAnotherTick", HarmonicChannel{5, 60, 1e9, TurnComponents}, 700.0,
                                Tick * 0.93, TimeSteps::TickGrid},
+                      // The highest orders the cells take, either way,
+                      // fractional, growing, decaying and decayed to
+                      // nothing (the strongest decay), at the test set's
+                      // usual highest frequency and at 50 Hz, the longest
+                      // tick and the shortest (time factors 1.1 and 0.9):
+                      // 10^11 turns by the end.
+                      TurnCase{"HighestOrdersAtTheHighestFrequency", HarmonicChannel{230, 1000, 1e9, HighOrders},
+                               1000.0, Tick * 1.1, TimeSteps::Accumulated},
+                      TurnCase{"HighestOrdersAtFiftyHertzAndTheShortestTick", HarmonicChannel{100, 50, 1e9, HighOrders},
+                               1000.0, Tick * 0.9, TimeSteps::Accumulated},
+                      TurnCase{"HighestOrdersOnTheTickGrid", HarmonicChannel{57.7, 1000, 300, HighOrders}, 1000.0,
+                               Tick, TimeSteps::TickGrid},
                       // Sixteen steps turn these by about half a circle, a
                       // whole one, nothing and a quarter: where a lane's
                       // recurrence is least stable.
@@ -427,6 +472,38 @@ TEST(TurnedValuesEdgeTest, LeaveWhatTurnsCannotFollowAsTheyWere)
             }
         }
     }
+}
+
+// Every order and decay the cells take keeps the turns' cost: the highest
+// orders cost what the lowest do, and components decayed to nothing cost
+// less, not a sine and an exp of every point each (which costs twice as
+// much in a build without optimisation, several times as much with it).
+// The channels are measured in turns, each its least, so a busy machine
+// spoils none.
+TEST(TurnedValuesCostTest, TheHighestOrdersAndDecaysCostWhatTheLowestDo)
+{
+    HarmonicChannel low{100, 50, 1e9, {}};
+    HarmonicChannel high = low, decayed = low;
+    for (int h = 0; h < 20; ++h) {
+        low.Harmonics.push_back(component(5, 1 + h, 7.0 * h));
+        high.Harmonics.push_back(component(5, 99999 - 4321.5 * h, 7.0 * h));
+        decayed.Harmonics.push_back(component(5, 1 + h, 7.0 * h, h % 2 == 0 ? 99999.0 : 50.0));
+    }
+    const auto cpuOf = [](const HarmonicChannel& c) {
+        const double start = processCpuSeconds();
+        const ChannelSeries s = synthesizeChannel(c, 20.0, Tick);
+        return processCpuSeconds() - start;
+    };
+    double lowCpu = std::numeric_limits<double>::infinity(), highCpu = lowCpu, decayedCpu = lowCpu;
+    for (int run = 0; run < 5; ++run) {
+        lowCpu = std::min(lowCpu, cpuOf(low));
+        highCpu = std::min(highCpu, cpuOf(high));
+        decayedCpu = std::min(decayedCpu, cpuOf(decayed));
+    }
+    EXPECT_LT(highCpu, 1.5 * lowCpu) << highCpu << " s of CPU for the highest orders, " << lowCpu
+                                     << " s for the lowest";
+    EXPECT_LT(decayedCpu, 1.5 * lowCpu) << decayedCpu << " s of CPU for the strongest decays, " << lowCpu
+                                        << " s for none";
 }
 
 // ---- cancel and progress
@@ -492,9 +569,14 @@ TEST(SynthesisProgressTest, ACancelledBuildStopsPromptly)
     while (part.fraction() == 0.0)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     whole.cancel();
+    const double atCancel = part.fraction();
     start = std::chrono::steady_clock::now();
     build.join();
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+    // Promptness is the work done after the cancel (a few spans of every
+    // core at most), which no busy machine changes; the time only guards
+    // against a build that does not stop at all.
+    EXPECT_LT(part.fraction() - atCancel, 0.01);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
     EXPECT_TRUE(threw);
     EXPECT_LT(part.fraction(), 0.5);
 
@@ -504,7 +586,8 @@ TEST(SynthesisProgressTest, ACancelledBuildStopsPromptly)
 
 // The synthesis' own sin and exp stay within a few units in the last place
 // of the C library's, for the arguments a test time of 1000 s gives and
-// beyond (where the library's take over).
+// beyond (where the library's exp takes over and the sine's angle is
+// counted in turns).
 TEST(HarmonicValueTest, AgreesWithTheLibraryFunctions)
 {
     std::mt19937_64 random(46);
@@ -518,10 +601,18 @@ TEST(HarmonicValueTest, AgreesWithTheLibraryFunctions)
         if (i % 13 == 0)
             h.k = std::abs(h.k) * 3000.0; // beyond the fast exp's
         const double t = i % 5 == 0 ? unit(random) : time(random);
-        const double want = std::sqrt(2.0) * 100.0 * std::sin(2.0 * M_PI * frequency * h.N * t + h.Phi * M_PI / 180.0)
-                            * std::exp(-h.k * t);
-        const double got = harmonicValue(h, 100.0, frequency, t);
+        const double argument = 2.0 * M_PI * frequency * h.N * t + h.Phi * M_PI / 180.0;
         const double size = std::sqrt(2.0) * 100.0 * std::exp(-h.k * t);
+        const double got = harmonicValue(h, 100.0, frequency, t);
+        if (std::abs(argument) > 1e7) {
+            // Beyond the fast sine's domain the angle is counted in whole
+            // turns, as the formula has it: the library's sine of the
+            // rounded argument strays from it by up to 10^-5 there.
+            ASSERT_NEAR(got, exactValue(h, 100.0, frequency, t), 4e-15 * size + 1e-300)
+                << h.N << " " << h.Phi << " " << h.k << " at " << t;
+            continue;
+        }
+        const double want = std::sqrt(2.0) * 100.0 * std::sin(argument) * std::exp(-h.k * t);
         ASSERT_NEAR(got, want, 2e-15 * size + 1e-300) << h.N << " " << h.Phi << " " << h.k << " at " << t;
     }
 }

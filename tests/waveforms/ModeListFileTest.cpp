@@ -2,12 +2,14 @@
 // holds a damaged file's values, and where it finds a regime's setup file.
 
 #include "common/IniFile.h"
+#include "common/SetupFileFrame.h"
 #include "waveforms/ModeListFile.h"
 
 #include "support/LocaleGuard.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
 
@@ -247,6 +249,48 @@ TEST(ModeListFile, DamagedEntriesReadAsDefaults)
     EXPECT_EQ(names.Modes[0].Path, QString());
     EXPECT_FALSE(names.Modes[0].Name.has_value());
     EXPECT_EQ(names.Modes[1].Name, QString());
+}
+
+// The largest program the window can make: every regime with the longest
+// name and path it can have, every header field as long as its editor
+// takes. Saved, it is read back whole by the reader every setup goes
+// through.
+TEST(ModeListFile, TheLargestProgramReadsBackWhole)
+{
+    const LocaleGuard guard(QLocale::c());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ModeList list;
+    for (QString& field : list.header)
+        field = QString(32767, QChar(u'Ж'));
+    for (int k = 0; k < ModeListLimits::Modes; ++k) {
+        ModeListEntry e = entry("", k);
+        e.Path = QStringLiteral("/") + QString(4094 - 3, QChar(u'п')) + QStringLiteral("%1").arg(k, 3, 10, QChar(u'0'));
+        e.Name = QString(ModeListLimits::NameLength - 3, QChar(u'Я')) + QStringLiteral("%1").arg(k, 3, 10, QChar(u'0'));
+        e.Stops[k % 4] = true;
+        list.Modes.push_back(e);
+    }
+    IniFile ini;
+    writeModeList(ini, list);
+    const QString path = dir.filePath(QStringLiteral("program.ini"));
+    ASSERT_TRUE(SetupFileFrame::save(ini, path));
+
+    IniFile back;
+    ASSERT_TRUE(back.loadFromFile(path)) << QFileInfo(path).size() << " bytes";
+    const ModeList read = readModeList(back);
+    ASSERT_EQ(read.Modes.size(), list.Modes.size());
+    EXPECT_TRUE(read == list);
+}
+
+// A name longer than the window lets one be (a file written elsewhere) is
+// read as far as the window takes it.
+TEST(ModeListFile, ANameIsReadAsLongAsTheWindowTakesIt)
+{
+    const QString name = QString(ModeListLimits::NameLength, QChar(u'Я'));
+    const ModeList list = readText(QStringLiteral("[Parameters]\nModesCount=2\n[Modes]\nMode0_Name=%1\n"
+                                                  "Mode1_Name=%1xyz\n").arg(name));
+    EXPECT_EQ(list.Modes[0].Name, name);
+    EXPECT_EQ(list.Modes[1].Name, name);
 }
 
 TEST(ModeListFile, FindsTheSourceAsStoredOrBesideTheList)

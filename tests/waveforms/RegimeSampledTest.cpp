@@ -434,6 +434,25 @@ TEST(RegimeFromComtrade, AStoredTimeReadsTheRecordingOnce)
     EXPECT_EQ(ticksOtherThan(r, 0, hundredVolts(host)), 0u);
 }
 
+// Built at its own length, a recording is what a rebuild for that length
+// makes: the mode list's timing just after reads it no second time, nor
+// tells twice what it found.
+TEST(RegimeFromComtrade, OwnLengthReadsTheRecordingOnce)
+{
+    Recording rec(501);
+    rec.writeData(300);
+    RegimeHostFake host;
+    SoundRecorder sound;
+    TRegime r(host);
+    r.LoadFromSetup(setupText(rec.setup(0, 1)), 0);
+    EXPECT_EQ(host.dataFileMissing, 1);
+    EXPECT_EQ(r.DurationTicks, 2990u);
+    EXPECT_TRUE(r.IsBuiltFor(r.RequestedTime));
+    ASSERT_TRUE(r.SetTime(r.RequestedTime));
+    EXPECT_EQ(host.dataFileMissing, 1);
+    EXPECT_EQ(sound.beeps().size(), 1u);
+}
+
 TEST(RegimeFromComtrade, RealRecordingsGiveData)
 {
     // 1999 BINARY and ASCII, each with lines after its file type line.

@@ -18,6 +18,7 @@
 #include "support/WidgetApp.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,6 +26,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -432,6 +434,7 @@ TEST_F(ComplexModeWindow, AModeListRoundTripBuildsTheSameProgram)
 
     ComplexWindow other;
     other.LoadSetupFileFrom(list);
+    other.waitForBuilds();
     ASSERT_EQ(other.Regimes.Count(), 3);
     EXPECT_EQ(other.subModeAsked, 0); // the stored types spare the dialog
     for (int i = 0; i < 3; ++i) {
@@ -468,6 +471,7 @@ TEST_F(ComplexModeWindow, ALongMixedProgramLoadsAndRetimesAsOneBuiltRegimeByRegi
 
     ComplexWindow other;
     other.LoadSetupFileFrom(list);
+    other.waitForBuilds();
     const auto same = [&](const char* when) {
         SCOPED_TRACE(when);
         ASSERT_EQ(other.Regimes.Count(), 12);
@@ -547,6 +551,134 @@ TEST_F(ComplexModeWindow, ALargeProgramIsBuiltOffTheWindowAndKeepsWhatTheUserCha
     EXPECT_DOUBLE_EQ(other.Regimes.GetTime(1), 0.5);
 }
 
+// A mode list that loads leaves the program in the window as it was until
+// its own is handed over whole: closing the window, saving or loading
+// another list meanwhile never leaves the window or a file with less.
+TEST_F(ComplexModeWindow, AProgramIsNeverLostToACloseASaveOrAnotherLoadDuringALoad)
+{
+    ComplexWindow source;
+    for (int k = 0; k < 4; ++k)
+        source.AddModeFromFile(setup(QStringLiteral("wave%1.ini").arg(k), harmonicSetup(50.0 + k, 5.0)));
+    const QString list = dir.filePath(QStringLiteral("list.ini"));
+    ASSERT_TRUE(source.SaveSetupFileTo(list));
+    addThree();
+    const QString own = dir.filePath(QStringLiteral("own.ini"));
+    ASSERT_TRUE(window->SaveSetupFileTo(own));
+    const auto ownProgram = [&](const char* when) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(window->Regimes.Count(), 3);
+        EXPECT_EQ(window->cellText(1, 3), "ramp");
+        EXPECT_EQ(window->lastSetupPath(), own);
+    };
+
+    window->show();
+    window->LoadSetupFileFrom(list);
+    ASSERT_TRUE(window->buildsBusy());
+    ASSERT_TRUE(window->close());
+    QCoreApplication::processEvents();
+    ownProgram("closed during the load");
+    window->show();
+    window->waitForBuilds();
+    ownProgram("shown again");
+
+    window->LoadSetupFileFrom(list);
+    ASSERT_TRUE(window->buildsBusy());
+    EXPECT_FALSE(window->ButtonSave->isEnabled());
+    const QString saved = dir.filePath(QStringLiteral("saved.ini"));
+    ASSERT_TRUE(window->SaveSetupFileTo(saved));
+    IniFile savedList;
+    ASSERT_TRUE(savedList.loadFromFile(saved));
+    EXPECT_EQ(savedList.ReadInteger(QStringLiteral("Parameters"), QStringLiteral("ModesCount"), -1), 3);
+    // The save named its file; the load then names the list.
+    window->waitForBuilds();
+    ASSERT_EQ(window->Regimes.Count(), 4);
+    EXPECT_EQ(window->lastSetupPath(), list);
+    EXPECT_TRUE(window->ButtonSave->isEnabled());
+
+    // A list loaded during another: the program stays whole until the
+    // newer list's arrives, and only that one does.
+    window->LoadSetupFileFrom(list);
+    window->LoadSetupFileFrom(own);
+    EXPECT_EQ(window->Regimes.Count(), 4);
+    window->waitForBuilds();
+    QCoreApplication::processEvents();
+    ownProgram("the newer list loaded");
+}
+
+// A mode list whose entries carry no time (the program leaves it out when a
+// regime has none) is built off the window's thread whatever it holds.
+TEST_F(ComplexModeWindow, AListWithoutTimesLoadsOffTheWindow)
+{
+    for (int k = 0; k < 2; ++k)
+        window->AddModeFromFile(setup(QStringLiteral("wave%1.ini").arg(k), harmonicSetup(50.0 + k, 3.0)));
+    const QString list = dir.filePath(QStringLiteral("program.ini"));
+    ASSERT_TRUE(window->SaveSetupFileTo(list));
+    IniFile ini;
+    ASSERT_TRUE(ini.loadFromFile(list));
+    for (int k = 0; k < 2; ++k)
+        ini.DeleteKey(QStringLiteral("Modes"), QStringLiteral("Mode%1_Time").arg(k));
+    ASSERT_TRUE(ini.saveToFile(list));
+
+    ComplexWindow other;
+    other.LoadSetupFileFrom(list);
+    EXPECT_TRUE(other.buildsBusy());
+    other.waitForBuilds();
+    ASSERT_EQ(other.Regimes.Count(), 2);
+    for (int i = 0; i < 2; ++i)
+        expectSameRegime(*window->Regimes.RegimeAt(i), *other.Regimes.RegimeAt(i));
+}
+
+// Recordings are read and played out again off the window's thread too,
+// on loading and on a new TimeFactor; what they find (a data file gone) is
+// told over the window, on its thread, once the program is handed over.
+TEST_F(ComplexModeWindow, RecordingsAreRebuiltOffTheWindowAndTellWhatTheyFound)
+{
+    QDir folder(dir.path());
+    for (const char* name : {"sample_ascii.cfg", "sample_ascii.dat", "sample_bin.cfg", "sample_bin.dat"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KELVARY_COMTRADE_DIR "/python-comtrade/") + name, folder.filePath(name)));
+    window->AddModeFromFile(setup(QStringLiteral("ascii.ini"), digigramSetup(folder.filePath("sample_ascii.cfg"))));
+    window->AddModeFromFile(setup(QStringLiteral("wave.ini"), harmonicSetup(50.0, 1.0)));
+    window->AddModeFromFile(setup(QStringLiteral("bin.ini"), digigramSetup(folder.filePath("sample_bin.cfg"))));
+    EXPECT_TRUE(window->buildsBusy());
+    EXPECT_FALSE(window->ButtonAddMode->isEnabled());
+    window->waitForBuilds();
+    ASSERT_EQ(window->Regimes.Count(), 3);
+    EXPECT_EQ(window->Regimes.RegimeAt(2)->Name, "bin");
+    ASSERT_TRUE(window->toldOn.empty());
+    const QString list = dir.filePath(QStringLiteral("program.ini"));
+    ASSERT_TRUE(window->SaveSetupFileTo(list));
+
+    ComplexWindow other;
+    other.LoadSetupFileFrom(list);
+    EXPECT_TRUE(other.buildsBusy());
+    other.waitForBuilds();
+    ASSERT_EQ(other.Regimes.Count(), 3);
+    for (int i = 0; i < 3; ++i)
+        expectSameRegime(*window->Regimes.RegimeAt(i), *other.Regimes.RegimeAt(i));
+
+    // The binary recording's data goes; then a new TimeFactor.
+    ASSERT_TRUE(QFile::remove(folder.filePath("sample_bin.dat")));
+    deviceState().TimeFactor = 1.25;
+    other.OnTimeFactorChanged();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(other.buildsBusy());
+    EXPECT_TRUE(other.toldOn.empty());
+    other.waitForBuilds();
+    ASSERT_EQ(other.toldOn.size(), 1u);
+    EXPECT_EQ(other.toldOn[0], QThread::currentThread());
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].objectName, "DataFileErrorBox");
+
+    // The same, one regime at a time on the window's thread.
+    window->Tick = 0.0001 * 1.25;
+    for (int i = 0; i < window->Regimes.Count(); ++i)
+        window->Regimes.SetTime(i, window->Regimes.RegimeAt(i)->RequestedTime);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        expectSameRegime(*window->Regimes.RegimeAt(i), *other.Regimes.RegimeAt(i));
+    }
+}
+
 TEST_F(ComplexModeWindow, AMissingSourceIsLeftOutAndTheRestCloseUp)
 {
     addThree();
@@ -554,6 +686,7 @@ TEST_F(ComplexModeWindow, AMissingSourceIsLeftOutAndTheRestCloseUp)
     ASSERT_TRUE(window->SaveSetupFileTo(list));
     ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("wave.ini"))));
     window->LoadSetupFileFrom(list);
+    window->waitForBuilds();
     ASSERT_EQ(window->Regimes.Count(), 2);
     EXPECT_EQ(window->gridRowCount(), 3);
     EXPECT_EQ(window->cellText(0, 2), "2");
@@ -578,6 +711,7 @@ TEST_F(ComplexModeWindow, KeysOfALongerEarlierListAreIgnored)
 
     ComplexWindow other;
     other.LoadSetupFileFrom(list);
+    other.waitForBuilds();
     ASSERT_EQ(other.Regimes.Count(), 1);
     EXPECT_EQ(other.Regimes.RegimeAt(0)->Name, "ramp");
 }
@@ -591,6 +725,7 @@ TEST_F(ComplexModeWindow, PathsOfTheWindowsProgramAreFoundBesideTheList)
                                               "Mode0_Type=85\nMode0_Time=0.5\nMode0_DIn2=1\n"
                                               "Mode1=D:\\gone.ini\nMode1_Type=85\n"));
     window->LoadSetupFileFrom(list);
+    window->waitForBuilds();
     ASSERT_EQ(window->Regimes.Count(), 1);
     EXPECT_EQ(window->Regimes.RegimeAt(0)->Type, 0x55);
     EXPECT_EQ(window->Regimes.RegimeAt(0)->StopMask, 0x04);
@@ -606,9 +741,15 @@ TEST_F(ComplexModeWindow, AnUnreadableListIsRefusedAndTheProgramStays)
     const QString list = dir.filePath(QStringLiteral("locked.ini"));
     ASSERT_TRUE(QDir().mkpath(list)); // a folder where the file should be
     window->LoadSetupFileFrom(list);
+    window->waitForBuilds();
     EXPECT_EQ(window->Regimes.Count(), 3);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].objectName, "ModeListErrorBox");
+    // The box names the file and why it was not read.
+    const QStringList lines = dialogs.boxes[0].text.split(u'\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[1], list);
+    EXPECT_FALSE(lines[2].isEmpty());
 }
 
 // A program no mode-list file could bring back whole is not built.
@@ -624,4 +765,46 @@ TEST_F(ComplexModeWindow, NoMoreRegimesThanAModeListKeeps)
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].objectName, "TooManyModesBox");
     EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("256")));
+}
+
+// The longest program the window can make is one its mode list brings back
+// whole: the grid's name editor takes no more than a list reads, typed or
+// pasted, and 256 regimes named so, from setups of the longest path, save
+// into a file the setup reader takes.
+TEST_F(ComplexModeWindow, TheLongestProgramTheGridMakesIsReadBackWhole)
+{
+    const QString longestPath = QStringLiteral("/") + QString(4094, QLatin1Char('p'));
+    for (int i = 0; i + 1 < ModeListLimits::Modes; ++i) {
+        auto regime = std::make_unique<TRegime>(*window);
+        regime->Type = regimeDc;
+        regime->SetupFile = std::make_unique<IniFile>();
+        regime->SetupFile->setFileName(longestPath);
+        window->Regimes.Add(std::move(regime));
+    }
+    window->AddModeFromFile(setup(QStringLiteral("level.ini"), manualAcSetup()));
+    window->waitForBuilds();
+    ASSERT_EQ(window->Regimes.Count(), ModeListLimits::Modes);
+
+    const int last = ModeListLimits::Modes;
+    select(1, last);
+    grid()->editItem(grid()->item(last - 1, 1));
+    auto* editor = qobject_cast<QLineEdit*>(grid()->indexWidget(grid()->model()->index(last - 1, 1)));
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    editor->insert(QString(40000, QChar(u'Я')));
+    QTest::keyClick(editor, Qt::Key_Return);
+    const QString longest(ModeListLimits::NameLength, QChar(u'Я'));
+    EXPECT_EQ(window->Regimes.RegimeAt(last - 1)->Name, longest);
+    for (int row = 1; row < last; ++row)
+        typeCell(1, row, QString(40000, QChar(u'Я')));
+
+    const QString list = dir.filePath(QStringLiteral("program.ini"));
+    ASSERT_TRUE(window->SaveSetupFileTo(list));
+    IniFile back;
+    ASSERT_TRUE(back.loadFromFile(list)) << QFileInfo(list).size() << " bytes";
+    const ModeList read = readModeList(back);
+    ASSERT_EQ(read.Modes.size(), size_t(ModeListLimits::Modes));
+    for (const ModeListEntry& entry : read.Modes)
+        EXPECT_EQ(entry.Name, longest);
+    EXPECT_EQ(read.Modes.front().Path, longestPath);
 }

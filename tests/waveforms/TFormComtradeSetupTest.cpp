@@ -19,6 +19,7 @@
 #include "support/RecordingDialogs.h"
 #include "support/TestFiles.h"
 #include "support/TestPorts.h"
+#include "support/Watchdog.h"
 #include "support/WidgetApp.h"
 
 #include <cmath>
@@ -40,6 +41,8 @@
 
 #include <memory>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -103,6 +106,27 @@ protected:
 };
 
 } // namespace
+
+// A setup naming a recording whose data file is a FIFO, as a default setup
+// does at start-up: the load comes back at once, the configuration is shown
+// and the window names the file it did not read.
+TEST_F(ComtradeSetupWindow, SetupNamingARecordingWhoseDataIsAFifoComesBackAtOnce)
+{
+    const QString configuration = dir.filePath(QStringLiteral("rec.cfg"));
+    const QString data = dir.filePath(QStringLiteral("rec.dat"));
+    ASSERT_TRUE(writeFileBytes(configuration, readFileBytes(PowerQuality)));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(data).constData(), 0600), 0);
+    const QString path =
+        setupFile("fifo.ini", "[Head]\r\nUnit=Comtrade\r\n[Parameters]\r\nFilePath=" + configuration.toUtf8() + "\r\n");
+    {
+        Watchdog watchdog("loading a setup whose recording's data is a FIFO", std::chrono::seconds(20));
+        window->LoadSetupFileFrom(path);
+    }
+    EXPECT_EQ(window->StationName, QStringLiteral("Sub1"));
+    EXPECT_EQ(window->dataSeriesCount(), 0);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(data)) << dialogs.boxes[0].text.toStdString();
+}
 
 TEST_F(ComtradeSetupWindow, SetupNamingARealRecordingLoadsItAndBuildsTheChosenOutputs)
 {

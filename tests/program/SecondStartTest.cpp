@@ -1,0 +1,127 @@
+#include "program/SecondStart.h"
+
+#include "app/AppPaths.h"
+#include "app/OptionsIni.h"
+#include "platform/SingleInstance.h"
+#include "support/CapturedStderr.h"
+#include "support/FullQueueListener.h"
+#include "support/RecordingDialogs.h"
+#include "support/TestFiles.h"
+#include "support/Watchdog.h"
+#include "support/WidgetApp.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The program's settings file in a folder of the test's own, naming the
+// language file the program was left in; put back when it goes.
+class SavedLanguage {
+public:
+    explicit SavedLanguage(const QString& languagePath)
+    {
+        const QString options = dir_.filePath(QStringLiteral("options.ini"));
+        writeFileBytes(options, QStringLiteral("[Options]\r\nLanguage=%1\r\n").arg(languagePath).toUtf8());
+        setOptionsIniPath(options);
+    }
+    ~SavedLanguage() { setOptionsIniPath(AppPaths::optionsIniPath()); }
+    SavedLanguage(const SavedLanguage&) = delete;
+    SavedLanguage& operator=(const SavedLanguage&) = delete;
+
+private:
+    QTemporaryDir dir_;
+};
+
+} // namespace
+
+// A second start whose running program never takes its call (its queue
+// full for good) ends with a failure and tells the user, in the language
+// the program was left in, that the file was not opened.
+TEST(SecondStartTest, AFileTheRunningProgramNeverTakesIsReportedAsNotOpened)
+{
+    widgetApplication();
+    struct Case {
+        const char* what;
+        QString language;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"the built-in texts", QStringLiteral("/nowhere/Russian.ini"),
+         QStringLiteral("Программа уже запущена, но не отвечает.\nФайл не открыт: /home/u/отчёт.rtf")},
+        {"the shipped English", QStringLiteral(KELVARY_LANGUAGES "/English.ini"),
+         QStringLiteral("The program is already running but does not answer.\nThe file was not opened: "
+                        "/home/u/отчёт.rtf")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SavedLanguage language(c.language);
+        QTemporaryDir runtime;
+        ASSERT_TRUE(runtime.isValid());
+        const QString name = SingleInstance::defaultName(runtime.path());
+        FullQueueListener program(name);
+        ASSERT_TRUE(program.full());
+        RecordingDialogs dialogs;
+
+        SingleInstance start(name);
+        std::optional<int> exitCode;
+        QString said;
+        {
+            CapturedStderr standardError;
+            exitCode = handOverOrRun(start, QStringLiteral("/home/u/отчёт.rtf"));
+            said = standardError.text();
+        }
+        EXPECT_EQ(exitCode, std::optional<int>(1));
+        EXPECT_FALSE(start.isPrimary());
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].icon, Dialogs::Icon::Critical);
+        EXPECT_EQ(dialogs.boxes[0].caption, QCoreApplication::applicationName());
+        EXPECT_EQ(dialogs.boxes[0].text, c.expected);
+        EXPECT_TRUE(said.contains(QStringLiteral("\"/home/u/отчёт.rtf\" was not opened"))) << said.toStdString();
+    }
+}
+
+// What the start met and how it ends, when it ends well: a hand-over ends
+// it quietly; a lock file it must leave alone is named on standard error,
+// and the program still starts.
+TEST(SecondStartTest, AStartSaysWhatItMetAndEndsOrRuns)
+{
+    widgetApplication();
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    const QString name = SingleInstance::defaultName(runtime.path());
+    RecordingDialogs dialogs;
+
+    SingleInstance first(name);
+    const QString lock = first.lockPath();
+    ASSERT_EQ(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+    QString said;
+    {
+        const Watchdog watchdog("a start beside a FIFO where its lock file goes", std::chrono::seconds(20));
+        CapturedStderr standardError;
+        EXPECT_EQ(handOverOrRun(first, QString()), std::nullopt);
+        said = standardError.text();
+    }
+    EXPECT_TRUE(first.isPrimary());
+    EXPECT_TRUE(said.contains(QStringLiteral("\"%1\"").arg(lock))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("FIFO"))) << said.toStdString();
+    QFile::remove(lock);
+
+    SingleInstance second(name);
+    {
+        CapturedStderr standardError;
+        EXPECT_EQ(handOverOrRun(second, QStringLiteral("/a.rtf")), std::optional<int>(0));
+        said = standardError.text();
+    }
+    EXPECT_FALSE(said.contains(QStringLiteral("kelvary:"))) << said.toStdString();
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
