@@ -610,12 +610,9 @@ void TXQ2FormMain::updateModuleMenus()
     const MainWindowRules::ModuleMenuStates states = MainWindowRules::moduleMenuStates(moduleOpen, calibrationOpen);
 
     applyingModuleMenus_ = true;
-    Mods->menuAction()->setEnabled(states.modules);
     // The items too: their keys work whether the menu is enabled or not.
-    for (QAction* item : Mods->actions())
-        if (!item->isSeparator())
-            item->setEnabled(states.modules);
-    CalibrationModule->setEnabled(states.calibration);
+    for (QAction* action : moduleMenuActions())
+        action->setEnabled(action == CalibrationModule ? states.calibration : states.modules);
     applyingModuleMenus_ = false;
 }
 
