@@ -34,10 +34,10 @@ inline double threadCpuMs()
 // counts as part of the outer one, since the outer one holds the thread
 // until all of them are done.
 //
-// Beside it, how long the longest event held the thread on the wall clock
-// less the time the thread waited for a core meanwhile: what an event
-// spends asleep (joining a thread, waiting on a lock or a file) shows
-// there, not in its CPU time.
+// Beside it, how long the longest event held the thread without using it:
+// its time on the wall clock less the thread's CPU time and its waits for a
+// core meanwhile. What an event spends asleep (joining a thread, waiting on
+// a lock or a file) shows there, not in its CPU time.
 class BenchApplication : public QApplication {
 public:
     BenchApplication(int& argc, char** argv)
@@ -74,7 +74,7 @@ public:
         const double ms = threadCpuMs() - start;
         const double wallMs =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count();
-        const double heldMs = wallMs - (waitedForCoreMs() - waitedBefore);
+        const double blockedMs = wallMs - (waitedForCoreMs() - waitedBefore) - ms;
         ++events_;
         const auto what = [&] {
             return std::string(className) + (name.isEmpty() ? "" : " " + name.toStdString()) + ", event "
@@ -84,9 +84,9 @@ public:
             longestMs_ = ms;
             longestWhat_ = what();
         }
-        if (heldMs > longestHeldMs_) {
-            longestHeldMs_ = heldMs;
-            longestHeldWhat_ = what();
+        if (blockedMs > longestBlockedMs_) {
+            longestBlockedMs_ = blockedMs;
+            longestBlockedWhat_ = what();
         }
         return handled;
     }
@@ -96,8 +96,8 @@ public:
     {
         longestMs_ = 0.0;
         longestWhat_.clear();
-        longestHeldMs_ = 0.0;
-        longestHeldWhat_.clear();
+        longestBlockedMs_ = 0.0;
+        longestBlockedWhat_.clear();
         events_ = 0;
         nested_ = 0;
     }
@@ -105,9 +105,10 @@ public:
     // which receiver and event type it was.
     double longestEventMs() const { return longestMs_; }
     const std::string& longestEvent() const { return longestWhat_; }
-    // The longest an event held the thread, less its waits for a core, ms.
-    double longestHeldMs() const { return longestHeldMs_; }
-    const std::string& longestHeld() const { return longestHeldWhat_; }
+    // The longest an event held the thread asleep (its wall-clock time less
+    // its CPU time and its waits for a core), ms, and which it was.
+    double longestBlockedMs() const { return longestBlockedMs_; }
+    const std::string& longestBlocked() const { return longestBlockedWhat_; }
     int events() const { return events_; }
     int nestedEvents() const { return nested_; }
 
@@ -131,8 +132,8 @@ private:
     int depth_ = 0;
     double longestMs_ = 0.0;
     std::string longestWhat_;
-    double longestHeldMs_ = 0.0;
-    std::string longestHeldWhat_;
+    double longestBlockedMs_ = 0.0;
+    std::string longestBlockedWhat_;
     int events_ = 0;
     int nested_ = 0;
 };

@@ -23,8 +23,20 @@
 
 // No event on the window's thread may hold it longer than this of its CPU
 // time during a build, a load, a retime, a show or a hide: the user's next
-// click and the link's next hand-over wait for it.
+// click and the link's next hand-over wait for it. Absolute: the longest
+// event takes 5-20 ms on an idle 8-core machine and up to 13 ms beside
+// stress-ng --cpu 32 there (100 ms of busy loop in a step fails it, idle or
+// loaded).
 constexpr double WindowEventLimitMs = 40.0;
+// Nor may an event keep the thread asleep (in a join, a lock wait, a
+// synchronous read) longer than this: its time on the wall clock less its
+// CPU time and its waits for a core (a 100 ms sleep in a step fails it, idle
+// or loaded). Absolute: up to 15 ms on an idle 8-core machine. A busy
+// machine still adds to it where the event waits for another thread kept
+// from a core: up to 86 ms beside stress-ng --cpu 32 there (a chart's
+// queued event during a new TimeFactor at 256 regimes), the least headroom
+// of any limit here.
+constexpr double WindowBlockedLimitMs = 100.0;
 
 // What one step the user takes (a file opened, a component shown, a new
 // TimeFactor) did on the window's thread, from the moment it was asked for
@@ -32,11 +44,11 @@ constexpr double WindowEventLimitMs = 40.0;
 struct StepFigures {
     double longestEventMs = 0.0; // the thread's CPU time
     std::string longestEvent;
-    // The longest an event held the thread on the wall clock, less the
-    // thread's waits for a core: asleep in a join, a lock or a file counts.
-    // Shown, not checked (a lock may wait for a thread kept from a core).
-    double longestHeldMs = 0.0;
-    std::string longestHeld;
+    // The longest an event held the thread asleep (a join, a lock or a
+    // file): on the wall clock, less the thread's CPU time and its waits
+    // for a core.
+    double longestBlockedMs = 0.0;
+    std::string longestBlocked;
     int events = 0;
     int nestedEvents = 0;
     double threadCpuMs = 0.0; // the window thread's whole CPU over the step
@@ -55,9 +67,9 @@ struct StepFigures {
             longestEventMs = other.longestEventMs;
             longestEvent = other.longestEvent;
         }
-        if (other.longestHeldMs > longestHeldMs) {
-            longestHeldMs = other.longestHeldMs;
-            longestHeld = other.longestHeld;
+        if (other.longestBlockedMs > longestBlockedMs) {
+            longestBlockedMs = other.longestBlockedMs;
+            longestBlocked = other.longestBlocked;
         }
         events = std::max(events, other.events);
         nestedEvents = std::max(nestedEvents, other.nestedEvents);
@@ -86,8 +98,8 @@ public:
         const BenchApplication& app = application();
         f.longestEventMs = app.longestEventMs();
         f.longestEvent = app.longestEvent();
-        f.longestHeldMs = app.longestHeldMs();
-        f.longestHeld = app.longestHeld();
+        f.longestBlockedMs = app.longestBlockedMs();
+        f.longestBlocked = app.longestBlocked();
         f.events = app.events();
         f.nestedEvents = app.nestedEvents();
         f.threadCpuMs = threadCpuMs() - cpuStart_;
@@ -152,20 +164,26 @@ void stepUntilShown(Window& window, Action action)
 }
 
 // Prints the step's figures, keeps them as counters named after key and
-// fails the benchmark when an event held the window's thread too long.
+// fails the benchmark when an event held the window's thread too long, in
+// its CPU time or asleep.
 inline void checkWindowThread(benchmark::State& state, const std::string& key, const std::string& step,
                               const StepFigures& f)
 {
-    std::printf("%s: longest window-thread event %.1f ms of CPU (%s); longest held %.1f ms less waits for a core "
-                "(%s); %d events (%d nested), window thread %.0f ms of CPU in %.0f ms; the link's hand-over waited "
-                "up to %.1f ms of %d\n",
-                step.c_str(), f.longestEventMs, f.longestEvent.c_str(), f.longestHeldMs, f.longestHeld.c_str(),
-                f.events, f.nestedEvents, f.threadCpuMs, f.wallMs, f.handOverWaitMs, f.handOvers);
+    std::printf("%s: longest window-thread event %.1f ms of CPU (%s; limit %.0f ms); longest asleep %.1f ms (%s; "
+                "limit %.0f ms); %d events (%d nested), window thread %.0f ms of CPU in %.0f ms; the link's "
+                "hand-over waited up to %.1f ms of %d\n",
+                step.c_str(), f.longestEventMs, f.longestEvent.c_str(), WindowEventLimitMs, f.longestBlockedMs,
+                f.longestBlocked.c_str(), WindowBlockedLimitMs, f.events, f.nestedEvents, f.threadCpuMs, f.wallMs,
+                f.handOverWaitMs, f.handOvers);
     state.counters[key + "_event_ms"] = f.longestEventMs;
-    state.counters[key + "_held_ms"] = f.longestHeldMs;
+    state.counters[key + "_blocked_ms"] = f.longestBlockedMs;
     state.counters[key + "_hand_over_ms"] = f.handOverWaitMs;
     if (f.longestEventMs >= WindowEventLimitMs)
         failBenchmarkCheck(state, step + ": an event held the window's thread " + std::to_string(f.longestEventMs)
                                       + " ms of its CPU (" + f.longestEvent + "), not under "
                                       + std::to_string(WindowEventLimitMs) + " ms");
+    if (f.longestBlockedMs >= WindowBlockedLimitMs)
+        failBenchmarkCheck(state, step + ": an event kept the window's thread asleep "
+                                      + std::to_string(f.longestBlockedMs) + " ms (" + f.longestBlocked
+                                      + "), not under " + std::to_string(WindowBlockedLimitMs) + " ms");
 }

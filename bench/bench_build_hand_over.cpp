@@ -18,9 +18,9 @@
 // The waveform windows' largest builds as the user and the link meet them:
 // from the step that asks for a build (a file opened, a new TimeFactor,
 // an edit) until both charts show what it made, no event may hold the
-// window's thread longer than WindowEventLimitMs of its CPU time. The
-// builds run off that thread; what the link's hand-over waited meanwhile is
-// shown beside.
+// window's thread longer than WindowEventLimitMs of its CPU time, nor keep
+// it asleep longer than WindowBlockedLimitMs. The builds run off that
+// thread; what the link's hand-over waited meanwhile is shown beside.
 namespace {
 
 // Every connect brings the calibration record; a new TimeFactor retimes

@@ -1,20 +1,24 @@
 // Opening a recording reads its whole data file into the chart's series,
 // so the reader has to keep pace with the disk on the large files recorders
-// write. Its cost is counted in plain passes over the same file (its bytes
-// read into fresh memory and summed once, in the same run): a BINARY
-// recording in at most 2, an ASCII one in at most 4, on files of 120 MB
-// read from the page cache, from the files to the finished series with
-// every value decoded once. Both are CPU time of every thread; a busy
-// machine slows memory for the read and the plain pass alike, so the ratio
-// is the program's own. MB a second of CPU time (about 200 and 100 on an
-// idle machine) and on the wall clock are printed beside. A BINARY
-// recording's values stay in its file's bytes: the read may grow the
-// program's peak memory by no more than the file's size and one series
+// write. Its cost, on files of 120 MB read from the page cache, from the
+// files to the finished series with every value decoded once, is counted
+// against the least any reader of the same file must do, measured in the
+// same run just before each read: for a BINARY file, its bytes read() into
+// fresh memory and every sample scaled in a plain loop; for an ASCII one,
+// its bytes read() and every field of every line parsed with
+// std::from_chars in a plain loop into fresh memory. Both are CPU time of
+// every thread; a busy machine slows memory and caches for the read and the
+// reference alike, so the ratio is the program's own. MB a second of CPU
+// time and on the wall clock are printed beside. A BINARY recording's
+// values stay in its records' bytes, read into the program's own memory
+// (so that nothing read depends on the file afterwards): the read may grow
+// the program's peak memory by no more than the file's size and one series
 // shown (a key and a value a record).
 
 #include "waveforms/ComtradeReader.h"
 
 #include "BenchChecks.h"
+#include "ReferenceWork.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,37 +27,60 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr qint64 DataBytes = 120'000'000;
-constexpr double BinaryLimitPasses = 2.0;
-constexpr double AsciiLimitPasses = 4.0;
+// The read of a BINARY recording, its every value then read as the chart
+// reads it (a key and a value each), may cost this many times its
+// reference: 3.4-4.2 times it on an 8-core machine, idle or with other
+// builds beside (0.41-0.59 s against 0.11-0.16 s of CPU), 3.5 with
+// stress-ng --cpu 32 beside too (0.49 s against 0.14 s): 1.4 times the
+// headroom over the most seen, so that a read twice as slow as these
+// fails at every figure seen.
+constexpr double BinaryLimit = 6.0;
+// The read of an ASCII recording may cost this many times its reference:
+// 1.3-2.1 times it there, idle or with other builds beside (0.56-1.03 s
+// against 0.40-0.59 s), 2.1 with stress-ng --cpu 32 beside too (1.02 s
+// against 0.49 s): 1.4 times the headroom over the most seen, so that a
+// read 2.3 times as slow as these fails at every figure seen without
+// stress-ng.
+constexpr double AsciiLimit = 3.0;
 
 // A relay's recorder: 24 analog channels (currents and voltages) and 16
 // status channels, 1999 layout, 4800 samples per second.
 constexpr int Analog = 24;
 constexpr int Digital = 16;
+// Every analog channel's a and b.
+constexpr double Multiplier = 0.0012207;
+constexpr double Offset = 0.5;
 
 QByteArray configuration(const char* type)
 {
     QStringList lines{QStringLiteral("ПС 110 Северная,Регистратор,1999"),
                       QStringLiteral("%1,%2A,%3D").arg(Analog + Digital).arg(Analog).arg(Digital)};
     for (int a = 1; a <= Analog; ++a)
-        lines << QStringLiteral("%1,%2%1,A,Ввод,%3,0.0012207,0.5,%4,-32767,32767,1000,1,P")
+        lines << QStringLiteral("%1,%2%1,A,Ввод,%3,%5,%6,%4,-32767,32767,1000,1,P")
                      .arg(a)
                      .arg(a <= 12 ? "I" : "U")
                      .arg(a <= 12 ? "A" : "kV")
-                     .arg(a * 10);
+                     .arg(a * 10)
+                     .arg(Multiplier)
+                     .arg(Offset);
     for (int d = 1; d <= Digital; ++d)
         lines << QStringLiteral("%1,Вход %1,,,0").arg(d);
     lines << "50" << "1" << "4800,0" << "01/01/2024,00:00:00.000000" << "01/01/2024,00:00:00.100000" << type << "1";
@@ -153,40 +180,115 @@ void resetPeakMemory()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+// Reads the whole file into fresh memory with read(), as plainly as a file
+// is read; empty when it cannot be read.
+std::unique_ptr<char[]> plainRead(const QString& path, size_t& size)
+{
+    size = 0;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    struct stat st {};
+    std::unique_ptr<char[]> bytes;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+        bytes.reset(new char[size_t(st.st_size)]);
+        while (size < size_t(st.st_size)) {
+            const ssize_t got = ::read(fd, bytes.get() + size, size_t(st.st_size) - size);
+            if (got <= 0)
+                break;
+            size += size_t(got);
+        }
+    }
+    ::close(fd);
+    if (size == 0 || size != size_t(st.st_size))
+        return {};
+    return bytes;
+}
+
+// The CPU time of the least any reader of the BINARY file must do: the file
+// read into fresh memory and every sample turned into its value in a plain
+// loop on one thread (a x word + b for an analog word, a bit for a status
+// channel, the stamp into seconds), each channel's values summed apart so
+// that no one chain of additions sets the pace. Negative when the file
+// cannot be read.
+double plainBinarySeconds(const QString& dataPath)
+{
+    const double cpuStart = processCpuSeconds();
+    size_t size = 0;
+    const std::unique_ptr<char[]> bytes = plainRead(dataPath, size);
+    if (!bytes)
+        return -1.0;
+    const size_t recordSize = 8 + 2 * Analog + 2 * ((Digital + 15) / 16);
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.get());
+    double sums[Analog] = {};
+    uint64_t ones[Digital] = {};
+    double time = 0.0;
+    for (size_t k = 0; k + recordSize <= size; k += recordSize) {
+        const uint8_t* r = p + k;
+        time += double(uint32_t(r[4]) | uint32_t(r[5]) << 8 | uint32_t(r[6]) << 16 | uint32_t(r[7]) << 24) * 1e-6;
+        for (int a = 0; a < Analog; ++a)
+            sums[a] += Multiplier * double(int16_t(uint16_t(r[8 + 2 * a] | r[9 + 2 * a] << 8))) + Offset;
+        const unsigned word = unsigned(r[8 + 2 * Analog] | r[9 + 2 * Analog] << 8);
+        for (int d = 0; d < Digital; ++d)
+            ones[d] += (word >> d) & 1u;
+    }
+    benchmark::DoNotOptimize(sums);
+    benchmark::DoNotOptimize(ones);
+    benchmark::DoNotOptimize(time);
+    return processCpuSeconds() - cpuStart;
+}
+
+// The CPU time of the least any reader of the ASCII file must do: the file
+// read into fresh memory and every field of every line parsed as a number
+// with std::from_chars in a plain loop on one thread, into fresh memory.
+// Negative when the file cannot be read or a field is no number.
+double plainAsciiSeconds(const QString& dataPath)
+{
+    const double cpuStart = processCpuSeconds();
+    size_t size = 0;
+    const std::unique_ptr<char[]> bytes = plainRead(dataPath, size);
+    if (!bytes)
+        return -1.0;
+    // A field and its comma take two bytes at the least: room for them all,
+    // of which only what is written is ever touched.
+    const std::unique_ptr<double[]> values(new double[size / 2 + 1]);
+    size_t n = 0;
+    const char* p = bytes.get();
+    const char* const end = p + size;
+    while (p < end) {
+        const auto [next, error] = std::from_chars(p, end, values[n]);
+        if (error != std::errc())
+            return -1.0;
+        ++n;
+        p = next;
+        if (p < end && *p == ',')
+            ++p;
+        else
+            while (p < end && (*p == '\r' || *p == '\n'))
+                ++p;
+    }
+    benchmark::DoNotOptimize(values.get());
+    benchmark::ClobberMemory();
+    return processCpuSeconds() - cpuStart;
+}
+
 struct Reading {
-    double seconds = 0.0;     // CPU time
-    double plainSeconds = 0.0; // CPU time of the plain pass over the file
-    double readSeconds = 0.0; // of them the read, before the values are decoded
+    double seconds = 0.0;          // CPU time
+    double referenceSeconds = 0.0; // CPU time of the plain reference just before
+    double readSeconds = 0.0;      // of seconds the read, before the values are decoded
     double wallSeconds = 0.0;
     int64_t peakGrowth = 0;
     size_t records = 0;
     bool whole = false;
 };
 
-// The CPU time of the plainest work on the data file: its bytes read into
-// fresh memory and summed once. A busy machine slows memory for both alike,
-// so the read's cost in these units is the program's own.
-double plainPassSeconds(const QString& dataPath)
-{
-    const double cpuStart = processCpuSeconds();
-    QFile file(dataPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0.0;
-    const QByteArray bytes = file.readAll();
-    uint64_t sum = 0;
-    for (qsizetype i = 0; i + 8 <= bytes.size(); i += 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes.constData() + i, 8);
-        sum += word;
-    }
-    benchmark::DoNotOptimize(sum);
-    return processCpuSeconds() - cpuStart;
-}
-
-// One read, every value decoded by a pass over every series.
-Reading readOnce(const QString& cfg, const QString& dataPath)
+// The plain reference, then one read, every value decoded by a pass over
+// every series. The reference's memory is given back before the read, so
+// that the peak memory measured is the read's.
+Reading readOnce(const QString& cfg, const QString& dataPath, bool binary)
 {
     Reading out;
+    out.referenceSeconds = binary ? plainBinarySeconds(dataPath) : plainAsciiSeconds(dataPath);
     resetPeakMemory();
     const int64_t before = peakMemory();
     const auto start = std::chrono::steady_clock::now();
@@ -216,12 +318,12 @@ Reading readOnce(const QString& cfg, const QString& dataPath)
         out.records = r.series.empty() ? 0 : r.series[0]->size();
         out.whole = r.outcome == ComtradeRecording::Outcome::Read && r.series.size() == size_t(Analog + Digital);
     }
-    out.plainSeconds = plainPassSeconds(dataPath);
     return out;
 }
 
-void measure(benchmark::State& state, const char* type, double limitPasses)
+void measure(benchmark::State& state, const char* type, double limitRatio)
 {
+    const bool binary = std::string(type) == "BINARY";
     QTemporaryDir dir;
     const QString cfg = recording(dir, type);
     const QString dataPath = dir.filePath(QStringLiteral("rec-%1.dat").arg(type));
@@ -230,30 +332,39 @@ void measure(benchmark::State& state, const char* type, double limitPasses)
         failBenchmarkCheck(state, std::string("the ") + type + " recording could not be written");
         return;
     }
-    std::vector<double> mbPerS, readMs, wallMbPerS, plainRatios;
+    std::vector<Reading> readings;
+    std::vector<double> mbPerS, readMs, wallMbPerS;
     int64_t peakGrowth = 0;
     size_t records = 0;
-    bool whole = true;
+    bool whole = true, referenceDone = true;
     for (auto _ : state) {
-        const Reading r = readOnce(cfg, dataPath);
-        plainRatios.push_back(r.seconds / std::max(r.plainSeconds, 1e-6));
+        const Reading r = readOnce(cfg, dataPath, binary);
+        readings.push_back(r);
         mbPerS.push_back(double(size) / 1e6 / r.seconds);
         wallMbPerS.push_back(double(size) / 1e6 / r.wallSeconds);
         readMs.push_back(r.readSeconds * 1e3);
         peakGrowth = std::max(peakGrowth, r.peakGrowth);
         records = r.records;
         whole = whole && r.whole;
+        referenceDone = referenceDone && r.referenceSeconds > 0.0;
     }
-    // The median run: the first one also pays for the pages it touches
-    // first, the best one may have found the caches warm.
+    if (!referenceDone) {
+        failBenchmarkCheck(state, std::string("the plain reference could not read the ") + type + " recording");
+        return;
+    }
+    // The run of the median ratio, its read beside the reference measured
+    // just before it: the first run also pays for the pages it touches
+    // first, the best one may have found the caches warm, and a pair shares
+    // whatever load the machine had at its moment.
+    std::sort(readings.begin(), readings.end(), [](const Reading& x, const Reading& y) {
+        return x.seconds / x.referenceSeconds < y.seconds / y.referenceSeconds;
+    });
+    const Reading& middle = readings[readings.size() / 2];
     const double rate = median(mbPerS);
     state.SetBytesProcessed(int64_t(state.iterations()) * size);
     state.counters["MB_per_cpu_s"] = rate;
-    const double plainRatio = median(plainRatios);
-    state.counters["plain_passes"] = plainRatio;
-    std::printf("%s recording: %.0f MB a second of CPU time, %.2f plain passes over its file, %.0f MB/s on the "
-                "wall clock\n",
-                type, rate, plainRatio, median(wallMbPerS));
+    std::printf("%s recording: %.0f MB a second of CPU time, %.0f MB/s on the wall clock\n", type, rate,
+                median(wallMbPerS));
     state.counters["MB_per_s"] = median(wallMbPerS);
     state.counters["read_cpu_ms"] = median(readMs);
     state.counters["file_MB"] = double(size) / 1e6;
@@ -261,13 +372,13 @@ void measure(benchmark::State& state, const char* type, double limitPasses)
     state.counters["peak_growth_MB"] = double(peakGrowth) / 1e6;
     if (!whole)
         failBenchmarkCheck(state, std::string("the ") + type + " recording was not read whole");
-    if (plainRatio > limitPasses)
-        failBenchmarkCheck(state, std::string("reading the ") + type + " recording costs " + std::to_string(plainRatio)
-                                      + " plain passes over its file, not " + std::to_string(limitPasses)
-                                      + " or fewer (" + std::to_string(rate) + " MB a second of CPU time)");
+    checkAgainstReference(state, "read_cpu_s", std::string("reading the ") + type + " recording", middle.seconds,
+                          binary ? "its file read() and every sample scaled in a plain loop"
+                                 : "its file read() and every field parsed with std::from_chars in a plain loop",
+                          middle.referenceSeconds, "s of CPU", limitRatio);
     // A key and a value a record: one series shown.
     const double allowed = double(size) + 16.0 * double(records);
-    if (std::string(type) == "BINARY" && double(peakGrowth) > allowed)
+    if (binary && double(peakGrowth) > allowed)
         failBenchmarkCheck(state, "reading the BINARY recording grows the peak memory by "
                                       + std::to_string(double(peakGrowth) / 1e6) + " MB, more than "
                                       + std::to_string(allowed / 1e6) + " MB");
@@ -277,13 +388,13 @@ void measure(benchmark::State& state, const char* type, double limitPasses)
 
 static void BM_ReadBinaryRecording120MB(benchmark::State& state)
 {
-    measure(state, "BINARY", BinaryLimitPasses);
+    measure(state, "BINARY", BinaryLimit);
 }
 BENCHMARK(BM_ReadBinaryRecording120MB)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 static void BM_ReadAsciiRecording120MB(benchmark::State& state)
 {
-    measure(state, "ASCII", AsciiLimitPasses);
+    measure(state, "ASCII", AsciiLimit);
 }
 BENCHMARK(BM_ReadAsciiRecording120MB)->Unit(benchmark::kMillisecond)->Iterations(5);
 

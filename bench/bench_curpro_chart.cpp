@@ -4,6 +4,7 @@
 
 #include "BenchApplication.h"
 #include "BenchChecks.h"
+#include "ReferenceWork.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,7 +18,8 @@ namespace {
 // Every edit of a characteristic redraws the chart at once: the curves
 // walked again (shared out over the cores), handed to the chart and the
 // chart drawn, within 50 ms on a machine of three cores: within 150 ms of
-// CPU time, every thread's.
+// CPU time, every thread's. Absolute: 70-74 ms on an idle 8-core machine,
+// 65-67 ms beside stress-ng --cpu 32 there.
 constexpr double LimitMs = 150.0;
 
 } // namespace
@@ -64,16 +66,14 @@ static void BM_ChartRedrawOver400Amperes(benchmark::State& state)
         QApplication::processEvents(); // the chart's own queued redraw, outside the figure
     }
     const double perRedraw = seconds / double(state.iterations());
-    state.counters["cpu_ms_per_redraw"] = perRedraw * 1e3;
     state.counters["cpu_ms_per_walk"] = walkSeconds / double(state.iterations()) * 1e3;
     state.counters["points"] = double(points);
-    std::printf("current-protection edit over 400 A: %.1f ms of CPU, of which the walk %.1f ms\n", perRedraw * 1e3,
+    std::printf("current-protection edit over 400 A: of its CPU the walk %.1f ms\n",
                 walkSeconds / double(state.iterations()) * 1e3);
     if (points < 390000)
         failBenchmarkCheck(state, "the walk gave " + std::to_string(points) + " points, not the whole span");
-    if (perRedraw * 1e3 >= LimitMs)
-        failBenchmarkCheck(state, "an edit redraws the chart in " + std::to_string(perRedraw * 1e3)
-                                      + " ms of CPU time, not under " + std::to_string(LimitMs) + " ms");
+    checkAgainstLimit(state, "cpu_ms_per_redraw", "an edit redrawing the chart over 400 A", perRedraw * 1e3,
+                      "ms of CPU", LimitMs);
 }
 BENCHMARK(BM_ChartRedrawOver400Amperes)->Unit(benchmark::kMillisecond)->Iterations(5);
 

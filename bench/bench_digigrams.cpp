@@ -2,6 +2,7 @@
 #include "waveforms/PlaybackSeries.h"
 
 #include "BenchChecks.h"
+#include "ReferenceWork.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,7 +18,9 @@ constexpr double Tick = 0.0001;
 constexpr double Seconds = 10.0;
 
 // Building must take less than this share of the upload, in CPU time
-// (every thread's).
+// (every thread's). Absolute: 600-650 (10 kHz) and 2,900 (1 kHz) times
+// faster than the upload on an idle 8-core machine, 590-610 and 1,300-2,200
+// beside stress-ng --cpu 32 there.
 constexpr double RequiredSpeedUp = 100.0;
 
 // A 10 s recording of a 10 kV line with a fault in the middle: 50 Hz with a
@@ -68,15 +71,15 @@ static void BM_PlaybackSeriesOf10s(benchmark::State& state)
     const double line = transferSeconds(double(points) * 4 + 5);
     state.counters["ticks"] = double(points);
     state.counters["ms_per_build"] = perBuild * 1e3;
-    state.counters["speed_up"] = line / perBuild;
     // The last recorded sample of 1 kHz lies 1 ms before 10 s.
     if (points + 10 < size_t(Seconds / Tick))
         failBenchmarkCheck(state, "the series has " + std::to_string(points) + " points, not 100,000");
-    else if (perBuild * RequiredSpeedUp >= line)
-        failBenchmarkCheck(state, "building " + std::to_string(points) + " points takes "
-                                      + std::to_string(perBuild * 1e3) + " ms, not under 1/"
-                                      + std::to_string(int(RequiredSpeedUp)) + " of the " + std::to_string(line * 1e3)
-                                      + " ms the upload needs");
+    else
+        checkAgainstLimit(state, "speed_up",
+                          "building " + std::to_string(points) + " points from " + std::to_string(state.range(0))
+                              + " Hz in " + std::to_string(perBuild * 1e3) + " ms of CPU against "
+                              + std::to_string(line * 1e3) + " ms of upload",
+                          line / perBuild, "times faster than the upload", RequiredSpeedUp, true);
 }
 BENCHMARK(BM_PlaybackSeriesOf10s)->Arg(10000)->Arg(1000)->Unit(benchmark::kMillisecond);
 

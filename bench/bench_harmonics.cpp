@@ -5,6 +5,7 @@
 
 #include "BenchApplication.h"
 #include "BenchChecks.h"
+#include "ReferenceWork.h"
 #include "ThousandComponents.h"
 
 #include <benchmark/benchmark.h>
@@ -28,11 +29,19 @@ constexpr double LongestTestTime = 1000.0;
 constexpr double Tick = 0.0001;
 
 // Every change of a component rebuilds both channels: within half a second
-// of CPU time, every core's, so that a machine of two cores keeps up as
-// well as one of many.
-constexpr double RebuildCpuLimitSeconds = 0.5;
+// of CPU time on an idle machine, every core's, so that a machine of two
+// cores keeps up as well as one of many. A busy machine stretches the
+// rebuild (0.518 s at the median beside other builds on one machine), so
+// the check is on its ratio to the plainest curve of as many points (a sine
+// written into fresh memory on every core, just before each rebuild): the
+// rebuild's five components a channel may cost this many times it. About
+// 1.4-1.7 times it idle (0.18-0.21 against 0.12-0.13 s on an 8-core
+// machine), 1.4-1.6 beside stress-ng --cpu 32 there.
+constexpr double RebuildLimitRatio = 3.0;
 // A zoom or a drag redraws the chart at once, the component curves shown
-// included (nine redraws in ten), within this of CPU time.
+// included (nine redraws in ten), within this of CPU time. Absolute: 3-4 ms
+// (9-13 ms with the components) on an idle 8-core machine, 5-6 ms (15-18
+// ms) beside stress-ng --cpu 32 there.
 constexpr double RedrawLimitMs = 50.0;
 // The redraw grows with the chart's columns, not with its points. Below a
 // few milliseconds the ratio says more about the chart's fixed cost (axes,
@@ -41,11 +50,16 @@ constexpr double RedrawLimitMs = 50.0;
 constexpr double RedrawGrowthLimit = 3.0;
 constexpr double RedrawGrowthFloorMs = 5.0;
 // What the window may take above its idle size at its peak, while a rebuild
-// replaces both channels built before.
+// replaces both channels built before: a size, which the machine's load
+// does not change (325-356 MB, idle or loaded).
 constexpr double MemoryLimitMb = 400.0;
 // The most a setup file holds, a thousand components a channel, built on
-// both channels at the longest test time.
-constexpr double ThousandComponentsCpuLimitSeconds = 20.0;
+// both channels at the longest test time: against the same plain curves as
+// the rebuild's reference, at most this many times them (about 20 s of CPU
+// on an 8-core machine, where they take 3.0-3.6 s hidden and 8.3-9.7 s
+// shown idle, 23-28 and 70-77 times the reference, and 26-28 and 71-86
+// times it beside stress-ng --cpu 32).
+constexpr double ThousandComponentsLimitRatio = 160.0;
 constexpr double ThousandComponentsMemoryLimitMb = 1024.0;
 
 // Five components each: a fundamental with a decay, harmonics, a
@@ -158,13 +172,9 @@ static void BM_MemoryOfTheWindowAtTheLongestTestTime(benchmark::State& state)
         state.counters["set_points"] = double(window.series(0).setPoints());
     }
     state.counters["MB_above_idle"] = above;
-    state.counters["MB_peak_above_idle"] = peak;
-    std::printf("harmonics window at 1000 s: %.1f MB above its idle size, %.1f MB at the peak of a rebuild\n", above,
-                peak);
-    if (peak >= MemoryLimitMb)
-        failBenchmarkCheck(state, "a rebuild takes the window " + std::to_string(peak)
-                                      + " MB above its idle size at its peak, not under "
-                                      + std::to_string(MemoryLimitMb) + " MB");
+    std::printf("harmonics window at 1000 s: %.1f MB above its idle size\n", above);
+    checkAgainstLimit(state, "MB_peak_above_idle", "the harmonics window at 1000 s at the peak of a rebuild", peak,
+                      "MB above its idle size", MemoryLimitMb);
 }
 BENCHMARK(BM_MemoryOfTheWindowAtTheLongestTestTime)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -191,12 +201,9 @@ static void BM_MemoryOfAThousandHiddenComponents(benchmark::State& state)
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         peak = peakResidentMb() - idle;
     }
-    state.counters["MB_peak_above_idle"] = peak;
     state.counters["s_to_build_1000_components_1000s"] = seconds;
-    if (peak >= MemoryLimitMb)
-        failBenchmarkCheck(state, "a thousand hidden components take the window " + std::to_string(peak)
-                                      + " MB above its idle size, not under " + std::to_string(MemoryLimitMb)
-                                      + " MB");
+    checkAgainstLimit(state, "MB_peak_above_idle", "a thousand hidden components in the window", peak,
+                      "MB above its idle size", MemoryLimitMb);
 }
 BENCHMARK(BM_MemoryOfAThousandHiddenComponents)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -209,8 +216,9 @@ static void BM_ThousandComponentsBothChannels1000s(benchmark::State& state)
     const bool shown = state.range(0) != 0;
     HarmonicChannel u = voltage(), i = current();
     u.Harmonics = i.Harmonics = thousandComponents(shown);
-    double cpu = 0.0, seconds = 0.0, peak = 0.0;
+    double cpu = 0.0, seconds = 0.0, peak = 0.0, reference = 0.0;
     for (auto _ : state) {
+        reference = medianOf(3, [] { return plainCurveSeconds(2 * size_t(LongestTestTime / Tick)); });
         const double idle = residentMb();
         resetPeak();
         const auto start = std::chrono::steady_clock::now();
@@ -223,16 +231,15 @@ static void BM_ThousandComponentsBothChannels1000s(benchmark::State& state)
         benchmark::DoNotOptimize(su.setCurve->data());
         benchmark::DoNotOptimize(si.setCurve->data());
     }
-    state.counters["cpu_s"] = cpu;
     state.counters["s"] = seconds;
     state.counters["MB_peak_above_idle"] = peak;
     state.counters["cores"] = double(parallel::usableCores());
     std::printf("1000 %s components x 1000 s on both channels: %.2f s of CPU, %.2f s, %.1f MB at the peak\n",
                 shown ? "shown" : "hidden", cpu, seconds, peak);
-    if (cpu >= ThousandComponentsCpuLimitSeconds)
-        failBenchmarkCheck(state, "a thousand components on both channels take " + std::to_string(cpu)
-                                      + " s of CPU time, not under "
-                                      + std::to_string(ThousandComponentsCpuLimitSeconds) + " s");
+    checkAgainstReference(state, "cpu_s", std::string("1000 ") + (shown ? "shown" : "hidden")
+                                               + " components x 1000 s on both channels",
+                          cpu, "2 x 10,000,000 points of a plain sine into fresh memory", reference, "s of CPU",
+                          ThousandComponentsLimitRatio);
     if (peak >= ThousandComponentsMemoryLimitMb)
         failBenchmarkCheck(state, "a thousand components on both channels take " + std::to_string(peak)
                                       + " MB at the peak, not under "
@@ -246,17 +253,19 @@ BENCHMARK(BM_ThousandComponentsBothChannels1000s)
     ->Iterations(1);
 
 // Both channels synthesised again, as every edit of a component does:
-// limited in CPU time, every core's included. Each rebuild makes new
-// curves, whose memory the system hands over page by page as it is first
-// written, as it does for the window; the check takes the median of the
-// rebuilds, so that cost counts as the window pays it. The wall time is
-// shown beside.
+// limited in CPU time, every core's included, against the plain curves of
+// both channels' points measured just before each rebuild. Each rebuild
+// makes new curves, whose memory the system hands over page by page as it
+// is first written, as it does for the window, and so does the reference;
+// the check takes the median of the rebuilds and of the references, so
+// that cost counts as the window pays it. The wall time is shown beside.
 static void BM_RebuildBothChannels1000s(benchmark::State& state)
 {
     const HarmonicChannel u = voltage(), i = current();
-    std::vector<double> seconds, cpu;
+    std::vector<double> seconds, cpu, reference;
     size_t points = 0;
     for (auto _ : state) {
+        reference.push_back(plainCurveSeconds(2 * size_t(LongestTestTime / Tick)));
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = processCpuSeconds();
         const ChannelSeries su = synthesizeChannel(u, LongestTestTime, Tick);
@@ -267,19 +276,16 @@ static void BM_RebuildBothChannels1000s(benchmark::State& state)
         benchmark::DoNotOptimize(si.setCurve->data());
         points = su.setPoints();
     }
-    const double medianCpu = median(cpu);
     state.counters["median_s"] = median(seconds);
-    state.counters["median_cpu_s"] = medianCpu;
     state.counters["most_cpu_s"] = *std::max_element(cpu.begin(), cpu.end());
     state.counters["points_per_curve"] = double(points);
     state.counters["cores"] = double(parallel::usableCores());
+    std::printf("rebuilding both channels at 1000 s: %.3f s on the wall clock at the median\n", median(seconds));
     if (points != 10'000'000)
         failBenchmarkCheck(state, "the set curve has " + std::to_string(points) + " points, not 10,000,000");
-    if (medianCpu >= RebuildCpuLimitSeconds)
-        failBenchmarkCheck(state, "rebuilding both channels takes " + std::to_string(medianCpu)
-                                      + " s of CPU time at the median, not under "
-                                      + std::to_string(RebuildCpuLimitSeconds) + " s (on the wall clock "
-                                      + std::to_string(median(seconds)) + " s)");
+    checkAgainstReference(state, "median_cpu_s", "rebuilding both channels at 1000 s", median(cpu),
+                          "2 x 10,000,000 points of a plain sine into fresh memory", median(reference),
+                          "s of CPU", RebuildLimitRatio);
 }
 BENCHMARK(BM_RebuildBothChannels1000s)->Unit(benchmark::kMillisecond)->Iterations(7);
 
@@ -304,13 +310,14 @@ static void BM_RedrawTenMillionPoints(benchmark::State& state)
     state.counters["ms_per_redraw_10M_and_5_components"] = fullMs;
     state.counters["ms_p90_redraw_10M_and_5_components"] = fullP90Ms;
     state.counters["growth"] = longMs / shortMs;
-    if (longMs >= RedrawLimitMs)
-        failBenchmarkCheck(state, "redrawing 10,000,000 points takes " + std::to_string(longMs)
-                                      + " ms of CPU time, not under " + std::to_string(RedrawLimitMs) + " ms");
-    if (fullP90Ms >= RedrawLimitMs)
-        failBenchmarkCheck(state, "redrawing 10,000,000 points and five components takes " + std::to_string(fullP90Ms)
-                                      + " ms of CPU time (nine in ten), not under " + std::to_string(RedrawLimitMs)
-                                      + " ms");
+    checkAgainstLimit(state, "ms_per_redraw_10M", "redrawing 10,000,000 points", longMs, "ms of CPU", RedrawLimitMs);
+    checkAgainstLimit(state, "ms_p90_redraw_10M_and_5_components",
+                      "redrawing 10,000,000 points and five components, nine in ten", fullP90Ms, "ms of CPU",
+                      RedrawLimitMs);
+    // Against the redraw of 10,000 points in the same run.
+    std::printf("redrawing 10,000,000 points: %.1f ms of CPU, %.2f times the 10,000 points' %.1f ms (limit %.1f "
+                "times above %.0f ms)\n",
+                longMs, longMs / shortMs, shortMs, RedrawGrowthLimit, RedrawGrowthFloorMs);
     if (longMs >= RedrawGrowthLimit * shortMs && longMs >= RedrawGrowthFloorMs)
         failBenchmarkCheck(state, "redrawing 10,000,000 points takes " + std::to_string(longMs / shortMs)
                                       + " times as long as 10,000, not under "

@@ -5,6 +5,7 @@
 // keeps up with a thousand times that in its CPU time, or the benchmark
 // fails.
 #include "BenchChecks.h"
+#include "ReferenceWork.h"
 
 #include "device/DeviceState.h"
 #include "device/MessageParser.h"
@@ -19,8 +20,10 @@
 
 namespace {
 
-// A thousand times what the link can bring in a second.
-const double LeastBytesPerSecond = 1000.0 / transferSeconds(1.0);
+// A thousand times what the link can bring in a second. Absolute: the
+// parser keeps up with 5,600-6,000 times the link in its CPU time on an idle
+// 8-core machine and 4,900-6,000 times beside stress-ng --cpu 32 there.
+constexpr double LeastTimesTheLink = 1000.0;
 
 void put32(std::vector<uint8_t>& out, uint32_t v)
 {
@@ -101,10 +104,10 @@ void BM_ParseMixedStream(benchmark::State& bench)
     }
     bench.SetBytesProcessed(int64_t(bench.iterations()) * int64_t(stream.size()));
     const double bytesPerSecond = double(bench.iterations()) * double(stream.size()) / seconds;
-    bench.counters["times_the_link"] = bytesPerSecond * transferSeconds(1.0);
-    if (bytesPerSecond < LeastBytesPerSecond)
-        failBenchmarkCheck(bench, "the parser reads " + std::to_string(bytesPerSecond / 1e6) + " MB/s, not "
-                                      + std::to_string(LeastBytesPerSecond / 1e6) + " MB/s or more");
+    checkAgainstLimit(bench, "times_the_link", "the parser over reads of " + std::to_string(bench.range(0)) + " to "
+                                                   + std::to_string(bench.range(1)) + " bytes",
+                      bytesPerSecond * transferSeconds(1.0), "times the link in its CPU time", LeastTimesTheLink,
+                      true);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "BenchApplication.h"
 #include "BenchChecks.h"
 #include "ModeListFolder.h"
+#include "ReferenceWork.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -38,7 +39,9 @@ constexpr double Seconds = 60.0;
 constexpr uint32_t Ticks = 600'000;
 
 // Building must take less than this share of the upload, in CPU time
-// (every thread's).
+// (every thread's). Absolute: about 1,700 (harmonics) and 830 (a recording)
+// times faster than the upload on an idle 8-core machine, 1,600 and 810
+// beside stress-ng --cpu 32 there.
 constexpr double RequiredSpeedUp = 100.0;
 
 // What the line needs for the regime's record: type, duration, stop mask
@@ -69,15 +72,14 @@ void measureRebuilds(benchmark::State& state, RegimeHostFake& host, TRegime& reg
     const double line = uploadSeconds(regime);
     state.counters["ticks"] = double(regime.DurationTicks);
     state.counters["cpu_ms_per_build"] = perBuild * 1e3;
-    state.counters["speed_up"] = line / perBuild;
     if (regime.DurationTicks != Ticks || regime.PayloadLength() != 4 * Ticks)
         failBenchmarkCheck(state, "the regime has " + std::to_string(regime.DurationTicks) + " ticks and "
                                       + std::to_string(regime.PayloadLength()) + " bytes, not 600,000 and 2,400,000");
-    else if (perBuild * RequiredSpeedUp >= line)
-        failBenchmarkCheck(state, "building the regime takes " + std::to_string(perBuild * 1e3)
-                                      + " ms of CPU time, not under 1/"
-                                      + std::to_string(int(RequiredSpeedUp)) + " of the " + std::to_string(line * 1e3)
-                                      + " ms the upload needs");
+    else
+        checkAgainstLimit(state, "speed_up",
+                          "building the regime in " + std::to_string(perBuild * 1e3) + " ms of CPU against "
+                              + std::to_string(line * 1e3) + " ms of upload",
+                          line / perBuild, "times faster than the upload", RequiredSpeedUp, true);
 }
 
 double cpuSecondsSince(double start)
@@ -90,7 +92,10 @@ double cpuSecondsSince(double start)
 // thread, so the wall time on an idle machine is a fraction of it): the
 // window's own cost of showing any program, and a share per regime, so the
 // cost grows with the program, not with its square. What the window's
-// thread meets meanwhile is bench_build_hand_over's.
+// thread meets meanwhile is bench_build_hand_over's. Absolute: 16, 64 and
+// 256 regimes load in about a 13th, a 12th and a 12th of it on an idle
+// 8-core machine, in an 11th to a 13th beside stress-ng --cpu 32 there; a
+// new TimeFactor at 256 is painted in a 14th of it idle, a 9th loaded.
 constexpr double ShowCpuSeconds = 0.4;
 constexpr double RegimeCpuSeconds = 0.03;
 
@@ -156,10 +161,9 @@ static void BM_ComplexModeListLoadAndShow(benchmark::State& state)
         failBenchmarkCheck(state, "the program of " + std::to_string(count) + " regimes takes "
                                       + std::to_string(window->Regimes.uploadSize()) + " bytes, beyond the "
                                       + std::to_string(ProgramMemoryBytes) + " the upload takes");
-    else if (perLoad >= limit)
-        failBenchmarkCheck(state, "a list of " + std::to_string(count) + " regimes loads and shows in "
-                                      + std::to_string(perLoad) + " s of CPU time, not under "
-                                      + std::to_string(limit) + " s");
+    else
+        checkAgainstLimit(state, "cpu_s_per_load", "a list of " + std::to_string(count) + " regimes loaded and shown",
+                          perLoad, "s of CPU", limit);
 }
 BENCHMARK(BM_ComplexModeListLoadAndShow)->Arg(16)->Arg(64)->Arg(MostRegimes)->Unit(benchmark::kMillisecond)
     ->Iterations(2);
@@ -196,7 +200,11 @@ static void BM_ComplexModeAddOneRegimeAt256(benchmark::State& state)
     const double perAdd = seconds / double(state.iterations());
     state.counters["cpu_ms_alone"] = alone * 1e3;
     state.counters["cpu_ms_at_255"] = perAdd * 1e3;
-    // Room for the charts' own drawing, which does grow with what they show.
+    // Against the same regime added to an empty program just before, with
+    // room for the charts' own drawing, which does grow with what they show.
+    std::printf("adding a regime to 255: %.1f ms of CPU; the reference, the same added alone, %.1f ms in the same "
+                "run; the limit 3 times it and 20 ms\n",
+                perAdd * 1e3, alone * 1e3);
     const double limit = 3.0 * alone + 0.020;
     if (perAdd >= limit)
         failBenchmarkCheck(state, "adding a regime to 255 takes " + std::to_string(perAdd * 1e3)
@@ -238,13 +246,9 @@ static void BM_ComplexModeTimeFactorAt256(benchmark::State& state)
     QApplication::processEvents();
     window->waitForBuilds();
     const double painted = shown / double(state.iterations());
-    state.counters["cpu_ms_painted"] = painted * 1e3;
     const std::string factor = changed ? "a new" : "the same";
-    const double limit = loadCpuLimit(MostRegimes);
-    if (painted >= limit)
-        failBenchmarkCheck(state, factor + " TimeFactor at 256 regimes is painted after "
-                                      + std::to_string(painted * 1e3) + " ms of CPU time, not under "
-                                      + std::to_string(limit * 1e3) + " ms");
+    checkAgainstLimit(state, "cpu_ms_painted", factor + " TimeFactor at 256 regimes painted", painted * 1e3,
+                      "ms of CPU", loadCpuLimit(MostRegimes) * 1e3);
 }
 BENCHMARK(BM_ComplexModeTimeFactorAt256)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 

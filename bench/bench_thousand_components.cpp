@@ -23,7 +23,8 @@
 // voltage's hidden and the whole rebuilt for a new TimeFactor, each through
 // the window as the user meets it (the file read, the grids filled, the
 // builds handed over, the charts redrawn). No event may hold the window's
-// thread longer than WindowEventLimitMs of its CPU time.
+// thread longer than WindowEventLimitMs of its CPU time, nor keep it asleep
+// longer than WindowBlockedLimitMs.
 namespace {
 
 // The component curves shown, and how many of them the window's

@@ -7,6 +7,8 @@
 // then wait for a core: that wait is the machine's, and no timer of the
 // program can shorten it. The check takes the time the thread waited for a
 // core off the lateness; the lateness on the wall clock is shown beside it.
+// Absolute: 0.3-1.0 ms off on an idle 8-core machine, 0-0.4 ms beside
+// stress-ng --cpu 32 there (5.4 ms on the wall clock).
 #include "BenchChecks.h"
 #include "RunQueueWait.h"
 
@@ -16,9 +18,10 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -86,6 +89,9 @@ void BM_TimerEndsOnTime(benchmark::State& state)
             waitedMs = t.waitedForCoreMs;
         }
     }
+    std::printf("%d x %u ms: ended %.3f ms off less the waits for a core (limit 2 ms either way); %.3f ms on the "
+                "wall clock, of which %.3f ms waiting for a core\n",
+                ticks, intervalMs, worstMs, wallErrorMs, waitedMs);
     state.counters["error_ms"] = worstMs;
     state.counters["wall_error_ms"] = wallErrorMs;
     state.counters["waited_for_core_ms"] = waitedMs;

@@ -99,6 +99,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         checkSeries(*s);
     }
     CHECK(r.missingSamples <= values);
+    // Never more than the count and the one sample recorders write past it;
+    // records left past the count leave exactly the count read.
+    for (const auto& s : r.series)
+        CHECK(s->size() == r.samples || s->size() == 0);
+    if (r.countedSamples > 0)
+        CHECK(r.samples <= r.countedSamples + 1);
+    if (r.recordsBeyond > 0)
+        CHECK(r.samples == r.countedSamples && r.recordsBeyond >= 2);
     const bool ascii = r.fileTypeLine && r.fileTypeLine->toUpper().contains(QStringLiteral("ASCII"));
     if (ascii)
         CHECK(values <= MaxRecordingValues);

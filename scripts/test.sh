@@ -99,11 +99,15 @@ echo "== benchmarks"
 configure build/bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
   -DKELVARY_BENCH=ON -DKELVARY_TESTS=OFF
 cmake --build build/bench -j "$jobs" --target benchmarks
-# A benchmark that misses its limit exits with 1 after printing what it
-# measured. Each limit is on the program's own work (CPU time, counts, the
-# waits for a core taken off a wall-clock figure), which a busy machine
-# stretches far less than the wall clock, so one run decides; every
-# benchmark runs, whatever another one did.
+# A benchmark that misses its limit, or cannot measure (the program not
+# built or not quitting), exits with 1 after printing what it measured.
+# Each limit compares like with like within its own run: the program's work
+# against the plainest work of the same kind measured just before it in the
+# same process (printed beside it), since a busy machine stretches CPU time
+# too, but both alike; or a count; or an absolute limit, printed beside its
+# figure, whose headroom measured idle and beside stress-ng is stated where
+# it is set. So one run decides, idle or beside other work; every benchmark
+# runs, whatever another one did.
 missed=()
 for bench in build/bench/bench/bench_*; do
   [ -f "$bench" ] && [ -x "$bench" ] || continue

@@ -44,6 +44,8 @@ void LoadDefaultModuleConfigs()
 
 bool SaveDefaultModuleConfigs(OptionsFile& options, const ModuleRegistry& registry)
 {
+    // Every mark and path in one save of the file, not one save each.
+    OptionsFile::Batch batch(options);
     for (const DefaultSetupModule& module : defaultSetupModules()) {
         ModuleWindow* window = registry.byClass(module.className);
         QCheckBox* box = window ? checkBoxDef(*window) : nullptr;
@@ -62,7 +64,7 @@ bool SaveDefaultModuleConfigs(OptionsFile& options, const ModuleRegistry& regist
         if (!options.setDefaultPath(module.key, path))
             return false;
     }
-    return true;
+    return batch.commit();
 }
 
 bool SaveDefaultModuleConfigs()

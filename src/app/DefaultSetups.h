@@ -25,7 +25,7 @@ void LoadDefaultModuleConfigs();
 // Stores every module's check mark, then, for each checked module whose last
 // loaded or saved setup file still exists, that file's path; other stored
 // paths stay. Windows not registered or without a check box leave their
-// entries as they are. Stops quietly at the first write that fails (false);
-// what was written before stays.
+// entries as they are. The file is written once, with all of them; false,
+// quietly, when it cannot be (it then stays as it was).
 bool SaveDefaultModuleConfigs(OptionsFile& options, const ModuleRegistry& registry);
 bool SaveDefaultModuleConfigs();

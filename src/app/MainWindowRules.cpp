@@ -67,9 +67,10 @@ DocumentDecision openDocumentDecision(const QString& path, bool fileExists, uint
             decision.kind = DocumentDecision::RefuseComtrade;
         } else {
             decision.kind = DocumentDecision::OpenComtrade;
-            // Only one module window is open at a time. The digigrams window
-            // is the one about to show; the complex-mode window is left open.
-            if (currentModule >= ModuleManual && currentModule <= ModuleHarmonicsLoaded)
+            // Only one module window is open at a time: any other gives way
+            // to the digigrams window, which is the one about to show.
+            if (currentModule >= ModuleManual && currentModule <= ModuleComplexLoaded &&
+                currentModule != ModuleDigigramsLoaded)
                 decision.closeModule = currentModule;
         }
     } else {

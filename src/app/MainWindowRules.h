@@ -58,7 +58,8 @@ struct DocumentDecision {
         RejectExtension,  // any other extension: error box
     };
     Kind kind = Nothing;
-    // OpenComtrade: the module window to close first (0: none).
+    // OpenComtrade: the module window to close first (0: none); any other
+    // module window shown gives way too.
     int closeModule = 0;
     bool operator==(const DocumentDecision&) const = default;
 };

@@ -160,11 +160,24 @@ void MainWindowTexts::loadDialogs(const IniFile& language)
     OpenDialogFilter = language.ReadString(strings, filter, OpenDialogFilter);
 }
 
+void MainWindowTexts::loadMessages(const IniFile& language)
+{
+    const QString strings = QStringLiteral("Strings");
+    ComtradeNotOpened = language.ReadString(strings, QStringLiteral("ComtradeNotOpened"), ComtradeNotOpened);
+    ComtradeOutputBusy = language.ReadString(strings, QStringLiteral("ComtradeOutputBusy"), ComtradeOutputBusy);
+    ComtradeWindowLoading =
+        language.ReadString(strings, QStringLiteral("ComtradeWindowLoading"), ComtradeWindowLoading);
+    ComtradeWindowBusy = language.ReadString(strings, QStringLiteral("ComtradeWindowBusy"), ComtradeWindowBusy);
+    ComtradeWindowUploading =
+        language.ReadString(strings, QStringLiteral("ComtradeWindowUploading"), ComtradeWindowUploading);
+}
+
 void MainWindowTexts::LoadLanguage(QObject* root, const IniFile& language)
 {
     loadControls(root, language);
     sharedTexts().loadLanguage(language);
     loadDialogs(language);
+    loadMessages(language);
 }
 
 QString MainWindowTexts::builtInFilter()

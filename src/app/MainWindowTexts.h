@@ -67,5 +67,15 @@ public:
 
     void loadDialogs(const IniFile& language);
 
+    // A COMTRADE file handed over that the digigrams window cannot take now:
+    // the box's first line, then the file and the reason; the reasons name
+    // the window in the way (%1).
+    QString ComtradeNotOpened = QStringLiteral("Файл COMTRADE не открыт:");
+    QString ComtradeOutputBusy = QStringLiteral("В прибор загружен сигнал, или идёт генерация.");
+    QString ComtradeWindowLoading = QStringLiteral("В окне «%1» ещё загружается файл конфигурации.");
+    QString ComtradeWindowBusy = QStringLiteral("Окно «%1» сейчас нельзя закрыть.");
+    QString ComtradeWindowUploading = QStringLiteral("Окно «%1» загружает сигнал в прибор.");
+    void loadMessages(const IniFile& language);
+
     static QString builtInFilter();
 };

@@ -111,6 +111,8 @@ OptionsFile::Reading OptionsFile::readFromDisk() const
 
 OptionsFile::Reading OptionsFile::reading() const
 {
+    if (batch_)
+        return *batch_;
     return held_ ? *held_ : readFromDisk();
 }
 
@@ -148,29 +150,85 @@ bool OptionsFile::ReadBool(const QString& section, const QString& key, bool defa
 
 bool OptionsFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
+    if (batch_) {
+        // A file that exists but cannot be read is not overwritten with
+        // only the batch's values.
+        if (!batch_->readable) {
+            batchFailed_ = true;
+            reportFailure({batch_->failure.systemError, batch_->failure.text});
+            return false;
+        }
+        batch_->ini.WriteString(section, key, value);
+        batchChanged_ = true;
+        return true;
+    }
     Reading file = reading();
-    SaveFailure failure;
     // A file that exists but cannot be read is not overwritten with only
     // this one value.
     if (!file.readable) {
-        failure = {file.failure.systemError, file.failure.text};
+        if (file.failure.systemError == 0)
+            return true;
+        reportFailure({file.failure.systemError, file.failure.text});
+        return false;
+    }
+    file.ini.WriteString(section, key, value);
+    return save(file);
+}
+
+bool OptionsFile::save(const Reading& file)
+{
+    SaveFailure failure;
+    if (!QDir().mkpath(QFileInfo(fileName_).absolutePath())) {
+        failure = {EACCES, qt_error_string(EACCES)};
     } else {
-        file.ini.WriteString(section, key, value);
-        if (!QDir().mkpath(QFileInfo(fileName_).absolutePath())) {
-            failure = {EACCES, qt_error_string(EACCES)};
-        } else if (saveWholeFile(fileName_, fileBytes(file.ini), &failure)) {
+        ++diskWrites_;
+        if (saveWholeFile(fileName_, fileBytes(file.ini), &failure)) {
             failureReported_ = false;
             if (held_)
                 held_ = file;
+            return true;
         }
     }
-    if (failure.systemError == 0)
-        return true;
+    reportFailure(failure);
+    return false;
+}
+
+void OptionsFile::reportFailure(const SaveFailure& failure)
+{
     if (!failureReported_ && reportFailure_) {
         failureReported_ = true;
         reportFailure_(fileName_, failure);
     }
-    return false;
+}
+
+OptionsFile::Batch::Batch(OptionsFile& options) : options_(options)
+{
+    if (options_.batches_++ == 0) {
+        options_.batch_ = options_.reading();
+        options_.batchChanged_ = false;
+        options_.batchFailed_ = false;
+    }
+}
+
+OptionsFile::Batch::~Batch()
+{
+    commit();
+}
+
+bool OptionsFile::Batch::commit()
+{
+    if (!open_)
+        return !options_.batchFailed_;
+    open_ = false;
+    if (--options_.batches_ > 0)
+        return !options_.batchFailed_;
+    const Reading file = *options_.batch_;
+    const bool changed = options_.batchChanged_;
+    bool ok = !options_.batchFailed_;
+    options_.batch_.reset();
+    if (ok && changed)
+        ok = options_.save(file);
+    return ok;
 }
 
 bool OptionsFile::WriteInteger(const QString& section, const QString& key, int value)

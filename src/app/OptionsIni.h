@@ -19,7 +19,8 @@
 // Every read takes the file as it is on disk and every write goes to disk
 // at once (a temporary file renamed over the old one), so a value is saved
 // the moment it is written and a crash never leaves half a file. Start-up
-// alone reads it once for all its windows (HeldReading). The file is
+// alone reads it once for all its windows (HeldReading), and the close-down
+// writes it once for all its values (Batch). The file is
 // written in code page 1251 while everything in it fits, else as UTF-8 with
 // a byte order mark.
 
@@ -88,8 +89,9 @@ public:
     // The file as it is on disk now, or the held reading (empty when
     // missing or unreadable).
     IniFile read() const;
-    // How many times the file was read from disk.
+    // How many times the file was read from disk, and written to it.
     int diskReads() const { return diskReads_; }
+    int diskWrites() const { return diskWrites_; }
 
     // While one lives, every read answers from the one reading of the file
     // taken when the first began, and every write changes that reading as
@@ -106,8 +108,30 @@ public:
         OptionsFile& options_;
     };
 
+    // While one lives, writes change one reading of the file, taken when
+    // the first began, and the file is written once when the last ends (or
+    // at commit): the close-down stores a mark and a path per module, and a
+    // save each, with its syncs, would hold the program's end for them.
+    // Reads meanwhile answer from that reading.
+    class Batch {
+    public:
+        explicit Batch(OptionsFile& options);
+        // Commits.
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        // Writes what the writes changed, if anything, when this is the last
+        // batch: false when the file could not be written (it then stays as
+        // it was) or a write before failed.
+        bool commit();
+
+    private:
+        OptionsFile& options_;
+        bool open_ = true;
+    };
+
     // Profile-style access, each call on the file as it is on disk (or on
-    // the held reading).
+    // the held reading, or the batch's).
     QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
     int ReadInteger(const QString& section, const QString& key, int defaultValue) const;
     bool ReadBool(const QString& section, const QString& key, bool defaultValue) const;
@@ -141,13 +165,21 @@ private:
     };
     Reading reading() const;
     Reading readFromDisk() const;
+    // The reading saved over the file: false (reported) when it cannot be.
+    bool save(const Reading& file);
+    void reportFailure(const SaveFailure& failure);
 
     QString fileName_;
     FailureReport reportFailure_;
     bool failureReported_ = false;
     mutable int diskReads_ = 0;
+    int diskWrites_ = 0;
     int holds_ = 0;
     std::optional<Reading> held_;
+    int batches_ = 0;
+    std::optional<Reading> batch_;
+    bool batchChanged_ = false;
+    bool batchFailed_ = false;
 };
 
 // The program's one settings file, made on first use at the place

@@ -122,19 +122,49 @@ void SetupModuleWindow::PageControlMainChange(int index)
 
 void SetupModuleWindow::ButtonLoadClick()
 {
+    if (!setupActionAllowed())
+        return;
     const QString path = dialogs().openFileName(this, dialogTexts().openDialog(setupPath_));
-    if (!path.isEmpty())
+    // A load may have begun while the dialog was open (a file handed over).
+    if (!path.isEmpty() && setupActionAllowed())
         LoadSetupFileFrom(path);
 }
 
 void SetupModuleWindow::ButtonSaveClick()
 {
+    if (!setupActionAllowed())
+        return;
     // A name typed without an extension is saved as .ini.
     const QString path = dialogs().saveFileName(this, dialogTexts().saveDialog(setupPath_));
+    // The program shown must be the one the dialog proposed to save.
+    if (path.isEmpty() || !setupActionAllowed())
+        return;
     SaveFailure failure;
-    if (path.isEmpty() || SaveSetupFileTo(path, &failure))
+    if (SaveSetupFileTo(path, &failure))
         return;
     openSaveFailureBox(this, path, failure, QStringLiteral("SaveSetupErrorBox"));
+}
+
+bool SetupModuleWindow::setupActionAllowed()
+{
+    if (!setupLoadBusy())
+        return true;
+    refuseDuringSetupLoad();
+    return false;
+}
+
+void SetupModuleWindow::refuseDuringSetupLoad()
+{
+    Beep(600, 100);
+}
+
+void SetupModuleWindow::nameSetupDialogs(const QString& section, const QString& module)
+{
+    // With the same title for every module, Ctrl+Alt+S in the main window
+    // would not say whose setup it is about to write.
+    SaveIniDialogTitle = QStringLiteral("Сохранить файл конфигурации (%1)")
+                             .arg(module.isEmpty() ? windowTitle() : module);
+    dialogTitleSection = section;
 }
 
 SetupDialogTexts SetupModuleWindow::dialogTexts() const
@@ -168,8 +198,14 @@ bool SetupModuleWindow::SaveSetupFileTo(const QString& path, SaveFailure* failur
 void SetupModuleWindow::LoadSetupFileFrom(const QString& path)
 {
     // OpenIniDialog's file name, and SaveIniDialog's proposal afterwards.
+    // A read that goes on off the window's thread names its file only once
+    // its program is shown (setupShown): a close, a save or the default
+    // setups meanwhile find the file of the program the window has.
+    const QString shown = setupPath_;
     setupPath_ = path;
     LoadSetupFile();
+    if (setupLoadBusy())
+        setupPath_ = shown;
 }
 
 // ---- texts.
@@ -195,7 +231,10 @@ void SetupModuleWindow::loadConfigPageTexts(const WindowTexts& texts, QGroupBox*
     texts.button("ByHandsMode", "LoadFile", ButtonLoad);
     texts.button("ByHandsMode", "SaveFile", ButtonSave);
     SetupDialogTexts dialog = dialogTexts();
-    dialog.load(texts.language());
+    if (dialogTitleSection.isEmpty())
+        dialog.load(texts.language());
+    else
+        dialog.load(texts.language(), dialogTitleSection);
     OpenIniDialogTitle = dialog.OpenIniDialog;
     SaveIniDialogTitle = dialog.SaveIniDialog;
     IniDialogFilter = dialog.OpenIniFilter;

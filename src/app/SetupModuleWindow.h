@@ -63,13 +63,19 @@ public:
     virtual void TabSheetConfigShow() {}
     virtual void TabSheetTestShow() {}
 
-    // ---- setup file.
+    // ---- setup file. Every open and save of the setup (the window's
+    // buttons, the main window's actions and their keys) comes here and
+    // passes setupActionAllowed first.
     // OpenIniDialog (the language's title and filter, the last file
     // proposed); a chosen file is loaded.
     void ButtonLoadClick() override;
     // SaveIniDialog; a chosen file is written by SaveSetupFileTo, and a save
     // that fails opens the save-failure box.
     void ButtonSaveClick() override;
+    // A setup read whose program is not shown yet (read off the window's
+    // thread): until it is, the window names the file of the program it
+    // shows, and its setup is neither saved nor opened.
+    virtual bool setupLoadBusy() const { return false; }
     // The file named last (ButtonLoad, the default setups).
     void LoadSetupFile() override;
     // Writes the whole setup to path (keeping other sections and keys) and
@@ -96,6 +102,12 @@ public:
     QString OpenIniDialogTitle = QStringLiteral("Открыть файл конфигурации");
     QString SaveIniDialogTitle = QStringLiteral("Сохранить файл конфигурации (Проверка простых реле)");
     QString IniDialogFilter = QStringLiteral("Параметры конфигурации|*.ini|Все файлы|*.*");
+    // A window whose save dialog names it: the language section of its own
+    // SaveIniDialog (empty: [Strings]' title, the simple relays').
+    QString dialogTitleSection;
+    // The save dialog's title names module (empty: the window's title), its
+    // text read from section; the open dialog keeps the shared title.
+    void nameSetupDialogs(const QString& section, const QString& module = QString());
 
 protected:
     // Every timer of the window runs on clock: the program's real one, or a
@@ -131,6 +143,14 @@ protected:
     // The texts of the setup-file dialogs: the window's own titles and
     // filter; the relay windows share theirs.
     virtual SetupDialogTexts dialogTexts() const;
+
+    // False, and the user told why, while a setup load is under way.
+    bool setupActionAllowed();
+    // What the window tells when it refuses an open or a save during a load.
+    virtual void refuseDuringSetupLoad();
+    // A setup read off the window's thread is shown: path is now the file
+    // of the program shown.
+    void setupShown(const QString& path) { setupPath_ = path; }
 
     Clock& clock_;
     QString setupPath_;

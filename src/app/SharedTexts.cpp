@@ -1,5 +1,6 @@
 #include "app/SharedTexts.h"
 
+#include "common/FileReasonTexts.h"
 #include "common/IniFile.h"
 #include "device/DeviceState.h"
 
@@ -147,6 +148,14 @@ void SharedTexts::loadLanguage(const IniFile& language)
     loadTexts(laterTexts, language, *this, reader);
 
     setProtocolTexts(reader);
+
+    // The reasons the file routines give, whichever thread reads or saves.
+    FileReasonTexts reasons = *fileReasonTexts();
+    reasons.NotRegularFile = language.ReadString(QStringLiteral("Strings"), QStringLiteral("NotRegularFile"),
+                                                 reasons.NotRegularFile);
+    reasons.FileTooLarge = language.ReadString(QStringLiteral("Strings"), QStringLiteral("FileTooLarge"),
+                                               reasons.FileTooLarge);
+    setFileReasonTexts(reasons);
 }
 
 void SharedTexts::resetToBuiltIn()
@@ -163,6 +172,7 @@ void SharedTexts::resetToBuiltIn()
     Sharp = builtIn.Sharp;
     NumberSignChar = builtIn.NumberSignChar;
     setProtocolTexts(ProtocolTexts{});
+    setFileReasonTexts(FileReasonTexts{});
 }
 
 SharedTexts& sharedTexts()
@@ -171,15 +181,17 @@ SharedTexts& sharedTexts()
     return texts;
 }
 
-QString statusLineText(const ProtocolTexts& texts, uint8_t generationState, bool linkOpen, bool deviceReady)
+QString statusLineText(const ProtocolTexts& texts, uint8_t generationState, bool linkOpen, bool deviceReady,
+                       int activeTestMode)
 {
     if (generationState == 0)
         return linkOpen && deviceReady ? texts.Standby : QString();
-    return statusTextForGenerationState(texts, generationState);
+    return statusTextForGenerationState(texts, generationState, activeTestMode);
 }
 
 QString statusLineText()
 {
     const DeviceState& state = deviceState();
-    return statusLineText(*protocolTexts(), state.GenerationState, state.LinkOpen, state.DeviceReady);
+    return statusLineText(*protocolTexts(), state.GenerationState, state.LinkOpen, state.DeviceReady,
+                          state.ActiveTestMode);
 }

@@ -105,11 +105,13 @@ public:
     // the number sign; the protocol and relay words; the remaining message
     // and status texts with the button captions. Each text is read with the
     // text it holds as default, so a missing key keeps it; the reader's set
-    // is built whole and installed in one step.
+    // is built whole and installed in one step. Last, the reasons the file
+    // routines give ([Strings] NotRegularFile and FileTooLarge,
+    // common/FileReasonTexts), installed the same way.
     void loadLanguage(const IniFile& language);
 
     // Every text back to its built-in value (program start), the reader's
-    // set included.
+    // set and the file routines' reasons included.
     void resetToBuiltIn();
 
     // The sign rule alone: true selects "#".
@@ -122,6 +124,8 @@ SharedTexts& sharedTexts();
 // The status line (status panel 2) for a generation state, as shown again
 // after a language switch: state 0 shows Standby only while the link is open
 // and the device ready, otherwise nothing.
-QString statusLineText(const ProtocolTexts& texts, uint8_t generationState, bool linkOpen, bool deviceReady);
+// A waveform's state names the module whose waveform it is (activeTestMode).
+QString statusLineText(const ProtocolTexts& texts, uint8_t generationState, bool linkOpen, bool deviceReady,
+                       int activeTestMode = 0);
 // The same with the texts in force and the program's device state.
 QString statusLineText();

@@ -390,22 +390,11 @@ void TXQ2FormMain::OpenDocumentFile(const QString& path)
         return;
     case DocumentDecision::RefuseComtrade:
         Beep(100, 100);
+        refuseComtradeFile(path, texts_.ComtradeOutputBusy);
         return;
-    case DocumentDecision::OpenComtrade: {
-        if (decision.closeModule != 0)
-            if (ModuleWindow* current = moduleRegistry().byNumber(decision.closeModule))
-                current->widget()->close();
-        CurrentModule = ModuleDigigramsLoaded;
-        ModuleWindow* digigrams = moduleRegistry().byNumber(ModuleDigigramsLoaded);
-        if (!digigrams)
-            return;
-        digigrams->widget()->show();
-        digigrams->widget()->raise();
-        updateModuleMenus();
-        if (auto* reader = dynamic_cast<ComtradeFileReader*>(digigrams))
-            reader->ReadComtradeFile(path);
+    case DocumentDecision::OpenComtrade:
+        openComtradeFile(path, decision.closeModule);
         return;
-    }
     case DocumentDecision::RejectExtension:
         showBox(MainWindowRules::notProtocolText(MainWindowRules::fileExtension(path), sharedTexts().NotProtocol),
                 MB_ICONERROR, AppTitle);

@@ -39,6 +39,9 @@ class ComtradeFileReader {
 public:
     virtual ~ComtradeFileReader() = default;
     virtual void ReadComtradeFile(const QString& path) = 0;
+    // Its waveform is on its way to the test set: a recording read now would
+    // be shown while the test set gets the one before.
+    virtual bool uploadUnderWay() const { return false; }
 };
 
 // The main window: menus, toolbar, status bar, the module menu and
@@ -74,6 +77,12 @@ public:
     QMenu* LangMenu() const { return langMenu_; }
     // The one entry of a file from outside: command line, second start, drop.
     void OpenDocumentFile(const QString& path);
+    // A COMTRADE file from outside: the module window shown (closeFirst's,
+    // then any other) gives way to the digigrams window as the module menu's
+    // rule has it; one that cannot (a load under way, a refused close)
+    // stays, and the box says why the file was not opened.
+    void openComtradeFile(const QString& path, int closeFirst);
+    void refuseComtradeFile(const QString& path, const QString& reason);
     Link& link() { return *link_; }
     // Status panels 0 to 6.
     void setStatusText(int panel, const QString& text);
@@ -105,7 +114,7 @@ public:
     QString helpPath() const;
     void setHelpPath(const QString& path);
 
-    // The program is told to end (SIGTERM, SIGHUP) with nobody to answer:
+    // The program is told to end (SIGTERM, SIGHUP, SIGINT) with nobody to answer:
     // the window's own close, with the unsaved protocols kept in the
     // recovery folder instead of the questions, and the default setups
     // stored. A second call while ending does nothing.

@@ -1,5 +1,7 @@
 #include "common/FileRead.h"
 
+#include "common/FileReasonTexts.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -16,12 +18,25 @@ int fail(ReadFailure* failure, int error)
 {
     if (failure) {
         failure->systemError = error;
-        failure->text = error == EINVAL ? QStringLiteral("Not a regular file") : qt_error_string(error);
+        failure->text = qt_error_string(error);
     }
     return -1;
 }
 
-// Refuses what is no regular file or too large; 0 when it may be read.
+// A refusal of the program's own (see refusal), told in the interface's
+// language.
+int refuse(ReadFailure* failure, int error)
+{
+    if (failure) {
+        const std::shared_ptr<const FileReasonTexts> texts = fileReasonTexts();
+        failure->systemError = error;
+        failure->text = error == EFBIG ? texts->FileTooLarge : texts->NotRegularFile;
+    }
+    return -1;
+}
+
+// The program's own refusals: what is no regular file (EINVAL) or is too
+// large (EFBIG); 0 when it may be read.
 int refusal(const struct stat& info, qint64 maxBytes)
 {
     if (!S_ISREG(info.st_mode))
@@ -39,19 +54,24 @@ int openRegularFile(const QString& path, qint64 maxBytes, struct stat& info, Rea
     if (::stat(name.constData(), &info) != 0)
         return fail(failure, errno);
     if (const int error = refusal(info, maxBytes))
-        return fail(failure, error);
+        return refuse(failure, error);
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return fail(failure, errno);
-    const int error = ::fstat(fd, &info) != 0 ? errno : refusal(info, maxBytes);
-    if (error != 0) {
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
         ::close(fd);
         return fail(failure, error);
+    }
+    if (const int error = refusal(info, maxBytes)) {
+        ::close(fd);
+        return refuse(failure, error);
     }
     return fd;
 }
 
 // Reads into bytes, growing it, until the end of the file; done: how many.
+// EFBIG (the program's own refusal) when it grew past maxBytes meanwhile.
 int readAll(int fd, QByteArray& bytes, qsizetype* done, qint64 maxBytes)
 {
     for (;;) {
@@ -85,6 +105,10 @@ std::optional<QByteArray> readWholeFile(const QString& path, qint64 maxBytes, Re
     qsizetype done = 0;
     const int error = readAll(fd, bytes, &done, maxBytes);
     ::close(fd);
+    if (error == EFBIG) {
+        refuse(failure, error);
+        return std::nullopt;
+    }
     if (error != 0) {
         fail(failure, error);
         return std::nullopt;
@@ -119,4 +143,36 @@ std::shared_ptr<const MappedFile> mapWholeFile(const QString& path, qint64 maxBy
     // The mapping stays when the descriptor is closed.
     ::close(fd);
     return std::shared_ptr<const MappedFile>(new MappedFile(static_cast<const char*>(bytes), size));
+}
+
+ReadOnlyFile::~ReadOnlyFile()
+{
+    ::close(fd_);
+}
+
+qint64 ReadOnlyFile::read(qint64 offset, char* to, qint64 count, ReadFailure* failure) const
+{
+    qint64 done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(fd_, to + done, size_t(count - done), off_t(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            fail(failure, errno);
+            return -1;
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+std::unique_ptr<ReadOnlyFile> openReadOnly(const QString& path, qint64 maxBytes, ReadFailure* failure)
+{
+    struct stat info {};
+    const int fd = openRegularFile(path, maxBytes, info, failure);
+    if (fd < 0)
+        return nullptr;
+    return std::unique_ptr<ReadOnlyFile>(new ReadOnlyFile(fd, qint64(info.st_size)));
 }

@@ -7,9 +7,14 @@
 #include <memory>
 #include <optional>
 
-// Why a file was not read: the system's error number and what it means.
-// EINVAL: no regular file (a FIFO, a device, a folder); EFBIG: larger than
-// the reader takes.
+// Why a file was not read: an error number and the reason to show the user.
+//
+// text is ready to be shown after the file's name, as it is: for the
+// program's own refusals, EINVAL (no regular file: a FIFO, a device, a
+// folder) and EFBIG (larger than the reader takes), it is the text of
+// FileReasonTexts (NotRegularFile, FileTooLarge) in force at the refusal,
+// so in the interface's language; for every other error it is the system's
+// own description of systemError, as the system words it.
 struct ReadFailure {
     int systemError = 0;
     QString text;
@@ -47,3 +52,32 @@ private:
 
 // The file mapped, or nothing with failure saying why.
 std::shared_ptr<const MappedFile> mapWholeFile(const QString& path, qint64 maxBytes, ReadFailure* failure = nullptr);
+
+// A regular file opened to be read in parts (a recording's data, of which
+// only what is used is taken). What is read is copied into the caller's
+// memory: nothing the program keeps depends on the file staying as it was,
+// whereas a mapping faults (SIGBUS) once the file is truncated or its disk
+// goes away.
+class ReadOnlyFile {
+public:
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+    ~ReadOnlyFile();
+
+    // The size when it was opened.
+    qint64 size() const { return size_; }
+    // Up to count bytes from offset into to: how many were read, fewer only
+    // where the file ends (it may have shrunk since it was opened); -1 with
+    // failure saying why.
+    qint64 read(qint64 offset, char* to, qint64 count, ReadFailure* failure = nullptr) const;
+
+private:
+    friend std::unique_ptr<ReadOnlyFile> openReadOnly(const QString&, qint64, ReadFailure*);
+    ReadOnlyFile(int fd, qint64 size) : fd_(fd), size_(size) {}
+
+    int fd_ = -1;
+    qint64 size_ = 0;
+};
+
+// The file opened, or nothing with failure saying why.
+std::unique_ptr<ReadOnlyFile> openReadOnly(const QString& path, qint64 maxBytes, ReadFailure* failure = nullptr);

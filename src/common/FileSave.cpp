@@ -1,5 +1,7 @@
 #include "common/FileSave.h"
 
+#include "common/FileReasonTexts.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -250,8 +252,10 @@ int removeStaleTemporaries(const QString& folder)
             continue;
         const QByteArray path = QFile::encodeName(dir.filePath(name));
         struct stat st {};
+        // Whatever its mode: a save killed after its temporary took the
+        // mode of the file it was to be still left it.
         if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()
-            || (st.st_mode & 07777) != TemporaryMode || !isLeftOver(path, st, now))
+            || !isLeftOver(path, st, now))
             continue;
         if (::unlink(path.constData()) == 0)
             ++removed;
@@ -281,7 +285,7 @@ bool saveWholeFile(const QString& path, const QByteArray& bytes, SaveFailure* fa
             return fail(failure, EISDIR);
         // A FIFO or a device is nothing a save may replace.
         if (!S_ISREG(old.st_mode))
-            return fail(failure, EINVAL, QStringLiteral("Not a regular file"));
+            return fail(failure, EINVAL, fileReasonTexts()->NotRegularFile);
         // A file the user made read-only is not replaced behind its back.
         if (::access(targetName.constData(), W_OK) != 0)
             return fail(failure, errno);
@@ -308,6 +312,10 @@ bool saveWholeFile(const QString& path, const QByteArray& bytes, SaveFailure* fa
         if (exists && ::fchown(fd, uid_t(-1), old.st_gid) != 0) {
         }
         ::fchmod(fd, exists ? old.st_mode & 07777 : newFileMode());
+        // Its age from now: between the close, which lets go of its lock,
+        // and the rename, a temporary whose sync took long must not look
+        // like a killed save's to another save in the folder.
+        ::futimens(fd, nullptr);
     }
     // Some file systems (NFS) report a failed write only here.
     if (::close(fd) != 0 && error == 0)

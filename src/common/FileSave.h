@@ -3,7 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
-// Why a save failed: the system's error number and its description.
+// Why a save failed: an error number and the reason to show the user, the
+// system's description of it or, for what is no regular file (EINVAL), the
+// program's own (FileReasonTexts' NotRegularFile, in the interface's
+// language).
 struct SaveFailure {
     int systemError = 0;
     QString text;
@@ -34,6 +37,8 @@ namespace FileSave {
 // so that nothing a user named by hand passes for one. It is made for this
 // user alone (mode 0600) and keeps that mode until its last moment, when it
 // takes the mode the saved file is to have and is renamed over the target.
+// What marks it as a save's is its name, its owner and its lock, never its
+// mode: a save killed after the mode was taken leaves it with any mode.
 constexpr int TemporaryMode = 0600;
 QString temporaryPrefix(const QString& targetName);
 // Whether name is the name of a save's temporary (of any target).
@@ -53,7 +58,8 @@ constexpr int UnlockedTemporarySeconds = 60;
 constexpr int StaleTemporarySeconds = 10 * 60;
 // Removes, from folder (not its subfolders), the temporaries of any
 // target's saves that no save holds any more. Only what a save made can
-// go: a regular file of this user's, named as above and still of mode
-// TemporaryMode. Returns how many went.
+// go: a regular file of this user's, named as above (its check letters
+// right), of any mode, unlocked and old enough as said above. Returns how
+// many went.
 int removeStaleTemporaries(const QString& folder);
 } // namespace FileSave

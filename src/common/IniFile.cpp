@@ -2,6 +2,7 @@
 
 #include "common/CodePages.h"
 #include "common/FileRead.h"
+#include "common/FileReasonTexts.h"
 #include "common/FileSave.h"
 #include "common/Numbers.h"
 
@@ -204,7 +205,7 @@ bool IniFile::saveToFile(const QString& fileName, SaveFailure* failure) const
     const QByteArray bytes = toBytes();
     if (bytes.size() > MaxFileBytes) {
         if (failure)
-            *failure = {EFBIG, qt_error_string(EFBIG)};
+            *failure = {EFBIG, fileReasonTexts()->FileTooLarge};
         return false;
     }
     return saveWholeFile(fileName, bytes, failure);

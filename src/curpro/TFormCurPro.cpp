@@ -101,6 +101,7 @@ TFormCurPro::TFormCurPro(Clock& clock, QWidget* parent) : SetupModuleWindow(cloc
     if (XQ2FormMain)
         attachLink(XQ2FormMain->link().sender(), outputUpdate(), discreteRunState().Timing);
     setWindowTitle(QStringLiteral("Токовая защита"));
+    nameSetupDialogs(QStringLiteral("CurPro"));
     const CurProDeviceLimits device = deviceLimits();
     Params.AC_Umax = static_cast<float>(device.fullScaleU);
     Params.AC_Imax = static_cast<float>(device.fullScaleI);

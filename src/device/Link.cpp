@@ -9,6 +9,8 @@
 #include "device/ThreadLoader.h"
 #include "device/ThreadRead.h"
 #include "device/ThreadWrite.h"
+#include "platform/QueuedCall.h"
+#include "platform/WorkerThread.h"
 
 #include <QThread>
 
@@ -67,24 +69,24 @@ public:
 
     void enableCalibrationTimer() override
     {
-        QMetaObject::invokeMethod(context_, [alive = alive_, fn = enableTimer_] {
+        queueCall(context_, [alive = alive_, fn = enableTimer_] {
             if (*alive)
                 fn();
-        }, Qt::QueuedConnection);
+        });
     }
     void showErrorBox(const QString& text) override
     {
-        QMetaObject::invokeMethod(context_, [alive = alive_, fn = showBox_, text] {
+        queueCall(context_, [alive = alive_, fn = showBox_, text] {
             if (*alive)
                 fn(text);
-        }, Qt::QueuedConnection);
+        });
     }
     void dOutStatesSent() override
     {
-        QMetaObject::invokeMethod(context_, [alive = alive_, fn = dOutSent_] {
+        queueCall(context_, [alive = alive_, fn = dOutSent_] {
             if (*alive)
                 fn();
-        }, Qt::QueuedConnection);
+        });
     }
     // Main thread, at disconnect.
     void close() { *alive_ = false; }
@@ -125,8 +127,8 @@ struct Link::Connection {
     ThreadWrite writer;
     SynchronizedReaderHost readerHost;
     ThreadRead reader;
-    std::unique_ptr<QThread> writerThread;
-    std::unique_ptr<QThread> readerThread;
+    std::unique_ptr<WorkerThread> writerThread;
+    std::unique_ptr<WorkerThread> readerThread;
 };
 
 // The window steps of an upload, run on the main thread while the loader
@@ -165,7 +167,7 @@ struct Link::Upload {
     MainThreadCaller caller;
     SynchronizedLoaderHost host;
     TThreadLoader loader;
-    std::unique_ptr<QThread> thread;
+    std::unique_ptr<WorkerThread> thread;
 };
 
 Link::Link(FtdiPort& port, DeviceState& state, OutputUpdate& update, const DiscreteConfig& discrete, Clock& clock,
@@ -198,7 +200,7 @@ void Link::stopUpload(bool closeWindowSteps)
         return;
     // Its window steps give up at once, so the thread cannot wait for us.
     upload_->caller.close();
-    upload_->thread->wait();
+    upload_->thread->join();
     if (closeWindowSteps)
         upload_->host.closeSkippedSteps();
     upload_.reset();
@@ -271,15 +273,15 @@ bool Link::connectLink()
     // failed read. It is carried to the main thread, never run in the
     // sender's call: the sender may hold locks the recovery takes.
     sender_->setWriteFailureListener([this, alive = connection_->alive](FtStatus status) {
-        QMetaObject::invokeMethod(this, [this, alive, status] {
+        queueCall(this, [this, alive, status] {
             if (*alive)
                 events_->onLinkError(status);
-        }, Qt::QueuedConnection);
+        });
     });
-    connection_->writerThread.reset(QThread::create([c = connection_.get()] { c->writer.run(); }));
-    connection_->writerThread->setObjectName(connection_->writer.threadName());
-    connection_->readerThread.reset(QThread::create([c = connection_.get()] { c->reader.run(); }));
-    connection_->readerThread->setObjectName(connection_->reader.threadName());
+    connection_->writerThread = std::make_unique<WorkerThread>([c = connection_.get()] { c->writer.run(); });
+    connection_->writerThread->thread().setObjectName(connection_->writer.threadName());
+    connection_->readerThread = std::make_unique<WorkerThread>([c = connection_.get()] { c->reader.run(); });
+    connection_->readerThread->thread().setObjectName(connection_->reader.threadName());
     connection_->writerThread->start(QThread::HighestPriority);
     connection_->readerThread->start(QThread::TimeCriticalPriority);
     return true;
@@ -305,8 +307,8 @@ void Link::disconnectLink()
         connection_->writer.terminate();
         connection_->writer.wake();
         connection_->reader.terminate();
-        connection_->writerThread->wait();
-        connection_->readerThread->wait();
+        connection_->writerThread->join();
+        connection_->readerThread->join();
         connection_.reset();
     }
     sender_->setWriteFailureListener({});
@@ -355,22 +357,22 @@ bool Link::startUpload(int kind, const LoaderSource& source, LoaderHost& windowS
     }
     finishUpload();
     upload_ = std::make_unique<Upload>(*this, kind, source, windowSteps);
-    upload_->thread.reset(QThread::create([u = upload_.get()] { u->loader.run(); }));
-    upload_->thread->setObjectName(TThreadLoader::threadName());
-    connect(upload_->thread.get(), &QThread::finished, this, &Link::finishUpload, Qt::QueuedConnection);
+    upload_->thread = std::make_unique<WorkerThread>([u = upload_.get()] { u->loader.run(); });
+    upload_->thread->thread().setObjectName(TThreadLoader::threadName());
+    connect(&upload_->thread->thread(), &QThread::finished, this, &Link::finishUpload, Qt::QueuedConnection);
     upload_->thread->start();
     return true;
 }
 
 bool Link::uploadRunning() const
 {
-    return upload_ && upload_->thread->isRunning();
+    return upload_ && upload_->thread->thread().isRunning();
 }
 
 void Link::finishUpload()
 {
-    if (!upload_ || !upload_->thread->isFinished())
+    if (!upload_ || !upload_->thread->thread().isFinished())
         return;
-    upload_->thread->wait();
+    upload_->thread->join();
     upload_.reset();
 }

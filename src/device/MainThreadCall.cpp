@@ -1,6 +1,7 @@
 #include "device/MainThreadCall.h"
 
 #include "device/LinkEvents.h"
+#include "platform/QueuedCall.h"
 
 #include <QMetaObject>
 #include <QThread>
@@ -46,11 +47,12 @@ bool MainThreadCaller::call(std::function<void()> fn)
     const std::shared_ptr<Shared> shared = shared_;
 
     std::unique_lock<std::mutex> lock(shared->mutex);
-    if (shared->closed)
+    if (!beginPost(lock))
         return false;
-    // Posted under the lock: close() cannot slip in between the check and
-    // the post, so the context is still alive here.
-    QMetaObject::invokeMethod(
+    // Posted without the lock: the main thread takes it as soon as the
+    // function runs, and would wait for this thread if it were held here.
+    // The post counted open keeps the context alive (close() waits for it).
+    queueCall(
         context_,
         [shared, job] {
             // close() also runs on the main thread, so this check and the
@@ -67,21 +69,42 @@ bool MainThreadCaller::call(std::function<void()> fn)
                 job->ran = true;
             }
             shared->done.notify_all();
-        },
-        Qt::QueuedConnection);
+        });
+    endPost(lock);
     // From here on only the shared state is touched: the caller itself may
     // be destroyed as soon as it is closed.
     shared->done.wait(lock, [&] { return job->ran || shared->closed; });
     return job->ran;
 }
 
+bool MainThreadCaller::beginPost(std::unique_lock<std::mutex>& lock)
+{
+    if (shared_->closed)
+        return false;
+    ++shared_->posting;
+    lock.unlock();
+    return true;
+}
+
+void MainThreadCaller::endPost(std::unique_lock<std::mutex>& lock)
+{
+    // Still counted open, so this object is alive for the hook.
+    posted();
+    // The shared state, not this object: it may go once the count is 0.
+    const std::shared_ptr<Shared> shared = shared_;
+    lock.lock();
+    --shared->posting;
+    if (shared->posting == 0)
+        shared->done.notify_all();
+}
+
 bool MainThreadCaller::post(std::function<void()> fn)
 {
     const std::shared_ptr<Shared> shared = shared_;
-    std::lock_guard<std::mutex> lock(shared->mutex);
-    if (shared->closed)
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    if (!beginPost(lock))
         return false;
-    QMetaObject::invokeMethod(
+    queueCall(
         context_,
         [shared, fn = std::move(fn)] {
             {
@@ -90,16 +113,19 @@ bool MainThreadCaller::post(std::function<void()> fn)
                     return;
             }
             fn();
-        },
-        Qt::QueuedConnection);
+        });
+    endPost(lock);
     return true;
 }
 
 void MainThreadCaller::close()
 {
     {
-        std::lock_guard<std::mutex> lock(shared_->mutex);
+        std::unique_lock<std::mutex> lock(shared_->mutex);
         shared_->closed = true;
+        // A post under way reaches the context: it lives until that post
+        // has been queued (which takes no lock of the main thread's).
+        shared_->done.wait(lock, [this] { return shared_->posting == 0; });
     }
     shared_->done.notify_all();
 }

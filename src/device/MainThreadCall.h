@@ -27,7 +27,7 @@ public:
     MainThreadCaller();
     explicit MainThreadCaller(QObject* context);
     // Closes.
-    ~MainThreadCaller();
+    virtual ~MainThreadCaller();
 
     MainThreadCaller(const MainThreadCaller&) = delete;
     MainThreadCaller& operator=(const MainThreadCaller&) = delete;
@@ -41,9 +41,16 @@ public:
     bool post(std::function<void()> fn);
 
     // Main thread: every waiting and every later call returns false at once,
-    // and nothing queued runs any more.
+    // and nothing queued runs any more. A post under way on another thread
+    // is let finish queueing first.
     void close();
     bool closed() const;
+
+protected:
+    // Called on the posting thread right after each post has been queued,
+    // before the caller counts it ended: nothing of the caller's is locked
+    // then, so the main thread may run what was posted meanwhile.
+    virtual void posted() {}
 
 private:
     // Outlives the caller in every queued function, so a function that comes
@@ -52,9 +59,15 @@ private:
         mutable std::mutex mutex;
         std::condition_variable done;
         bool closed = false;
+        // Posts being queued, the lock not held: close() waits for them.
+        int posting = 0;
     };
 
     bool onMainThread() const;
+    // With the lock held: false when closed; else the post is counted open
+    // and the lock let go for it. endPost takes the lock back and ends it.
+    bool beginPost(std::unique_lock<std::mutex>& lock);
+    void endPost(std::unique_lock<std::mutex>& lock);
 
     std::shared_ptr<Shared> shared_;
     std::unique_ptr<QObject> ownContext_;

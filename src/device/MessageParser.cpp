@@ -399,7 +399,7 @@ void MessageParser::continueMessage(uint8_t byte, ParserSink& sink)
             break;
         }
         state_.GenerationState = byte;
-        StatusText = statusTextForGenerationState(*protocolTexts(), byte);
+        StatusText = statusTextForGenerationState(*protocolTexts(), byte, state_.ActiveTestMode);
         sink.handOver(HandlerId::ShowStatusText);
         sink.handOver(HandlerId::OnGenerationStarted);
         break;

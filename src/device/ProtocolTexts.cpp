@@ -60,6 +60,17 @@ QString statusTextForGenerationState(const ProtocolTexts& texts, uint8_t state)
     return texts.GenerStarted;
 }
 
+QString statusTextForGenerationState(const ProtocolTexts& texts, uint8_t state, int activeTestMode)
+{
+    if (state == 4 || state == 5) {
+        if (activeTestMode == 10 || activeTestMode == 11)
+            return texts.HarmonMode;
+        if (activeTestMode == 12 || activeTestMode == 13)
+            return texts.DigigramMode;
+    }
+    return statusTextForGenerationState(texts, state);
+}
+
 QString protectionTripTextA(const ProtocolTexts& texts, uint8_t a)
 {
     QString text;

@@ -66,6 +66,10 @@ QString statusTextForMode(const ProtocolTexts& texts, uint8_t mode);
 // Status text of msgGenerationState's state byte (0xFC and 0xFD never get
 // here: they select no text).
 QString statusTextForGenerationState(const ProtocolTexts& texts, uint8_t state);
+// The same, naming the module shown: the test set reports a waveform's
+// samples loaded or playing (4 or 5) alike for the harmonics and the
+// digigrams window, so activeTestMode (10/11, 12/13) says whose they are.
+QString statusTextForGenerationState(const ProtocolTexts& texts, uint8_t state, int activeTestMode);
 
 // The lines of msgProtectionTrip's flag byte a, and those of flag byte b,
 // each line ended by a line feed except the last possible one (CurrentGap).

@@ -1,8 +1,8 @@
 #include "platform/HotPlug.h"
 
+#include "platform/QueuedCall.h"
 #include "platform/LibFtdiPort.h"
 
-#include <QMetaObject>
 #include <QTimer>
 
 #include <libusb.h>
@@ -141,7 +141,7 @@ void HotPlug::handleEvent(const Event& event)
         if (arrival.remembered)
             libusb_ref_device(event.device);
         if (arrival.announce)
-            QMetaObject::invokeMethod(this, [this] { emit arrived(); }, Qt::QueuedConnection);
+            queueCall(this, [this] { emit arrived(); });
         return;
     }
     libusb_device_descriptor descriptor{};
@@ -150,7 +150,7 @@ void HotPlug::handleEvent(const Event& event)
     if (removal.forgotten)
         libusb_unref_device(event.device);
     if (removal.announce)
-        QMetaObject::invokeMethod(this, [this] { emit removed(); }, Qt::QueuedConnection);
+        queueCall(this, [this] { emit removed(); });
 }
 
 bool HotPlug::matches(libusb_device* device, bool* ftdiVendor)

@@ -28,6 +28,8 @@ void onSignal(int signalNumber)
 
 } // namespace
 
+const int TerminationSignals::Signals[SignalCount] = {SIGTERM, SIGHUP, SIGINT};
+
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
 {
     if (signalPipe.load() >= 0)
@@ -42,8 +44,11 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, &previousTerm_);
-    ::sigaction(SIGHUP, &action, &previousHup_);
+    for (int i = 0; i < SignalCount; ++i) {
+        ::sigaction(Signals[i], nullptr, &previous_[i]);
+        if (previous_[i].sa_handler != SIG_IGN)
+            ::sigaction(Signals[i], &action, nullptr);
+    }
 
     notifier_ = new QSocketNotifier(pipe_[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::readPipe);
@@ -54,8 +59,8 @@ TerminationSignals::~TerminationSignals()
 {
     if (!installed_)
         return;
-    ::sigaction(SIGTERM, &previousTerm_, nullptr);
-    ::sigaction(SIGHUP, &previousHup_, nullptr);
+    for (int i = 0; i < SignalCount; ++i)
+        ::sigaction(Signals[i], &previous_[i], nullptr);
     signalPipe.store(-1);
     delete notifier_;
     ::close(pipe_[0]);

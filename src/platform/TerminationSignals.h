@@ -6,10 +6,15 @@
 
 class QSocketNotifier;
 
-// SIGTERM and SIGHUP (log-off under a display manager without a session
-// manager, a closed terminal, kill) as a Qt signal of the thread that made
-// this object, so the program ends through its own close path instead of
-// being cut off mid-way with its work unsaved.
+// SIGTERM, SIGHUP and SIGINT (log-off under a display manager without a
+// session manager, a closed terminal, kill, Ctrl+C in the terminal that
+// started the program) as a Qt signal of the thread that made this object,
+// so the program ends through its own close path instead of being cut off
+// mid-way with its work unsaved.
+//
+// A signal the program was started to ignore stays ignored: nohup's
+// SIGHUP, and the SIGINT a shell has its background jobs ignore so that
+// Ctrl+C reaches only the job in the foreground.
 //
 // The system's handler only writes the signal's number into a pipe; the
 // event loop reads it there. One object at a time; the handlers in force
@@ -40,6 +45,7 @@ private:
     bool installed_ = false;
     int pipe_[2] = {-1, -1};
     QSocketNotifier* notifier_ = nullptr;
-    struct sigaction previousTerm_ {};
-    struct sigaction previousHup_ {};
+    static constexpr int SignalCount = 3;
+    static const int Signals[SignalCount];
+    struct sigaction previous_[SignalCount] {};
 };

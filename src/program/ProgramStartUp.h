@@ -54,7 +54,7 @@ private:
 // above it), keeping its window flags.
 void makeWindowOfMainWindow(QWidget& window, QWidget& mainWindow);
 
-// SIGTERM and SIGHUP end the program through the main window's unattended
+// SIGTERM, SIGHUP and SIGINT end the program through the main window's unattended
 // close (unsaved protocols kept, default setups stored); before the main
 // window exists, as they would have without us.
 void endOnTerminationSignals(TerminationSignals& termination);

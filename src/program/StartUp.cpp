@@ -68,7 +68,10 @@ void runStartUp(StartUpHost& host, ModuleRegistry& registry, const QString& comm
             settings.reset();
         },
         [&] {
-            if (!commandLineFile.isEmpty() && QFileInfo(commandLineFile).isFile())
+            // Whatever is under the name: a FIFO, a device or a folder is
+            // refused there with its name and why, as a file handed over by
+            // a second start or a drop, not passed over without a word.
+            if (!commandLineFile.isEmpty() && QFileInfo::exists(commandLineFile))
                 host.openDocumentFile(commandLineFile);
         },
         [&] { host.connectLink(); },

@@ -52,7 +52,8 @@ public:
 // Creates and registers every window, then brings the program into its
 // working state: priority, language (before any setup is loaded, so
 // setups and file names appear in the chosen language), the default module
-// setups, the file named on the command line when it exists, the link; once
+// setups, the file named on the command line when anything is under its
+// name (what is no file is refused there, saying so), the link; once
 // the main window shows, the protocols an earlier run kept are offered.
 // Start-up stops at the step in which the program ended.
 void runStartUp(StartUpHost& host, ModuleRegistry& registry, const QString& commandLineFile);

@@ -98,7 +98,8 @@ struct RelayModuleDescription {
     // key Default.
     const char* defaultText = "По умолчанию";
     const char* defaultSection = "SimpleRelays";
-    // The save dialog's built-in title where the module has its own (null:
-    // the one the relay windows share).
-    const char* saveDialogTitle = nullptr;
+    // The module the save dialog's title names, built in (its language key
+    // SaveIniDialog of section); null: the title the relay windows share,
+    // which names the simple relays.
+    const char* savedModule = nullptr;
 };

@@ -44,10 +44,8 @@ RelayModuleTemplate::RelayModuleTemplate(const RelayModuleDescription& descripti
     setObjectName(className().mid(1));
     setWindowTitle(QString::fromUtf8(description.caption));
     Settings.resetSimple(currentDeviceLimits());
-    if (description.saveDialogTitle) {
-        ownDialogTexts_ = std::make_unique<SetupDialogTexts>(SimpleRelayDialogTexts());
-        ownDialogTexts_->SaveIniDialog = QString::fromUtf8(description.saveDialogTitle);
-    }
+    if (description.savedModule)
+        nameSetupDialogs(QString::fromLatin1(description.section), QString::fromUtf8(description.savedModule));
 
     TimerTest = std::make_unique<ModuleTimer>(clock_);
     TimerEtapy = std::make_unique<ModuleTimer>(clock_);

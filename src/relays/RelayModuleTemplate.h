@@ -35,7 +35,6 @@ class QTableWidget;
 class QTabWidget;
 class Clock;
 struct SaveFailure;
-struct SetupDialogTexts;
 class CommandSender;
 class DInTiming;
 class ModuleTimer;
@@ -382,7 +381,6 @@ private:
     RelayResultBasis currentBasis() const;
     std::vector<int> protocolColumnWidths_;
     // The setup-file dialogs' texts: the relay windows' shared ones, or the
-    // window's own where its save dialog has a title of its own.
-    std::unique_ptr<SetupDialogTexts> ownDialogTexts_;
+    // window's own where its save dialog names its module.
     SetupDialogTexts dialogTexts() const override;
 };

@@ -14,9 +14,10 @@
 
 SetupDialogTexts RelayModuleTemplate::dialogTexts() const
 {
-    // The relay windows share the dialogs' texts; a module may name its own
-    // save title.
-    return ownDialogTexts_ ? *ownDialogTexts_ : simpleRelayDialogTexts();
+    // The relay windows share the dialogs' texts, whose save title names the
+    // simple relays; a module named in its own save title has the texts of
+    // every such window (SetupModuleWindow::nameSetupDialogs).
+    return dialogTitleSection.isEmpty() ? simpleRelayDialogTexts() : SetupModuleWindow::dialogTexts();
 }
 
 void RelayModuleTemplate::takeLoadedSelections(std::span<const bool> stages, int repetitions, int input, int c,

@@ -104,8 +104,6 @@ void RelayModuleTemplate::LoadConfigurationTexts(const IniFile& language)
     for (const RelayModuleTexts::LanguageKey& caption : RelayModuleTexts::configurationCaptionKeys())
         loadCaption(language, QString::fromLatin1(caption.section), caption.key, caption.widget);
     loadRelayDialogTexts(language);
-    if (ownDialogTexts_)
-        ownDialogTexts_->load(language);
     LabelType1->setText(readText(language, own, "CurrentKind", LabelType1->text()));
     const QString kinds = QString::fromLatin1(description_.relayKinds.section);
     loadLabel(*this, language, kinds, "RelayKind", description_.relayKinds.labelName);

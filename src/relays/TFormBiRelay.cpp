@@ -34,6 +34,7 @@ RelayModuleDescription biRelayDescription()
     d.caption = "Двухпозиционные реле";
     d.section = "BistableRelay";
     d.captionKey = "BistableRelayWin";
+    d.savedModule = d.caption;
     d.table = &RelayFields::biRelayTable();
     // A voltage relay only: no choice of relay kind, and no stages to tick.
     d.relayKinds.items = {};

@@ -43,6 +43,7 @@ RelayModuleDescription holdRelayDescription()
     d.caption = "Реле с удержанием";
     d.section = "HoldingRelay";
     d.captionKey = "HoldingRelayWin";
+    d.savedModule = d.caption;
     d.table = &RelayFields::holdRelayTable();
     d.currents = RelayModuleDescription::Currents::DcOnly;
     d.relayKinds = {{QStringLiteral("U / I"), QStringLiteral("I / U")}, "LabelType", "Раб./удерж. обмотки",

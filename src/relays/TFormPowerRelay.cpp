@@ -63,7 +63,7 @@ RelayModuleDescription powerRelayDescription()
     d.captions = {{"LabeledEditUmaxAC", "Umax:"}, {"LabeledEditImaxAC", "Imax.:"}};
     d.defaultText = "Использовать по умолчанию";
     d.defaultSection = "ByHandsMode";
-    d.saveDialogTitle = "Сохранить файл конфигурации (Проверка реле мощности)";
+    d.savedModule = "Проверка реле мощности";
     return d;
 }
 

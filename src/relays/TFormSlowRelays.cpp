@@ -39,6 +39,7 @@ RelayModuleDescription delayedRelayDescription()
     d.caption = "Замедленные реле";
     d.section = "SlowRelays";
     d.captionKey = "SlowRelaysWin";
+    d.savedModule = d.caption;
     d.table = &RelayFields::delayedRelayTable();
     d.stages = {QStringLiteral("Срабатывание"), QStringLiteral("Возврат"), QStringLiteral("Всплеск/провал")};
     d.controlChars = true;

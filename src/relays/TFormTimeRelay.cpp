@@ -54,6 +54,7 @@ RelayModuleDescription timeRelayDescription()
     d.caption = "Реле времени";
     d.section = "TimeRelay";
     d.captionKey = "TimeRelayWin";
+    d.savedModule = d.caption;
     d.table = &RelayFields::timeRelayTable();
     // It watches every input and runs no stages.
     d.watchesOneInput = false;

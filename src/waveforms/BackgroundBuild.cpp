@@ -1,5 +1,8 @@
 #include "waveforms/BackgroundBuild.h"
 
+#include "platform/QueuedCall.h"
+#include "waveforms/LetGoAside.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaObject>
@@ -14,9 +17,16 @@ BackgroundBuild::~BackgroundBuild()
     if (running_)
         running_->cancel();
     // Old builds were cancelled when they were superseded; every one checks
-    // often, so this waits milliseconds, not the build's length.
-    for (Worker& worker : workers_)
-        worker.thread.join();
+    // often and lets go of what it made aside, so this waits milliseconds,
+    // not the build's length nor the return of its memory. A thread whose
+    // build has ended touches nothing of this object any more: it is let
+    // finish on its own rather than waited for.
+    for (Worker& worker : workers_) {
+        if (worker.ended->load())
+            worker.thread.detach();
+        else
+            worker.thread.join();
+    }
 }
 
 void BackgroundBuild::launch(Where where, Job job)
@@ -26,6 +36,7 @@ void BackgroundBuild::launch(Where where, Job job)
     const uint64_t generation = ++generation_;
     auto progress = std::make_shared<BuildProgress>();
     reap();
+    emit started();
 
     if (where == Where::Here) {
         running_.reset();
@@ -42,7 +53,7 @@ void BackgroundBuild::launch(Where where, Job job)
         if (!failure.isEmpty())
             emit failed(failure);
         else if (handOver)
-            handOver();
+            runHandOver(handOver);
         endUnlessRestarted();
         return;
     }
@@ -61,20 +72,33 @@ void BackgroundBuild::launch(Where where, Job job)
         } catch (const std::exception& e) {
             failure = QString::fromLocal8Bit(e.what());
         }
+        // A cancelled build's end is not waited for: what it made is let go
+        // aside, and nothing is posted (only the newest build is handed over).
+        if (progress->cancelled()) {
+            if (handOver)
+                letGoAside(std::make_shared<std::function<void()>>(std::move(handOver)));
+            endedFlag->store(true);
+            return;
+        }
         // Posted to this object: if it is gone by then, so is the call.
-        QMetaObject::invokeMethod(
-            this, [this, generation, handOver = std::move(handOver), failure] { ended(generation, handOver, failure); },
-            Qt::QueuedConnection);
+        auto made = std::make_shared<std::function<void()>>(std::move(handOver));
+        queueCall(this, [this, generation, made, failure] { ended(generation, made, failure); });
         endedFlag->store(true);
     });
     workers_.push_back({std::move(thread), std::move(endedFlag)});
 }
 
-void BackgroundBuild::ended(uint64_t generation, const std::function<void()>& handOver, const QString& failure)
+void BackgroundBuild::ended(uint64_t generation, const std::shared_ptr<std::function<void()>>& made,
+                            const QString& failure)
 {
     reap();
-    if (generation != generation_)
+    if (generation != generation_) {
+        // Superseded or cancelled after it ended: what it made goes aside
+        // (taken out of the posted call, which is freed here).
+        letGoAside(std::make_shared<std::function<void()>>(std::move(*made)));
         return;
+    }
+    const std::function<void()>& handOver = *made;
     running_.reset();
     // A failure is told while the build still counts as under way, so that
     // nothing waiting for the end (a put-off upload) takes the older curves
@@ -82,8 +106,15 @@ void BackgroundBuild::ended(uint64_t generation, const std::function<void()>& ha
     if (!failure.isEmpty())
         emit failed(failure);
     else if (handOver)
-        handOver();
+        runHandOver(handOver);
     endUnlessRestarted();
+}
+
+void BackgroundBuild::runHandOver(const std::function<void()>& handOver)
+{
+    ++handingOver_;
+    handOver();
+    --handingOver_;
 }
 
 void BackgroundBuild::endUnlessRestarted()
@@ -101,18 +132,13 @@ void BackgroundBuild::cancel()
     running_->cancel();
     running_.reset();
     ++generation_;
+    emit dropped();
     setBusy(false);
 }
 
 void BackgroundBuild::release(std::shared_ptr<void> replaced)
 {
-    reap();
-    auto endedFlag = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread([replaced = std::move(replaced), endedFlag]() mutable {
-        replaced.reset();
-        endedFlag->store(true);
-    });
-    workers_.push_back({std::move(thread), std::move(endedFlag)});
+    letGoAside(std::move(replaced));
 }
 
 double BackgroundBuild::fraction() const
@@ -137,9 +163,12 @@ void BackgroundBuild::setBusy(bool busy)
 
 void BackgroundBuild::reap()
 {
+    // An ended build's thread only returns (its captures freed) after the
+    // flag: on a busy machine it may wait a while for a core to do so, and a
+    // join here would hold the window's thread that long.
     for (auto it = workers_.begin(); it != workers_.end();) {
         if (it->ended->load()) {
-            it->thread.join();
+            it->thread.detach();
             it = workers_.erase(it);
         } else {
             ++it;

@@ -55,11 +55,15 @@ public:
 
     // Cancels the build under way: nothing it made is handed over.
     void cancel();
-    // Lets go of what a build replaced on a thread of its own: handing
-    // hundreds of megabytes back to the system would hold the window's
-    // thread a tenth of a second.
+    // Lets go of what a build replaced on a thread of its own, which
+    // nobody waits for: handing hundreds of megabytes back to the system
+    // would hold the window's thread (or this object's end) a tenth of a
+    // second.
     void release(std::shared_ptr<void> replaced);
     bool busy() const { return running_ != nullptr; }
+    // The newest build's hand-over is running now: a build started from it
+    // carries on what that build was made for.
+    bool handingOver() const { return handingOver_ > 0; }
     // How far the build under way has come, 0..1.
     double fraction() const;
     // Runs this thread's events until no build is under way, so that what
@@ -70,6 +74,11 @@ signals:
     // A build started with none under way (true), or the last one ended,
     // handed over, cancelled or failed (false).
     void busyChanged(bool busy);
+    // Every start, here or off the thread, a restart of a build under way
+    // included; told before the work runs.
+    void started();
+    // A build under way was cancelled: nothing it was making is handed over.
+    void dropped();
     // The build could not be made (memory, a damaged value): nothing was
     // handed over.
     void failed(const QString& why);
@@ -82,13 +91,16 @@ private:
     };
 
     void launch(Where where, Job job);
-    void ended(uint64_t generation, const std::function<void()>& handOver, const QString& failure);
+    void ended(uint64_t generation, const std::shared_ptr<std::function<void()>>& made, const QString& failure);
     void setBusy(bool busy);
     void endUnlessRestarted();
-    // Joins the threads whose builds have ended.
+    // Lets go of the threads whose builds have ended.
     void reap();
 
+    void runHandOver(const std::function<void()>& handOver);
+
     uint64_t generation_ = 0;
+    int handingOver_ = 0;
     std::shared_ptr<BuildProgress> running_;
     bool busySignalled_ = false;
     std::vector<Worker> workers_;

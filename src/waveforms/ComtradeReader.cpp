@@ -1,10 +1,11 @@
 // COMTRADE configuration and data files into channel records and series.
 //
 // The configuration is a few hundred lines at most and is read as text. The
-// data file can be hundreds of megabytes and is mapped, not read into a
-// buffer, then worked on as bytes, without a string per line: an ASCII file
-// is parsed in one pass straight into the channels' arrays; a BINARY file's
-// values are read where they are, in its bytes, and one pass builds every
+// data file can be hundreds of megabytes: only what is used of it is read,
+// into memory of the reader's own (RecordingData), and worked on as bytes,
+// without a string per line: an ASCII file is parsed a block at a time
+// straight into the channels' arrays; a BINARY file's records are read in
+// one block whose values are read where they are, and one pass builds every
 // channel's envelope.
 
 #include "waveforms/ComtradeReader.h"
@@ -17,6 +18,7 @@
 #include "common/ParallelFor.h"
 #include "waveforms/ComtradeTexts.h"
 #include "waveforms/LargePages.h"
+#include "waveforms/RecordingData.h"
 
 #include <QDir>
 #include <QFile>
@@ -331,6 +333,10 @@ struct Columns {
     }
 };
 
+// A ".cff" file is read from its start up to this for its sections before
+// the data: a configuration of at most MaxConfigurationBytes and its texts.
+constexpr qint64 CffHeadBytes = 2 * MaxConfigurationBytes;
+
 QString tooLarge(size_t maxValues)
 {
     return comtradeTexts().RecordTooLarge.arg(maxValues);
@@ -347,16 +353,20 @@ struct ChannelWords {
 
 // What a data file gave: ASCII, a time stamp per record (NaN where
 // missing) and the values per series in columns, every series as long as the
-// stamps; BINARY, the records, whose stamps and values stay in the file.
+// stamps; BINARY, the records, whose stamps and values stay in their bytes
+// (kept by keep).
 struct DataRead {
     std::vector<double> stamps;
     size_t records = 0;    // BINARY
     size_t recordSize = 0; // BINARY
+    const uint8_t* bytes = nullptr; // BINARY: the first record
+    std::shared_ptr<const void> keep;
     Columns values;
     std::vector<ChannelWords> words;
     size_t missing = 0;
     bool stopped = false;
     qsizetype stoppedLine = 0;
+    size_t beyond = 0; // records past the count left unread
     QString refusal;
 };
 
@@ -421,6 +431,31 @@ bool goesOn(double number, double stamp, bool allZero, double previousNumber, do
     return !(std::isfinite(stamp) && std::isfinite(previousStamp) && stamp < previousStamp);
 }
 
+// The record lines after the ones read, to tell the user how many there
+// are: lines that hold a comma, up to the first that does not or an end
+// mark (what ends the records as the reader reads them).
+size_t recordLinesAfter(AsciiDataLines& lines, const BuildProgress* progress)
+{
+    size_t count = 0;
+    AsciiDataLines::Line l;
+    for (size_t n = 1; lines.next(l); ++n) {
+        if (n % 4096 == 0)
+            throwIfCancelled(progress);
+        const char* lineEnd = l.end;
+        const char* const mark = static_cast<const char*>(std::memchr(l.begin, '\x1a', size_t(lineEnd - l.begin)));
+        if (mark)
+            lineEnd = mark;
+        if (!std::all_of(l.begin, lineEnd, isBlank)) {
+            if (!std::memchr(l.begin, ',', size_t(lineEnd - l.begin)))
+                break;
+            ++count;
+        }
+        if (mark || l.cut)
+            break;
+    }
+    return count;
+}
+
 // ASCII data: one record per line that holds a comma, "n,timestamp,v1,v2...",
 // lines ending in LF, CR LF or a lone CR. The configuration's channel lines
 // fix the number of values a record gives; fields after them are ignored.
@@ -428,15 +463,15 @@ bool goesOn(double number, double stamp, bool allZero, double previousNumber, do
 // ninesMissing (the 1999 and later revisions keep samples below it). A
 // record with fewer values, or with a field that is not a number, ends the
 // read there, keeping the whole records before it, and names its line.
-// Past the counted records only those that go on as samples are read, and
-// the first that does not, whatever it holds, ends the data without a stop.
+// Past the counted records one more is read when it goes on as a sample
+// (the recorders' quirk); the first that does not, whatever it holds, ends
+// the data without a stop. Where a second goes on too, the count stands,
+// and the record lines the file holds past it are counted (beyond).
 // A DOS end mark (0x1A) ends the data where it stands.
-DataRead readAsciiData(const char* data, size_t size, const std::vector<TChannel>& channels, size_t maxValues,
+DataRead readAsciiData(const RecordingData& data, const std::vector<TChannel>& channels, size_t maxValues,
                        size_t counted, bool ninesMissing, const BuildProgress* progress)
 {
     DataRead d;
-    const char* p = data;
-    const char* const end = p + size;
     const size_t series = channels.size();
     std::vector<Scaling> scaling;
     for (size_t i = 0; i < series; ++i)
@@ -444,23 +479,16 @@ DataRead readAsciiData(const char* data, size_t size, const std::vector<TChannel
     std::vector<double> last(series, 0.0); // each series' last value: what a missing one plays
     std::vector<double> record(series);
     const size_t maxRecords = maxValues / std::max<size_t>(1, series);
-    const char* lf = nullptr; // the next LF, found once for the lines of a lone-CR file
     qsizetype lineNumber = 0;
     double previousNumber = std::numeric_limits<double>::quiet_NaN();
     double previousStamp = std::numeric_limits<double>::quiet_NaN();
-    while (p < end) {
-        if (!lf || lf < p) {
-            lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
-            if (!lf)
-                lf = end;
-        }
-        const char* eol = lf;
-        const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(lf - p)));
-        if (cr && cr + 1 < lf)
-            eol = cr; // a lone CR
-        const char* lineEnd = cr && cr + 1 == lf ? cr : eol;
-        const char* line = p;
-        p = eol < end ? eol + 1 : end;
+    // The record read past the count: its missing samples, while it is kept.
+    std::optional<size_t> extraMissing;
+    AsciiDataLines lines(data);
+    AsciiDataLines::Line l;
+    while (lines.next(l)) {
+        const char* const line = l.begin;
+        const char* lineEnd = l.end;
         ++lineNumber;
         // A gigabyte of text takes seconds: a read no longer wanted stops.
         if (lineNumber % 4096 == 0)
@@ -473,7 +501,7 @@ DataRead readAsciiData(const char* data, size_t size, const std::vector<TChannel
         if (endMark)
             lineEnd = mark;
         if (blankField(line, lineEnd)) {
-            if (endMark)
+            if (endMark || l.cut)
                 break;
             continue;
         }
@@ -487,6 +515,10 @@ DataRead readAsciiData(const char* data, size_t size, const std::vector<TChannel
             d.stopped = true;
             d.stoppedLine = lineNumber;
         };
+        if (l.cut) {
+            stop(); // longer than any record: not one
+            break;
+        }
 
         // The sample number (only to tell samples past the count from
         // padding), then the time stamp.
@@ -533,8 +565,19 @@ DataRead readAsciiData(const char* data, size_t size, const std::vector<TChannel
             stop(); // a short record: the series would part from the record times
             break;
         }
-        if (pastCount && !goesOn(number, stamp, allZero, previousNumber, previousStamp))
-            break;
+        if (pastCount) {
+            if (!goesOn(number, stamp, allZero, previousNumber, previousStamp))
+                break;
+            if (extraMissing) {
+                // A second sample past the count: no recorder's quirk. The
+                // count stands; the user is told what lies past it.
+                d.stamps.pop_back();
+                d.missing -= *extraMissing;
+                d.beyond = 2 + (endMark ? 0 : recordLinesAfter(lines, progress));
+                break;
+            }
+            extraMissing = missing;
+        }
         previousNumber = number;
         if (std::isfinite(stamp))
             previousStamp = stamp;
@@ -545,10 +588,13 @@ DataRead readAsciiData(const char* data, size_t size, const std::vector<TChannel
         }
         if (k == d.values.capacity && series > 0) {
             // Room for the records the file's size suggests from this line's
-            // length, a quarter more for longer lines; more when needed.
-            const size_t lineBytes = size_t(std::max<ptrdiff_t>(1, p - line));
-            const size_t guess = k == 0 ? size_t(end - line) / lineBytes * 5 / 4 + 16 : 2 * k;
-            Columns larger(series, std::min(maxRecords, std::max<size_t>(16, guess)));
+            // length, a quarter more for longer lines, and never more than
+            // the count and its one more; more when needed.
+            const size_t lineBytes = size_t(lineEnd - line) + 1;
+            size_t guess = k == 0 ? size_t(lines.bytesLeft()) / lineBytes * 5 / 4 + 16 : 2 * k;
+            if (counted < maxRecords)
+                guess = std::min(guess, counted + 1);
+            Columns larger(series, std::min(maxRecords, std::max<size_t>({16, guess, k + 1})));
             for (size_t i = 0; i < series; ++i)
                 std::copy(d.values.column(i), d.values.column(i) + k, larger.column(i));
             d.values = std::move(larger);
@@ -668,10 +714,13 @@ bool recordGoesOn(const uint8_t* bytes, size_t recordSize, size_t k)
 // where missing), an analog word per analog channel (16-bit for BINARY,
 // 32-bit for BINARY32, a float for FLOAT32) and the status words, 16 digital
 // channels each. Bytes after the last whole record (end of file padding)
-// are not a record. Whole records past the counted ones are read while
-// they go on as samples.
-DataRead readBinaryData(const uint8_t* bytes, size_t size, const ComtradeRecording& r,
-                        std::vector<const TChannel*> analog, RecordWords::Format format, size_t counted)
+// are not a record. Past the counted records one more is read when it goes
+// on as a sample (the recorders' quirk); where a second goes on too, the
+// count stands, and the records the file holds past it are counted
+// (beyond). Only the records read (and the two looked at past the count)
+// are read from the file, into a block of the reader's own.
+DataRead readBinaryData(const RecordingData& data, const ComtradeRecording& r, std::vector<const TChannel*> analog,
+                        RecordWords::Format format, size_t counted, const BuildProgress* progress)
 {
     DataRead d;
     const size_t width = format == RecordWords::Format::Int16 ? 2 : 4;
@@ -679,21 +728,35 @@ DataRead readBinaryData(const uint8_t* bytes, size_t size, const ComtradeRecordi
     const size_t digitalCount = size_t(r.DigitalCount.value_or(0));
     const size_t words = (digitalCount + 15) / 16;
     const size_t recordSize = 8 + width * analogCount + 2 * words;
+    const size_t size = size_t(std::max<qint64>(0, data.size()));
     if (size > 0 && recordSize > size) {
         d.refusal = comtradeTexts().DataShorterThanRecord.arg(recordSize).arg(size);
         return d;
     }
     const size_t whole = size / recordSize;
-    size_t records = std::min(whole, counted);
-    while (records > 0 && records < whole && recordGoesOn(bytes, recordSize, records))
-        ++records;
+    const size_t wanted = counted < whole ? std::min(whole, counted + 2) : whole;
+    const DataBlock block = readDataBlock(data, wanted * recordSize, progress);
+    const size_t there = block.got / recordSize; // fewer where the file has shrunk since
+    const uint8_t* const bytes = block.bytes.get();
+    d.keep = block.bytes;
+    d.bytes = bytes;
+    d.recordSize = recordSize;
+    if (there == 0)
+        return d;
+    size_t records = std::min(there, counted);
+    if (records < there && recordGoesOn(bytes, recordSize, records)) {
+        if (records + 1 < there && recordGoesOn(bytes, recordSize, records + 1))
+            d.beyond = whole - records;
+        else
+            ++records;
+    }
     const size_t seriesCount = r.channels.size();
     const size_t analogSeries = std::min(analogCount, seriesCount);
     const size_t digitalSeries = std::min(digitalCount, seriesCount - analogSeries);
     const size_t statusStart = 8 + width * analogCount;
     d.records = records;
     d.recordSize = recordSize;
-    // The values stay in the file's bytes; what is computed here is each
+    // The values stay in the records' bytes; what is computed here is each
     // channel's envelope, a block of records at a time (the block's bytes
     // stay in the cache while every channel is folded). a x w + b is
     // monotonic in w, so a block's least and greatest values come from its
@@ -917,8 +980,8 @@ bool nanosecondDate(const QString& line)
 }
 
 // The number of the last sample the rate table counts (the last line's
-// endsamp, also where the table gives no rate); no bound without one. The
-// records past it are read only while they go on as samples.
+// endsamp, also where the table gives no rate); no bound without one. Of
+// the records past it only the one recorders write is read.
 size_t countedSamples(const std::vector<std::pair<QString, QString>>& rates)
 {
     double last = 0.0;
@@ -927,16 +990,10 @@ size_t countedSamples(const std::vector<std::pair<QString, QString>>& rates)
     return last < 1e18 ? size_t(last) : std::numeric_limits<size_t>::max();
 }
 
-// The data file's bytes: where they are and what keeps them there.
-struct DataBytes {
-    const char* bytes = nullptr;
-    size_t size = 0;
-    std::shared_ptr<const void> keep;
-    // Stops a long read once cancelled (BuildCancelled).
-    const BuildProgress* progress = nullptr;
-};
-
-ComtradeRecording readRecording(const QByteArray& configuration, const DataBytes* data, const QString& dataPath)
+// A progress given stops a long read of the data once cancelled
+// (BuildCancelled).
+ComtradeRecording readRecording(const QByteArray& configuration, const RecordingData* data, const QString& dataPath,
+                                const BuildProgress* progress = nullptr)
 {
     ComtradeRecording r;
     r.outcome = Outcome::Stopped; // until the read has gone through
@@ -1009,13 +1066,12 @@ ComtradeRecording readRecording(const QByteArray& configuration, const DataBytes
     r.chartTitle = dataPath + QStringLiteral(" (") + *r.fileTypeLine + QStringLiteral(")");
 
     const bool ascii = type == DataType::Ascii;
-    // Records past the counted ones are samples only while they go on as
-    // samples: what follows is a recorder's block padding.
+    // One record past the counted ones is a sample where it goes on as one
+    // (recorders count one short); more are not read, only counted.
     const size_t counted = countedSamples(r.rates);
     DataRead d;
     if (ascii) {
-        d = readAsciiData(data->bytes, data->size, r.channels, MaxRecordingValues, counted, revision >= 1999,
-                          data->progress);
+        d = readAsciiData(*data, r.channels, MaxRecordingValues, counted, revision >= 1999, progress);
     } else {
         std::vector<const TChannel*> analog;
         for (const TChannel& c : r.channels)
@@ -1024,13 +1080,15 @@ ComtradeRecording readRecording(const QByteArray& configuration, const DataBytes
         const RecordWords::Format format = type == DataType::Binary32  ? RecordWords::Format::Int32
                                            : type == DataType::Float32 ? RecordWords::Format::Float32
                                                                        : RecordWords::Format::Int16;
-        d = readBinaryData(reinterpret_cast<const uint8_t*>(data->bytes), data->size, r, std::move(analog), format,
-                           counted);
+        d = readBinaryData(*data, r, std::move(analog), format, counted, progress);
     }
     if (!d.refusal.isEmpty())
         return refused(r, d.refusal);
     const size_t records = ascii ? d.stamps.size() : d.records;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(data->bytes);
+    // Nothing to play, and nothing to tell but that.
+    if (records == 0 && !d.stopped)
+        return refused(r, comtradeTexts().NoRecords.arg(QDir::toNativeSeparators(dataPath)));
+    const uint8_t* const bytes = d.bytes;
     // Stamps in seconds, NaN where missing (0xFFFFFFFF in a BINARY record).
     const auto asciiStamp = [&d, stampScale](size_t k) { return d.stamps[k] * stampScale * 1e-6; };
     const auto binaryStamp = [bytes, &d, stampScale](size_t k) {
@@ -1054,7 +1112,7 @@ ComtradeRecording readRecording(const QByteArray& configuration, const DataBytes
         shared.stride = d.recordSize;
         shared.count = records;
         shared.multiplier = stampScale;
-        shared.keep = data->keep;
+        shared.keep = d.keep;
     }
     size_t analogIndex = 0;
     // A series per channel line, empty where the data file has no records;
@@ -1079,7 +1137,7 @@ ComtradeRecording readRecording(const QByteArray& configuration, const DataBytes
                 shared, shift, std::shared_ptr<const double>(d.words[s].filled, d.words[s].filled->data()),
                 records));
         else if (s < d.words.size())
-            r.series.push_back(std::make_shared<const RecordedSeries>(shared, shift, data->keep, d.words[s].words,
+            r.series.push_back(std::make_shared<const RecordedSeries>(shared, shift, d.keep, d.words[s].words,
                                                                       records, std::move(d.words[s].envelope)));
         else
             r.series.push_back(std::make_shared<const RecordedSeries>(shared, shift, std::vector<double>{}));
@@ -1087,6 +1145,9 @@ ComtradeRecording readRecording(const QByteArray& configuration, const DataBytes
     r.missingSamples = d.missing;
     r.stampsOverruled = times->stampsOverruled;
     r.stoppedLine = d.stoppedLine;
+    r.countedSamples = counted == std::numeric_limits<size_t>::max() ? 0 : counted;
+    r.samples = records;
+    r.recordsBeyond = d.beyond;
     r.outcome = d.stopped ? Outcome::Stopped : Outcome::Read;
     return r;
 }
@@ -1120,6 +1181,18 @@ std::optional<CffHeader> cffHeader(QByteArrayView line)
 
 } // namespace
 
+QString comtradeDataWarning(const ComtradeRecording& r)
+{
+    if (r.outcome != Outcome::Read && r.outcome != Outcome::Stopped)
+        return {};
+    QStringList notes;
+    if (r.recordsBeyond > 0)
+        notes << comtradeTexts().DataBeyondCount.arg(r.recordsBeyond).arg(r.countedSamples);
+    if (r.samples < r.countedSamples)
+        notes << comtradeTexts().DataShorterThanCount.arg(r.samples).arg(r.countedSamples);
+    return notes.join(u'\n');
+}
+
 CffSections splitCff(QByteArrayView cff)
 {
     CffSections s;
@@ -1145,6 +1218,7 @@ CffSections splitCff(QByteArrayView cff)
                 s.hasData = true;
                 s.dataOffset = next;
                 s.dataSize = h->bytes >= 0 ? std::min<qint64>(h->bytes, cff.size() - next) : cff.size() - next;
+                s.declaredDataSize = h->bytes;
                 return s;
             }
         }
@@ -1158,10 +1232,7 @@ ComtradeRecording readComtradeBytes(const QByteArray& configuration, const QByte
 {
     if (!data)
         return readRecording(configuration, nullptr, dataPath);
-    // BINARY series read their values where they are: in this copy, which
-    // shares the bytes instead of copying them.
-    const auto copy = std::make_shared<const QByteArray>(*data);
-    const DataBytes bytes{copy->constData(), size_t(copy->size()), copy};
+    const BytesRecordingData bytes(*data);
     return readRecording(configuration, &bytes, dataPath);
 }
 
@@ -1170,46 +1241,51 @@ ComtradeRecording readComtrade(const QString& configurationPath, const BuildProg
     if (!QFileInfo::exists(configurationPath))
         return {};
     // Whatever is under the names is opened only as a regular file: a FIFO
-    // or a device would hold the read for ever, so it is refused at once,
-    // the message naming it. A file gone since it was looked for is
-    // missing; one that is there and cannot be read stops the reading.
+    // or a device would hold the read for ever, so it is refused at once.
+    // A file that is there and cannot be read (no permission, a disk
+    // error) is refused as well: the message names it and says why. A file
+    // gone since it was looked for is missing.
     const auto notRead = [](ComtradeRecording r, const QString& path, const ReadFailure& failure) {
-        if (failure.systemError == EINVAL || failure.systemError == EFBIG)
-            return refused(std::move(r), comtradeTexts().FileNotRead.arg(QDir::toNativeSeparators(path), failure.text));
-        if (failure.systemError != ENOENT
-            && (r.outcome == Outcome::NoConfiguration || r.outcome == Outcome::NoDataFile))
-            r.outcome = Outcome::Stopped;
-        return r;
+        if (failure.systemError == ENOENT)
+            return r;
+        return refused(std::move(r), comtradeTexts().FileNotRead.arg(QDir::toNativeSeparators(path), failure.text));
     };
     const bool cff = QFileInfo(configurationPath).suffix().compare(QStringLiteral("cff"), Qt::CaseInsensitive) == 0;
     const QString dataPath = cff ? configurationPath : findDataFile(configurationPath);
-    QByteArray cfg;
+    QByteArray configuration;
     ReadFailure failure;
     if (!cff) {
         const std::optional<QByteArray> bytes = readWholeFile(configurationPath, MaxConfigurationBytes, &failure);
         if (!bytes)
             return notRead(ComtradeRecording{}, configurationPath, failure);
-        cfg = *bytes;
+        configuration = *bytes;
         if (!QFileInfo::exists(dataPath))
-            return readRecording(cfg, nullptr, dataPath);
+            return readRecording(configuration, nullptr, dataPath);
     }
-    const std::shared_ptr<const MappedFile> mapped = mapWholeFile(dataPath, MaxDataFileBytes, &failure);
-    if (!mapped) {
+    const std::unique_ptr<ReadOnlyFile> file = openReadOnly(dataPath, MaxDataFileBytes, &failure);
+    if (!file) {
         if (failure.systemError == EFBIG)
-            return refused(readRecording(cfg, nullptr, dataPath),
+            return refused(readRecording(configuration, nullptr, dataPath),
                            comtradeTexts().DataFileTooLarge.arg(QFileInfo(dataPath).size()));
-        return notRead(readRecording(cfg, nullptr, dataPath), dataPath, failure);
+        return notRead(readRecording(configuration, nullptr, dataPath), dataPath, failure);
     }
-    if (mapped->size() > 0)
-        adviseWillNeed(mapped->bytes(), mapped->size());
-    DataBytes bytes{mapped->bytes(), mapped->size(), mapped, progress};
-    if (cff) {
-        const CffSections sections = splitCff(QByteArrayView(bytes.bytes, qsizetype(bytes.size)));
+    try {
+        const FileRecordingData whole(*file, 0, file->size());
+        if (!cff)
+            return readRecording(configuration, &whole, dataPath, progress);
+        // The sections before the data hold a configuration and its texts:
+        // they are read from the file's start, the data from where it lies.
+        QByteArray head(qsizetype(std::min(file->size(), CffHeadBytes)), Qt::Uninitialized);
+        head.truncate(qsizetype(whole.read(0, head.data(), head.size())));
+        const CffSections sections = splitCff(head);
+        configuration = sections.configuration;
         if (!sections.hasData)
-            return readRecording(sections.configuration, nullptr, dataPath);
-        bytes.bytes += sections.dataOffset;
-        bytes.size = size_t(sections.dataSize);
-        return readRecording(sections.configuration, &bytes, dataPath);
+            return readRecording(configuration, nullptr, dataPath);
+        const qint64 rest = file->size() - sections.dataOffset;
+        const FileRecordingData data(*file, sections.dataOffset,
+                                     sections.declaredDataSize >= 0 ? std::min(sections.declaredDataSize, rest) : rest);
+        return readRecording(configuration, &data, dataPath, progress);
+    } catch (const DataNotRead& error) {
+        return notRead(readRecording(configuration, nullptr, dataPath), dataPath, error.failure);
     }
-    return readRecording(cfg, &bytes, dataPath);
 }

@@ -32,7 +32,8 @@ struct TChannel {
     bool NormalState = false; // y; digital only
 };
 
-// The words of one channel in a BINARY data file's records, read in place:
+// The words of one channel in a BINARY data file's records, read where the
+// reader keeps the records' bytes (its own copy of them, never the file):
 // point i is the word i x stride bytes after first (little-endian). An
 // analog word (a signed 16- or 32-bit integer, or a 32-bit IEEE float) gives
 // a x word + b; a status channel (bit 0 to 15 of a 16-bit word) gives its
@@ -62,9 +63,9 @@ struct RecordWords {
 };
 
 // The record times of a recording in seconds: a table, or the time stamps
-// of a BINARY file's records read in place (a stamp times the multiplier
-// is microseconds), so that a recording whose stamps are its times stays the
-// size of its file.
+// of a BINARY file's records read where its values are (a stamp times the
+// multiplier is microseconds), so that a recording whose stamps are its
+// times stays the size of its records.
 struct TimeBase {
     std::shared_ptr<const std::vector<double>> table;
     const uint8_t* stamps = nullptr; // the first record's stamp
@@ -101,9 +102,9 @@ public:
     // keeps the series of an ASCII recording in one block).
     RecordedSeries(TimeBase times, double shift,
                    std::shared_ptr<const double> values, size_t count);
-    // count values read in place from a BINARY data file that keep holds,
-    // with their envelope (the reader builds all of them in one pass): a
-    // recording stays the size of its file.
+    // count values read in place from a BINARY data file's records that
+    // keep holds, with their envelope (the reader builds all of them in one
+    // pass): a recording stays the size of its records.
     RecordedSeries(TimeBase times, double shift, std::shared_ptr<const void> keep,
                    const RecordWords& words, size_t count, CurveEnvelope envelope);
 
@@ -172,13 +173,28 @@ struct ComtradeRecording {
     bool stampsOverruled = false;
     // Stopped in an ASCII data file: the line (from 1) that could not be read.
     qsizetype stoppedLine = 0;
+    // The samples the configuration counts (the rate table's last endsamp),
+    // 0 where it gives none, and the records read.
+    size_t countedSamples = 0;
+    size_t samples = 0;
+    // Records the data file holds past the counted samples that were not
+    // read: more than the one that recorders in the field write past their
+    // count went on as samples (an older, longer file's tail, a count that
+    // is wrong), so the count is kept.
+    size_t recordsBeyond = 0;
 };
+
+// What the user is to be told of a read's data beside its outcome: records
+// left past the count, and data that ended before the count ("k of n
+// samples"), in the language's texts; empty when there is nothing.
+QString comtradeDataWarning(const ComtradeRecording& r);
 
 // The most values (records x series) an ASCII recording may hold: 2^26,
 // 512 MB as its doubles, far beyond the recorders' files (a few million
 // values), yet a bound that a damaged file cannot pass. A BINARY
-// recording's values stay in its file's bytes; only its record times (8
-// bytes a record) are made, so it is bound by the size of its file.
+// recording's values stay in its records' bytes, copied from the file;
+// only its record times (8 bytes a record) may be made, so it is bound by
+// the size of its file.
 inline constexpr size_t MaxRecordingValues = size_t(1) << 26;
 
 // The largest data file read (BINARY; an ASCII one meets the value bound
@@ -190,8 +206,14 @@ inline constexpr qint64 MaxDataFileBytes = qint64(1) << 32;
 inline constexpr qint64 MaxConfigurationBytes = qint64(16) << 20;
 
 // Reads a configuration file and the data file beside it. What is under
-// either name and is no regular file (a FIFO, a device, a folder), or is
-// larger than the bounds above, is refused at once, the message naming it.
+// either name and is no regular file (a FIFO, a device, a folder), is
+// larger than the bounds above or cannot be read, is refused at once, the
+// message naming it and why; so is a data file without a record. Only the
+// part of the data file that is used is read, into the reader's own memory:
+// the recording read never depends on the file again. The samples read are
+// those the configuration counts, and the one sample more that recorders
+// write past their count; where more records go on past it, the count
+// stands and recordsBeyond tells how many the file holds.
 // The data file has the configuration's name with ".dat" in any letter
 // case: the exact name with ".dat" first, then the exact name with the
 // extension in other letters, then the name in other letters. A ".cff"
@@ -201,7 +223,7 @@ inline constexpr qint64 MaxConfigurationBytes = qint64(16) << 20;
 ComtradeRecording readComtrade(const QString& configurationPath, const BuildProgress* progress = nullptr);
 
 // The same from the files' bytes (data: nullptr when there is no data file);
-// dataPath only names the data file in the chart title.
+// dataPath only names the data file in the chart title and the messages.
 ComtradeRecording readComtradeBytes(const QByteArray& configuration, const QByteArray* data, const QString& dataPath);
 
 // Where the sections of a ".cff" file lie: the configuration (CFG) and the
@@ -210,5 +232,6 @@ struct CffSections {
     QByteArray configuration;
     bool hasData = false;
     qsizetype dataOffset = 0, dataSize = 0;
+    qint64 declaredDataSize = -1; // what the DAT header gives, where it gives it
 };
 CffSections splitCff(QByteArrayView cff);

@@ -19,6 +19,9 @@ void ComtradeTexts::load(const IniFile& language)
         {"MissingSamples", &ComtradeTexts::MissingSamples},
         {"StampsFromRates", &ComtradeTexts::StampsFromRates},
         {"StoppedAtLine", &ComtradeTexts::StoppedAtLine},
+        {"NoRecords", &ComtradeTexts::NoRecords},
+        {"DataBeyondCount", &ComtradeTexts::DataBeyondCount},
+        {"DataShorterThanCount", &ComtradeTexts::DataShorterThanCount},
         {"NoDataFile", &ComtradeTexts::NoDataFile},
         {"NoComtradeFile", &ComtradeTexts::NoComtradeFile},
     };

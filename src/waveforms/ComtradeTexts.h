@@ -24,6 +24,14 @@ struct ComtradeTexts {
     QString StampsFromRates =
         QStringLiteral("Метки времени расходятся с частотами дискретизации; время взято из частот дискретизации.");
     QString StoppedAtLine = QStringLiteral("Чтение остановлено: строка %1 файла данных не читается.");
+    // A data file without a single record: %1 its path.
+    QString NoRecords = QStringLiteral("Файл данных %1 не содержит ни одной записи.");
+    // Records past the configuration's count left unread: %1 how many, %2 the count.
+    QString DataBeyondCount = QStringLiteral(
+        "Файл конфигурации указывает отсчётов: %2, а в файле данных после них ещё записей: %1. Они не прочитаны.");
+    // Data that ends before the configuration's count: %1 samples read of %2.
+    QString DataShorterThanCount = QStringLiteral(
+        "Прочитано отсчётов: %1 из %2. Файл данных кончается раньше, чем указано в файле конфигурации.");
     // A recording whose data file is missing (digigrams, and complex mode's
     // sampled regimes), and a setup's recording that does not exist,
     // followed by its path.

@@ -2,6 +2,8 @@
 
 #include "waveforms/LargePages.h"
 
+#include <algorithm>
+
 CurveEnvelope::CurveEnvelope(size_t points, size_t blockPoints)
     : points_(points), blockPoints_(blockPoints > 0 ? blockPoints : Block)
 {
@@ -13,11 +15,17 @@ CurveEnvelope::CurveEnvelope(size_t points, size_t blockPoints)
     blocks_.resize(blocks);
 }
 
-CurveEnvelope CurveEnvelope::of(std::span<const double> values)
+CurveEnvelope CurveEnvelope::of(std::span<const double> values, const BuildProgress* progress)
 {
+    // Whole blocks between the looks at the progress.
+    constexpr size_t CheckEvery = Block * 16384;
     CurveEnvelope e(values.size());
-    for (size_t i = 0; i < values.size(); ++i)
-        e.blocks_[i / Block].add(values[i]);
+    for (size_t from = 0; from < values.size(); from += CheckEvery) {
+        throwIfCancelled(progress);
+        const size_t to = std::min(values.size(), from + CheckEvery);
+        for (size_t i = from; i < to; ++i)
+            e.blocks_[i / Block].add(values[i]);
+    }
     e.summarize();
     return e;
 }

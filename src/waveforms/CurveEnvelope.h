@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/BuildProgress.h"
+
 #include <cstddef>
 #include <limits>
 #include <span>
@@ -53,7 +55,10 @@ public:
     // Room for a curve of points values, every block (of blockPoints
     // points) empty.
     explicit CurveEnvelope(size_t points, size_t blockPoints = Block);
-    static CurveEnvelope of(std::span<const double> values);
+    // The envelope of the values; a progress given stops it (BuildCancelled)
+    // once cancelled, looked at every million values or so, so a cancelled
+    // build of tens of millions ends within milliseconds.
+    static CurveEnvelope of(std::span<const double> values, const BuildProgress* progress = nullptr);
 
     size_t points() const { return points_; }
     size_t blockPoints() const { return blockPoints_; }

@@ -3,6 +3,7 @@
 #include "common/ParallelFor.h"
 #include "waveforms/FunctionCurve.h"
 #include "waveforms/LargePages.h"
+#include "waveforms/LetGoAside.h"
 
 #include <algorithm>
 #include <bit>
@@ -10,7 +11,10 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 #include <numbers>
+#include <tuple>
 
 namespace {
 
@@ -890,9 +894,28 @@ ChannelSeries synthesizeChannel(const HarmonicChannel& channel, double testTime,
             shown.push_back(h);
     const size_t shownBlock = shownEnvelopeBlock(componentPoints, shown.size());
     std::vector<CurveEnvelope> envelopes;
+    // A pass ended early (a cancel) lets go of what it made so far aside:
+    // handing a hundred megabytes back would keep the build's end, and the
+    // window's that joins it, waiting.
+    bool passed = false;
+    const auto letGoUnlessPassed = [&](bool*) {
+        if (passed)
+            return;
+        try {
+            letGoAside(std::make_shared<std::tuple<std::shared_ptr<CurveValues>, std::shared_ptr<CurveEnvelope>,
+                                                   std::vector<CurveEnvelope>>>(
+                std::move(values), std::move(setEnvelope), std::move(envelopes)));
+        } catch (const std::bad_alloc&) {
+            // Let go of here, then.
+        }
+    };
+    const std::unique_ptr<bool, decltype(letGoUnlessPassed)> partial(&passed, letGoUnlessPassed);
     envelopes.reserve(shown.size());
-    for (size_t i = 0; i < shown.size(); ++i)
+    // Each one's blocks are written as it is made: a thousand take a while.
+    for (size_t i = 0; i < shown.size(); ++i) {
+        throwIfCancelled(progress);
         envelopes.emplace_back(componentPoints, shownBlock);
+    }
     // Component values are folded into the sum and into their envelope and
     // dropped: a chart computes the few it draws one by one again.
     parallelFor(all, PiecePoints, [&](size_t first, size_t last) {
@@ -927,6 +950,10 @@ ChannelSeries synthesizeChannel(const HarmonicChannel& channel, double testTime,
             // Each point's sum still adds the components in list order.
             size_t next = 0; // the next shown component
             for (size_t h = 0; h < terms.size() && summed > 0; ++h) {
+                // A span of a thousand components is a million values: a
+                // cancel is looked at within it too.
+                if (h % 64 == 63)
+                    throwIfCancelled(progress);
                 const bool isShown = next < shown.size() && shown[next] == h;
                 const Following following = rotors[h].follows(times[0], times[summed - 1], deviation);
                 if (following == Following::Vanished) {
@@ -991,6 +1018,7 @@ ChannelSeries synthesizeChannel(const HarmonicChannel& channel, double testTime,
                 progress->advance(kept);
         }
     });
+    passed = true;
     s.setCurve = std::move(values);
     setEnvelope->summarize();
     s.setEnvelope = std::move(setEnvelope);

@@ -23,15 +23,3 @@ inline void adviseLargePages(const void* data, size_t bytes)
     (void)bytes;
 #endif
 }
-
-// Tells the kernel a mapped file is about to be read whole, so that it reads
-// it ahead instead of a page fault at a time. Only a hint.
-inline void adviseWillNeed(const void* data, size_t bytes)
-{
-#ifdef MADV_WILLNEED
-    madvise(const_cast<void*>(data), bytes, MADV_WILLNEED);
-#else
-    (void)data;
-    (void)bytes;
-#endif
-}

@@ -88,7 +88,7 @@ public:
             // A single point gives no curve to play: the lead-in alone.
         }
         PlaybackBuild build;
-        build.series = seriesOfValues(settings_.tick, std::move(values_), settings_.steps);
+        build.series = seriesOfValues(settings_.tick, std::move(values_), settings_.steps, progress_);
         build.error = error_;
         return build;
     }
@@ -208,11 +208,11 @@ PlaybackBuild buildPlaybackSeries(const CurveSource& recorded, const PlaybackSet
     return Resampler(recorded, settings, progress).run();
 }
 
-ChannelSeries seriesOfValues(double tick, CurveValues values, TimeSteps steps)
+ChannelSeries seriesOfValues(double tick, CurveValues values, TimeSteps steps, const BuildProgress* progress)
 {
     ChannelSeries s;
-    s.times = SampleTimes(tick, values.size(), steps);
-    s.setEnvelope = std::make_shared<const CurveEnvelope>(CurveEnvelope::of(values));
+    s.times = SampleTimes(tick, values.size(), steps, progress);
+    s.setEnvelope = std::make_shared<const CurveEnvelope>(CurveEnvelope::of(values, progress));
     s.setCurve = std::make_shared<const CurveValues>(std::move(values));
     return s;
 }

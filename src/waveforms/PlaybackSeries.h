@@ -38,8 +38,10 @@ struct PlaybackBuild {
 PlaybackBuild buildPlaybackSeries(const CurveSource& recorded, const PlaybackSettings& settings,
                                   BuildProgress* progress = nullptr);
 
-// A series of the given values, point k at the k-th stepped tick.
-ChannelSeries seriesOfValues(double tick, CurveValues values, TimeSteps steps = TimeSteps::Accumulated);
+// A series of the given values, point k at the k-th stepped tick. A
+// progress given stops it (BuildCancelled) once cancelled.
+ChannelSeries seriesOfValues(double tick, CurveValues values, TimeSteps steps = TimeSteps::Accumulated,
+                             const BuildProgress* progress = nullptr);
 
 // The series with zeros after its points up to count points, on its own
 // time steps (as it is when it holds count or more); a new series, the

@@ -83,6 +83,9 @@ void TRegime::BuildFromComtrade(double t)
         break;
     case Outcome::Read:
         data = true;
+        // Records left past the count, or fewer than it.
+        if (const QString warning = comtradeDataWarning(recording); !warning.isEmpty())
+            host().showMessage(warning);
         break;
     case Outcome::NoDataFile:
         host().showDataFileMissing();

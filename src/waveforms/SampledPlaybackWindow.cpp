@@ -39,7 +39,7 @@ SampledPlaybackWindow::SampledPlaybackWindow(Clock& clock, int loadedModule, QWi
     // The program's end stops every build at once: a long synthesis would
     // otherwise keep every core until the window goes, at the very end.
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
-        pendingUpload_ = nullptr;
+        dropPutOffUpload();
         for (BackgroundBuild* build : findChildren<BackgroundBuild*>())
             build->cancel();
     });
@@ -213,6 +213,11 @@ BackgroundBuild* SampledPlaybackWindow::addBuild(bool cancelledOnClose)
     if (cancelledOnClose)
         cancelledOnClose_.push_back(build);
     connect(build, &BackgroundBuild::busyChanged, this, [this] { buildsChanged(); });
+    connect(build, &BackgroundBuild::started, this, [this, build] { buildStarted(build); });
+    connect(build, &BackgroundBuild::dropped, this, [this, build] {
+        if (isWaitedFor(build))
+            dropPutOffUpload();
+    });
     connect(build, &BackgroundBuild::failed, this, [this](const QString& why) { buildFailed(why); });
     if (!buildProgressTimer_) {
         // Only the bar's figure: a coarse timer is all it needs.
@@ -244,7 +249,7 @@ void SampledPlaybackWindow::cancelBuilds()
 {
     // Dropped before the cancel, which tells the builds' end: an upload
     // waiting for them must not send what an older build left.
-    pendingUpload_ = nullptr;
+    dropPutOffUpload();
     bool cancelled = false;
     for (BackgroundBuild* build : cancelledOnClose_) {
         cancelled = cancelled || build->busy();
@@ -266,10 +271,44 @@ void SampledPlaybackWindow::uploadWhenBuilt(std::function<void()> upload)
         return;
     }
     pendingUpload_ = std::move(upload);
+    waitedFor_.clear();
+    for (BackgroundBuild* build : builds_)
+        if (build->busy())
+            waitedFor_.push_back(build);
     if (BitBtnLoad->isEnabled()) {
         BitBtnLoad->setEnabled(false);
         loadHeld_ = true;
     }
+}
+
+bool SampledPlaybackWindow::isWaitedFor(const BackgroundBuild* build) const
+{
+    return pendingUpload_ && std::find(waitedFor_.begin(), waitedFor_.end(), build) != waitedFor_.end();
+}
+
+void SampledPlaybackWindow::buildStarted(BackgroundBuild* build)
+{
+    if (!pendingUpload_)
+        return;
+    // What a waited-for build's hand-over starts (a recording's outputs, the
+    // retiming of a program just loaded) is the rest of what Load waits for.
+    // Any other start, a restart of a waited-for build included, changes
+    // what the window shows after Load was pressed: the upload is dropped
+    // and Load comes back once the builds are over.
+    const bool carriedOn = std::any_of(waitedFor_.begin(), waitedFor_.end(),
+                                       [](const BackgroundBuild* waited) { return waited->handingOver(); });
+    if (!carriedOn) {
+        dropPutOffUpload();
+        return;
+    }
+    if (!isWaitedFor(build))
+        waitedFor_.push_back(build);
+}
+
+void SampledPlaybackWindow::dropPutOffUpload()
+{
+    pendingUpload_ = nullptr;
+    waitedFor_.clear();
 }
 
 void SampledPlaybackWindow::buildsChanged()
@@ -295,8 +334,9 @@ void SampledPlaybackWindow::buildsChanged()
         BitBtnLoad->setEnabled(true);
     }
     if (pendingUpload_) {
+        // Every build Load waited for has handed over what was asked for.
         const std::function<void()> upload = std::move(pendingUpload_);
-        pendingUpload_ = nullptr;
+        dropPutOffUpload();
         // The test set may have been given something else meanwhile.
         if (deviceState().GenerationState == genIdle)
             upload();
@@ -319,14 +359,21 @@ void SampledPlaybackWindow::buildFailed(const QString& why)
 {
     // The curves shown are an older build's: the next show or upload tries again.
     buildsStale_ = true;
-    pendingUpload_ = nullptr;
+    dropPutOffUpload();
     dialogs().showError(this, QString(), buildFailedText_ + QStringLiteral(": ") + why,
                         QStringLiteral("BuildErrorBox"));
+}
+
+void SampledPlaybackWindow::refuseDuringSetupLoad()
+{
+    dialogs().showInfo(this, QCoreApplication::applicationName(), setupLoadingText_,
+                       QStringLiteral("SetupStillLoadingBox"));
 }
 
 void SampledPlaybackWindow::loadBuildTexts(const WindowTexts& texts)
 {
     buildFailedText_ = texts.read("Harmonics", "BuildFailed", buildFailedText_);
+    setupLoadingText_ = texts.read("Harmonics", "SetupStillLoading", setupLoadingText_);
 }
 
 void SampledPlaybackWindow::TabSheetConfigShow()

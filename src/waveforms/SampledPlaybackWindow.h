@@ -156,11 +156,17 @@ protected:
     void cancelBuilds();
     // upload() at once, or once the builds under way have been handed over,
     // so that only a finished build is ever sent. A put-off TimeFactor
-    // rebuild and a cancelled build are started first.
+    // rebuild and a cancelled build are started first. The upload put off
+    // belongs to the builds under way now (and to what their hand-overs
+    // start): any cancel, failure or close of one of them, and any other
+    // build started meanwhile, drops it, and Load comes back on.
     void uploadWhenBuilt(std::function<void()> upload);
-    // The text of a build that failed, in the language chosen.
+    // The text of a build that failed, and of a setup action refused during
+    // a load, in the language chosen.
     void loadBuildTexts(const WindowTexts& texts);
     void FormClose() override;
+    // An open or save of the setup refused while a load is under way: a box says so.
+    void refuseDuringSetupLoad() override;
 
     // The result curve of an output (curve 1 of its chart): its set series
     // up to the test set's own run time; points is its length.
@@ -186,5 +192,11 @@ private:
     // The load button was turned off for a build and comes back after it.
     bool loadHeld_ = false;
     std::function<void()> pendingUpload_;
+    // The builds the put-off upload waits for.
+    std::vector<const BackgroundBuild*> waitedFor_;
+    bool isWaitedFor(const BackgroundBuild* build) const;
+    void buildStarted(BackgroundBuild* build);
+    void dropPutOffUpload();
     QString buildFailedText_ = QStringLiteral("Сигнал не построен");
+    QString setupLoadingText_ = QStringLiteral("Файл конфигурации ещё загружается. Дождитесь конца загрузки.");
 };

@@ -62,6 +62,7 @@ TFormComplexMode::TFormComplexMode(Clock& clock, QWidget* parent)
     FormComplexMode = this;
     setObjectName(QStringLiteral("FormComplexMode"));
     setWindowTitle(QStringLiteral("Составной режим"));
+    nameSetupDialogs(QStringLiteral("ComplexMode"));
 
     for (int c = 0; c < 2; ++c) {
         Maxima[c] = static_cast<float>(OutputLimits::deviceMaximum(c));
@@ -360,6 +361,7 @@ void TFormComplexMode::LoadLanguage(const IniFile& language)
     playback_->ShowButtonTexts();
     loadBuildTexts(texts);
     loadConfigPageTexts(texts, GroupBoxInfo);
+    OpenModeDialogTitle = texts.read("Strings", "OpenIniDialog", OpenModeDialogTitle);
     ChartU->setTitle(texts.read("Digigrams", "ChannelU", ChartU->title()));
     ChartI->setTitle(texts.read("Digigrams", "ChannelI", ChartI->title()));
     ChartU->setAxisTitles(s.U_V, waveformTimeTitle());

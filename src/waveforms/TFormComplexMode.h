@@ -61,6 +61,8 @@ public:
     QString SampledText = QStringLiteral("Ц/Г");
     // A program larger than the test set's memory.
     QString TooLargeText = QStringLiteral("Программа не помещается в память прибора.");
+    // OpenDialogINImode's title: it opens a regime's setup of any module.
+    QString OpenModeDialogTitle = QStringLiteral("Открыть файл конфигурации");
     // More regimes than a mode-list file keeps (%1: the most).
     QString TooManyText = QStringLiteral("В программе не может быть больше %1 режимов.");
 
@@ -103,7 +105,7 @@ public:
     // sampled-waveform window has them).
     // A mode list is built off the window's thread; the program shown and
     // the file named stay as they are until its program is handed over.
-    void LoadSetupFileFrom(const QString& path) override;
+    bool setupLoadBusy() const override;
     void ApplyDeviceLimits() override;
     void RebuildForTimeFactor() override;
     void ApplyChartColors(const ChartColors& colors) override;

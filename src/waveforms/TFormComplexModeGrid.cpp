@@ -3,7 +3,9 @@
 
 #include "waveforms/TFormComplexMode.h"
 
+#include "app/SaveFailureBox.h"
 #include "app/SharedTexts.h"
+#include "common/FileRead.h"
 #include "common/IniFile.h"
 #include "common/Numbers.h"
 #include "widgets/EditableGrid.h"
@@ -301,7 +303,7 @@ void TFormComplexMode::ButtonAddModeClick()
 {
     Dialogs::FileRequest request;
     request.objectName = QStringLiteral("OpenDialogINImode");
-    request.title = OpenIniDialogTitle;
+    request.title = OpenModeDialogTitle;
     request.filter = IniDialogFilter;
     const QString path = dialogs().openFileName(this, request);
     if (!path.isEmpty())
@@ -320,7 +322,13 @@ void TFormComplexMode::AddModeFromFile(const QString& path)
         return;
     }
     auto file = std::make_unique<IniFile>();
-    file->loadFromFile(path);
+    // A file that cannot be read (a FIFO, a folder, no permission) is
+    // named with the reason, not taken for one without a regime.
+    if (ReadFailure failure; !file->loadFromFile(path, &failure)) {
+        dialogs().showError(this, QCoreApplication::applicationName(), openFailureText(path, failure.text),
+                            QStringLiteral("ModeFileErrorBox"));
+        return;
+    }
     if (!TRegime::BuildsAside(*file)) {
         auto regime = std::make_unique<TRegime>(*this);
         regime->LoadFromSetup(std::move(file), 0);

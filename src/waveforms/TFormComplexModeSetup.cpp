@@ -116,19 +116,13 @@ void TFormComplexMode::readSetup(const IniFile& ini)
         },
         [this, list, sources, path = setupPath_](std::shared_ptr<RegimesAside>& built) {
             adoptLoaded(*list, *sources, *built);
-            setupPath_ = path;
+            setupShown(path);
         });
 }
 
-void TFormComplexMode::LoadSetupFileFrom(const QString& path)
+bool TFormComplexMode::setupLoadBusy() const
 {
-    // Until the list's program is handed over, the file named is the one the
-    // program in the window came from, so that a save proposed meanwhile
-    // never writes that program over the list.
-    const QString shown = setupPath_;
-    SampledPlaybackWindow::LoadSetupFileFrom(path);
-    if (loadBuild_->busy())
-        setupPath_ = shown;
+    return loadBuild_->busy();
 }
 
 void TFormComplexMode::adoptLoaded(const ModeList& list, std::vector<ModeSource>& sources, RegimesAside& built)

@@ -95,7 +95,7 @@ TFormComtrade::TFormComtrade(Clock& clock, QWidget* parent) : SampledPlaybackWin
     FormComtrade = this;
     setObjectName(QStringLiteral("FormComtrade"));
     setWindowTitle(QStringLiteral("Цифрограммы"));
-    SaveIniDialogTitle = QStringLiteral("Сохранить файл конфигурации");
+    nameSetupDialogs(QStringLiteral("Digigrams"));
 
     Tick = 1e-4 * deviceState().TimeFactor.load();
     for (int c = 0; c < 2; ++c) {

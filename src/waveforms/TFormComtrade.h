@@ -69,10 +69,13 @@ public:
     // A path handed to the program (command line, second start, drop): it
     // becomes the dialog's file name, then the read.
     void ReadComtradeFile(const QString& path) override;
+    bool uploadUnderWay() const override;
     // OpenComtradeDialog's file name.
     QString comtradePath() const { return comtradePath_; }
     void setComtradePath(const QString& path) { comtradePath_ = path; }
     void BitBtnOpenComtradeClick();
+    // A setup's recording is read: its channels are chosen once it is.
+    bool setupLoadBusy() const override;
     // The data chart's series (recorded channels), in data-record order.
     int dataSeriesCount() const;
     const RecordedSeries* dataSeries(int index) const;
@@ -143,7 +146,8 @@ public:
     QTableWidget* StringGridFdiscr = nullptr;
     // Under the rate grid: what the read of the data file has to tell
     // (missing samples, times from the rate table, the line a read stopped
-    // at); empty when there is nothing.
+    // at, records past the count or fewer than it); empty when there is
+    // nothing.
     QLabel* LabelComtradeNote = nullptr;
     // Data page.
     WaveformChart* ChartComtrade = nullptr;
@@ -218,6 +222,8 @@ private:
     // equal length).
     BackgroundBuild* builds_[2] = {nullptr, nullptr};
     BackgroundBuild* readBuild_ = nullptr;
+    // readBuild_ reads the recording of a setup being loaded.
+    bool readingForSetup_ = false;
     ChannelSeries built_[2];
     ChannelSeries series_[2];
     size_t resultPoints_[2] = {0, 0};

@@ -3,6 +3,7 @@
 
 #include "waveforms/TFormComtrade.h"
 
+#include "app/TFrameD.h"
 #include "common/CodePages.h"
 #include "common/Numbers.h"
 #include "device/DeviceState.h"
@@ -97,6 +98,9 @@ void showMessage(QWidget* parent, const QString& text)
 
 void TFormComtrade::BitBtnOpenComtradeClick()
 {
+    // Opened over a setup's recording, it would take the setup's place.
+    if (!setupActionAllowed())
+        return;
     Dialogs::FileRequest request;
     request.objectName = QStringLiteral("OpenComtradeDialog");
     request.title = OpenComtradeDialogTitle;
@@ -117,7 +121,19 @@ void TFormComtrade::ReadComtradeFile(const QString& path)
 
 void TFormComtrade::ReadComtradeFile()
 {
+    readingForSetup_ = false;
     readRecordingThen(comtradePath_, [](bool) {});
+}
+
+bool TFormComtrade::uploadUnderWay() const
+{
+    // The indicator frame is off from the upload's first step to its last.
+    return !FrameD->isEnabled();
+}
+
+bool TFormComtrade::setupLoadBusy() const
+{
+    return readingForSetup_ && readBuild_->busy();
 }
 
 void TFormComtrade::readRecordingThen(const QString& path, std::function<void(bool read)> then)
@@ -231,6 +247,10 @@ bool TFormComtrade::applyRecording(ComtradeRecording read)
         dialogs().showError(this, QString(), comtradeTexts().NoDataFile);
     else if (recording_.outcome == Outcome::Stopped)
         Beep(500, 500);
+    // Records left past the count, or fewer than it: said at once, and
+    // kept in the note.
+    if (const QString warning = comtradeDataWarning(recording_); !warning.isEmpty())
+        showMessage(this, warning);
     return true;
 }
 
@@ -239,6 +259,8 @@ void TFormComtrade::showComtradeNote()
     QStringList notes;
     if (recording_.outcome == ComtradeRecording::Outcome::Stopped && recording_.stoppedLine > 0)
         notes << comtradeTexts().StoppedAtLine.arg(recording_.stoppedLine);
+    if (const QString warning = comtradeDataWarning(recording_); !warning.isEmpty())
+        notes << warning;
     if (recording_.missingSamples > 0)
         notes << comtradeTexts().MissingSamples.arg(recording_.missingSamples);
     if (recording_.stampsOverruled)

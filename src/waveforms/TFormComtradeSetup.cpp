@@ -27,7 +27,11 @@ void TFormComtrade::readSetup(const IniFile& ini)
     // cannot be read the one shown before stays, and choosing its series by
     // those numbers would play channels of another recording: both outputs
     // stay unchosen instead.
-    readRecordingThen(comtradePath(), [this, setup](bool read) {
+    // The file names the program shown once its channels are chosen.
+    readingForSetup_ = true;
+    readRecordingThen(comtradePath(), [this, setup, path = setupPath_](bool read) {
+        readingForSetup_ = false;
+        setupShown(path);
         if (!read) {
             if (!comtradePath().isEmpty() && !QFileInfo::exists(comtradePath()))
                 dialogs().showError(this, QString(),

@@ -28,6 +28,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -59,6 +60,9 @@ constexpr int GridClientWidth = 300;
 constexpr int GridLineWidth = 1;
 // Components a grid shows whole before it scrolls.
 constexpr int GridRowsShown = 4;
+// Rows whose cells a grid makes in one event: a few milliseconds' work on a
+// loaded machine.
+constexpr int GridPartRows = 100;
 constexpr double Pi = 3.14159265358979323846;
 
 // How a numeric field shows its value: decimals after rounding to
@@ -158,6 +162,7 @@ TFormHarmonic::TFormHarmonic(Clock& clock, QWidget* parent) : SampledPlaybackWin
     FormHarmonic = this;
     setObjectName(QStringLiteral("FormHarmonic"));
     setWindowTitle(QStringLiteral("Гармоники"));
+    nameSetupDialogs(QStringLiteral("Harmonics"));
 
     TestTime = 1.0;
     Tick = 0.0001 * deviceState().TimeFactor.load();
@@ -593,7 +598,8 @@ void TFormHarmonic::buildMissingEnvelope(int channel)
                 if (EnvelopeCurve* shown = chart(channel)->curve(2 + int(i)))
                     shown->setSource(made);
                 showComponentCurve(channel, i);
-                chart(channel)->replot();
+                // Shown now: the axes take it in as a new build's would.
+                chart(channel)->showAll();
                 // The next one, once this hand-over has ended.
                 QMetaObject::invokeMethod(this, [this, channel] { buildMissingEnvelope(channel); }, Qt::QueuedConnection);
             });
@@ -634,6 +640,7 @@ void TFormHarmonic::writeGridHeaders()
 
 void TFormHarmonic::fillGridRow(int channel, int row)
 {
+    completeGridFill(channel);
     QTableWidget* g = grid(channel);
     const std::vector<THarmonic>& list = Harmonics[channel];
     if (row < 1 || row > g->rowCount() || size_t(row) > list.size())
@@ -654,29 +661,74 @@ std::vector<TFormHarmonic::CellTexts> TFormHarmonic::cellTexts(const std::vector
     return texts;
 }
 
-void TFormHarmonic::fillGrid(int channel, const std::vector<CellTexts>& texts)
+void TFormHarmonic::fillGrid(int channel, std::vector<CellTexts> texts)
 {
     // One empty row stands for a channel without components.
     QTableWidget* g = grid(channel);
     const std::vector<THarmonic>& list = Harmonics[channel];
     const int rows = int(std::min(list.size(), texts.size()));
+    gridFills_[channel].reset();
+    const uint64_t generation = ++gridFillGeneration_[channel];
     g->clearContents();
     g->setRowCount(std::max(rows, 1));
     if (rows == 0)
         return;
-    // A thousand rows of five cells: each cell is made whole before the
-    // grid takes it, and the view hears of them once, not of every cell.
-    {
-        const QSignalBlocker quiet(g->model());
-        for (int row = 0; row < rows; ++row) {
-            auto* mark = new QTableWidgetItem;
-            mark->setData(Qt::DecorationRole, list[size_t(row)].Visible ? shownMark_ : hiddenMark_);
-            g->setItem(row, 0, mark);
-            for (int column = 1; column < GridColumns; ++column)
-                g->setItem(row, column, new QTableWidgetItem(texts[size_t(row)][size_t(column - 1)]));
+    texts.resize(size_t(rows));
+    gridFills_[channel] = GridFill{std::move(texts), 0};
+    // The first rows, those the grid shows, at once.
+    fillGridPart(channel, generation);
+}
+
+void TFormHarmonic::fillGridPart(int channel, uint64_t generation)
+{
+    if (!gridFills_[channel] || generation != gridFillGeneration_[channel])
+        return;
+    fillGridRows(channel, gridFills_[channel]->next + GridPartRows);
+    if (!gridFills_[channel])
+        return;
+    QMetaObject::invokeMethod(
+        this, [this, channel, generation] { fillGridPart(channel, generation); }, Qt::QueuedConnection);
+}
+
+void TFormHarmonic::fillGridRows(int channel, int to)
+{
+    GridFill& fill = *gridFills_[channel];
+    QTableWidget* g = grid(channel);
+    const std::vector<THarmonic>& list = Harmonics[channel];
+    const int from = fill.next;
+    to = std::min({to, int(fill.texts.size()), g->rowCount(), int(list.size())});
+    // Each cell is made whole before the grid takes it, and the view hears
+    // of the part once, not of every cell.
+    if (from < to) {
+        {
+            const QSignalBlocker quiet(g->model());
+            for (int row = from; row < to; ++row) {
+                auto* mark = new QTableWidgetItem;
+                mark->setData(Qt::DecorationRole, list[size_t(row)].Visible ? shownMark_ : hiddenMark_);
+                g->setItem(row, 0, mark);
+                for (int column = 1; column < GridColumns; ++column)
+                    g->setItem(row, column, new QTableWidgetItem(fill.texts[size_t(row)][size_t(column - 1)]));
+            }
         }
+        emit g->model()->dataChanged(g->model()->index(from, 0), g->model()->index(to - 1, GridColumns - 1));
     }
-    emit g->model()->dataChanged(g->model()->index(0, 0), g->model()->index(rows - 1, GridColumns - 1));
+    fill.next = std::max(from, to);
+    if (fill.next >= std::min({int(fill.texts.size()), g->rowCount(), int(list.size())}))
+        gridFills_[channel].reset();
+}
+
+void TFormHarmonic::completeGridFill(int channel)
+{
+    if (gridFills_[channel])
+        fillGridRows(channel, int(gridFills_[channel]->texts.size()));
+}
+
+void TFormHarmonic::waitForBuilds()
+{
+    SampledPlaybackWindow::waitForBuilds();
+    // The parts are queued one after the other, which wakes the wait.
+    while (gridsFilling())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 bool TFormHarmonic::StringGridHarmUSelectCell(int channel, int column, int) const
@@ -692,6 +744,7 @@ void TFormHarmonic::StringGridHarmUSetEditText(int channel, int column, int row,
     std::vector<THarmonic>& list = Harmonics[channel];
     if (column < 1 || column > 4 || row < 1 || size_t(row) > list.size())
         return;
+    completeGridFill(channel);
     THarmonic& h = list[size_t(row - 1)];
     double* values[4] = {&h.A, &h.N, &h.Phi, &h.k};
     // Only what the fields would take: a pasted "1e20" keeps the value.
@@ -736,15 +789,18 @@ void TFormHarmonic::ToggleVisibility(int channel, int row)
     list[size_t(row - 1)].Visible = !list[size_t(row - 1)].Visible;
     fillGridRow(channel, row);
     // Only this curve's visibility changes; a component shown for the first
-    // time since the synthesis shows once its envelope is made.
+    // time since the synthesis shows once its envelope is made. The axes
+    // span what is shown now, as after a new build: a curve shown into the
+    // axes of what was shown before would be drawn clipped.
     showComponentCurve(channel, size_t(row - 1));
-    chart(channel)->replot();
+    chart(channel)->showAll();
     buildMissingEnvelope(channel);
 }
 
 void TFormHarmonic::ButtonAddHarmUClick(int channel)
 {
     channel &= 1;
+    completeGridFill(channel);
     QTableWidget* g = grid(channel);
     std::vector<THarmonic>& list = Harmonics[channel];
     if (!list.empty())
@@ -757,6 +813,7 @@ void TFormHarmonic::ButtonAddHarmUClick(int channel)
 void TFormHarmonic::ButtonDeleteHarmUClick(int channel)
 {
     channel &= 1;
+    completeGridFill(channel);
     QTableWidget* g = grid(channel);
     std::vector<THarmonic>& list = Harmonics[channel];
     const int index = std::max(g->currentRow(), 0);

@@ -82,6 +82,12 @@ public:
     // thread; the window keeps what it shows until the whole file has been
     // read, and Load waits for it.
     void LoadSetupFile() override;
+    bool setupLoadBusy() const override;
+    // The builds' wait, and then the grids' parts still to be made, each
+    // as the event it is.
+    void waitForBuilds();
+    // Whether a grid's cells are still being made.
+    bool gridsFilling() const { return gridFills_[0] || gridFills_[1]; }
 
     // ---- window (closing, pages and the setup file as every
     // sampled-waveform window has them).
@@ -160,8 +166,18 @@ private:
     using CellTexts = std::array<QString, 4>;
     static std::vector<CellTexts> cellTexts(const std::vector<THarmonic>& components);
     // Every row of the grid anew: the channel's components, texts their
-    // cellTexts.
-    void fillGrid(int channel, const std::vector<CellTexts>& texts);
+    // cellTexts. The rows are all there at once; their cells are made a
+    // part at a time, each part an event of its own, so that a file of a
+    // thousand components never holds the window's thread for all of them.
+    void fillGrid(int channel, std::vector<CellTexts> texts);
+    // The cells of the next part of the grid's rows, and the next part
+    // queued.
+    void fillGridPart(int channel, uint64_t generation);
+    // The cells of rows from the fill's next one to, before to.
+    void fillGridRows(int channel, int to);
+    // Every row of the grid made now: an edit, a row added or removed, a
+    // component shown works on a whole grid.
+    void completeGridFill(int channel);
     // The setup read, shown: fields, grids (texts the channels' cellTexts)
     // and both channels rebuilt.
     void showSetup(HarmonicSetup setup, std::array<std::vector<CellTexts>, 2> texts);
@@ -175,6 +191,15 @@ private:
     // the shown ones only) gets its envelope made by a build of its own,
     // one component at a time, never by the chart while it draws.
     void buildMissingEnvelope(int channel);
+
+    // A grid whose cells are being made: the rows' texts, the next row.
+    struct GridFill {
+        std::vector<CellTexts> texts;
+        int next = 0;
+    };
+    std::optional<GridFill> gridFills_[2];
+    // Tells a queued part of an older fill from the fill under way.
+    uint64_t gridFillGeneration_[2] = {0, 0};
 
     // One build per channel: an edit of one channel leaves the other's alone.
     BackgroundBuild* builds_[2] = {nullptr, nullptr};

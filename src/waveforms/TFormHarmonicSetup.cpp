@@ -45,12 +45,19 @@ void TFormHarmonic::LoadSetupFile()
                 read.second[size_t(c)] = cellTexts(read.first.channels[c].Harmonics);
             return read;
         },
-        [this](std::optional<Read>& read) {
-            if (read)
-                showSetup(std::move(read->first), std::move(read->second));
-            else
+        [this, path](std::optional<Read>& read) {
+            if (!read) {
                 setupUnreadable();
+                return;
+            }
+            showSetup(std::move(read->first), std::move(read->second));
+            setupShown(path);
         });
+}
+
+bool TFormHarmonic::setupLoadBusy() const
+{
+    return setupRead_->busy();
 }
 
 void TFormHarmonic::readSetup(const IniFile& ini)
@@ -80,7 +87,7 @@ void TFormHarmonic::showSetup(HarmonicSetup setup, std::array<std::vector<CellTe
         Harmonics[c] = std::move(channel.Harmonics);
     }
     for (int c = 0; c < 2; ++c) {
-        fillGrid(c, texts[size_t(c)]);
+        fillGrid(c, std::move(texts[size_t(c)]));
         BuildChannelSeries(c);
         showField(QLatin1String(c == 0 ? "LabeledEditUf" : "LabeledEditIf"));
         showField(QLatin1String(c == 0 ? "LabeledEditFazU" : "LabeledEditFazI"));

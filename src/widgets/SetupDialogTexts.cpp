@@ -11,6 +11,13 @@ void SetupDialogTexts::load(const IniFile& language)
     SaveIniFilter = language.ReadString(strings, QStringLiteral("IniDialogFilter"), SaveIniFilter);
 }
 
+void SetupDialogTexts::load(const IniFile& language, const QString& ownSection)
+{
+    const QString ownTitle = SaveIniDialog;
+    load(language);
+    SaveIniDialog = language.ReadString(ownSection, QStringLiteral("SaveIniDialog"), ownTitle);
+}
+
 Dialogs::FileRequest SetupDialogTexts::openDialog(const QString& fileName) const
 {
     return {QStringLiteral("OpenIniDialog"), OpenIniDialog, OpenIniFilter, fileName, QString()};

@@ -182,4 +182,29 @@ TEST_F(DefaultSetupsTest, FailedWriteAtCloseStopsQuietly)
     EXPECT_FALSE(SaveDefaultModuleConfigs(options, registry));
 }
 
+// The close stores every module's mark and every checked module's path in
+// one save of the file: each value as a save of its own would write it
+// eleven times, each with its syncs, and hold the program's end.
+TEST_F(DefaultSetupsTest, CloseWritesTheFileOnceWithEveryMarkAndPath)
+{
+    OptionsFile options(iniPath());
+    options.setLanguage(QStringLiteral("/lang/English.ini"));
+    for (const auto& m : modules) {
+        m->box->setChecked(true);
+        m->lastPath = setupFile(m->className() + QStringLiteral(".ini"));
+    }
+    const int writesBefore = options.diskWrites();
+
+    ASSERT_TRUE(SaveDefaultModuleConfigs(options, registry));
+
+    EXPECT_EQ(options.diskWrites() - writesBefore, 1);
+    OptionsFile reread(iniPath());
+    EXPECT_EQ(reread.language(QString()), QStringLiteral("/lang/English.ini"));
+    for (const DefaultSetupModule& m : defaultSetupModules()) {
+        EXPECT_TRUE(reread.checkmark(m.key)) << m.key.toStdString();
+        EXPECT_EQ(reread.defaultPath(m.key), dir.filePath(m.className + QStringLiteral(".ini")))
+            << m.key.toStdString();
+    }
+}
+
 } // namespace

@@ -32,7 +32,7 @@ TEST(MainWindowRulesTest, OpenDocumentDecisionByExtensionStateAndModule)
         {"/tmp/a/rec.Cfg", true, 0, 2, Kind::OpenComtrade, 2},
         {"/tmp/a/rec.cfg", true, 0, 10, Kind::OpenComtrade, 10},
         {"/tmp/a/rec.cfg", true, 0, 12, Kind::OpenComtrade, 0},
-        {"/tmp/a/rec.cfg", true, 0, 14, Kind::OpenComtrade, 0},
+        {"/tmp/a/rec.cfg", true, 0, 14, Kind::OpenComtrade, 14},
         {"/tmp/a/rec.cfg", true, 0, -1, Kind::OpenComtrade, 0},
         {"/tmp/a/rec.cff", true, 0, 3, Kind::OpenComtrade, 3},
         {"/tmp/a/rec.CFF", true, 0, 12, Kind::OpenComtrade, 0},

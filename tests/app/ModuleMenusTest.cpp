@@ -6,6 +6,7 @@
 #include "device/DeviceState.h"
 #include "device/MessageParser.h"
 #include "device/Protocol.h"
+#include "support/HangGuard.h"
 #include "support/TestPorts.h"
 #include "support/WidgetApp.h"
 
@@ -78,7 +79,7 @@ struct ModuleMenusTest : ::testing::Test {
         window->BuildLanguageMenu(dir.filePath(QStringLiteral("Languages")));
         window->show();
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), HangGuardMs));
     }
     void TearDown() override
     {
@@ -205,7 +206,7 @@ TEST_F(ModuleMenusTest, OneModuleWindowAtATimeWhateverHappensMeanwhile)
             EXPECT_EQ(moduleItemsEnabled(), std::make_pair(0, 11));
             // The keys reach the program only while one of its windows is active.
             window->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), HangGuardMs));
             for (const QKeyCombination key : ModuleKeys) {
                 QTest::keyClick(window.get(), key.key(), key.keyboardModifiers());
                 EXPECT_EQ(openWindows(), std::vector<int>{opener.number}) << QKeySequence(key).toString().toStdString();
@@ -217,7 +218,7 @@ TEST_F(ModuleMenusTest, OneModuleWindowAtATimeWhateverHappensMeanwhile)
             EXPECT_TRUE(window->CalibrationModule->isEnabled());
             EXPECT_EQ(moduleItemsEnabled(), std::make_pair(11, 0));
             window->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), HangGuardMs));
             QTest::keyClick(window.get(), Qt::Key_F2, Qt::ControlModifier);
             EXPECT_EQ(openWindows(), std::vector<int>{ModuleSimple});
         }
@@ -242,7 +243,7 @@ TEST_F(ModuleMenusTest, AComtradeFileLeavesTheDigigramsWindowTheOneOpen)
     EXPECT_FALSE(window->Mods->menuAction()->isEnabled());
     EXPECT_FALSE(window->CalibrationModule->isEnabled());
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), HangGuardMs));
     QTest::keyClick(window.get(), Qt::Key_F1, Qt::ControlModifier);
     EXPECT_EQ(openWindows(), std::vector<int>{ModuleDigigramsLoaded});
 

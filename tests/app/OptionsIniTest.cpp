@@ -253,6 +253,33 @@ TEST_F(OptionsIniTest, AHeldReadingServesEveryReadFromOneRead)
     EXPECT_EQ(options.diskReads(), 2);
 }
 
+// Within a batch (nested ones too) writes change one reading, which the
+// reads answer from, and the file is written once, with all of them, when
+// the last batch ends; a held reading keeps what the batch wrote.
+TEST_F(OptionsIniTest, ABatchWritesTheFileOnceWithAllItsValues)
+{
+    writeBytes(path(), "[Options]\r\nColorBoxU=5\r\n");
+    OptionsFile options(path());
+    const OptionsFile::HeldReading held(options);
+    {
+        OptionsFile::Batch batch(options);
+        {
+            OptionsFile::Batch nested(options);
+            ASSERT_TRUE(options.setColorIndex(OptionsKeys::ColorBoxI, 3));
+        }
+        ASSERT_TRUE(options.setCheckmark(QStringLiteral("Harmonics"), true));
+        EXPECT_EQ(options.colorIndex(OptionsKeys::ColorBoxI, 0), 3);
+        EXPECT_EQ(readBytes(path()), QByteArray("[Options]\r\nColorBoxU=5\r\n"));
+        EXPECT_EQ(options.diskWrites(), 0);
+        EXPECT_TRUE(batch.commit());
+    }
+    EXPECT_EQ(options.diskWrites(), 1);
+    EXPECT_EQ(readBytes(path()),
+              QByteArray("[Options]\r\nColorBoxU=5\r\nColorBoxI=3\r\n\r\n[DefaultPathCheckmarks]\r\nHarmonics=1\r\n"));
+    EXPECT_TRUE(options.checkmark(QStringLiteral("Harmonics")));
+    EXPECT_EQ(options.diskReads(), 1);
+}
+
 TEST_F(OptionsIniTest, ProgramObjectFollowsTheChosenPath)
 {
     setOptionsIniPath(path());

@@ -466,9 +466,20 @@ TEST_F(ProtocolTabsTest, FileThatIsNoProtocolChangesNothingOpen)
 }
 
 // A protocol that is not opened is named in the box, with the system's
-// reason (or that it is no RTF document), in the language in force.
+// reason (or the program's own: no RTF document, no regular file, too
+// large), the program's own in the language in force.
 TEST_F(ProtocolTabsTest, AProtocolNotOpenedIsNamedWithTheReason)
 {
+    const QString fifo = path(QStringLiteral("pipe.rtf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path(QStringLiteral("zero.xq1"))));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.xq1")));
+    const QString huge = path(QStringLiteral("huge.xq1"));
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(RtfLimits().inputBytes + 1));
+    }
     ASSERT_TRUE(QFile::link(path(QStringLiteral("loop-b.xq1")), path(QStringLiteral("loop-a.xq1"))));
     ASSERT_TRUE(QFile::link(path(QStringLiteral("loop-a.xq1")), path(QStringLiteral("loop-b.xq1"))));
     ASSERT_TRUE(QFile::copy(Fixtures + "/relay-k1.rtf", path(QStringLiteral("locked.xq1"))));
@@ -481,6 +492,10 @@ TEST_F(ProtocolTabsTest, AProtocolNotOpenedIsNamedWithTheReason)
         {path(QStringLiteral("missing.xq1")), qt_error_string(ENOENT)},
         {path(QStringLiteral("loop-a.xq1")), qt_error_string(ELOOP)},
         {Fixtures + "/not-rtf.xq1", QStringLiteral("Файл не является документом RTF.")},
+        {fifo, QStringLiteral("Это не обычный файл (папка, канал или устройство).")},
+        {path(QStringLiteral("zero.xq1")), QStringLiteral("Это не обычный файл (папка, канал или устройство).")},
+        {path(QStringLiteral("folder.xq1")), QStringLiteral("Это не обычный файл (папка, канал или устройство).")},
+        {huge, QStringLiteral("Файл больше, чем программа может прочитать.")},
     };
     // Permissions do not bind root.
     if (::geteuid() != 0)
@@ -495,13 +510,22 @@ TEST_F(ProtocolTabsTest, AProtocolNotOpenedIsNamedWithTheReason)
 
     IniFile english;
     english.loadFromText(QStringLiteral("[Strings]\nFileError=The file cannot be opened!\n"
-                                        "NotRtf=The file is not an RTF document.\n"));
+                                        "NotRtf=The file is not an RTF document.\n"
+                                        "NotRegularFile=Not a regular file.\n"
+                                        "FileTooLarge=Too large.\n"));
     sharedTexts().loadLanguage(english);
-    dialogs.reset();
-    EXPECT_FALSE(tabs.OpenProtocolFile(Fixtures + "/not-rtf.xq1"));
-    EXPECT_EQ(dialogs.errors(), QStringList{QStringLiteral("The file cannot be opened!\n%1\n"
-                                                           "The file is not an RTF document.")
-                                                .arg(QDir::toNativeSeparators(Fixtures + "/not-rtf.xq1"))});
+    const Case englishCases[] = {
+        {Fixtures + "/not-rtf.xq1", QStringLiteral("The file is not an RTF document.")},
+        {fifo, QStringLiteral("Not a regular file.")},
+        {huge, QStringLiteral("Too large.")},
+    };
+    for (const Case& c : englishCases) {
+        SCOPED_TRACE(c.file.toStdString());
+        dialogs.reset();
+        EXPECT_FALSE(tabs.OpenProtocolFile(c.file));
+        EXPECT_EQ(dialogs.errors(), QStringList{QStringLiteral("The file cannot be opened!\n%1\n%2")
+                                                    .arg(QDir::toNativeSeparators(c.file), c.reason)});
+    }
     QFile::setPermissions(path(QStringLiteral("locked.xq1")), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 

@@ -1,6 +1,7 @@
 #include "app/SetupModuleWindow.h"
 #include "app/WindowTexts.h"
 
+#include "common/FileReasonTexts.h"
 #include "common/IniFile.h"
 #include "platform/Clock.h"
 #include "platform/Sound.h"
@@ -197,8 +198,10 @@ TEST_F(SetupModuleWindowTest, ASaveThatFailsNamesTheFileAndTheReason)
         window.ButtonSaveClick();
         ASSERT_EQ(dialogs.boxes.size(), 1u);
         EXPECT_EQ(dialogs.boxes[0].objectName, "SaveSetupErrorBox");
+        // The program's own reason (too large) in the interface's language.
+        const QString reason = c.error == EFBIG ? FileReasonTexts().FileTooLarge : qt_error_string(c.error);
         EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("Ошибка при сохранении файла!\n%1\n%2")
-                                             .arg(QDir::toNativeSeparators(c.path), qt_error_string(c.error)));
+                                             .arg(QDir::toNativeSeparators(c.path), reason));
     }
     QFile::setPermissions(readOnlyDir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(QFileInfo(huge).size(), IniFile::MaxFileBytes + 1);

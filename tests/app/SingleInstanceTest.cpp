@@ -1,5 +1,7 @@
 #include "platform/SingleInstance.h"
 
+#include "support/HangGuard.h"
+#include "support/ThreadTimes.h"
 #include "support/WidgetApp.h"
 
 #include <QCoreApplication>
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include <fcntl.h>
@@ -57,6 +60,43 @@ long long monotonicNs()
     return now.tv_sec * 1000000000LL + now.tv_nsec;
 }
 
+// A folder of the test's own where another user (uid 65534) may make a
+// socket too, as in the shared temporary folder: the session's temporary
+// folder may be private to this user. Made where the other user can reach
+// it; empty path when there is no such place.
+class FolderForAnotherUser {
+public:
+    FolderForAnotherUser()
+    {
+        for (const QString& base : {QDir::tempPath(), QStringLiteral("/tmp")}) {
+            if (!othersCanReach(base))
+                continue;
+            dir_ = std::make_unique<QTemporaryDir>(base + QStringLiteral("/kelvary-shared-XXXXXX"));
+            if (dir_->isValid() && ::chmod(QFile::encodeName(dir_->path()).constData(), 01777) == 0)
+                return;
+            dir_.reset();
+        }
+    }
+    QString path() const { return dir_ ? dir_->path() : QString(); }
+
+private:
+    static bool othersCanReach(const QString& folder)
+    {
+        QString path = QDir(folder).canonicalPath();
+        if (path.isEmpty())
+            return false;
+        for (;;) {
+            struct stat info {};
+            if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !(info.st_mode & S_IXOTH))
+                return false;
+            if (path == QLatin1String("/"))
+                return true;
+            path = QFileInfo(path).path();
+        }
+    }
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
 // A start of the program in a process of its own (tests/app/probe), which
 // plays the rounds it is given on a name.
 class Probe {
@@ -69,22 +109,22 @@ public:
     ~Probe()
     {
         process_.closeWriteChannel();
-        if (!process_.waitForFinished(5000)) {
+        if (!process_.waitForFinished(HangGuardMs)) {
             process_.kill();
-            process_.waitForFinished(5000);
+            process_.waitForFinished(HangGuardMs);
         }
     }
-    bool started() { return process_.waitForStarted(5000); }
+    bool started() { return process_.waitForStarted(HangGuardMs); }
     // The probe starts with the message when the monotonic clock reaches the deadline.
     void play(long long deadlineNs, const QString& message)
     {
         process_.write(QStringLiteral("%1 %2\n").arg(deadlineNs).arg(message).toUtf8());
-        process_.waitForBytesWritten(1000);
+        process_.waitForBytesWritten(HangGuardMs);
     }
     QString answer()
     {
         while (!process_.canReadLine())
-            if (!process_.waitForReadyRead(5000))
+            if (!process_.waitForReadyRead(HangGuardMs))
                 return QStringLiteral("no answer");
         return QString::fromUtf8(process_.readLine()).trimmed();
     }
@@ -125,7 +165,7 @@ TEST(SingleInstanceTest, ASecondStartHandsItsPathToTheFirstAsAnAbsolutePath)
     EXPECT_FALSE(second.startOrHandOver(message));
     EXPECT_FALSE(second.isPrimary());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received.message.has_value(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.message.has_value(); }, HangGuardMs));
     EXPECT_EQ(*received.message, QDir(folder.path()).absoluteFilePath(QStringLiteral("reports/test.xq1")));
 }
 
@@ -134,20 +174,19 @@ TEST(SingleInstanceTest, ASecondStartWithoutArgumentSendsAnEmptyMessage)
     widgetApplication();
     const QString name = uniqueName();
     SingleInstance first(name);
-    int calls = 0;
-    QString last = QStringLiteral("unset");
-    first.setMessageHandler([&](const QString& message) {
-        ++calls;
-        last = message;
-    });
+    QStringList messages;
+    first.setMessageHandler([&](const QString& message) { messages << message; });
     ASSERT_TRUE(first.startOrHandOver(QString()));
 
     SingleInstance second(name);
     EXPECT_FALSE(second.startOrHandOver(SingleInstance::messageForArgument(QString())));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 3000));
-    QTest::qWait(50);
-    EXPECT_EQ(calls, 1);
-    EXPECT_TRUE(last.isEmpty());
+    // A later start's path arrives too: by then the empty message has come,
+    // and once.
+    SingleInstance third(name);
+    EXPECT_FALSE(third.startOrHandOver(QStringLiteral("/later.rtf")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() >= 2; }, HangGuardMs));
+    messages.sort();
+    EXPECT_EQ(messages, QStringList({QString(), QStringLiteral("/later.rtf")}));
 }
 
 TEST(SingleInstanceTest, NonLatinPathsArriveUnchanged)
@@ -162,7 +201,7 @@ TEST(SingleInstanceTest, NonLatinPathsArriveUnchanged)
     const QString path = QStringLiteral("/tmp/Протоколы/реле №1.rtf");
     SingleInstance second(name);
     EXPECT_FALSE(second.startOrHandOver(path));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received.has_value(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.has_value(); }, HangGuardMs));
     EXPECT_EQ(*received, path);
 }
 
@@ -201,7 +240,7 @@ TEST(SingleInstanceTest, ASocketLeftByACrashedInstanceIsTakenOver)
     // And it really listens now.
     SingleInstance second(name);
     EXPECT_FALSE(second.startOrHandOver(QStringLiteral("/a.rtf")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received.has_value(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.has_value(); }, HangGuardMs));
     EXPECT_EQ(*received, QStringLiteral("/a.rtf"));
 }
 
@@ -303,7 +342,7 @@ TEST(SingleInstanceTest, TheInstancesMeetInTheRuntimeFolder)
 
     SingleInstance second(name);
     EXPECT_FALSE(second.startOrHandOver(QStringLiteral("/b.xq1")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received.has_value(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.has_value(); }, HangGuardMs));
     EXPECT_EQ(*received, QStringLiteral("/b.xq1"));
 }
 
@@ -315,8 +354,10 @@ TEST(SingleInstanceTest, ASocketOfAnotherUserGetsNoPath)
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to act as another user";
     widgetApplication();
-    const QString name = uniqueName();
-    const QByteArray socketPath = QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + name);
+    const FolderForAnotherUser shared;
+    ASSERT_FALSE(shared.path().isEmpty());
+    const QString name = shared.path() + QLatin1Char('/') + uniqueName();
+    const QByteArray socketPath = QFile::encodeName(name);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     ASSERT_LT(static_cast<size_t>(socketPath.size()), sizeof(address.sun_path));
@@ -393,9 +434,9 @@ TEST(SingleInstanceTest, OfTwoStartsAtOnceOneRunsAndGetsTheOthersFile)
     constexpr int rounds = 40;
     // Time for both probes to read their line before the moment comes.
     constexpr long long leadNs = 30'000'000;
-    // A wrong round costs the probes a second of waiting for a file, so a
-    // few of them are enough to tell.
-    constexpr int enoughWrong = 5;
+    // A wrong round costs the probes a long wait for a file, so one is
+    // enough to tell.
+    constexpr int enoughWrong = 1;
     QStringList wrong;
     int round = 0;
     for (; round < rounds && wrong.size() < enoughWrong; ++round) {
@@ -457,8 +498,10 @@ TEST(SingleInstanceTest, AListenerThatTakesNoCallHoldsAStartUpOnlyForItsPatience
             std::printf("[ SKIPPED  ] %s: needs root to act as another user\n", c.what);
             continue;
         }
-        const QString name = uniqueName();
-        const sockaddr_un address = addressOf(QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + name));
+        const FolderForAnotherUser shared;
+        ASSERT_FALSE(shared.path().isEmpty());
+        const QString name = shared.path() + QLatin1Char('/') + uniqueName();
+        const sockaddr_un address = addressOf(QFile::encodeName(name));
         int ready[2], done[2];
         ASSERT_EQ(pipe(ready), 0);
         ASSERT_EQ(pipe(done), 0);
@@ -494,14 +537,12 @@ TEST(SingleInstanceTest, AListenerThatTakesNoCallHoldsAStartUpOnlyForItsPatience
         ASSERT_EQ(read(ready[0], &one, 1), 1);
 
         SingleInstance start(name);
-        QElapsedTimer clock;
-        clock.start();
+        const ThreadTimes times;
         EXPECT_EQ(start.startOrHandOver(QStringLiteral("/x.rtf")), c.runs);
-        const qint64 waited = clock.elapsed();
         EXPECT_FALSE(start.isPrimary());
-        // Its patience and a last call's, plus what a busy machine adds:
-        // seconds, never for ever.
-        EXPECT_LT(waited, SingleInstance::answerPatienceMs + SingleInstance::callPatienceMs + 1500);
+        // What it spent waiting (not running, nor waiting for a core on a
+        // busy machine): its patience and a last call's, never for ever.
+        EXPECT_LT(times.blockedMs().count(), SingleInstance::answerPatienceMs + SingleInstance::callPatienceMs + 500);
 
         (void)!write(done[1], &one, 1);
         int status = 0;
@@ -529,10 +570,12 @@ TEST(SingleInstanceTest, AStartWaitsForAnotherStartsTurnButNotForever)
 
     QElapsedTimer clock;
     clock.start();
+    const ThreadTimes times;
     EXPECT_TRUE(start.startOrHandOver(QString()));
-    const qint64 waited = clock.elapsed();
     EXPECT_TRUE(start.isPrimary());
-    EXPECT_GE(waited, SingleInstance::lockPatienceMs - 10);
-    EXPECT_LT(waited, SingleInstance::lockPatienceMs + 300);
+    EXPECT_GE(clock.elapsed(), SingleInstance::lockPatienceMs - 10);
+    // Then no longer: what it spent waiting, not running nor waiting for a
+    // core on a busy machine, is the lock's patience.
+    EXPECT_LT(times.blockedMs().count(), SingleInstance::lockPatienceMs + 300);
     close(held);
 }

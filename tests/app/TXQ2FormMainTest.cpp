@@ -15,6 +15,7 @@
 #include "device/Protocol.h"
 #include "platform/Sound.h"
 #include "simulator/VirtualTestSet.h"
+#include "support/HangGuard.h"
 #include "support/QtApp.h"
 #include "support/TestPorts.h"
 #include "support/WidgetApp.h"
@@ -306,15 +307,18 @@ struct OpenCase {
 TEST_F(TXQ2FormMainTest, OpenDocumentFileByExtension)
 {
     const QString notProtocol = QStringLiteral(" — Нестандартное расширение протокола!");
+    // The box of a COMTRADE file not opened: the file named in its second line.
+    const QString busy = QStringLiteral("%1");
     const OpenCase cases[] = {
         {"report.XQ1", true, 0, {"report.XQ1"}, false, {}, {}},
         {"report.Rtf", true, 0, {"report.Rtf"}, false, {}, {}},
         {"missing.rtf", false, 0, {}, false, {}, {}},
         {"record.cfg", true, 0, {}, true, {}, {}},
-        {"record.CFG", true, genDc, {}, false, {}, {{100, 100}}},
+        // An output runs: the beep, and a box that says why the file was not opened.
+        {"record.CFG", true, genDc, {}, false, {busy}, {{100, 100}}},
         // The 2013 single file opens like a .cfg.
         {"record.cff", true, 0, {}, true, {}, {}},
-        {"record.CFF", true, genDc, {}, false, {}, {{100, 100}}},
+        {"record.CFF", true, genDc, {}, false, {busy}, {{100, 100}}},
         {"notes.txt", true, 0, {}, false, {".txt" + notProtocol}, {}},
         {"noextension", true, 0, {}, false, {notProtocol}, {}},
     };
@@ -333,7 +337,12 @@ TEST_F(TXQ2FormMainTest, OpenDocumentFileByExtension)
         for (const QString& p : window->protocolFilesReceived())
             protocols << QFileInfo(p).fileName();
         EXPECT_EQ(protocols, c.protocols);
-        EXPECT_EQ(boxTexts(), c.boxes);
+        QStringList boxes = c.boxes;
+        for (QString& box : boxes)
+            if (box == busy)
+                box = busy.arg(QStringLiteral("Файл COMTRADE не открыт:\n") + path
+                               + QStringLiteral("\n\nВ прибор загружен сигнал, или идёт генерация."));
+        EXPECT_EQ(boxTexts(), boxes);
         EXPECT_EQ(sound.beeps(), c.beeps);
         if (c.comtrade) {
             EXPECT_EQ(modules[12]->comtradeFiles, QStringList{path});
@@ -366,8 +375,8 @@ TEST_F(TXQ2FormMainTest, DroppedFilesOpenInDropOrder)
     EXPECT_EQ(window->protocolFilesReceived(), QStringList{urls[0].toLocalFile()});
     EXPECT_EQ(modules[12]->comtradeFiles, QStringList{urls[1].toLocalFile()});
     EXPECT_EQ(window->CurrentModule, 12);
-    // The complex-mode window is not replaced by the digigrams window.
-    EXPECT_TRUE(modules[14]->isVisible());
+    // One module window at a time: the complex-mode window gives way too.
+    EXPECT_FALSE(modules[14]->isVisible());
     EXPECT_EQ(boxTexts(), QStringList{QStringLiteral(".doc — Нестандартное расширение протокола!")});
 }
 
@@ -419,13 +428,13 @@ TEST_F(TXQ2FormMainTest, TheAuxiliarySupplyReminderUsesTheSharedTextsWhileThePro
     };
 
     // No window of the program is active: the user works elsewhere.
-    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() == nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() == nullptr; }, HangGuardMs));
     runEnds();
     EXPECT_FALSE(QToolTip::isVisible());
 
     window->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window.get(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window.get(); }, HangGuardMs));
     runEnds();
     EXPECT_TRUE(QToolTip::isVisible());
     EXPECT_EQ(QToolTip::text(), "<b>Reminder</b><br>Do not forget to switch the auxiliary supply off.");
@@ -691,7 +700,7 @@ TEST_F(TXQ2FormMainTest, ShortcutsWorkFromAnotherWindowOfTheProgram)
     auto* field = new QLineEdit(&module);
     module.show();
     module.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&module));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&module, HangGuardMs));
     field->setFocus();
     QAction* byHands = window->findChild<QMenu*>("Mods")->actions().front();
     QSignalSpy triggered(byHands, &QAction::triggered);
@@ -712,7 +721,7 @@ TEST_F(TXQ2FormMainTest, CtrlInsCreatesAProtocolWhateverFieldHasTheFocus)
     auto* field = new QLineEdit(QStringLiteral("Подстанция 110 кВ"), &module);
     field->show();
     module.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&module));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&module, HangGuardMs));
     field->setFocus();
     field->selectAll();
     clipboard->setText(QStringLiteral("before"));
@@ -728,7 +737,7 @@ TEST_F(TXQ2FormMainTest, CtrlInsCreatesAProtocolWhateverFieldHasTheFocus)
 
     // In the protocol editor of the main window.
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), HangGuardMs));
     window->RichEditReport->setPlainText(QStringLiteral("Протокол проверки"));
     window->RichEditReport->setFocus();
     window->RichEditReport->selectAll();
@@ -860,7 +869,7 @@ TEST_F(TXQ2FormMainConnectedTest, LinkShowsSerialAndIdleStatusAndSendsMenuComman
     EXPECT_GE(limits->limits, 1);
 
     window->AboutDOR->trigger();
-    ASSERT_TRUE(processEventsUntil([&] { return sawCommand(cmdQueryAbout); }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return sawCommand(cmdQueryAbout); }, HangGuardMs));
     const bool soundWas = deviceState().SoundActive;
     window->ZvukM->trigger();
     // The reader sets the flag at once; the check mark follows when the main

@@ -5,6 +5,7 @@
 
 #include "common/FileRead.h"
 
+#include "common/FileReasonTexts.h"
 #include "support/TestFiles.h"
 #include "support/Watchdog.h"
 
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -26,6 +28,7 @@ namespace {
 
 class FileReadOnDisk : public ::testing::Test {
 protected:
+    ~FileReadOnDisk() override { setFileReasonTexts(FileReasonTexts{}); }
     QString path(const QString& name) const { return dir_.filePath(name); }
     QTemporaryDir dir_;
 };
@@ -57,24 +60,68 @@ TEST_F(FileReadOnDisk, WhatIsNoRegularFileIsRefusedAtOnceSayingWhy)
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path("zero")));
     ASSERT_TRUE(QFile::link(path("pipe"), path("to-pipe")));
     ASSERT_TRUE(QDir(dir_.path()).mkdir("folder"));
+    // The program's own reason in the interface's language (built in:
+    // Russian); the system's as the system words it.
+    const QString notRegular = FileReasonTexts().NotRegularFile;
     const struct {
         QString file;
         int error;
-        const char* why;
+        QString why;
     } cases[] = {
-        {path("pipe"), EINVAL, "Not a regular file"},
-        {path("to-pipe"), EINVAL, "Not a regular file"},
-        {path("zero"), EINVAL, "Not a regular file"},
-        {QStringLiteral("/dev/zero"), EINVAL, "Not a regular file"},
-        {path("folder"), EINVAL, "Not a regular file"},
-        {path("none"), ENOENT, "No such file or directory"},
+        {path("pipe"), EINVAL, notRegular},
+        {path("to-pipe"), EINVAL, notRegular},
+        {path("zero"), EINVAL, notRegular},
+        {QStringLiteral("/dev/zero"), EINVAL, notRegular},
+        {path("folder"), EINVAL, notRegular},
+        {path("none"), ENOENT, qt_error_string(ENOENT)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
         ReadFailure failure;
         EXPECT_FALSE(readBothWays(c.file, 1024, failure));
         EXPECT_EQ(failure.systemError, c.error);
-        EXPECT_EQ(failure.text, QString::fromLatin1(c.why));
+        EXPECT_EQ(failure.text, c.why);
+    }
+    EXPECT_EQ(notRegular, QStringLiteral("Это не обычный файл (папка, канал или устройство)."));
+}
+
+// The program's own reasons are those of the language in force when the
+// file is refused, on whichever thread it is read; a refusal the system
+// gives keeps the system's words.
+TEST_F(FileReadOnDisk, OwnReasonsFollowTheLanguageInForce)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe")).constData(), 0600), 0);
+    ASSERT_TRUE(writeFileBytes(path("file"), "twelve bytes"));
+    FileReasonTexts english;
+    english.NotRegularFile = QStringLiteral("Not a regular file (a folder, a pipe or a device).");
+    english.FileTooLarge = QStringLiteral("The file is larger than the program can read.");
+    const struct {
+        const char* language;
+        FileReasonTexts texts;
+    } languages[] = {{"built in", FileReasonTexts{}}, {"English", english}};
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.language);
+        setFileReasonTexts(l.texts);
+        const struct {
+            QString file;
+            qint64 maxBytes;
+            QString why;
+        } cases[] = {
+            {path("pipe"), 1024, l.texts.NotRegularFile},
+            {QStringLiteral("/dev/zero"), 1024, l.texts.NotRegularFile},
+            {dir_.path(), 1024, l.texts.NotRegularFile},
+            {path("file"), 11, l.texts.FileTooLarge},
+            {path("none"), 1024, qt_error_string(ENOENT)},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.file.toStdString());
+            ReadFailure failure;
+            EXPECT_FALSE(readBothWays(c.file, c.maxBytes, failure));
+            EXPECT_EQ(failure.text, c.why);
+            ReadFailure onThread;
+            std::thread([&] { readWholeFile(c.file, c.maxBytes, &onThread); }).join();
+            EXPECT_EQ(onThread.text, c.why);
+        }
     }
 }
 
@@ -112,4 +159,32 @@ TEST_F(FileReadOnDisk, AMappingOutlivesItsName)
     ASSERT_NE(mapped, nullptr);
     ASSERT_TRUE(QFile::remove(path("data")));
     EXPECT_EQ(QByteArray(mapped->bytes(), qsizetype(mapped->size())), QByteArray("recorded"));
+}
+
+// A file opened to be read in parts gives what it holds when it is read: a
+// part past its end, once it was truncated, reads as fewer bytes (never a
+// fault), and what is no regular file is refused as by the other ways.
+TEST_F(FileReadOnDisk, AFileReadInPartsReadsWhatItHoldsWhenRead)
+{
+    ASSERT_TRUE(writeFileBytes(path("data"), "0123456789"));
+    const std::unique_ptr<ReadOnlyFile> file = openReadOnly(path("data"), 100);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->size(), 10);
+    char part[8] = {};
+    ASSERT_EQ(file->read(3, part, 4), 4);
+    EXPECT_EQ(QByteArray(part, 4), QByteArray("3456"));
+    ASSERT_TRUE(QFile::resize(path("data"), 5));
+    EXPECT_EQ(file->read(3, part, 4), 2);
+    EXPECT_EQ(QByteArray(part, 2), QByteArray("34"));
+    EXPECT_EQ(file->read(8, part, 2), 0);
+
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe")).constData(), 0600), 0);
+    ReadFailure failure;
+    {
+        Watchdog watchdog("opening a FIFO to read in parts", std::chrono::seconds(20));
+        EXPECT_EQ(openReadOnly(path("pipe"), 100, &failure), nullptr);
+    }
+    EXPECT_EQ(failure.systemError, EINVAL);
+    EXPECT_EQ(openReadOnly(path("data"), 4, &failure), nullptr);
+    EXPECT_EQ(failure.systemError, EFBIG);
 }

@@ -1,5 +1,6 @@
 #include "common/FileSave.h"
 
+#include "common/FileReasonTexts.h"
 #include "common/IniFile.h"
 #include "common/SetupFileFrame.h"
 #include "support/FullDisk.h"
@@ -184,6 +185,9 @@ TEST_F(SaveOnDisk, WhatIsNoFileToReplaceIsRefusedAndKept)
         EXPECT_EQ(failure.systemError, c.error);
         EXPECT_FALSE(failure.text.isEmpty());
         EXPECT_FALSE(failure.diskFull());
+        // The program's own reason in the interface's language.
+        if (c.error == EINVAL)
+            EXPECT_EQ(failure.text, FileReasonTexts().NotRegularFile);
     }
     EXPECT_TRUE(QFileInfo(path("folder")).isDir());
     EXPECT_EQ(folderEntries(dir_.path()), (QStringList{"folder", "loop-a", "loop-b", "pipe"}));
@@ -205,12 +209,20 @@ QString leftOver(const QString& target, const QDateTime& time)
     return path;
 }
 
+// The temporary at path given a mode a target may have (its age stays).
+QString withMode(const QString& path, mode_t mode)
+{
+    EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    return path;
+}
+
 // What killed saves left in a folder goes at the next save into it: the
 // save routine's own temporaries of any target, once no save holds them (a
 // running save keeps its temporary locked) and they are older than the
-// moment between a save making its temporary and locking it. Nothing else
-// is touched: not one another user owns, nor one whose mode was changed,
-// nor a link, a folder or a file in a subfolder under such a name.
+// moment between a save making its temporary and locking it, whatever
+// their mode (a save killed after its temporary took the mode of the file
+// it was to be leaves it so). Nothing else is touched: not one another user
+// owns, nor a link, a folder or a file in a subfolder under such a name.
 TEST_F(SaveOnDisk, TemporariesKilledSavesLeftInTheFolderAreRemoved)
 {
     const QDateTime old = QDateTime::currentDateTime().addSecs(-FileSave::UnlockedTemporarySeconds - 60);
@@ -220,6 +232,10 @@ TEST_F(SaveOnDisk, TemporariesKilledSavesLeftInTheFolderAreRemoved)
         leftOver(path("setup.ini"), older),
         leftOver(path("01 отчёт.xq1"), old),  // another target's, in the same folder
         leftOver(path(QString(125, QChar(u'ы')) + ".pdf"), old),  // too long a name to carry whole
+        withMode(leftOver(path("setup.ini"), older), 0644),  // killed once it took the target's mode
+        withMode(leftOver(path("setup.ini"), old), 0640),
+        withMode(leftOver(path("01 отчёт.xq1"), old), 0444),  // a read-only target's
+        withMode(leftOver(path("setup.ini"), older), 0),      // one it cannot even read
     };
     for (const QString& temporary : gone)
         ASSERT_TRUE(FileSave::isTemporaryName(QFileInfo(temporary).fileName())) << temporary.toStdString();
@@ -231,9 +247,8 @@ TEST_F(SaveOnDisk, TemporariesKilledSavesLeftInTheFolderAreRemoved)
     const QString young = leftOver(path("setup.ini"), QDateTime::currentDateTime());
     const QString others = leftOver(path("setup.ini"), older);
     ASSERT_EQ(::chown(QFile::encodeName(others).constData(), 65534, 65534) == 0, ::geteuid() == 0);
-    const QString chmodded = leftOver(path("setup.ini"), older);
-    ASSERT_EQ(::chmod(QFile::encodeName(chmodded).constData(), 0644), 0);
-    ageFile(chmodded, older);
+    // Young: a running save may have just let go of it to rename it.
+    const QString youngShared = withMode(leftOver(path("setup.ini"), QDateTime::currentDateTime()), 0644);
     const QString linked = leftOver(path("setup.ini"), older);
     ASSERT_TRUE(QFile::rename(linked, path("setup.ini.mine")));
     ASSERT_TRUE(QFile::link(path("setup.ini.mine"), linked));
@@ -246,7 +261,7 @@ TEST_F(SaveOnDisk, TemporariesKilledSavesLeftInTheFolderAreRemoved)
     ::close(held);
     for (const QString& temporary : gone)
         EXPECT_FALSE(QFileInfo::exists(temporary)) << temporary.toStdString();
-    QStringList kept{QFile::decodeName(running), young, chmodded, linked, folder, path("setup.ini.mine"),
+    QStringList kept{QFile::decodeName(running), young, youngShared, linked, folder, path("setup.ini.mine"),
                      path("setup.ini")};
     if (::geteuid() == 0)
         kept << others;

@@ -1,6 +1,7 @@
 #include "common/IniFile.h"
 
 #include "common/CodePages.h"
+#include "common/FileReasonTexts.h"
 #include "common/FileSave.h"
 #include "support/FullDisk.h"
 #include "support/TestFiles.h"
@@ -495,14 +496,16 @@ TEST_F(IniFileOnDisk, WhatIsNoSetupIsRefusedAtOnceAndNamed)
     const QByteArray head("[S]\r\nk=1\r\n;");
     ASSERT_TRUE(writeFileBytes(path("largest.ini"), head + QByteArray(IniFile::MaxFileBytes - head.size(), 'x')));
     ASSERT_TRUE(writeFileBytes(path("huge.ini"), head + QByteArray(IniFile::MaxFileBytes + 1 - head.size(), 'x')));
+    // The program's own reasons, in the built-in language.
+    const FileReasonTexts reasons;
     const struct {
         QString file;
-        const char* why;
+        QString why;
     } refused[] = {
-        {path("fifo.ini"), "Not a regular file"},
-        {QStringLiteral("/dev/zero"), "Not a regular file"},
-        {path("folder.ini"), "Not a regular file"},
-        {path("huge.ini"), "File too large"},
+        {path("fifo.ini"), reasons.NotRegularFile},
+        {QStringLiteral("/dev/zero"), reasons.NotRegularFile},
+        {path("folder.ini"), reasons.NotRegularFile},
+        {path("huge.ini"), reasons.FileTooLarge},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.file.toStdString());
@@ -542,7 +545,7 @@ TEST_F(IniFileOnDisk, NoFileIsWrittenThatTheReaderRefuses)
     larger.loadFromText(head + QString(fill + 1, QLatin1Char('x')) + QStringLiteral("\r\n"));
     EXPECT_FALSE(larger.saveToFile(path("setup.ini"), &failure));
     EXPECT_EQ(failure.systemError, EFBIG);
-    EXPECT_EQ(failure.text, qt_error_string(EFBIG));
+    EXPECT_EQ(failure.text, FileReasonTexts().FileTooLarge);
     EXPECT_EQ(readFileBytes(path("setup.ini")), old);
 }
 

@@ -196,7 +196,7 @@ TEST_F(CurProSetupWindow, ButtonsRunTheDialogsWithTheWindowsTexts)
     EXPECT_TRUE(save.save);
     EXPECT_EQ(save.parent, &w);
     EXPECT_EQ(save.request.objectName, QStringLiteral("SaveIniDialog"));
-    EXPECT_EQ(save.request.title, QStringLiteral("Сохранить файл конфигурации (Проверка простых реле)"));
+    EXPECT_EQ(save.request.title, QStringLiteral("Сохранить файл конфигурации (Токовая защита)"));
     EXPECT_EQ(save.request.filter, QStringLiteral("Параметры конфигурации|*.ini|Все файлы|*.*"));
     EXPECT_EQ(save.request.defaultSuffix, QStringLiteral("ini"));
     EXPECT_TRUE(save.request.fileName.isEmpty());

@@ -13,6 +13,7 @@
 #include "platform/Sound.h"
 
 #include "support/DeviceStateReset.h"
+#include "support/HangGuard.h"
 #include "support/LocaleGuard.h"
 #include "support/RecordingDialogs.h"
 #include "support/WidgetApp.h"
@@ -162,7 +163,7 @@ TEST_F(CurProWindow, PauseBelowOneSecondConfirmedByEnterBecomesOneSecondWhenTheF
 {
     window->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window.get(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window.get(); }, HangGuardMs));
     window->PageControlMain->setCurrentWidget(window->TabSheetTest);
     QLineEdit* pause = edit("LabeledEditPauza");
     pause->setFocus();
@@ -416,7 +417,7 @@ TEST_F(CurProWindow, EscClicksARunningStartButtonOnly)
     window->PageControlMain->setCurrentWidget(window->TabSheetTest);
     window->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window.get(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window.get(); }, HangGuardMs));
     QTest::keyClick(window.get(), Qt::Key_Escape);
     EXPECT_EQ(clicks.count(), 0);
     window->SetStartButton(QStringLiteral("BitBtnStart"), true);

@@ -7,12 +7,13 @@
 #include "device/ThreadLoader.h"
 #include "platform/Clock.h"
 #include "simulator/VirtualTestSet.h"
+#include "support/HangGuard.h"
 #include "support/QtApp.h"
 #include "support/TestPorts.h"
+#include "support/ThreadTimes.h"
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QThread>
 
 #include <algorithm>
@@ -72,7 +73,10 @@ SimulatorConfig testSet()
 struct LinkOnRealThreads : ::testing::Test {
     void SetUp() override { testApplication(); }
 
-    bool waitFor(const std::function<bool()>& condition, int ms = 5000) { return processEventsUntil(condition, ms); }
+    bool waitFor(const std::function<bool()>& condition, int ms = HangGuardMs)
+    {
+        return processEventsUntil(condition, ms);
+    }
 
     bool connectAndWaitReady()
     {
@@ -124,10 +128,11 @@ TEST_F(LinkOnRealThreads, DisconnectInTheMiddleOfTrafficJoinsPromptly)
         update.sendAc(cmdSetAc, block, link.sender());
         QCoreApplication::processEvents();
     }
-    QElapsedTimer timer;
-    timer.start();
+    // The link threads' pauses and waits are cut short, not waited out: the
+    // main thread is held only while they get a core and end.
+    const ThreadTimes times;
     link.disconnectLink();
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(times.blockedMs().count(), 1000);
     EXPECT_FALSE(link.isOpen());
     EXPECT_FALSE(device->isOpen());
     EXPECT_EQ(window.disconnects, 1);

@@ -9,17 +9,24 @@
 #include "platform/Clock.h"
 #include "simulator/VirtualTestSet.h"
 
+#include "support/HangGuard.h"
 #include "support/QtApp.h"
+#include "support/ThreadTimes.h"
+#include "support/Watchdog.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -67,12 +74,30 @@ private:
     }
 };
 
+// The main thread's end of the calls: each queued call is delivered here,
+// and atDelivery runs just before it: the link thread has posted its call and
+// is inside it, waiting for it to run (or about to), and cannot return
+// before the function has run or the caller is closed. So a test knows for
+// certain that a link thread is held in a call, without giving it time to
+// get there.
+class CallContext : public QObject {
+public:
+    std::function<void()> atDelivery;
+
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::MetaCall && atDelivery)
+            std::exchange(atDelivery, {})();
+        return QObject::event(event);
+    }
+};
+
 class MainThreadCall : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { testApplication(); }
 
     // The main thread's event loop, until done() or the time is up.
-    static bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms)
+    static bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = HangGuard)
     {
         const auto end = SteadyClock::now() + limit;
         while (!done()) {
@@ -83,10 +108,6 @@ protected:
         }
         return true;
     }
-    static void pumpFor(std::chrono::milliseconds time)
-    {
-        pumpUntil([] { return false; }, time);
-    }
 };
 
 TEST_F(MainThreadCall, CallFromAWorkerRunsOnTheMainThreadAndReturnsAfterIt)
@@ -96,61 +117,69 @@ TEST_F(MainThreadCall, CallFromAWorkerRunsOnTheMainThreadAndReturnsAfterIt)
     std::thread::id ranOn;
     std::atomic<bool> fnFinished{false};
     std::atomic<bool> finishedAtReturn{false};
+    std::atomic<bool> returnedWhileRunning{false};
+    std::atomic<bool> calling{false};
     std::atomic<bool> returned{false};
     bool result = false;
 
     std::thread worker([&] {
+        calling = true;
         result = caller.call([&] {
             ranOn = std::this_thread::get_id();
-            std::this_thread::sleep_for(20ms);
+            returnedWhileRunning = returned.load();
             fnFinished = true;
         });
         finishedAtReturn = fnFinished.load();
         returned = true;
     });
-    // The worker cannot get past its call while the main thread is busy.
-    std::this_thread::sleep_for(30ms);
+    // The worker cannot get past its call while the main thread runs no
+    // events: the function only runs when they are run.
+    ASSERT_TRUE(waitUntil([&] { return calling.load(); }));
     EXPECT_FALSE(returned);
     EXPECT_TRUE(pumpUntil([&] { return returned.load(); }));
     worker.join();
 
     EXPECT_TRUE(result);
     EXPECT_EQ(ranOn, mainId);
+    EXPECT_FALSE(returnedWhileRunning);
     EXPECT_TRUE(finishedAtReturn);
 }
 
 TEST_F(MainThreadCall, CloseReleasesAWaitingWorkerAndTheFunctionNeverRuns)
 {
-    auto caller = std::make_unique<MainThreadCaller>();
+    CallContext context;
+    auto caller = std::make_unique<MainThreadCaller>(&context);
     std::atomic<bool> ran{false};
-    std::atomic<bool> calling{false};
     std::atomic<bool> returned{false};
     bool result = true;
-    SteadyClock::time_point returnedAt;
+    std::chrono::milliseconds blockedInTheClose{-1};
 
     std::thread worker([&] {
         int local = 7; // what a hand-over typically refers to
-        calling = true;
         result = caller->call([&ran, &local] { ran = local == 7; });
-        returnedAt = SteadyClock::now();
         returned = true;
     });
-    while (!calling)
-        std::this_thread::yield();
-    std::this_thread::sleep_for(20ms); // the call is posted and waiting
-    EXPECT_FALSE(returned);
-
-    const auto closedAt = SteadyClock::now();
-    caller->close();
-    worker.join();
+    // The call is posted and the worker waits in it: close, and the worker
+    // returns without the main thread running anything. The posted function
+    // then comes due after its caller's frame is gone.
+    context.atDelivery = [&] {
+        EXPECT_FALSE(returned);
+        const ThreadTimes times;
+        caller->close();
+        {
+            const Watchdog guard("a worker waiting in a closed call", HangGuard);
+            worker.join();
+        }
+        blockedInTheClose = times.blockedMs();
+    };
+    ASSERT_TRUE(pumpUntil([&] { return returned.load(); }));
     EXPECT_FALSE(result);
-    EXPECT_LT(returnedAt - closedAt, 100ms);
-
-    // The posted function comes due after its caller's frame is gone.
-    pumpFor(30ms);
     EXPECT_FALSE(ran);
+    // Released at once, not after some time-out: the main thread waited
+    // only for the worker to get a core and end.
+    EXPECT_LT(blockedInTheClose, 500ms);
     caller.reset();
-    pumpFor(10ms);
+    QCoreApplication::processEvents();
     EXPECT_FALSE(ran);
 
     // A call after the close fails at once as well.
@@ -161,6 +190,65 @@ TEST_F(MainThreadCall, CloseReleasesAWaitingWorkerAndTheFunctionNeverRuns)
     EXPECT_FALSE(result);
     EXPECT_FALSE(ran);
 }
+
+// The main thread runs what a link thread posted while that thread is still
+// inside its post: the poster holds nothing the main thread then needs, so
+// the window's thread never waits for a link thread that has no core.
+class PausingCaller : public MainThreadCaller {
+public:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool inPost = false;
+    bool release = false;
+
+protected:
+    void posted() override
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        inPost = true;
+        changed.notify_all();
+        // The guard only ends a hang: the function runs long before.
+        changed.wait_for(lock, HangGuard, [this] { return release; });
+        inPost = false;
+    }
+};
+
+struct PostCase {
+    const char* name;
+    bool wait; // call() rather than post()
+};
+
+class MainThreadPost : public MainThreadCall, public ::testing::WithParamInterface<PostCase> {};
+
+TEST_P(MainThreadPost, TheMainThreadRunsAPostedFunctionWhileThePosterIsStillPosting)
+{
+    PausingCaller caller;
+    std::atomic<bool> ran{false};
+    bool ranWhilePosting = false;
+    const auto fn = [&] {
+        // The call may run before the poster has reached its hook: it waits
+        // for the poster to be inside it, which a poster that held the
+        // caller's lock there would never let it see.
+        std::unique_lock<std::mutex> lock(caller.mutex);
+        caller.changed.wait_for(lock, HangGuard, [&] { return caller.inPost; });
+        ranWhilePosting = caller.inPost;
+        caller.release = true;
+        caller.changed.notify_all();
+        ran = true;
+    };
+    std::thread worker([&] {
+        if (GetParam().wait)
+            caller.call(fn);
+        else
+            caller.post(fn);
+    });
+    EXPECT_TRUE(pumpUntil([&] { return ran.load(); }, 2 * HangGuard));
+    worker.join();
+    EXPECT_TRUE(ranWhilePosting);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, MainThreadPost, ::testing::Values(PostCase{"Call", true}, PostCase{"Post", false}),
+                         [](const ::testing::TestParamInfo<PostCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MainThreadCall, CallOnTheMainThreadRunsAtOnce)
 {
@@ -207,7 +295,7 @@ TEST_F(MainThreadCall, BoxQueuedBeforeTheCloseIsNotShown)
     std::thread worker([&] { host.showBox(QStringLiteral("x"), MB_ICONERROR); });
     worker.join();
     caller.close();
-    pumpFor(20ms);
+    QCoreApplication::processEvents(); // all that was queued
     EXPECT_TRUE(events.log.empty());
 }
 
@@ -235,7 +323,7 @@ TEST_F(MainThreadCall, HandOversAndBoxesKeepTheirOrderAndEachHandlerSeesItsOwnMe
     });
     ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
     worker.join();
-    pumpFor(10ms);
+    QCoreApplication::processEvents(); // all that was queued
 
     std::vector<QString> expected;
     for (int i = 0; i < Count; ++i) {
@@ -258,28 +346,36 @@ TEST_F(MainThreadCall, DisconnectJoinsAReaderBlockedInAHandOver)
     LinkSender sender(*device);
     DeviceState state;
     OutputUpdate update;
-    MainThreadCaller caller;
+    CallContext context;
+    MainThreadCaller caller(&context);
     RecordingEvents events;
     SynchronizedReaderHost host(caller, events, {});
     ThreadRead reader(*device, sender, state, update, systemClock(), host);
 
     std::thread thread([&] { reader.run(); });
+    // The disconnect comes when the reader's hand-over is due on the main
+    // thread, the reader blocked in it; from here the main thread runs no
+    // events, as in the join of a real disconnect.
+    bool joined = false;
+    std::chrono::milliseconds blockedInTheDisconnect{-1};
+    context.atDelivery = [&] {
+        EXPECT_TRUE(state.SoundActive.load()); // parsed, now waiting
+        const ThreadTimes times;
+        caller.close();
+        reader.terminate();
+        {
+            const Watchdog guard("a reader blocked in a hand-over at the disconnect", HangGuard);
+            thread.join();
+        }
+        blockedInTheDisconnect = times.blockedMs();
+        joined = true;
+    };
     device->injectMessage({msgSoundOn}); // one hand-over: ShowSoundState
-    // Wait without running events: pumping here could run the hand-over the
-    // reader posts right after it sets the flag, and the reader would not block.
-    const auto limit = SteadyClock::now() + 5s;
-    while (!state.SoundActive.load() && SteadyClock::now() < limit)
-        std::this_thread::sleep_for(100us);
-    EXPECT_TRUE(state.SoundActive.load()); // parsed, now waiting
-    // Give the reader time to block in its hand-over, which nobody runs.
-    std::this_thread::sleep_for(20ms);
-
-    const auto start = SteadyClock::now();
-    caller.close();
-    reader.terminate();
-    thread.join();
-    EXPECT_LT(SteadyClock::now() - start, 500ms);
-    pumpFor(10ms);
+    ASSERT_TRUE(pumpUntil([&] { return joined; }));
+    // Released at once, not after some time-out: the main thread waited
+    // only for the reader to get a core and end.
+    EXPECT_LT(blockedInTheDisconnect, 500ms);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(events.log.empty());
     ASSERT_EQ(device->close(), FT_OK);
 }
@@ -300,7 +396,7 @@ TEST_F(MainThreadCall, ReaderThreadHandsMessagesToTheMainThread)
     Bytes event{msgDInEvent, 0x01, 0x00, 0x39, 0x30, 0x00, 0x00};
     event.resize(35, 0);
     device->injectMessage(event);
-    EXPECT_TRUE(pumpUntil([&] { return !events.log.empty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !events.log.empty(); }));
 
     caller.close();
     reader.terminate();

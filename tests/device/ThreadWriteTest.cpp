@@ -7,12 +7,13 @@
 #include "platform/ModuleTimer.h"
 #include "platform/VirtualClock.h"
 #include "simulator/VirtualTestSet.h"
+#include "support/HangGuard.h"
 #include "support/TestPorts.h"
+#include "support/WakeOnlyClock.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -592,7 +593,9 @@ TEST_F(Writer, CalibrationTimerStopsItselfWhenTheLinkIsDown)
 }
 
 // The program's way: run() in a thread of its own on the real clock; a
-// disconnect (terminate and wake) ends it well within one poll pause.
+// disconnect (terminate and wake) ends it at once, cutting short the poll
+// pause or the wait it is in. The clock's waits last longer than the test
+// waits, so the thread can only have ended by being woken.
 struct NullHost : WriterHost {
     void enableCalibrationTimer() override { ++enables; }
     void showErrorBox(const QString&) override {}
@@ -608,16 +611,22 @@ TEST(WriterThread, TerminateEndsARealThreadPromptly)
         DeviceState state;
         DiscreteConfig discrete;
         NullHost host;
+        WakeOnlyClock clock;
         state.LinkOpen = true;
         state.DeviceReady = ready;
-        ThreadWrite writer(sender, state, discrete, systemClock(), host);
-        writer.setWaitSliceMs(60000);
-        std::thread thread([&] { writer.run(); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        const auto start = std::chrono::steady_clock::now();
+        ThreadWrite writer(sender, state, discrete, clock, host);
+        std::atomic<bool> ended{false};
+        std::thread thread([&] {
+            writer.run();
+            ended = true;
+        });
+        // In its poll pause, or waiting after the sequence.
+        EXPECT_TRUE(waitUntil([&] { return clock.begun() == 1; }));
         writer.terminate();
+        EXPECT_TRUE(waitUntil([&] { return ended.load(); }));
         thread.join();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+        EXPECT_EQ(clock.begun(), 1);
+        EXPECT_EQ(clock.ranOut(), 0);
         EXPECT_EQ(port.writes.load(), ready ? 11 : 1); // one poll, or one sequence
         EXPECT_EQ(host.enables.load(), ready ? 1 : 0);
     }

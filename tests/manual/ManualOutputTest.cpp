@@ -9,6 +9,7 @@
 #include "platform/VirtualClock.h"
 #include "simulator/VirtualTestSet.h"
 #include "support/DeviceStateReset.h"
+#include "support/HangGuard.h"
 #include "support/RecordingSender.h"
 #include "support/WidgetApp.h"
 
@@ -427,7 +428,7 @@ protected:
         window->PageControlMain->setCurrentIndex(1);
         window->show();
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), HangGuardMs));
     }
     std::vector<Bytes> writes() const
     {

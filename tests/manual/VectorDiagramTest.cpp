@@ -3,6 +3,7 @@
 #include "common/Numbers.h"
 #include "device/DeviceState.h"
 #include "manual/TByHandsMod.h"
+#include "support/HangGuard.h"
 #include "support/WidgetApp.h"
 
 #include <QApplication>
@@ -381,7 +382,7 @@ protected:
         window = std::make_unique<TByHandsMod>();
         window->PageControlMain->setCurrentWidget(window->TabSheetVectorDia);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), HangGuardMs));
         // The slider shows phases: their range does not depend on the limits.
         window->ComboBoxCurV->setCurrentIndex(1);
         window->ComboBoxCurVSelect();

@@ -1,13 +1,18 @@
 #include "platform/HotPlug.h"
 #include "platform/LibFtdiPort.h"
+#include "support/HangGuard.h"
 #include "support/QtApp.h"
+#include "support/ThreadTimes.h"
 
 #include <QCoreApplication>
 
 #include <ftdi.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,11 +53,13 @@ bool testSetAttached(LibFtdiPort& port)
 TEST(LibFtdiPortTest, OpenWithoutTestSetFailsQuicklyAndLeavesThePortUsable)
 {
     LibFtdiPort port;
-    const auto start = std::chrono::steady_clock::now();
+    // Quickly: without waiting or retrying for the absent device (a busy
+    // machine may still keep the search itself waiting for a core).
+    const ThreadTimes times;
     const FtStatus status = port.open();
     if (status == FT_OK)
         GTEST_SKIP() << "a ZEKT-124 is attached";
-    EXPECT_LT(elapsedSince(start), Ms(2000));
+    EXPECT_LT(times.blockedMs(), Ms(2000));
     EXPECT_EQ(status, FT_DEVICE_NOT_FOUND);
     EXPECT_FALSE(port.isOpen());
     // A failed open must leave nothing half-open behind: a second attempt
@@ -99,9 +106,9 @@ TEST(LibFtdiPortTest, WaitReceiveOnAClosedPortReturnsAtOnce)
         GTEST_SKIP() << "a ZEKT-124 is attached";
     // The reader waits up to a second per round; on a closed port that
     // wait must not hold up a disconnect.
-    const auto start = std::chrono::steady_clock::now();
+    const ThreadTimes times;
     EXPECT_FALSE(port.waitReceive(1000));
-    EXPECT_LT(elapsedSince(start), Ms(100));
+    EXPECT_LT(times.blockedMs(), Ms(100));
 }
 
 TEST(LibFtdiPortTest, LibraryVersionIsTheInstalledLibftdi)
@@ -122,15 +129,15 @@ TEST(HotPlugTest, WithoutDevicesEmitsNothingAndStopsPromptly)
     app();
     int arrivals = 0;
     int removals = 0;
-    const auto start = std::chrono::steady_clock::now();
-    {
-        HotPlug hotPlug;
-        QObject::connect(&hotPlug, &HotPlug::arrived, [&] { ++arrivals; });
-        QObject::connect(&hotPlug, &HotPlug::removed, [&] { ++removals; });
-        // Long enough for a re-scan tick where hot-plug is not supported.
-        spin(Ms(1300));
-    }
-    EXPECT_LT(elapsedSince(start), Ms(1300 + 500));
+    auto hotPlug = std::make_unique<HotPlug>();
+    QObject::connect(hotPlug.get(), &HotPlug::arrived, [&] { ++arrivals; });
+    QObject::connect(hotPlug.get(), &HotPlug::removed, [&] { ++removals; });
+    // Long enough for a re-scan tick where hot-plug is not supported.
+    spin(Ms(1300));
+    // Its end waits for no round of event handling to run out.
+    const ThreadTimes times;
+    hotPlug.reset();
+    EXPECT_LT(times.blockedMs(), Ms(500));
     spin(Ms(50));
     EXPECT_EQ(arrivals, 0);
     EXPECT_EQ(removals, 0);
@@ -141,28 +148,40 @@ TEST(HotPlugTest, RescanReportsEachChangeOnceAndRemovalBeforeArrival)
     app();
     std::set<HotPlug::DeviceKey> bus{{1, 5, 2}};
     std::vector<std::string> seen;
-    HotPlug hotPlug([&] { return bus; }, 10);
+    std::atomic<int> scans{0};
+    HotPlug hotPlug(
+        [&] {
+            ++scans;
+            return bus;
+        },
+        10);
     QObject::connect(&hotPlug, &HotPlug::arrived, [&] { seen.push_back("arrived"); });
     QObject::connect(&hotPlug, &HotPlug::removed, [&] { seen.push_back("removed"); });
+    // A few re-scans, however long the machine takes for them: a change is
+    // told at the first, and never again at the later ones.
+    const auto scanAFewTimes = [&] {
+        const int from = scans;
+        EXPECT_TRUE(processEventsUntil([&] { return scans >= from + 3; }, HangGuardMs));
+    };
 
     // Present at start: not news.
-    spin(Ms(60));
+    scanAFewTimes();
     EXPECT_TRUE(seen.empty());
 
     bus.insert({1, 6, 3});
-    spin(Ms(60));
+    scanAFewTimes();
     EXPECT_EQ(seen, std::vector<std::string>({"arrived"}));
 
     // Re-plugged into the same port between two scans: a new address.
     seen.clear();
     bus.erase({1, 6, 3});
     bus.insert({1, 7, 3});
-    spin(Ms(60));
+    scanAFewTimes();
     EXPECT_EQ(seen, std::vector<std::string>({"removed", "arrived"}));
 
     seen.clear();
     bus.clear();
-    spin(Ms(60));
+    scanAFewTimes();
     EXPECT_EQ(seen, std::vector<std::string>({"removed", "removed"}));
 }
 

@@ -1,7 +1,9 @@
 #include "platform/SingleInstance.h"
 
 #include "support/FullQueueListener.h"
+#include "support/HangGuard.h"
 #include "support/QtApp.h"
+#include "support/ThreadTimes.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -36,14 +38,14 @@ QString uniqueName()
     return QStringLiteral("KelvaryObstacle%1-%2").arg(QCoreApplication::applicationPid()).arg(++counter);
 }
 
-// A start that hangs in the open of a FIFO is let go after a while, by a
-// writer opening it, so that it fails the test instead of holding it.
+// A start that hangs in the open of a FIFO is let go after the hang guard,
+// by a writer opening it, so that it fails the test instead of holding it.
 class FifoRelease {
 public:
     explicit FifoRelease(QByteArray path)
         : path_(std::move(path)), thread_([this] {
               std::unique_lock<std::mutex> lock(mutex_);
-              if (returned_.wait_for(lock, std::chrono::seconds(3), [this] { return done_; }))
+              if (returned_.wait_for(lock, HangGuard, [this] { return done_; }))
                   return;
               released_ = true;
               const int writer = ::open(path_.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -164,13 +166,13 @@ TEST(SingleInstanceObstaclesTest, ALockFileThatIsNoRegularFileOfOursIsRefusedAnd
             struct stat before {};
             ASSERT_EQ(::lstat(lock.constData(), &before), 0);
 
-            QElapsedTimer clock;
-            clock.start();
+            const ThreadTimes times;
             FifoRelease release(lock);
             const bool runs = start.startOrHandOver(QString());
             const bool released = release.finish();
             EXPECT_FALSE(released) << "the start hung in the open of the lock file";
-            EXPECT_LT(clock.elapsed(), 1000);
+            // At once: not after the lock's patience.
+            EXPECT_LT(times.blockedMs().count(), SingleInstance::lockPatienceMs / 2);
             EXPECT_TRUE(runs);
             EXPECT_TRUE(start.isPrimary());
             // Said once, with the file and why.
@@ -192,7 +194,7 @@ TEST(SingleInstanceObstaclesTest, ALockFileThatIsNoRegularFileOfOursIsRefusedAnd
             FifoRelease laterRelease(lock);
             EXPECT_FALSE(later.startOrHandOver(QStringLiteral("/later.rtf")));
             EXPECT_FALSE(laterRelease.finish()) << "the later start hung in the open of the lock file";
-            EXPECT_TRUE(processEventsUntil([&] { return received.has_value(); }, 3000));
+            EXPECT_TRUE(processEventsUntil([&] { return received.has_value(); }, HangGuardMs));
             removeAnything(lock);
         }
         EXPECT_EQ(received.value_or(QString()), QStringLiteral("/later.rtf"));
@@ -213,16 +215,18 @@ TEST(SingleInstanceObstaclesTest, AStartWaitsForRoomInTheRunningProgramsQueue)
     const QString name = SingleInstance::defaultName(runtime.path());
     FullQueueListener program(name);
     ASSERT_TRUE(program.full());
-    program.acceptAfter(std::chrono::milliseconds(1000));
-
-    SingleInstance start(name);
+    // Well within the start's patience, however long a busy machine keeps
+    // the listener's thread from taking calls after that.
     QElapsedTimer clock;
     clock.start();
+    program.acceptAfter(std::chrono::milliseconds(SingleInstance::answerPatienceMs / 6));
+
+    SingleInstance start(name);
     EXPECT_FALSE(start.startOrHandOver(QStringLiteral("/home/u/отчёт.rtf")));
-    EXPECT_GE(clock.elapsed(), 900);
+    EXPECT_GE(clock.elapsed(), SingleInstance::answerPatienceMs / 6);
     EXPECT_FALSE(start.handOverFailed());
     EXPECT_FALSE(start.isPrimary());
-    EXPECT_TRUE(processEventsUntil([&] { return !program.received().isEmpty(); }, 3000));
+    EXPECT_TRUE(processEventsUntil([&] { return !program.received().isEmpty(); }, HangGuardMs));
     EXPECT_EQ(program.received(), QByteArrayList{QStringLiteral("/home/u/отчёт.rtf").toUtf8()});
 }
 
@@ -241,10 +245,12 @@ TEST(SingleInstanceObstaclesTest, AStartThatCannotHandOverWithinItsPatienceEnds)
     SingleInstance start(name);
     QElapsedTimer clock;
     clock.start();
+    const ThreadTimes times;
     EXPECT_FALSE(start.startOrHandOver(QStringLiteral("/x.rtf")));
-    const qint64 waited = clock.elapsed();
-    EXPECT_GE(waited, SingleInstance::answerPatienceMs - 50);
-    EXPECT_LT(waited, SingleInstance::answerPatienceMs + 500);
+    EXPECT_GE(clock.elapsed(), SingleInstance::answerPatienceMs - 50);
+    // Then no longer: what it spent waiting (not running, nor waiting for a
+    // core on a busy machine) is its patience.
+    EXPECT_LT(times.blockedMs().count(), SingleInstance::answerPatienceMs + 500);
     EXPECT_TRUE(start.handOverFailed());
     EXPECT_FALSE(start.isPrimary());
     EXPECT_FALSE(QFile::exists(start.lockPath()));

@@ -1,5 +1,7 @@
 #include "platform/Sound.h"
 
+#include "support/ThreadTimes.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,20 +77,20 @@ TEST(Sound, BeepsFromSeveralThreadsAreAllRecorded)
 TEST(Sound, DefaultSinkReturnsAtOnceEvenForALongBeep)
 {
     // This machine has no audio device; with one the tone would play on the
-    // worker thread meanwhile. Either way the caller must not wait for it.
-    const auto start = std::chrono::steady_clock::now();
+    // worker thread meanwhile. Either way the caller must not wait for it:
+    // it is held (not running, not waiting for a core) far less than a tone.
+    const ThreadTimes times;
     Beep(1000, 1000);
     Beep(440, 1000);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(elapsed, std::chrono::milliseconds(50));
+    EXPECT_LT(times.blockedMs(), std::chrono::milliseconds(50));
 }
 
 TEST(Sound, DefaultSinkDropsAFloodOfBeepsWithoutWaiting)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const ThreadTimes times;
     for (int i = 0; i < 1000; ++i)
         Beep(800, 500);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    EXPECT_LT(times.blockedMs(), std::chrono::milliseconds(200));
 }
 
 int signChanges(const std::vector<int16_t>& samples)

@@ -1,6 +1,8 @@
 #include "platform/TerminationSignals.h"
 
+#include "support/HangGuard.h"
 #include "support/QtApp.h"
+#include "support/SignalAction.h"
 
 #include <gtest/gtest.h>
 
@@ -16,28 +18,15 @@ void ownHandler(int)
     ownHandlerCalls = ownHandlerCalls + 1;
 }
 
-struct HandlerGuard {
-    explicit HandlerGuard(int signalNumber) : signalNumber_(signalNumber)
-    {
-        struct sigaction action {};
-        action.sa_handler = ownHandler;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(signalNumber_, &action, &previous_);
-    }
-    ~HandlerGuard() { ::sigaction(signalNumber_, &previous_, nullptr); }
-    int signalNumber_;
-    struct sigaction previous_ {};
-};
-
 // Each signal reaches the event loop as received(), and only there: the
 // handler itself does nothing but note it. Without us the signal would end
 // the test program, so the handler is checked to be in place first.
 TEST(TerminationSignals, EachSignalReachesTheEventLoop)
 {
     testApplication();
-    for (const int signalNumber : {SIGTERM, SIGHUP}) {
+    for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(signalNumber);
-        const HandlerGuard restore(signalNumber);
+        const ScopedSignalAction restore(signalNumber, ownHandler);
         std::vector<int> received;
         {
             TerminationSignals termination;
@@ -46,13 +35,47 @@ TEST(TerminationSignals, EachSignalReachesTheEventLoop)
                              [&received](int number) { received.push_back(number); });
             ASSERT_EQ(::raise(signalNumber), 0);
             EXPECT_TRUE(received.empty());  // not inside the handler
-            EXPECT_TRUE(processEventsUntil([&] { return !received.empty(); }, 5000));
+            EXPECT_TRUE(processEventsUntil([&] { return !received.empty(); }, HangGuardMs));
             EXPECT_EQ(received, std::vector<int>{signalNumber});
         }
         // Gone: the handler that was there before takes the signal again.
         ownHandlerCalls = 0;
         ASSERT_EQ(::raise(signalNumber), 0);
         EXPECT_EQ(ownHandlerCalls, 1);
+    }
+}
+
+// A signal the program was started to ignore (nohup's SIGHUP, the SIGINT
+// of a script's background job) stays ignored while the others are taken,
+// and is still ignored when the object goes.
+TEST(TerminationSignals, ASignalIgnoredAtStartStaysIgnored)
+{
+    testApplication();
+    for (const int ignored : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(ignored);
+        // One that is taken beside it: once that one has come through, the
+        // ignored one, raised first, would have come before it.
+        const int taken = ignored == SIGTERM ? SIGHUP : SIGTERM;
+        const ScopedSignalAction restoreIgnored(ignored);
+        const ScopedSignalAction restoreTaken(taken);
+        ::signal(ignored, SIG_IGN);
+        std::vector<int> received;
+        {
+            TerminationSignals termination;
+            ASSERT_TRUE(termination.isInstalled());
+            QObject::connect(&termination, &TerminationSignals::received,
+                             [&received](int number) { received.push_back(number); });
+            struct sigaction now {};
+            ASSERT_EQ(::sigaction(ignored, nullptr, &now), 0);
+            EXPECT_EQ(now.sa_handler, SIG_IGN);
+            ASSERT_EQ(::raise(ignored), 0);
+            ASSERT_EQ(::raise(taken), 0);
+            EXPECT_TRUE(processEventsUntil([&] { return !received.empty(); }, HangGuardMs));
+            EXPECT_EQ(received, std::vector<int>{taken});
+        }
+        struct sigaction after {};
+        ASSERT_EQ(::sigaction(ignored, nullptr, &after), 0);
+        EXPECT_EQ(after.sa_handler, SIG_IGN);
     }
 }
 
@@ -69,7 +92,7 @@ TEST(TerminationSignals, OneObjectHoldsTheHandlersAtATime)
     int received = 0;
     QObject::connect(&first, &TerminationSignals::received, [&received](int) { ++received; });
     ASSERT_EQ(::raise(SIGTERM), 0);
-    EXPECT_TRUE(processEventsUntil([&] { return received == 1; }, 5000));
+    EXPECT_TRUE(processEventsUntil([&] { return received == 1; }, HangGuardMs));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "waveforms/TFormHarmonic.h"
 
 #include "support/DeviceStateReset.h"
+#include "support/HangGuard.h"
 #include "support/QtApp.h"
 #include "support/RecordingDialogs.h"
 #include "support/WidgetApp.h"
@@ -51,7 +52,7 @@ struct ModuleMenusInTheProgram : ::testing::Test {
     void activateMainWindow()
     {
         main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), HangGuardMs));
     }
 
     RecordingDialogs dialogs;
@@ -68,7 +69,7 @@ struct ModuleMenusInTheProgram : ::testing::Test {
 TEST_F(ModuleMenusInTheProgram, AHarmonicsLoadLeavesTheModuleMenusOff)
 {
     main->ActionLink->trigger();
-    ASSERT_TRUE(processEventsUntil([] { return deviceState().linkReady(); }, 5000));
+    ASSERT_TRUE(processEventsUntil([] { return deviceState().linkReady(); }, HangGuardMs));
     main->findChild<QAction*>(QStringLiteral("HarmonicMod"))->trigger();
     ASSERT_TRUE(harmonics->isVisible());
     harmonics->ButtonAddHarmUClick(0);
@@ -77,7 +78,7 @@ TEST_F(ModuleMenusInTheProgram, AHarmonicsLoadLeavesTheModuleMenusOff)
     harmonics->BuildChannelSeries(0);
 
     harmonics->BitBtnLoadClick();
-    ASSERT_TRUE(processEventsUntil([&] { return harmonics->BitBtnStart->isEnabled(); }, 10000));
+    ASSERT_TRUE(processEventsUntil([&] { return harmonics->BitBtnStart->isEnabled(); }, HangGuardMs));
 
     EXPECT_TRUE(main->isEnabled());
     EXPECT_FALSE(main->Mods->menuAction()->isEnabled());
@@ -91,7 +92,7 @@ TEST_F(ModuleMenusInTheProgram, AHarmonicsLoadLeavesTheModuleMenusOff)
 
     // Unloaded and closed: the menus and keys work again.
     harmonics->BitBtnLoadClick();
-    ASSERT_TRUE(processEventsUntil([] { return deviceState().GenerationState == genIdle; }, 5000));
+    ASSERT_TRUE(processEventsUntil([] { return deviceState().GenerationState == genIdle; }, HangGuardMs));
     harmonics->close();
     EXPECT_TRUE(main->Mods->menuAction()->isEnabled());
     activateMainWindow();

@@ -5,6 +5,7 @@
 #include "simulator/VirtualTestSet.h"
 
 #include "support/DeviceStateReset.h"
+#include "support/HangGuard.h"
 #include "support/QtApp.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestFiles.h"
@@ -62,10 +63,10 @@ TEST(ServiceWindowInTheProgram, PasswordThenUploadThroughTheMainWindowsLink)
     moduleRegistry().add(pass.get());
 
     main->ActionLink->trigger();
-    ASSERT_TRUE(processEventsUntil([&] { return main->AdminF->isEnabled(); }, 5000));
+    ASSERT_TRUE(processEventsUntil([&] { return main->AdminF->isEnabled(); }, HangGuardMs));
     pass->MaskEditPass->setText(QStringLiteral("1234"));
     pass->ButtonOKClick();
-    ASSERT_TRUE(processEventsUntil([&] { return pass->GroupBoxCom->isVisibleTo(pass.get()); }, 3000));
+    ASSERT_TRUE(processEventsUntil([&] { return pass->GroupBoxCom->isVisibleTo(pass.get()); }, HangGuardMs));
 
     QTemporaryDir dir;
     const QString path = QDir(dir.path()).filePath(QStringLiteral("PROG.HEX"));
@@ -80,7 +81,7 @@ TEST(ServiceWindowInTheProgram, PasswordThenUploadThroughTheMainWindowsLink)
                 return main->isEnabled();
         return false;
     };
-    ASSERT_TRUE(processEventsUntil(verdictShown, 5000));
+    ASSERT_TRUE(processEventsUntil(verdictShown, HangGuardMs));
     EXPECT_EQ(disabled.count, 1);
     const auto files = device->uploadedFiles();
     ASSERT_EQ(files.size(), 1u);

@@ -3,6 +3,7 @@
 #include "app/MainWindowTexts.h"
 #include "app/SharedTexts.h"
 #include "app/TAboutBox.h"
+#include "common/FileReasonTexts.h"
 #include "common/IniFile.h"
 #include "curpro/TFormCurPro.h"
 #include "device/ProtocolTexts.h"
@@ -85,7 +86,8 @@ QStringList sharedTextValues()
             p.ImpulseNoise, p.CommandFailed, p.VoltageAmplifierFailure, p.OverheatingOfChannel,
             p.TriggeringOfProtection, p.VoltageShorting, p.CurrentGap, p.NotGrounded, p.WritingError,
             p.WrongPassword, p.FileLoadingSuccess, p.FileTranserError, p.FileCreatingError,
-            p.FileWrittingError, p.FileClosingError};
+            p.FileWrittingError, p.FileClosingError, fileReasonTexts()->NotRegularFile,
+            fileReasonTexts()->FileTooLarge};
 }
 
 // One key gives the power-direction window a built-in text of its own and
@@ -210,6 +212,8 @@ TEST_F(ShippedLanguagesTest, TheShippedFilesSwitchTheMainWindow)
     EXPECT_EQ(sharedTexts().Start, "Start");
     EXPECT_EQ(sharedTexts().Sharp, "#");
     EXPECT_EQ(sharedTexts().DiskFull, "The disk is full.");
+    EXPECT_EQ(fileReasonTexts()->NotRegularFile, "Not a regular file (a folder, a pipe or a device).");
+    EXPECT_EQ(fileReasonTexts()->FileTooLarge, "The file is larger than the program can read.");
     EXPECT_EQ(protocolTexts()->Standby, "Standby.");
     EXPECT_EQ(window.StatusBarMain->findChild<QLabel*>(QStringLiteral("StatusPanel0"))->toolTip(), "Not connected.");
     EXPECT_EQ(OptionsIni().language(QString()), english->property("hint").toString());

@@ -25,6 +25,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 class FakeWindow : public ModuleWindow {
@@ -143,27 +145,41 @@ TEST(StartUpTest, NoStepRunsAfterTheProgramEnded)
     }
 }
 
-TEST(StartUpTest, OnlyAnExistingFileIsOpened)
+// Only a name with nothing under it is passed over; whatever is there, a
+// FIFO, a device or a folder too, goes to be opened, which refuses what is
+// no file saying so.
+TEST(StartUpTest, WhateverIsUnderTheNameIsOpened)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
+    const QString fifo = folder.filePath(QStringLiteral("pipe.rtf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = folder.filePath(QStringLiteral("zero.xq1"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    const QString dangling = folder.filePath(QStringLiteral("dangling.rtf"));
+    ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("gone.rtf")), dangling));
     struct Case {
         const char* what;
         QString path;
+        bool opened;
     };
     const Case cases[] = {
-        {"no argument", QString()},
-        {"a missing file", folder.filePath(QStringLiteral("gone.rtf"))},
-        {"a folder", folder.path()},
+        {"no argument", QString(), false},
+        {"a missing file", folder.filePath(QStringLiteral("gone.rtf")), false},
+        {"a link to nothing", dangling, false},
+        {"a folder", folder.path(), true},
+        {"a FIFO", fifo, true},
+        {"a device", zero, true},
     };
     for (const Case& c : cases) {
         RecordingHost host;
         ModuleRegistry registry;
         runStartUp(host, registry, c.path);
-        const QStringList expected =
-            creationSteps()
-            + QStringList{"priority", "language", "default setups", "connect", "show", "recovered protocols"};
-        EXPECT_EQ(host.steps, expected) << c.what;
+        QStringList expected = creationSteps() + QStringList{"priority", "language", "default setups"};
+        if (c.opened)
+            expected << QStringLiteral("open ") + c.path;
+        expected += QStringList{"connect", "show", "recovered protocols"};
+        EXPECT_EQ(host.steps.join(u'|').toStdString(), expected.join(u'|').toStdString()) << c.what;
     }
 }
 

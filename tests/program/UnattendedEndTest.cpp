@@ -1,4 +1,4 @@
-// The end of the program with nobody to answer (SIGTERM, SIGHUP): the
+// The end of the program with nobody to answer (SIGTERM, SIGHUP, SIGINT): the
 // window's own close without its questions, the unsaved protocols kept and
 // offered at the next start; and the reports of a settings file that cannot
 // be written.
@@ -15,8 +15,11 @@
 #include "platform/TerminationSignals.h"
 #include "program/ProgramStartUp.h"
 #include "support/FullDisk.h"
+#include "support/HangGuard.h"
 #include "support/RecordingDialogs.h"
+#include "support/SignalAction.h"
 #include "support/TestPorts.h"
+#include "support/ThreadTimes.h"
 #include "support/WidgetApp.h"
 #include "waveforms/TFormHarmonic.h"
 
@@ -28,7 +31,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -36,7 +38,9 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -343,14 +347,15 @@ TEST(TerminationSignalTest, SigtermEndsTheProgramAndTheNextStartOffersItsProtoco
 }
 
 // A termination signal while the start-up question about kept protocols is
-// open ends the program there, SIGTERM and SIGHUP alike: the question ends
+// open ends the program there, SIGTERM, SIGHUP and SIGINT alike: the question ends
 // as a cancel (the protocols stay for the next start), the window closes
 // unattended, and no event loop runs on after the question with the window
 // gone and the link open.
 TEST(TerminationSignalTest, ASignalDuringTheStartUpQuestionEndsTheProgram)
 {
-    for (const int signalNumber : {SIGTERM, SIGHUP}) {
+    for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(signalNumber);
+        const ScopedSignalAction notIgnored(signalNumber);
         ProgramRig rig;
         const ProtocolRecovery recovery(AppPaths::recoveryDir(rig.optionsPath()));
         ASSERT_TRUE(recovery.keep({{"Протокол №4", rtfText("fourth"), {}}}));
@@ -430,6 +435,10 @@ TEST(TerminationSignalTest, ASettingsFailureAtExitIsShownAndWaitedFor)
 // A termination signal while a waveform of the largest size a setup allows
 // is being built ends the program within a second: the build runs off the
 // window's thread, so the signal is taken at once, and the end cancels it.
+// The second is counted in the program's own work (CPU time of all its
+// threads, from the signal to the end), which a busy machine hardly
+// stretches; the builds alone would take minutes of it. The wall clock
+// only guards against an end that never comes.
 TEST(TerminationSignalTest, SigtermDuringAWaveformBuildEndsTheProgramWithinASecond)
 {
     ProgramRig rig;
@@ -446,21 +455,23 @@ TEST(TerminationSignalTest, SigtermDuringAWaveformBuildEndsTheProgramWithinASeco
     FormHarmonic->BuildChannelSeries(1);
     ASSERT_TRUE(FormHarmonic->buildsBusy());
 
-    QElapsedTimer sinceSignal;
+    std::chrono::nanoseconds cpuAtSignal{0};
     {
         TerminationSignals termination;
         ASSERT_TRUE(termination.isInstalled());
         endOnTerminationSignals(termination);
-        QTimer::singleShot(0, [&sinceSignal] {
-            sinceSignal.start();
+        QTimer::singleShot(0, [&cpuAtSignal] {
+            cpuAtSignal = processCpuTime();
             ::raise(SIGTERM);
         });
         QTimer guard;
         guard.setSingleShot(true);
         QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-        guard.start(10000);
+        guard.start(HangGuardMs);
         EXPECT_EQ(QApplication::exec(), 0);
     }
     rig.windows.reset();
-    EXPECT_LT(sinceSignal.elapsed(), 1000);
+    const auto work = std::chrono::duration_cast<std::chrono::milliseconds>(processCpuTime() - cpuAtSignal);
+    std::printf("CPU time from the signal to the end: %lld ms\n", static_cast<long long>(work.count()));
+    EXPECT_LT(work, std::chrono::seconds(1));
 }

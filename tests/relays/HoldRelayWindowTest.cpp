@@ -11,6 +11,7 @@
 
 #include "RelayCloseRules.h"
 #include "support/DeviceStateReset.h"
+#include "support/HangGuard.h"
 #include "support/RecordingDialogs.h"
 #include "support/WidgetApp.h"
 
@@ -413,7 +414,7 @@ TEST_F(HoldRelayWindow, EveryTestPageFieldShowsAtItsNaturalHeight)
 {
     window->show();
     window->PageControlMain->setCurrentIndex(1);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), HangGuardMs));
     QApplication::processEvents();
     for (QLineEdit* edit : window->TabSheetTest->findChildren<QLineEdit*>())
         if (edit->objectName().startsWith(QLatin1String("LabeledEdit"))) {

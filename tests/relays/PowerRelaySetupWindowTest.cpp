@@ -47,13 +47,19 @@ TEST_F(PowerRelaySetupWindow, TheDialogsCarryTheModulesTitlesAndTheLanguages)
     EXPECT_EQ(dialogs.fileDialogs[0].request.filter, "Параметры конфигурации|*.ini|Все файлы|*.*");
     EXPECT_EQ(dialogs.fileDialogs[1].request.title, "Открыть файл конфигурации");
 
+    // [Strings]' save title names the simple relays: the window's own
+    // section names it.
     IniFile language;
-    language.loadFromText(QStringLiteral("[Strings]\nSaveIniDialog=Save setup\nOpenIniDialog=Open setup\n"));
+    language.loadFromText(QStringLiteral("[Strings]\nSaveIniDialog=Save simple relays\nOpenIniDialog=Open setup\n"));
     window.LoadLanguage(language);
     window.ButtonSaveClick();
     window.ButtonLoadClick();
-    EXPECT_EQ(dialogs.fileDialogs[2].request.title, "Save setup");
+    EXPECT_EQ(dialogs.fileDialogs[2].request.title, "Сохранить файл конфигурации (Проверка реле мощности)");
     EXPECT_EQ(dialogs.fileDialogs[3].request.title, "Open setup");
+    language.loadFromText(QStringLiteral("[PowerRelay]\nSaveIniDialog=Save power relays\n"));
+    window.LoadLanguage(language);
+    window.ButtonSaveClick();
+    EXPECT_EQ(dialogs.fileDialogs[4].request.title, "Save power relays");
 }
 
 TEST_F(PowerRelaySetupWindow, ASavedSetupLoadsIntoAnotherWindowAsItWas)

@@ -552,7 +552,7 @@ TEST_F(SlowRelaySetupFileTest, SaveAsksAndWritesTheChosenFile)
     ASSERT_EQ(answers.fileDialogs.size(), 1u);
     const RecordingDialogs::File& asked = answers.fileDialogs[0];
     EXPECT_TRUE(asked.save);
-    EXPECT_EQ(asked.request.title, QStringLiteral("Сохранить файл конфигурации (Проверка простых реле)"));
+    EXPECT_EQ(asked.request.title, QStringLiteral("Сохранить файл конфигурации (Замедленные реле)"));
     EXPECT_EQ(asked.request.filter, QStringLiteral("Параметры конфигурации|*.ini|Все файлы|*.*"));
     EXPECT_EQ(asked.request.defaultSuffix, QStringLiteral("ini"));
     EXPECT_TRUE(answers.boxes.empty());

@@ -108,6 +108,8 @@ const std::vector<TextTarget>& textTargets()
         {"ByHandsMode", "SaveFile", [](W w) { return w.ButtonSave->text(); }},
         {"Strings", "OpenIniDialog", [](W) { return simpleRelayDialogTexts().OpenIniDialog; }},
         {"Strings", "SaveIniDialog", [](W) { return simpleRelayDialogTexts().SaveIniDialog; }},
+        // The window's own save dialog names the delayed relays.
+        {"SlowRelays", "SaveIniDialog", [](W w) { return w.SaveIniDialogTitle; }},
         {"Strings", "IniDialogFilter", [](W) { return simpleRelayDialogTexts().OpenIniFilter; }},
         {"Strings", "IniDialogFilter", [](W) { return simpleRelayDialogTexts().SaveIniFilter; }},
         {"SimpleRelays", "RelayCharacteristics", [](W w) { return groupOf(w, "GroupBoxCharacteristics"); }},

@@ -2,6 +2,7 @@
 
 #include "ServiceWindowRig.h"
 #include "service/TFormCalibr.h"
+#include "support/HangGuard.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -33,7 +34,7 @@ protected:
         // Focus moves only inside the active window.
         window->show();
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), HangGuardMs));
         QLineEdit* e = edit(name);
         e->setFocus();
         e->selectAll();

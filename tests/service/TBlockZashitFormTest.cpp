@@ -4,6 +4,7 @@
 #include "common/IniFile.h"
 #include "device/Protocol.h"
 #include "service/TBlockZashitForm.h"
+#include "support/HangGuard.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -282,13 +283,13 @@ TEST_F(TBlockZashitFormTest, AListShowsTheFocusOnItsFirstItemOnlyWhileEntered)
 {
     window->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), HangGuardMs));
     window->CheckListBoxDatchiki->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->CheckListBoxDatchiki->hasFocus(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->CheckListBoxDatchiki->hasFocus(); }, HangGuardMs));
     EXPECT_EQ(window->CheckListBoxDatchiki->currentRow(), 0);
     window->CheckListBoxDatchiki->setCurrentRow(2);
     window->CheckListBoxBlocking->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->CheckListBoxBlocking->hasFocus(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->CheckListBoxBlocking->hasFocus(); }, HangGuardMs));
     EXPECT_EQ(window->CheckListBoxDatchiki->currentRow(), -1);
     EXPECT_TRUE(window->CheckListBoxDatchiki->selectedItems().isEmpty());
     EXPECT_EQ(window->CheckListBoxBlocking->currentRow(), 0);

@@ -5,6 +5,7 @@
 #include "platform/Sound.h"
 #include "service/TFormAUX.h"
 #include "service/UpDown.h"
+#include "support/HangGuard.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -42,7 +43,7 @@ protected:
     {
         window->show();
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), HangGuardMs));
     }
     uint8_t setting() const { return deviceState().AuxVoltage; }
 };
@@ -98,7 +99,7 @@ TEST_F(TFormAUXTest, APastedTextThatIsNoNumberIsReplacedByTheSetting)
     field()->selectAll();
     field()->insert(QStringLiteral("x1"));
     window->BitBtnAUX->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !field()->hasFocus(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !field()->hasFocus(); }, HangGuardMs));
     EXPECT_EQ(field()->text(), "48");
     EXPECT_EQ(setting(), 48);
 
@@ -107,7 +108,7 @@ TEST_F(TFormAUXTest, APastedTextThatIsNoNumberIsReplacedByTheSetting)
     field()->selectAll();
     field()->insert(QStringLiteral("999"));
     window->BitBtnAUX->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !field()->hasFocus(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !field()->hasFocus(); }, HangGuardMs));
     EXPECT_EQ(field()->text(), "255");
     EXPECT_EQ(setting(), 255);
 }

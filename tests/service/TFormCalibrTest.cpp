@@ -8,6 +8,7 @@
 #include "device/ProtocolTexts.h"
 #include "service/UpDown.h"
 #include "support/CalibrationRecords.h"
+#include "support/HangGuard.h"
 #include "support/LocaleGuard.h"
 
 #include <QApplication>
@@ -433,7 +434,7 @@ TEST_F(TFormCalibrTest, TheDelayGridTakesAnEditWhenItEnds)
     auto* grid = window->StringGridDOut;
     window->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), HangGuardMs));
     window->PageControlMain->setCurrentWidget(window->TabSheetDOut);
     grid->setFocus();
     grid->setCurrentCell(0, 1);
@@ -484,7 +485,7 @@ TEST_F(TFormCalibrTest, EscClicksARunningStartButtonOnly)
     QSignalSpy clicks(window->BitBtnStart, &QPushButton::clicked);
     window->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window.get(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window.get(); }, HangGuardMs));
 
     window->SetStartButton(QStringLiteral("BitBtnStart"), false);
     QTest::keyClick(window.get(), Qt::Key_Escape);

@@ -1,5 +1,6 @@
 #include "CalibrationWindowRig.h"
 
+#include "common/FileReasonTexts.h"
 #include "common/IniFile.h"
 #include "device/Protocol.h"
 #include "device/ProtocolTexts.h"
@@ -424,7 +425,7 @@ TEST_F(TFormPassTest, WhatIsNoFileChosenForUploadIsRefusedAtOnceAndNamed)
         }
         ASSERT_EQ(dialogs.boxes.size(), 1u);
         EXPECT_TRUE(dialogs.boxes[0].text.contains(path)) << dialogs.boxes[0].text.toStdString();
-        EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("Not a regular file")))
+        EXPECT_TRUE(dialogs.boxes[0].text.contains(FileReasonTexts().NotRegularFile))
             << dialogs.boxes[0].text.toStdString();
         EXPECT_TRUE(hostWrites().empty());
     }

@@ -1,10 +1,13 @@
 #include "SimulatorFixture.h"
 
+#include "support/HangGuard.h"
+
 #include <chrono>
 #include <thread>
 
 // The program's virtual test set: real time, its events on its own thread.
-// Short intervals keep the test fast; the bounds are loose for a loaded machine.
+// Short intervals keep the test fast; the tests wait for the events
+// themselves, however long a loaded machine takes for them.
 TEST(RealTimeTestSet, AnswersAndSendsKeepAlivesByItself)
 {
     SimulatorConfig c;
@@ -16,7 +19,7 @@ TEST(RealTimeTestSet, AnswersAndSendsKeepAlivesByItself)
     const uint8_t poll = cmdPoll;
     size_t n = 0;
     ASSERT_EQ(device->write(&poll, 1, &n), FT_OK);
-    ASSERT_TRUE(device->waitReceive(1000));
+    ASSERT_TRUE(device->waitReceive(HangGuardMs));
     uint8_t reply[2] = {};
     ASSERT_EQ(device->read(reply, 2, &n), FT_OK);
     EXPECT_EQ(n, 2u);
@@ -24,11 +27,10 @@ TEST(RealTimeTestSet, AnswersAndSendsKeepAlivesByItself)
 
     const Bytes start = cat({{cmdStartAc}, acBlock(0x40000000)});
     ASSERT_EQ(device->write(start.data(), start.size(), &n), FT_OK);
-    const auto begin = std::chrono::steady_clock::now();
-    while (device->trace().messagesOfType(msgKeepAlive).size() < 3
-           && std::chrono::steady_clock::now() - begin < std::chrono::seconds(5))
+    EXPECT_TRUE(waitUntil([&] {
         device->waitReceive(100);
-    EXPECT_GE(device->trace().messagesOfType(msgKeepAlive).size(), 3u);
+        return device->trace().messagesOfType(msgKeepAlive).size() >= 3;
+    }));
     EXPECT_GT(device->deviceTick(), 500u); // at least 60 ms of 100-us ticks
 }
 
@@ -45,9 +47,7 @@ TEST(RealTimeTestSet, ConcurrentWritersAndReaderKeepCommandsWhole)
     const Bytes start = cat({{cmdStartAc}, acBlock(1000)});
     device->write(start.data(), start.size(), nullptr);
     // Level changes count only once the output runs.
-    for (int waited = 0; waited < 2000 && !device->outputRunning(); waited += 5)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(device->outputRunning());
+    ASSERT_TRUE(waitUntil([&] { return device->outputRunning(); }));
     std::vector<std::thread> writers;
     for (int w = 0; w < 3; ++w)
         writers.emplace_back([&device] {
@@ -68,7 +68,6 @@ TEST(RealTimeTestSet, ConcurrentWritersAndReaderKeepCommandsWhole)
     EXPECT_EQ(device->trace().commandsWithCode(cmdSetAc).size(), 600u);
     // The echoes come from the test set's own thread, which a loaded
     // machine may run a little behind the writers.
-    for (int waited = 0; waited < 2000 && device->trace().messagesOfType(msgAcSet).size() < 600u; waited += 10)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    waitUntil([&] { return device->trace().messagesOfType(msgAcSet).size() >= 600u; });
     EXPECT_EQ(device->trace().messagesOfType(msgAcSet).size(), 600u);
 }

@@ -31,22 +31,24 @@ const char* __tsan_default_options()
 }
 
 // Qt from the distribution is built without ThreadSanitizer, and its
-// mutexes and wait conditions are futexes the sanitizer does not see: a
-// call queued to the main thread (the posting, its delivery, the deletion
-// of the call object), a task of Qt's thread pool and the buffers Qt's
-// painting shares among its own threads look unordered to it. Only Qt's
-// own machinery is named here, never a function of ours.
+// mutexes and reference counts are futexes and atomics the sanitizer does not
+// see. Only Qt's own machinery is left out here, and only where it is at the
+// top of a report: called_from_lib ignores the allocations, frees and copies
+// that Qt's libraries make themselves (an event posted by one thread and
+// freed by another, the buffers Qt's painting shares among its own threads),
+// and those of GLib, whose main loop runs Qt's event dispatcher.
+// Nothing names a frame that may be anywhere in a stack ("race:"), so a race
+// of our own code inside a call queued from a worker is still reported; the
+// ordering that Qt's queue gives such a call is told to the sanitizer where
+// the program hands over (platform/QueuedCall.h), not suppressed.
 const char* __tsan_default_suppressions()
 {
-    return "race:QCoreApplicationPrivate::sendPostedEvents\n"
-           "race:QMetaObject::invokeMethod\n"
-           "race:QtPrivate::QFunctorSlotObject\n"
-           "race:QWaitCondition\n"
-           "race:QThreadPoolPrivate::enqueueTask\n"
-           "race:QRunnable::create\n"
-           "race:QArrayData::reallocateUnaligned\n"
-           "race:QArrayData::allocate\n"
-           "called_from_lib:libQt6Gui.so.6\n";
+    return "called_from_lib:libQt6Core.so.6\n"
+           "called_from_lib:libQt6Gui.so.6\n"
+           "called_from_lib:libQt6Widgets.so.6\n"
+           "called_from_lib:libQt6Network.so.6\n"
+           "called_from_lib:libQt6PrintSupport.so.6\n"
+           "called_from_lib:libglib-2.0.so.0\n";
 }
 
 // Allocations that system libraries keep for the life of the process (the

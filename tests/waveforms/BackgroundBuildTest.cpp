@@ -4,6 +4,8 @@
 
 #include "waveforms/BackgroundBuild.h"
 
+#include "support/HangGuard.h"
+#include "support/ThreadTimes.h"
 #include "support/WidgetApp.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +14,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -33,8 +38,7 @@ int untilCancelled(BuildProgress& progress, std::atomic<bool>& started)
 
 void waitFor(const std::atomic<bool>& flag)
 {
-    while (!flag)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(waitUntil([&] { return flag.load(); }));
 }
 
 class BackgroundBuildTest : public ::testing::Test {
@@ -109,9 +113,11 @@ TEST_F(BackgroundBuildTest, TheEndOfTheOwnerStopsTheBuildUnderWayWithinMilliseco
                       },
                       record);
     waitFor(started);
-    const auto before = Clock::now();
+    // The work looks at its progress every millisecond: the end cancels it
+    // and waits only for that, never for the build to run out.
+    const ThreadTimes times;
     build.reset();
-    EXPECT_LT(Clock::now() - before, std::chrono::milliseconds(500));
+    EXPECT_LT(times.blockedMs(), std::chrono::milliseconds(500));
     EXPECT_TRUE(stopped);
     QCoreApplication::processEvents();
     EXPECT_TRUE(handedOver.empty());
@@ -154,5 +160,116 @@ TEST_F(BackgroundBuildTest, ProgressCountsTowardsItsTotalAndAPartStopsWithTheWho
     whole.cancel();
     EXPECT_THROW(part.throwIfCancelled(), BuildCancelled);
 }
+
+// What a build made that is never handed over (the build was cancelled by
+// the owner's end) is let go aside: the end waits neither for the return of
+// its memory nor for anything else its destruction does.
+struct FreeGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    std::atomic<bool> freed{false};
+};
+
+// Made by a build; its destruction stands for handing back hundreds of
+// megabytes, and lasts until the test opens the gate.
+struct SlowToFree {
+    explicit SlowToFree(std::shared_ptr<FreeGate> g) : gate(std::move(g)) {}
+    SlowToFree(SlowToFree&&) = default;
+    ~SlowToFree()
+    {
+        if (!gate)
+            return;
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        gate->changed.wait_for(lock, HangGuard, [this] { return gate->open; });
+        gate->freed = true;
+    }
+    std::shared_ptr<FreeGate> gate;
+};
+
+struct LetGoCase {
+    const char* name;
+    bool ownerEnds; // the owner's end rather than a cancel
+};
+
+class BackgroundBuildLetGo : public BackgroundBuildTest, public ::testing::WithParamInterface<LetGoCase> {};
+
+TEST_P(BackgroundBuildLetGo, WhatACancelledBuildMadeIsLetGoWithoutWaitingForIt)
+{
+    auto gate = std::make_shared<FreeGate>();
+    std::atomic<bool> started{false}, finished{false};
+    auto build = std::make_unique<BackgroundBuild>();
+    build->start<SlowToFree>(
+        BackgroundBuild::Where::OffThread,
+        [&started, &finished, gate](BuildProgress& progress) {
+            started = true;
+            // A build that has made its result when the cancel comes.
+            while (!progress.cancelled())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            SlowToFree made(gate);
+            finished = true;
+            return made;
+        },
+        [](SlowToFree&) {});
+    waitFor(started);
+    if (GetParam().ownerEnds) {
+        build.reset();
+    } else {
+        build->cancel();
+        waitFor(finished);
+        // Every event the build may have posted is handled.
+        QCoreApplication::processEvents();
+        build.reset();
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(gate->freed);
+    {
+        std::lock_guard<std::mutex> lock(gate->mutex);
+        gate->open = true;
+    }
+    gate->changed.notify_all();
+    EXPECT_TRUE(waitUntil([&] { return gate->freed.load(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, BackgroundBuildLetGo,
+                         ::testing::Values(LetGoCase{"OwnersEnd", true}, LetGoCase{"Cancel", false}),
+                         [](const ::testing::TestParamInfo<LetGoCase>& info) { return std::string(info.param.name); });
+
+// A build handed over still frees what its work held (copies of the
+// window's values) on its own thread after its end: neither the next build
+// nor the owner's end waits for that, so on a busy machine the window's
+// thread never sleeps in a join for a thread that waits for a core.
+class BackgroundBuildEndedThread : public BackgroundBuildTest, public ::testing::WithParamInterface<LetGoCase> {};
+
+TEST_P(BackgroundBuildEndedThread, IsNotWaitedForWhileItFreesWhatItsWorkHeld)
+{
+    auto gate = std::make_shared<FreeGate>();
+    auto build = std::make_unique<BackgroundBuild>();
+    bool handedOver = false;
+    {
+        auto held = std::make_shared<SlowToFree>(gate);
+        build->start<int>(
+            BackgroundBuild::Where::OffThread, [held](BuildProgress&) { return 1; },
+            [&handedOver](int&) { handedOver = true; });
+    }
+    build->waitForIdle();
+    ASSERT_TRUE(handedOver);
+    if (GetParam().ownerEnds)
+        build.reset();
+    else
+        build->start<int>(
+            BackgroundBuild::Where::Here, [](BuildProgress&) { return 2; }, [](int&) {});
+    EXPECT_FALSE(gate->freed);
+    {
+        std::lock_guard<std::mutex> lock(gate->mutex);
+        gate->open = true;
+    }
+    gate->changed.notify_all();
+    EXPECT_TRUE(waitUntil([&] { return gate->freed.load(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, BackgroundBuildEndedThread,
+                         ::testing::Values(LetGoCase{"OwnersEnd", true}, LetGoCase{"NextBuild", false}),
+                         [](const ::testing::TestParamInfo<LetGoCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "waveforms/HarmonicSynthesis.h"
 #include "waveforms/WaveformChart.h"
 
+#include "support/HangGuard.h"
+#include "support/Watchdog.h"
 #include "support/WidgetApp.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +19,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -70,6 +78,84 @@ private:
     mutable std::atomic<int> elsewhere_{0};
 };
 
+// Whether the test's main thread waits in a join for another thread of the
+// program to end, as the kernel tells: a join waits on the futex that holds
+// the other thread's id.
+bool mainThreadJoins()
+{
+    const int self = int(::getpid());
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/syscall", self);
+    FILE* file = std::fopen(path, "r");
+    if (!file)
+        return false;
+    long number = -1;
+    unsigned long long address = 0, operation = 0, value = 0;
+    const int read = std::fscanf(file, "%ld %llx %llx %llx", &number, &address, &operation, &value);
+    std::fclose(file);
+    if (read != 4 || number != SYS_futex || value == 0 || int(value) == self)
+        return false;
+    std::snprintf(path, sizeof path, "/proc/self/task/%llu", value);
+    return ::access(path, F_OK) == 0;
+}
+
+// A curve whose values, read off the window's thread, are held back until
+// the test lets the drawing go on: so the test knows for certain that the
+// curves are being drawn. Notes whether it was read there and whether a
+// read is under way.
+class HeldSource : public CurveSource {
+public:
+    HeldSource(std::shared_ptr<const CurveSource> inner, const std::function<bool()>& letGo)
+        : inner_(std::move(inner)), letGo_(letGo)
+    {
+    }
+    size_t size() const override { return inner_->size(); }
+    double key(size_t i) const override { return inner_->key(i); }
+    double value(size_t i) const override
+    {
+        const Read read(*this);
+        return inner_->value(i);
+    }
+    size_t lowerBound(double k) const override { return inner_->lowerBound(k); }
+    void valueRange(size_t first, size_t last, double& lo, double& hi) const override
+    {
+        const Read read(*this);
+        inner_->valueRange(first, last, lo, hi);
+    }
+    void points(size_t first, size_t last, double* keys, double* values) const override
+    {
+        const Read read(*this);
+        inner_->points(first, last, keys, values);
+    }
+
+    bool drawn() const { return drawn_; }
+    bool held() const { return held_; }
+    int readsUnderWay() const { return underWay_; }
+
+private:
+    struct Read {
+        explicit Read(const HeldSource& source) : source_(source)
+        {
+            ++source.underWay_;
+            if (QThread::currentThread() == qApp->thread())
+                return;
+            source.drawn_ = true;
+            if (!source.letGo_()) {
+                source.held_ = true;
+                waitUntil(source.letGo_);
+            }
+        }
+        ~Read() { --source_.underWay_; }
+        const HeldSource& source_;
+    };
+
+    std::shared_ptr<const CurveSource> inner_;
+    const std::function<bool()>& letGo_;
+    mutable std::atomic<bool> drawn_{false};
+    mutable std::atomic<bool> held_{false};
+    mutable std::atomic<int> underWay_{0};
+};
+
 class ChartAsideDrawing : public ::testing::Test {
 protected:
     ChartAsideDrawing() : series(components())
@@ -90,7 +176,7 @@ protected:
     QImage shown()
     {
         chart->replot();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return chart->asideImageCurrent(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return chart->asideImageCurrent(); }, HangGuardMs));
         // Drawn with the image that has just come.
         chart->replot();
         return chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -194,13 +280,54 @@ TEST_F(ChartAsideDrawing, TheWindowThreadNeverReadsTheValuesOfCurvesDrawnAside)
 }
 
 // A chart destroyed while its curves are being drawn waits for nothing but
-// the drawing's end, and leaves no thread behind.
+// the drawing's end, and leaves no thread behind: the drawing stops at the
+// next curve, and once the chart is gone nothing reads or keeps its curves.
 TEST_F(ChartAsideDrawing, AChartGoesWhileItsCurvesAreBeingDrawn)
 {
+    // The drawing threads are held in their first reads until the chart's
+    // end has cancelled the drawing and the window's thread waits for the
+    // drawing's threads to end.
+    std::atomic<bool> going{false};
+    std::atomic<bool> letGone{false};
+    const std::function<bool()> letGo = [&] {
+        if (!letGone && going && mainThreadJoins())
+            letGone = true;
+        return letGone.load();
+    };
+    std::vector<std::shared_ptr<HeldSource>> sources;
+    for (int p = 1; p < chart->curveCount(); ++p) {
+        sources.push_back(std::make_shared<HeldSource>(chart->curve(p)->source(), letGo));
+        chart->curve(p)->setSource(sources.back());
+    }
+    // Many more curves than a machine has cores, so that most of them are
+    // not under way when the end comes.
+    for (int copy = 0; copy < 8; ++copy)
+        for (const auto& component : series.components) {
+            sources.push_back(std::make_shared<HeldSource>(component, letGo));
+            chart->addCurve(sources.back(), QColor(0, 0x80, 0));
+        }
     chart->replot();
-    chart.reset();
+    ASSERT_TRUE(waitUntil([&] {
+        return std::any_of(sources.begin(), sources.end(), [](const auto& s) { return s->held(); });
+    }));
+    EXPECT_FALSE(chart->asideImageCurrent());
+
+    going = true;
+    {
+        const Watchdog guard("the end of a chart whose curves are being drawn", HangGuard);
+        chart.reset();
+    }
     QApplication::processEvents();
-    SUCCEED();
+
+    // The drawing stopped: the curves under way were finished, and most
+    // were never drawn.
+    const auto drawnCount = std::count_if(sources.begin(), sources.end(), [](const auto& s) { return s->drawn(); });
+    EXPECT_LT(drawnCount, long(sources.size()) / 2);
+    for (const auto& source : sources) {
+        EXPECT_EQ(source->readsUnderWay(), 0);
+        // Held by the test alone: the drawing and its threads let it go.
+        EXPECT_EQ(source.use_count(), 1);
+    }
 }
 
 } // namespace

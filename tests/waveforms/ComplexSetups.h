@@ -11,8 +11,10 @@
 #include <QString>
 #include <QThread>
 
+#include <cmath>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // Writes text (code page 1251 is not needed: the names are ASCII) as
@@ -48,6 +50,31 @@ inline QString dcRampSetup(double to = 10.0, double rate = 2.0)
     return QStringLiteral("[Head]\nUnit=ManualMode\n[VectorDiagram]\nAC_or_DC=1\n[Coordinates]\nDC0=0\nDC2=%1\nDC4=%2\n")
         .arg(to)
         .arg(rate);
+}
+
+// Digigrams: a recording "long.cfg" with its "long.dat" in folder, two
+// channels at 1 kHz for 250 s: some 7 MB, read off the window's thread,
+// and resampled to the 0.1 ms tick, millions of values a channel, built
+// off it too. The configuration's path.
+inline QString writeLongRecording(const QDir& folder)
+{
+    QByteArray data;
+    const int records = 250'000;
+    data.reserve(records * 28);
+    for (int k = 0; k < records; ++k)
+        data += QByteArray::number(k + 1) + ',' + QByteArray::number(qint64(k) * 1000) + ','
+                + QByteArray::number(int(1000.0 * std::sin(0.1 * k))) + ','
+                + QByteArray::number(int(500.0 * std::cos(0.1 * k))) + "\r\n";
+    const QByteArray cfg = "Sub,Rec,1999\r\n2,2A,0D\r\n1,Ua,A,,V,0.1,0,0,-32767,32767,1,1,P\r\n"
+                           "2,Ia,A,,A,0.01,0,0,-32767,32767,1,1,P\r\n50\r\n1\r\n1000,"
+                           + QByteArray::number(records)
+                           + "\r\n01/01/2024,00:00:00.000000\r\n01/01/2024,00:00:00.000000\r\nASCII\r\n1\r\n";
+    for (const auto& [name, bytes] : {std::pair{"long.dat", data}, std::pair{"long.cfg", cfg}}) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return QString();
+    }
+    return folder.filePath(QStringLiteral("long.cfg"));
 }
 
 // Digigrams: channels 0 and 1 of the recording cfgPath on U and I.

@@ -4,14 +4,18 @@
 // of public projects.
 
 #include "waveforms/ComtradeReader.h"
+#include "common/FileReasonTexts.h"
 #include "waveforms/PlaybackSeries.h"
+#include "waveforms/RecordingData.h"
 
 #include "support/LocaleGuard.h"
+#include "support/UnreadableFiles.h"
 #include "support/TestFiles.h"
 #include "support/Watchdog.h"
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
 
@@ -20,6 +24,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -116,6 +121,18 @@ std::vector<double> keys(const RecordedSeries& s)
 }
 
 std::vector<double> values(const RecordedSeries& s) { return s.values(); }
+
+// The bytes this process has read from files so far (rchar of /proc/self/io).
+qint64 bytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
 
 } // namespace
 
@@ -407,7 +424,7 @@ TEST(ComtradeReader, AsciiRecordsAfterALongFirstLineAllArrive)
     QByteArray data = "1," + QByteArray(300, ' ') + "0,0,1\n";
     for (int k = 1; k < 500; ++k)
         data += QByteArray::number(k + 1) + ',' + QByteArray::number(k * 1000) + ',' + QByteArray::number(k) + ",0\n";
-    const ComtradeRecording r = read(oneAndOne(), data);
+    const ComtradeRecording r = read(oneAndOne("ASCII", {"1000,500"}), data);
     EXPECT_EQ(r.outcome, Outcome::Read);
     ASSERT_EQ(r.series.size(), 2u);
     ASSERT_EQ(r.series[0]->size(), 500u);
@@ -470,7 +487,8 @@ TEST(ComtradeReader, BinarySeriesRangesHoldTheirValues)
 {
     // A falling scale (a < 0) and a status bit that changes now and then,
     // over several envelope blocks.
-    const QByteArray cfg = configuration("2,1A,1D", {"1,U,A,,kV,-0.5,3,0,-32767,32767", "1,Trip,0"}, "BINARY");
+    const QByteArray cfg =
+        configuration("2,1A,1D", {"1,U,A,,kV,-0.5,3,0,-32767,32767", "1,Trip,0"}, "BINARY", {"10000,300"});
     std::vector<std::pair<uint32_t, std::vector<uint16_t>>> records;
     for (uint32_t k = 0; k < 300; ++k)
         records.push_back({k * 100, {uint16_t(int16_t((k * 7919) % 2001) - 1000), uint16_t(k % 97 < 5)}});
@@ -503,7 +521,8 @@ TEST(ComtradeReader, RefusesABinaryFileShorterThanOneRecord)
     const ComtradeRecording r = read(oneAndOne("BINARY"), QByteArray(11, '\0'));
     EXPECT_EQ(r.outcome, Outcome::Refused);
     EXPECT_EQ(text(r.message), "Файл данных короче одной записи: запись 12 байт, файл 11 байт.");
-    EXPECT_TRUE(read(oneAndOne("BINARY"), QByteArray()).series[0]->size() == 0);
+    // An empty one holds no record at all.
+    EXPECT_EQ(read(oneAndOne("BINARY"), QByteArray()).outcome, Outcome::Refused);
 }
 
 TEST(ComtradeReader, BinaryRecordingIsNotBoundByItsNumberOfValues)
@@ -759,7 +778,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TimeCase{"TwoRates", {"1000,2", "500,4"}, {}, {0, 0, 0, 0}, {0, 0.001, 0.003, 0.005}, true},
                     TimeCase{"TwoRatesStamped", {"1000,2", "500,4"}, {}, {0, 1000, 3000, 5000}, {0, 0.001, 0.003, 0.005}},
                     // Samples past the last line's end keep its rate.
-                    TimeCase{"PastTheTable", {"1000,1"}, {}, {5, 5, 5}, {5e-6, 0.001005, 0.002005}, true},
+                    TimeCase{"PastTheTable", {"1000,2"}, {}, {5, 5, 5}, {5e-6, 0.001005, 0.002005}, true},
                     TimeCase{"OneRecord", {"0,0"}, {}, {0}, {0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -809,9 +828,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Recorders in the field write an endsamp one short of the samples they
-// hold, numbering them from 0 or from 1. Records past the count that go on
-// as samples (the numbers continuing, the stamps not going back, not all
-// zero) are read; the first that does not is padding and ends the data,
+// hold, numbering them from 0 or from 1. The record past the count that
+// goes on as a sample (its number continuing, its stamp not going back, not
+// all zero) is read; one that does not is padding and ends the data,
 // quietly.
 QByteArray asciiSample(int number, int stamp, const char* value = "4,1")
 {
@@ -872,14 +891,15 @@ INSTANTIATE_TEST_SUITE_P(
         PastCountCase{"AsciiFromOne", true, "4", samples(true, 1, 5), 5},
         PastCountCase{"BinaryFromZero", false, "4", samples(false, 0, 5), 5},
         PastCountCase{"BinaryFromOne", false, "4", samples(false, 1, 5), 5},
-        PastCountCase{"AsciiFarPast", true, "2", samples(true, 1, 40), 40},
+        // More than one past the count: the count stands (see ComtradeBeyondTheCount).
+        PastCountCase{"AsciiFarPast", true, "2", samples(true, 1, 40), 2},
         // Padding after them: cut there, the samples kept.
         PastCountCase{"AsciiZeros", true, "4", samples(true, 1, 5) + "0,0,0,0\n0,0,0,0\n", 5},
         PastCountCase{"AsciiNumberRestarts", true, "4", samples(true, 1, 5) + asciiSample(1, 5000), 5},
         PastCountCase{"AsciiNumberSkips", true, "4", samples(true, 1, 5) + asciiSample(7, 5000), 5},
         PastCountCase{"AsciiStampGoesBack", true, "4", samples(true, 1, 5) + asciiSample(6, 3000), 5},
         // Stamps all 0 do not go back; a record of zeros after them is padding.
-        PastCountCase{"AsciiStampsZero", true, "4", samples(true, 1, 6, 0), 6, true},
+        PastCountCase{"AsciiStampsZero", true, "4", samples(true, 1, 5, 0), 5, true},
         PastCountCase{"AsciiAllZeroButTheNumber", true, "4", samples(true, 1, 5, 0) + asciiSample(6, 0, "0,0"), 5,
                       true},
         PastCountCase{"AsciiShortRecord", true, "4", samples(true, 1, 5) + "6,5000,4\n", 5},
@@ -887,13 +907,201 @@ INSTANTIATE_TEST_SUITE_P(
         PastCountCase{"BinaryZeroBlock", false, "4", samples(false, 1, 5) + QByteArray(12 * 8, '\0'), 5},
         PastCountCase{"BinaryNumberRestarts", false, "4", samples(false, 0, 5) + binarySample(0, 5000), 5},
         PastCountCase{"BinaryStampGoesBack", false, "4", samples(false, 1, 5) + binarySample(6, 2000), 5},
-        PastCountCase{"BinaryStampsZero", false, "4", samples(false, 0, 6, 0), 6, true},
+        PastCountCase{"BinaryStampsZero", false, "4", samples(false, 0, 5, 0), 5, true},
         PastCountCase{"BinaryAllZeroButTheNumber", false, "4", samples(false, 1, 5, 0) + binarySample(6, 0, 0, 0), 5,
                       true},
         // The samples go on after the padding: still padding.
         PastCountCase{"BinarySamplesAfterPadding", false, "4",
                       samples(false, 1, 5) + QByteArray(12, '\0') + binarySample(7, 6000), 5}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// At most one record past the count is read. Where a second goes on as a
+// sample too, the file is not a recorder's one-short count (an older,
+// longer recording's tail, a wrong count): the count stands, the records
+// past it are counted, and the user is told.
+struct BeyondCase {
+    const char* name;
+    bool ascii;
+    const char* endsamp;
+    QByteArray data;
+    size_t records; // read
+    size_t beyond;  // told
+};
+
+class ComtradeBeyondTheCount : public testing::TestWithParam<BeyondCase> {};
+
+TEST_P(ComtradeBeyondTheCount, ReadsAtMostOneRecordPastIt)
+{
+    const BeyondCase& c = GetParam();
+    const ComtradeRecording r =
+        read(oneAndOne(c.ascii ? "ASCII" : "BINARY", {QStringLiteral("1000,") + c.endsamp}), c.data);
+    ASSERT_EQ(r.outcome, Outcome::Read) << text(r.message);
+    ASSERT_EQ(r.series.size(), 2u);
+    EXPECT_EQ(r.series[0]->size(), c.records);
+    EXPECT_EQ(r.series[1]->size(), c.records);
+    EXPECT_EQ(r.samples, c.records);
+    EXPECT_EQ(r.countedSamples, size_t(QByteArray(c.endsamp).toULongLong()));
+    EXPECT_EQ(r.recordsBeyond, c.beyond);
+    EXPECT_EQ(r.missingSamples, 0u);
+    if (c.records > 0)
+        EXPECT_NEAR(r.series[0]->key(c.records - 1), double(c.records - 1) * 1e-3, 1e-12);
+    EXPECT_EQ(text(comtradeDataWarning(r)),
+              c.beyond == 0 ? std::string()
+                            : "Файл конфигурации указывает отсчётов: " + std::string(c.endsamp)
+                                  + ", а в файле данных после них ещё записей: " + std::to_string(c.beyond)
+                                  + ". Они не прочитаны.");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComtradeBeyondTheCount,
+    testing::Values(
+        // One short, numbered from 0 and from 1: read whole, nothing to tell.
+        BeyondCase{"AsciiOneShortFromZero", true, "4", samples(true, 0, 5), 5, 0},
+        BeyondCase{"AsciiOneShortFromOne", true, "4", samples(true, 1, 5), 5, 0},
+        BeyondCase{"BinaryOneShortFromZero", false, "4", samples(false, 0, 5), 5, 0},
+        BeyondCase{"BinaryOneShortFromOne", false, "4", samples(false, 1, 5), 5, 0},
+        BeyondCase{"AsciiExact", true, "5", samples(true, 1, 5), 5, 0},
+        BeyondCase{"BinaryExact", false, "5", samples(false, 1, 5), 5, 0},
+        // One short, then padding: the padding is no record to tell of.
+        BeyondCase{"BinaryOneShortPadded", false, "4", samples(false, 1, 5) + QByteArray(3 * 12, '\0'), 5, 0},
+        // Two short and many short.
+        BeyondCase{"AsciiTwoShort", true, "4", samples(true, 1, 6), 4, 2},
+        BeyondCase{"AsciiTwoShortFromZero", true, "4", samples(true, 0, 6), 4, 2},
+        BeyondCase{"BinaryTwoShort", false, "4", samples(false, 1, 6), 4, 2},
+        BeyondCase{"BinaryTwoShortFromZero", false, "4", samples(false, 0, 6), 4, 2},
+        BeyondCase{"AsciiManyShort", true, "3", samples(true, 1, 1000), 3, 997},
+        BeyondCase{"BinaryManyShort", false, "3", samples(false, 1, 1000), 3, 997},
+        // What lies past the count is counted whatever it holds, up to the
+        // end of the records.
+        BeyondCase{"AsciiManyThenPadding", true, "3", samples(true, 1, 8) + "0,0,0,0\n0,0,0,0\nend\n9,8000,4,1\n",
+                   3, 7},
+        BeyondCase{"AsciiManyThenEndMark", true, "3", samples(true, 1, 8) + "\x1a" + samples(true, 9, 5), 3, 5},
+        BeyondCase{"BinaryManyThenPadding", false, "3", samples(false, 1, 8) + QByteArray(2 * 12, '\0'), 3, 7}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Data that ends before the configuration's count is read as far as it
+// goes, and the user is told how many samples of how many that is.
+struct ShortDataCase {
+    const char* name;
+    bool ascii;
+    QByteArray data;
+    Outcome outcome;
+    size_t records;
+};
+
+class ComtradeShortData : public testing::TestWithParam<ShortDataCase> {};
+
+TEST_P(ComtradeShortData, TellsHowManySamplesOfHowMany)
+{
+    const ShortDataCase& c = GetParam();
+    const ComtradeRecording r = read(oneAndOne(c.ascii ? "ASCII" : "BINARY", {"1000,5"}), c.data);
+    ASSERT_EQ(r.outcome, c.outcome) << text(r.message);
+    ASSERT_EQ(r.series.size(), 2u);
+    EXPECT_EQ(r.series[0]->size(), c.records);
+    EXPECT_EQ(r.samples, c.records);
+    EXPECT_EQ(r.countedSamples, 5u);
+    EXPECT_EQ(text(comtradeDataWarning(r)),
+              "Прочитано отсчётов: " + std::to_string(c.records)
+                  + " из 5. Файл данных кончается раньше, чем указано в файле конфигурации.");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComtradeShortData,
+    testing::Values(
+        // An end mark where a record's line end should be.
+        ShortDataCase{"AsciiEndMark", true, samples(true, 1, 2) + "3,2000,4,1\x1a" + samples(true, 4, 2), Outcome::Read,
+                      3},
+        // An end mark inside a record: the record before it is cut short.
+        ShortDataCase{"AsciiEndMarkInsideARecord", true, samples(true, 1, 2) + "3,2000,4\x1a,1\n" + samples(true, 4, 2),
+                      Outcome::Stopped, 2},
+        ShortDataCase{"AsciiShortFile", true, samples(true, 1, 3), Outcome::Read, 3},
+        ShortDataCase{"BinaryShortFile", false, samples(false, 1, 3), Outcome::Read, 3},
+        ShortDataCase{"BinaryShortFileWithALastPart", false, samples(false, 1, 4) + QByteArray(5, '\x01'),
+                      Outcome::Read, 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A data file without a single record is refused, naming it: there is
+// nothing to play. It is found so without reading it whole.
+TEST(ComtradeReader, RefusesADataFileWithoutARecord)
+{
+    for (const auto& [type, data] : std::vector<std::pair<const char*, QByteArray>>{
+             {"ASCII", ""},
+             {"ASCII", "\r\n  \r\n"},
+             {"ASCII", "\x1a"},
+             {"ASCII", "end of data\n1,0,4,1\n"},
+             {"ASCII", QByteArray(100000, '\0')},
+             {"BINARY", ""}}) {
+        SCOPED_TRACE(std::string(type) + " " + std::to_string(data.size()));
+        const ComtradeRecording r = read(oneAndOne(type, {"1000,5"}), data);
+        EXPECT_EQ(r.outcome, Outcome::Refused);
+        EXPECT_EQ(text(r.message), "Файл данных " + text(QDir::toNativeSeparators("/r/rec.dat"))
+                                       + " не содержит ни одной записи.");
+        EXPECT_TRUE(r.series.empty());
+        EXPECT_EQ(r.channels.size(), 2u);
+    }
+}
+
+// The lines of a data file that is no text are never gathered whole: a
+// line is handed over cut at the longest a record can be, and the lines end
+// there.
+TEST(AsciiDataLines, CutALineLongerThanAnyRecordAndEndThere)
+{
+    // Zero bytes without end, counted as they are read.
+    class Zeros : public RecordingData {
+    public:
+        qint64 size() const override { return qint64(3) << 30; }
+        qint64 read(qint64 offset, char* to, qint64 count) const override
+        {
+            count = std::clamp<qint64>(size() - offset, 0, count);
+            std::memset(to, 0, size_t(count));
+            taken += count;
+            return count;
+        }
+        mutable qint64 taken = 0;
+    } zeros;
+    AsciiDataLines lines(zeros);
+    AsciiDataLines::Line line;
+    ASSERT_TRUE(lines.next(line));
+    EXPECT_TRUE(line.cut);
+    EXPECT_EQ(size_t(line.end - line.begin), AsciiDataLines::MaxLineBytes);
+    EXPECT_FALSE(lines.next(line));
+    EXPECT_EQ(zeros.taken, qint64(AsciiDataLines::MaxLineBytes));
+}
+
+// Lines end at LF, CR LF and a lone CR wherever the blocks the data is
+// read in end: a CR last in one block and its LF first in the next are one
+// line end; a CR last in a block without an LF after it is one too.
+TEST(AsciiDataLines, EndWhereverTheBlocksEnd)
+{
+    for (const QByteArray& straddling : {QByteArray("\r\n"), QByteArray("\r")}) {
+        SCOPED_TRACE(straddling.size());
+        QByteArray text;
+        std::vector<QByteArray> expected;
+        const auto add = [&](const QByteArray& line, const QByteArray& end) {
+            text += line + end;
+            expected.push_back(line);
+        };
+        const char* ends[] = {"\n", "\r\n", "\r"};
+        for (int k = 0; text.size() < qsizetype(AsciiDataLines::BlockBytes) - 200; ++k)
+            add(QByteArray::number(k) + QByteArray(k % 97, 'x'), ends[k % 3]);
+        // The next line's CR last in the first block.
+        add(QByteArray(qsizetype(AsciiDataLines::BlockBytes) - 1 - text.size(), 'y'), straddling);
+        ASSERT_EQ(text[qsizetype(AsciiDataLines::BlockBytes) - 1], '\r');
+        for (int k = 0; k < 100000; ++k)
+            add(QByteArray::number(k) + QByteArray(k % 89, 'z'), ends[k % 3]);
+        const BytesRecordingData data(text);
+        AsciiDataLines lines(data);
+        AsciiDataLines::Line line;
+        size_t n = 0;
+        while (lines.next(line)) {
+            ASSERT_LT(n, expected.size());
+            ASSERT_FALSE(line.cut);
+            ASSERT_EQ(QByteArray(line.begin, qsizetype(line.end - line.begin)), expected[n]) << n;
+            ++n;
+        }
+        EXPECT_EQ(n, expected.size());
+    }
+}
 
 // The 2013 revision stamps in nanoseconds when the start date carries them
 // (ss.sssssssss), in microseconds otherwise; the time multiplier applies on
@@ -1145,7 +1353,93 @@ TEST_F(ComtradeFiles, WhatIsNoFileIsRefusedAtOnceAndNamed)
         EXPECT_TRUE(r.series.empty());
         EXPECT_EQ(r.channels.size(), c.configuration ? 2u : 0u);
         EXPECT_TRUE(r.message.contains(path(c.refused), Qt::CaseInsensitive)) << text(r.message);
-        EXPECT_TRUE(r.message.contains(QStringLiteral("Not a regular file"))) << text(r.message);
+        EXPECT_TRUE(r.message.contains(FileReasonTexts().NotRegularFile)) << text(r.message);
+    }
+}
+
+// A file that is there and cannot be read is refused with its name and the
+// system's reason, whichever of the two it is.
+TEST_F(ComtradeFiles, AnUnreadableFileIsRefusedWithItsNameAndWhy)
+{
+    ASSERT_TRUE(ReadAsNobody::openToEveryone(dir_.path()));
+    for (const char* locked : {"rec.cfg", "rec.dat"}) {
+        SCOPED_TRACE(locked);
+        write("rec.cfg", oneAndOne());
+        write("rec.dat", samples(true, 1, 5));
+        ASSERT_TRUE(ReadAsNobody::lock(path(locked)));
+        ComtradeRecording r;
+        {
+            const ReadAsNobody nobody;
+            if (!nobody.effective())
+                GTEST_SKIP() << "the tests cannot give up root's rights here";
+            r = readComtrade(path("rec.cfg"));
+        }
+        EXPECT_EQ(r.outcome, Outcome::Refused);
+        EXPECT_EQ(text(r.message), "Файл " + text(QDir::toNativeSeparators(path(locked))) + " не прочитан: "
+                                       + text(qt_error_string(EACCES)) + ".");
+        EXPECT_TRUE(r.series.empty());
+        // The configuration is shown where only the data was refused.
+        EXPECT_EQ(r.channels.size(), QByteArray(locked) == "rec.dat" ? 2u : 0u);
+        QFile::remove(path(locked));
+    }
+}
+
+// A longer recording overwritten in place without truncation keeps the
+// older one's tail, whose records go on as samples: they are not read, and
+// the user is told how many there are.
+TEST_F(ComtradeFiles, AnOlderRecordingsTailIsNotRead)
+{
+    for (const bool ascii : {true, false}) {
+        SCOPED_TRACE(ascii ? "ASCII" : "BINARY");
+        write("rec.cfg", oneAndOne(ascii ? "ASCII" : "BINARY", {"1000,5"}));
+        write("rec.dat", samples(ascii, 1, 8));
+        // The newer one: five samples of another value, written over it.
+        QByteArray newer;
+        for (int k = 0; k < 5; ++k)
+            newer += ascii ? asciiSample(k + 1, k * 1000, "6,0") : binarySample(uint32_t(k + 1), uint32_t(k * 1000), 6, 0);
+        QFile file(path("rec.dat"));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_EQ(file.write(newer), newer.size());
+        file.close();
+
+        const ComtradeRecording r = readComtrade(path("rec.cfg"));
+        ASSERT_EQ(r.outcome, Outcome::Read) << text(r.message);
+        ASSERT_EQ(r.series.size(), 2u);
+        EXPECT_EQ(values(*r.series[0]), std::vector<double>(5, 4.0)); // 0.5 x 6 + 1
+        EXPECT_EQ(values(*r.series[1]), std::vector<double>(5, 0.0));
+        EXPECT_EQ(r.recordsBeyond, 3u);
+        EXPECT_EQ(text(comtradeDataWarning(r)),
+                  "Файл конфигурации указывает отсчётов: 5, а в файле данных после них ещё записей: 3. Они не "
+                  "прочитаны.");
+    }
+}
+
+// A data file of gigabytes of zero bytes holds no record: it is refused,
+// and at once, having read at most the longest line a record can be.
+TEST_F(ComtradeFiles, AHugeFileOfZeroBytesIsRefusedWithoutReadingItWhole)
+{
+    for (const char* type : {"ASCII", "BINARY"}) {
+        SCOPED_TRACE(type);
+        write("zeros.cfg", oneAndOne(type, {"1000,1000"}));
+        QFile data(path("zeros.dat"));
+        ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(data.resize(qint64(3) << 30)); // holes: no disk space taken
+        data.close();
+        const qint64 before = bytesReadSoFar();
+        const ComtradeRecording r = readComtrade(path("zeros.cfg"));
+        const qint64 read = bytesReadSoFar() - before;
+        if (QByteArray(type) == "ASCII") {
+            EXPECT_EQ(r.outcome, Outcome::Refused);
+            EXPECT_EQ(text(r.message), "Файл данных " + text(QDir::toNativeSeparators(path("zeros.dat")))
+                                           + " не содержит ни одной записи.");
+        } else {
+            // Zero bytes make BINARY records of zeros: the counted ones are
+            // read, and no more.
+            EXPECT_EQ(r.outcome, Outcome::Read) << text(r.message);
+            EXPECT_EQ(r.samples, 1000u);
+        }
+        EXPECT_LE(read, qint64(AsciiDataLines::MaxLineBytes) + (qint64(1) << 20));
+        QFile::remove(path("zeros.dat"));
     }
 }
 

@@ -12,10 +12,14 @@
 #include "waveforms/WaveformChart.h"
 
 #include "support/DeviceStateReset.h"
+#include "support/HangGuard.h"
 #include "support/RecordingDialogs.h"
 #include "support/WidgetApp.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QTableWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -23,7 +27,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -160,7 +167,7 @@ TEST_F(HarmonicManyComponents, AComponentShownLaterGetsItsEnvelopeOffTheChart)
     chart.replot(QCustomPlot::rpImmediateRefresh);
     EXPECT_FALSE(functionCurve(curve)->hasEnvelope());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return curve->visible(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return curve->visible(); }, HangGuardMs));
     EXPECT_TRUE(functionCurve(curve)->hasEnvelope());
     EXPECT_EQ(curve->source(), window->series(0).components[1]);
     EXPECT_EQ(window->series(0).setCurve, setCurve);
@@ -192,7 +199,7 @@ TEST_F(HarmonicManyComponents, HidingOneOfManyShownLeavesTheOthersAndTheSum)
     EXPECT_EQ(window->series(0).setCurve, setCurve);
     EXPECT_EQ(window->grid(0)->item(9, 2)->text(), order);
     EXPECT_EQ(order, FormatFixed(shown[9].N, 5, 2));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return chart.asideImageCurrent(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chart.asideImageCurrent(); }, HangGuardMs));
 
     window->ToggleVisibility(0, 10);
     EXPECT_TRUE(chart.curve(11)->visible());
@@ -211,7 +218,7 @@ TEST_F(HarmonicManyComponents, BuildsCancelledMidwayLeaveTheWindowAsItWas)
     window->Amplitudes[0] = 80.0;
     window->BuildChannelSeries(0);
     window->waitForBuilds();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chart.curve(3)->visible(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chart.curve(3)->visible(); }, HangGuardMs));
     EXPECT_EQ(chart.curve(3)->source(), window->series(0).components[1]);
     double lo = 0.0, hi = 0.0;
     chart.curve(3)->source()->valueRange(0, 200, lo, hi);
@@ -231,5 +238,124 @@ TEST_F(HarmonicManyComponents, BuildsCancelledMidwayLeaveTheWindowAsItWas)
     EXPECT_EQ(chart.curve(3)->source(), component);
     EXPECT_TRUE(chart.curve(3)->visible());
 }
+
+// A file of a thousand components on both channels fills the grids a part
+// at a time: no pass of the window's event loop makes the cells of more than
+// a small part of either grid, and in the end both are whole.
+TEST_F(HarmonicManyComponents, AThousandComponentsFillTheGridsAPartAtATime)
+{
+    HarmonicSetup setup;
+    setup.TestTime = 1.0;
+    setup.channels[0] = {100.0, 0.0, 50.0, manyComponents(1000, true)};
+    setup.channels[1] = {5.0, 0.0, 50.0, manyComponents(1000, false)};
+    const QString path = dir.filePath(QStringLiteral("many.ini"));
+    IniFile ini;
+    writeHarmonicSetup(ini, setup);
+    ASSERT_TRUE(ini.saveToFile(path));
+
+    // Rows whose cells each pass of the event loop made, per grid.
+    int madeThisPass[2] = {0, 0};
+    int mostInAPass[2] = {0, 0};
+    QObject watch;
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, &watch,
+                     [&] { madeThisPass[0] = madeThisPass[1] = 0; });
+    for (int c = 0; c < 2; ++c)
+        QObject::connect(window->grid(c)->model(), &QAbstractItemModel::dataChanged, &watch,
+                         [&, c](const QModelIndex& from, const QModelIndex& to) {
+                             madeThisPass[c] += to.row() - from.row() + 1;
+                             mostInAPass[c] = std::max(mostInAPass[c], madeThisPass[c]);
+                         });
+    window->LoadSetupFileFrom(path);
+    window->waitForBuilds();
+    EXPECT_FALSE(window->gridsFilling());
+
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_LE(mostInAPass[c], 250) << c;
+        QTableWidget* grid = window->grid(c);
+        ASSERT_EQ(grid->rowCount(), 1000) << c;
+        for (int row = 0; row < 1000; ++row) {
+            ASSERT_TRUE(grid->item(row, 0)) << c << " " << row;
+            EXPECT_EQ(grid->item(row, 2)->text(), FormatFixed(setup.channels[c].Harmonics[size_t(row)].N, 5, 2))
+                << c << " " << row;
+        }
+    }
+}
+
+// A row added, removed or edited while the grid is still being filled
+// works on the whole grid: the rows after it keep their components.
+TEST_F(HarmonicManyComponents, AnEditDuringTheFillWorksOnTheWholeGrid)
+{
+    std::vector<THarmonic> components = manyComponents(1000, false);
+    HarmonicSetup setup;
+    setup.TestTime = 1.0;
+    setup.channels[0] = {100.0, 0.0, 50.0, components};
+    const QString path = dir.filePath(QStringLiteral("many.ini"));
+    IniFile ini;
+    writeHarmonicSetup(ini, setup);
+    ASSERT_TRUE(ini.saveToFile(path));
+    window->LoadSetupFileFrom(path);
+    // One pass of the event loop at a time, until the read is handed over:
+    // the grid's first part is made then, the rest is still to come.
+    const QDeadlineTimer guard(20000);
+    while (window->Harmonics[0].size() != 1000 && !guard.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    ASSERT_EQ(window->Harmonics[0].size(), 1000u);
+    EXPECT_TRUE(window->gridsFilling());
+    window->grid(0)->setCurrentCell(0, 1);
+    window->ButtonDeleteHarmUClick(0);
+    window->ButtonAddHarmUClick(0);
+    window->waitForBuilds();
+    QTableWidget* grid = window->grid(0);
+    ASSERT_EQ(grid->rowCount(), 1000);
+    ASSERT_EQ(window->Harmonics[0].size(), 1000u);
+    for (int row = 0; row < 999; ++row)
+        ASSERT_EQ(grid->item(row, 2)->text(), FormatFixed(components[size_t(row + 1)].N, 5, 2)) << row;
+    EXPECT_EQ(grid->item(999, 2)->text(), FormatFixed(0.0, 5, 2));
+}
+
+// Showing or hiding a component sets the axes as a new build does: a
+// component shown into the axes of what was shown before (a flat sum, or an
+// empty result curve's 0..1 s by -1..1) would be drawn clipped.
+struct AxesCase {
+    const char* name;
+    int view; // 0 set curves, 1 result curves
+};
+
+class HarmonicComponentAxes : public HarmonicManyComponents, public ::testing::WithParamInterface<AxesCase> {};
+
+TEST_P(HarmonicComponentAxes, ShowingOrHidingAComponentSpansTheAxesAsANewBuild)
+{
+    // Two hidden components that cancel: the sum is flat, each alone is
+    // 85 V rms over the whole 10 s.
+    loadVoltage({THarmonic{false, 85, 1, 0, 0}, THarmonic{false, 85, 1, 180, 0}}, 10.0);
+    window->N1Click(GetParam().view);
+    WaveformChart& chart = *window->ChartU;
+    const double peak = 0.85 * 100.0 * std::sqrt(2.0);
+    ASSERT_LT(chart.yAxis->range().upper, peak / 2);
+
+    window->ToggleVisibility(0, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chart.curve(2)->visible(); }, HangGuardMs));
+    EXPECT_NEAR(chart.xAxis->range().lower, 0.0, 1e-9);
+    EXPECT_NEAR(chart.xAxis->range().upper, 10.0, 0.001);
+    EXPECT_NEAR(chart.yAxis->range().upper, peak, 0.5);
+    EXPECT_NEAR(chart.yAxis->range().lower, -peak, 0.5);
+    const QCPRange shownValues = chart.yAxis->range();
+
+    // Hidden again: the axes are those before it was shown, as a new build
+    // of the same values gives them.
+    window->ToggleVisibility(0, 1);
+    EXPECT_FALSE(chart.curve(2)->visible());
+    const QCPRange hiddenKeys = chart.xAxis->range(), hiddenValues = chart.yAxis->range();
+    EXPECT_LT(hiddenValues.upper, peak / 2);
+    window->BuildChannelSeries(0);
+    window->waitForBuilds();
+    EXPECT_EQ(chart.xAxis->range(), hiddenKeys);
+    EXPECT_EQ(chart.yAxis->range(), hiddenValues);
+    EXPECT_NE(chart.yAxis->range(), shownValues);
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, HarmonicComponentAxes,
+                         ::testing::Values(AxesCase{"SetCurves", 0}, AxesCase{"ResultCurves", 1}),
+                         [](const ::testing::TestParamInfo<AxesCase>& info) { return std::string(info.param.name); });
 
 } // namespace

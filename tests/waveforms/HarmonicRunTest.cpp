@@ -3,6 +3,7 @@
 // the stop and the natural end with their result curves, the bytes sent,
 // and the write failures.
 
+#include "FailingBuild.h"
 #include "HarmonicRunRig.h"
 
 #include "app/SharedTexts.h"
@@ -308,24 +309,7 @@ TEST_F(HarmonicRun, ANewEditCancelsTheBuildUnderWay)
 // never the curves of the build before it, which stand for other values.
 namespace {
 
-// A harmonics window that can be given a build that fails once it is let go.
-class FailingBuildWindow : public TFormHarmonic {
-public:
-    using TFormHarmonic::TFormHarmonic;
-    void startFailingBuild(std::shared_ptr<std::atomic<bool>> letGo)
-    {
-        addBuild()->start<int>(
-            BackgroundBuild::Where::OffThread,
-            [letGo](BuildProgress& progress) -> int {
-                while (!*letGo) {
-                    progress.throwIfCancelled();
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                }
-                throw std::bad_alloc();
-            },
-            [](int&) {});
-    }
-};
+using FailingBuildWindow = WithFailingBuild<TFormHarmonic>;
 
 enum class BuildEnd { WindowClosed, BuildFailed };
 

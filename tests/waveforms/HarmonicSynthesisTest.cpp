@@ -2,6 +2,9 @@
 
 #include "waveforms/FunctionCurve.h"
 
+#include "support/HangGuard.h"
+#include "support/Watchdog.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -548,11 +551,16 @@ TEST(SynthesisProgressTest, ACancelledBuildStopsPromptly)
     const HarmonicChannel few{100, 50, 300, {component(50, 1, 0, 0.2, true), component(10, 3.5)}};
     const ChannelSeries before = synthesizeChannel(few, 20.0, Tick);
 
+    // Cancelled before: it stops before its pass, having made no point and
+    // spent next to no work (CPU time, which a busy machine hardly changes;
+    // the whole build takes minutes of it).
     BuildProgress cancelled;
+    cancelled.setTotal(setPointCount(1000.0, Tick));
     cancelled.cancel();
-    auto start = std::chrono::steady_clock::now();
+    const double cpuBefore = processCpuSeconds();
     EXPECT_THROW(synthesizeChannel(many, 1000.0, Tick, TimeSteps::Accumulated, &cancelled), BuildCancelled);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+    EXPECT_LT(processCpuSeconds() - cpuBefore, 2.0);
+    EXPECT_EQ(cancelled.fraction(), 0.0);
 
     // A whole's cancel stops its part, mid-way.
     BuildProgress whole;
@@ -566,17 +574,17 @@ TEST(SynthesisProgressTest, ACancelledBuildStopsPromptly)
             threw = true;
         }
     });
-    while (part.fraction() == 0.0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(waitUntil([&] { return part.fraction() > 0.0; }));
     whole.cancel();
     const double atCancel = part.fraction();
-    start = std::chrono::steady_clock::now();
-    build.join();
-    // Promptness is the work done after the cancel (a few spans of every
-    // core at most), which no busy machine changes; the time only guards
-    // against a build that does not stop at all.
+    {
+        // Promptness is the work done after the cancel (a few spans of
+        // every core at most), which no busy machine changes; the guard
+        // only ends a build that does not stop at all.
+        const Watchdog guard("a cancelled synthesis", HangGuard);
+        build.join();
+    }
     EXPECT_LT(part.fraction() - atCancel, 0.01);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
     EXPECT_TRUE(threw);
     EXPECT_LT(part.fraction(), 0.5);
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace {
@@ -330,5 +331,38 @@ TEST(PlaybackSeriesTest, SeriesOfValuesPutsPointKAtTheKthTick)
     EXPECT_EQ(lo, 1.0);
     EXPECT_EQ(hi, 3.0);
 }
+
+// The envelope of a long series looks at the build's progress as it goes: a
+// build cancelled while it is being made stops there, not after going over
+// tens of millions of values.
+struct EnvelopeCancelCase {
+    const char* name;
+    std::function<void(const CurveValues&, const BuildProgress&)> make;
+};
+
+class EnvelopeCancel : public ::testing::TestWithParam<EnvelopeCancelCase> {};
+
+TEST_P(EnvelopeCancel, ACancelledBuildStopsTheEnvelope)
+{
+    CurveValues values(size_t(4) << 20, 1.0);
+    BuildProgress progress;
+    progress.cancel();
+    EXPECT_THROW(GetParam().make(values, progress), BuildCancelled);
+    // Not cancelled, the same values make their envelope.
+    BuildProgress running;
+    EXPECT_NO_THROW(GetParam().make(values, running));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Builds, EnvelopeCancel,
+    ::testing::Values(EnvelopeCancelCase{"Envelope",
+                                         [](const CurveValues& v, const BuildProgress& p) {
+                                             CurveEnvelope::of(v, &p);
+                                         }},
+                      EnvelopeCancelCase{"SeriesOnTheTickGrid",
+                                         [](const CurveValues& v, const BuildProgress& p) {
+                                             seriesOfValues(0.0001, v, TimeSteps::TickGrid, &p);
+                                         }}),
+    [](const ::testing::TestParamInfo<EnvelopeCancelCase>& info) { return std::string(info.param.name); });
 
 } // namespace

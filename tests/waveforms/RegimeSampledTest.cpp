@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -411,6 +412,34 @@ TEST(RegimeFromComtrade, ReadOutcomes)
         ASSERT_TRUE(r->SetTime(0.6));
         EXPECT_EQ(r->DurationTicks, 6000u);
         EXPECT_EQ(ticksOtherThan(*r, 0, Zero, c.ticks + 1), 0u);
+    }
+}
+
+// A recording with records past its count, or fewer than it, plays what
+// was read and says so, as the digigrams window does.
+TEST(RegimeFromComtrade, RecordsPastTheCountOrShortOfItAreTold)
+{
+    struct Case {
+        int written;  // records in the data file
+        QString told;
+    };
+    const Case cases[] = {
+        {600, "Файл конфигурации указывает отсчётов: 501, а в файле данных после них ещё записей: 99. Они не "
+              "прочитаны."},
+        {300, "Прочитано отсчётов: 300 из 501. Файл данных кончается раньше, чем указано в файле конфигурации."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        Recording rec(c.written);
+        rec.writeData();
+        const QByteArray cfg = readFileBytes(rec.cfgPath());
+        ASSERT_TRUE(writeFileBytes(rec.cfgPath(), QByteArray(cfg).replace("1000," + QByteArray::number(c.written),
+                                                                          "1000,501")));
+        RegimeHostFake host;
+        const auto r = loaded(host, rec.setup(0, 1));
+        EXPECT_EQ(host.messages, QStringList{c.told});
+        EXPECT_EQ(host.dataFileMissing, 0);
+        EXPECT_EQ(r->DurationTicks, uint32_t(std::min(c.written, 501) - 1) * 10);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/ModuleRegistry.h"
 #include "app/SharedTexts.h"
+#include "common/FileReasonTexts.h"
 #include "common/IniFile.h"
 #include "device/DeviceState.h"
 #include "app/TFrameD.h"
@@ -14,6 +15,8 @@
 #include "ComplexSetups.h"
 
 #include "support/DeviceStateReset.h"
+#include "support/UnreadableFiles.h"
+#include "support/Watchdog.h"
 #include "support/RecordingDialogs.h"
 #include "support/WidgetApp.h"
 
@@ -30,6 +33,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -164,6 +170,40 @@ TEST_F(ComplexModeWindow, AFileWithoutAGenerationModeIsRefused)
     window->AddModeFromFile(setup(QStringLiteral("m.ini"), manualAcSetup()));
     EXPECT_EQ(window->Regimes.Count(), 0);
     EXPECT_EQ(window->gridRowCount(), 2);
+}
+
+// A file that cannot be read is named with the reason: a FIFO, a folder,
+// one the user may not read. Nothing is added.
+TEST_F(ComplexModeWindow, AnUnreadableModeFileIsNamedWithTheReason)
+{
+    const QString fifo = dir.filePath(QStringLiteral("pipe.ini"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = dir.filePath(QStringLiteral("folder.ini"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString locked = setup(QStringLiteral("locked.ini"), harmonicSetup());
+    ASSERT_TRUE(ReadAsNobody::openToEveryone(dir.path()));
+    ASSERT_TRUE(ReadAsNobody::lock(locked));
+    const std::pair<QString, QString> cases[] = {
+        {fifo, FileReasonTexts().NotRegularFile},
+        {folder, FileReasonTexts().NotRegularFile},
+        {locked, qt_error_string(EACCES)},
+    };
+    for (const auto& [path, reason] : cases) {
+        SCOPED_TRACE(path.toStdString());
+        dialogs.boxes.clear();
+        {
+            Watchdog watchdog("adding a mode from what cannot be read", std::chrono::seconds(20));
+            const ReadAsNobody nobody;
+            if (path == locked && !nobody.effective())
+                continue; // root's rights cannot be given up here: the file reads
+            window->AddModeFromFile(path);
+        }
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("Ошибка при открытии файла!\n%1\n%2")
+                                             .arg(QDir::toNativeSeparators(path), reason));
+        EXPECT_EQ(dialogs.boxes[0].icon, Dialogs::Icon::Critical);
+    }
+    EXPECT_EQ(window->Regimes.Count(), 0);
 }
 
 TEST_F(ComplexModeWindow, ATimeIsTakenWhenTheEditorClosesAndMovesTheFollowingRegimes)

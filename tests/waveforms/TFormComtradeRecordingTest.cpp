@@ -10,7 +10,9 @@
 #include "common/IniFile.h"
 #include "waveforms/WaveformChart.h"
 
+#include "support/HangGuard.h"
 #include "support/TestFiles.h"
+#include "support/UnreadableFiles.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -23,6 +25,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <functional>
 
@@ -108,7 +111,7 @@ protected:
         window->PageControlMain->setCurrentWidget(window->TabSheetTest);
         window->show();
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window.get(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window.get(); }, HangGuardMs));
         grid->setCurrentCell(row - 1, column);
         grid->setFocus();
         QTest::keyClick(grid, Qt::Key_F2);
@@ -625,6 +628,106 @@ TEST_F(ComtradeWindowRecording, ANewTimeFactorRebuildsOnTheNewTick)
     window->OnTimeFactorChanged();
     QCoreApplication::processEvents();
     EXPECT_EQ(window->ChNumber[1], -1);
+}
+
+// ---- what the read has to tell.
+
+// A recording with more records past its count than the one recorders
+// write: the count is read, and the user is told how many records lie past
+// it, in a box and in the panel's note.
+TEST_F(ComtradeWindowRecording, RecordsPastTheCountAreToldAndNotRead)
+{
+    const QString cfg = writeRecording(0.009); // ten records
+    ASSERT_TRUE(writeFileBytes(cfg, readFileBytes(cfg).replace("1000,N", "1000,4")));
+    read(cfg);
+    const QString told =
+        QStringLiteral("Файл конфигурации указывает отсчётов: 4, а в файле данных после них ещё записей: 6. Они не "
+                       "прочитаны.");
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, told);
+    EXPECT_EQ(window->LabelComtradeNote->text(), told);
+    ASSERT_EQ(window->ChartComtrade->curveCount(), 4);
+    EXPECT_EQ(window->dataSeries(0)->size(), 4u);
+    EXPECT_TRUE(beeps().empty());
+}
+
+// A recording that ends before its count: how many samples of how many.
+TEST_F(ComtradeWindowRecording, DataShorterThanTheCountIsTold)
+{
+    const QString cfg = writeRecording(0.003); // four records
+    ASSERT_TRUE(writeFileBytes(cfg, readFileBytes(cfg).replace("1000,N", "1000,10")));
+    read(cfg);
+    const QString told = QStringLiteral(
+        "Прочитано отсчётов: 4 из 10. Файл данных кончается раньше, чем указано в файле конфигурации.");
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, told);
+    EXPECT_EQ(window->LabelComtradeNote->text(), told);
+    EXPECT_EQ(window->dataSeries(0)->size(), 4u);
+}
+
+// A configuration or data file that cannot be read is named with the
+// system's reason in a box; nothing of it is shown as if it were read.
+TEST_F(ComtradeWindowRecording, AnUnreadableFileIsNamedWithTheReason)
+{
+    ASSERT_TRUE(ReadAsNobody::openToEveryone(dir.path()));
+    for (const char* locked : {"rec.cfg", "rec.dat"}) {
+        SCOPED_TRACE(locked);
+        read(Real + "sample_ascii.cfg");
+        dialogs.boxes.clear();
+        const QString cfg = writeRecording(0.01);
+        ASSERT_TRUE(ReadAsNobody::lock(dir.filePath(QString::fromLatin1(locked))));
+        {
+            const ReadAsNobody nobody;
+            if (!nobody.effective())
+                GTEST_SKIP() << "the tests cannot give up root's rights here";
+            read(cfg);
+        }
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text,
+                  QStringLiteral("Файл %1 не прочитан: %2.")
+                      .arg(QDir::toNativeSeparators(dir.filePath(QString::fromLatin1(locked))),
+                           qt_error_string(EACCES)));
+        EXPECT_EQ(window->ChartComtrade->curveCount(), 0);
+        EXPECT_EQ(window->ChartComtrade->title(), "");
+        // The configuration is shown where only the data was not read.
+        if (QByteArray(locked) == "rec.dat")
+            EXPECT_EQ(edit("LabeledEditStationName")->text(), "Подстанция");
+        QFile::remove(dir.filePath(QString::fromLatin1(locked)));
+    }
+}
+
+// The data file rewritten and then truncated after the read (a recording on
+// a stick taken out): choosing a channel plays what was read.
+TEST_F(ComtradeWindowRecording, ARecordingPlaysAfterItsDataFileChanged)
+{
+    const QString cfg = writeRecording(0.5);
+    const QString dat = dir.filePath(QStringLiteral("rec.dat"));
+    // The same recording as BINARY records: Ua 100, Ia 10, Big 1000, Пуск.
+    QByteArray binary;
+    const auto put = [&binary](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            binary.append(char((v >> (8 * i)) & 0xFF));
+    };
+    for (uint32_t k = 0; k <= 500; ++k) {
+        put(k + 1, 4);
+        put(k * 1000, 4);
+        for (uint32_t v : {100u, 10u, 1000u, k > 250 ? 1u : 0u})
+            put(v, 2);
+    }
+    ASSERT_TRUE(writeFileBytes(cfg, readFileBytes(cfg).replace("ASCII", "BINARY")));
+    ASSERT_TRUE(writeFileBytes(dat, binary));
+    read(cfg);
+    ASSERT_EQ(window->dataSeries(0)->size(), 501u);
+    ASSERT_TRUE(writeFileBytes(dat, QByteArray(100, '\x55')));
+    ASSERT_TRUE(QFile::resize(dat, 0));
+    choose(0, 1);
+    choose(1, 2);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(points(0), 5001u);
+    EXPECT_EQ(setCurve(0)[0], 100.0);
+    EXPECT_EQ(setCurve(0)[5000], 100.0);
+    EXPECT_EQ(setCurve(1)[2500], 5.0);
+    EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 } // namespace

@@ -24,11 +24,14 @@
 
 #include <cmath>
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -126,6 +129,40 @@ TEST_F(ComtradeSetupWindow, SetupNamingARecordingWhoseDataIsAFifoComesBackAtOnce
     EXPECT_EQ(window->dataSeriesCount(), 0);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_TRUE(dialogs.boxes[0].text.contains(data)) << dialogs.boxes[0].text.toStdString();
+}
+
+// The recording a setup names (the default setup read at start-up among
+// them) is the program's own once read: its data file rewritten and
+// truncated afterwards, the chosen outputs still build from what was read.
+TEST_F(ComtradeSetupWindow, ARecordingReadForASetupOutlivesChangesToItsFile)
+{
+    const QString source = QStringLiteral(KELVARY_COMTRADE_DIR "/Wisp.Comtrade/3");
+    const QString configuration = dir.filePath(QStringLiteral("rec.cfg"));
+    const QString data = dir.filePath(QStringLiteral("rec.dat"));
+    ASSERT_TRUE(writeFileBytes(configuration, readFileBytes(source + ".cfg")));
+    ASSERT_TRUE(writeFileBytes(data, readFileBytes(source + ".dat")));
+    window->LoadSetupFileFrom(setupFile("wisp.ini", "[Head]\r\nUnit=Comtrade\r\n[Parameters]\r\nChNumber1=8\r\n"
+                                                    "ChNumber2=0\r\nFilePath="
+                                                        + configuration.toUtf8() + "\r\n"));
+    ASSERT_EQ(window->dataSeriesCount(), 88);
+    ASSERT_EQ(window->ChNumber[0], 8);
+    const std::vector<double> u = setValues(*window, 0);
+    const std::vector<double> i = setValues(*window, 1);
+    ASSERT_GT(u.size(), 16000u);
+
+    ASSERT_TRUE(writeFileBytes(data, QByteArray(4096, '\x7f')));
+    ASSERT_TRUE(QFile::resize(data, 0));
+    const CurveValues* before[2] = {window->series(0).setCurve.get(), window->series(1).setCurve.get()};
+    window->RebuildForTimeFactor();
+    // Both outputs built anew, here or aside.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return window->series(0).setCurve.get() != before[0] && window->series(1).setCurve.get() != before[1];
+        },
+        30000));
+    EXPECT_EQ(setValues(*window, 0), u);
+    EXPECT_EQ(setValues(*window, 1), i);
+    EXPECT_NEAR(u[0], 195.05144808, 1e-6);
 }
 
 TEST_F(ComtradeSetupWindow, SetupNamingARealRecordingLoadsItAndBuildsTheChosenOutputs)

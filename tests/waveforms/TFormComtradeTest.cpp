@@ -8,6 +8,7 @@
 #include "common/IniFile.h"
 #include "device/DeviceState.h"
 #include "waveforms/WaveformChart.h"
+#include "support/HangGuard.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -159,7 +160,7 @@ TEST_F(ComtradeWindow, TheComtradePanelShowsItsTextsWhole)
 {
     window->ReadComtradeFile(QStringLiteral(KELVARY_COMTRADE_DIR "/python-comtrade/sample_ascii.cfg"));
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), HangGuardMs));
     EXPECT_EQ(edit("LabeledEditStationName")->text(), "SMARTSTATION");
     EXPECT_EQ(edit("LabeledEditDate1")->text(), "12/01/2011,05:55:30.075011");
     for (const char* name : {"LabeledEditStationName", "LabeledEditStationID", "LabeledEditChannelsCount",
@@ -257,7 +258,8 @@ std::vector<TextCase> textCases()
         {"SimpleRelays", "Default", [](W w) { return w.CheckBoxDef->text(); }},
         {"SimpleRelays", "Test", [](W w) { return tab(w.PageControlMain, w.TabSheetTest); }},
         {"Strings", "OpenIniDialog", [](W w) { return w.OpenIniDialogTitle; }},
-        {"Strings", "SaveIniDialog", [](W w) { return w.SaveIniDialogTitle; }},
+        // Its own: [Strings]' names the simple relays.
+        {"Digigrams", "SaveIniDialog", [](W w) { return w.SaveIniDialogTitle; }},
         {"Strings", "IniDialogFilter", [](W w) { return w.IniDialogFilter; }},
         {"Digigrams", "OpenComtradeDialog", [](W w) { return w.OpenComtradeDialogTitle; }},
         {"Digigramss", "ComtradeDialogFilter", [](W w) { return w.ComtradeDialogFilter; }},

@@ -14,6 +14,7 @@
 #include "waveforms/WaveformChart.h"
 
 #include "support/DeviceStateReset.h"
+#include "support/HangGuard.h"
 #include "support/RecordingDialogs.h"
 #include "support/WidgetApp.h"
 
@@ -86,7 +87,7 @@ protected:
         window->PageControlMain->setCurrentWidget(window->TabSheetTest);
         window->show();
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window.get(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window.get(); }, HangGuardMs));
     }
     const CurveValues* setCurveU() const { return window->series(0).setCurve.get(); }
 

@@ -1,6 +1,7 @@
 #include "widgets/NumericField.h"
 
 #include "platform/Sound.h"
+#include "support/HangGuard.h"
 #include "support/LocaleCase.h"
 #include "support/WidgetApp.h"
 #include "support/ParamNames.h"
@@ -393,7 +394,7 @@ TEST(NumericFieldFocus, OnlyMovingToAnotherControlLeavesTheField)
     NumericField::attach(field, {}, [&leaves](bool enter) { leaves += enter ? 0 : 1; });
     window->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), HangGuardMs));
     field->setFocus();
     other->setFocus();
     EXPECT_EQ(leaves, 1);
@@ -402,11 +403,11 @@ TEST(NumericFieldFocus, OnlyMovingToAnotherControlLeavesTheField)
     QWidget elsewhere;
     elsewhere.show();
     elsewhere.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere, HangGuardMs));
     EXPECT_EQ(leaves, 1);
 
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), HangGuardMs));
     ASSERT_TRUE(field->hasFocus());
     window.reset();
     EXPECT_EQ(leaves, 1);

@@ -5,7 +5,8 @@
 // monotonic clock, which all processes share. The probe waits for the
 // deadline, starts a guard with the message and answers one line once the
 // guard is gone again: "handed" when it handed the message over, else
-// "primary" followed by what another start handed to it within a second.
+// "primary" followed by what another start handed to it (nothing when none
+// came within a generous wait).
 
 #include "platform/SingleInstance.h"
 
@@ -21,9 +22,11 @@
 
 namespace {
 
-// Long enough for the other start of the round to hand its message over
-// after it waited for this one to listen.
-constexpr int kWaitForMessageMs = 1000;
+// How long the program of the round waits for the other start's message.
+// It comes at once on an idle machine; a busy one may keep the other start
+// from running for a long while, so this only ends a round that went wrong
+// (both starts running), never one that was merely slow.
+constexpr int kWaitForMessageMs = 20000;
 
 void sleepUntil(long long deadlineNs)
 {

@@ -1,0 +1,219 @@
+// Every open and save of a waveform window's setup, the main window's
+// "Открыть конфигурацию" and "Сохранить конфигурацию" with their keys
+// included, passes the window's one guard: during a load it is refused with
+// a box, and the file a window names is the file of the program it shows.
+// The dialogs name the module whose setup they open or save.
+
+#include "MainWindowRig.h"
+
+#include "common/IniFile.h"
+#include "support/HangGuard.h"
+#include "support/ParamNames.h"
+
+#include <QPushButton>
+
+#include <string>
+
+namespace {
+
+enum class Module { Harmonics, ComplexMode };
+enum class Through { SaveAction, SaveKeys, OpenAction, OpenKeys, SaveButton };
+
+struct GuardCase {
+    const char* name;
+    Module module;
+    Through through;
+};
+
+class SetupActionDuringLoad : public MainWindowRig, public ::testing::WithParamInterface<GuardCase> {
+protected:
+    SampledPlaybackWindow& window() const
+    {
+        return GetParam().module == Module::Harmonics ? static_cast<SampledPlaybackWindow&>(*harmonics)
+                                                      : static_cast<SampledPlaybackWindow&>(*complex);
+    }
+    // The program shown comes from `shownFile`; a load of `loadedFile` is
+    // then under way.
+    void showOneAndLoadAnother()
+    {
+        if (GetParam().module == Module::Harmonics) {
+            open("HarmonicMod");
+            shownFile = write(QStringLiteral("small.ini"), harmonicSetupOf(1));
+            loadedFile = write(QStringLiteral("large.ini"), harmonicSetupOf(1000));
+            harmonics->LoadSetupFileFrom(shownFile);
+        } else {
+            open("ComplexMod");
+            const QDir folder(dir.path());
+            ComplexWindow other;
+            for (int k = 0; k < 3; ++k)
+                other.AddModeFromFile(writeSetup(folder, QStringLiteral("level%1.ini").arg(k), manualAcSetup()));
+            loadedFile = dir.filePath(QStringLiteral("modes-4.ini"));
+            ASSERT_TRUE(other.SaveSetupFileTo(loadedFile));
+            complex->AddModeFromFile(writeSetup(folder, QStringLiteral("level.ini"), manualAcSetup()));
+            shownFile = dir.filePath(QStringLiteral("modes-3.ini"));
+            ASSERT_TRUE(complex->SaveSetupFileTo(shownFile));
+        }
+        window().waitForBuilds();
+        ASSERT_EQ(window().lastSetupPath(), shownFile);
+        // The keys go to the active window, and making it active runs the
+        // event loop, in which a short load could end: so before the load.
+        if (throughKeys()) {
+            main->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), HangGuardMs));
+        }
+        window().LoadSetupFileFrom(loadedFile);
+        ASSERT_TRUE(window().setupLoadBusy());
+        EXPECT_EQ(window().lastSetupPath(), shownFile);
+    }
+    bool throughKeys() const
+    {
+        return GetParam().through == Through::SaveKeys || GetParam().through == Through::OpenKeys;
+    }
+    // Nothing here runs the event loop before the action: the load is still
+    // under way when it comes.
+    void act()
+    {
+        if (throughKeys())
+            ASSERT_TRUE(main->isActiveWindow());
+        switch (GetParam().through) {
+        case Through::SaveAction:
+            action("ActionSaveIni")->trigger();
+            break;
+        case Through::SaveKeys:
+            QTest::keyClick(main.get(), Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+            break;
+        case Through::OpenAction:
+            action("ActionOpenIni")->trigger();
+            break;
+        case Through::OpenKeys:
+            QTest::keyClick(main.get(), Qt::Key_O, Qt::ControlModifier);
+            break;
+        case Through::SaveButton:
+            window().ButtonSave->click();
+            break;
+        }
+    }
+
+    QString shownFile;
+    QString loadedFile;
+};
+
+} // namespace
+
+TEST_P(SetupActionDuringLoad, IsRefusedAndLeavesEveryFileAsItWas)
+{
+    showOneAndLoadAnother();
+    ASSERT_FALSE(HasFatalFailure());
+    const QByteArray shownBytes = fileBytes(shownFile);
+    const QByteArray loadedBytes = fileBytes(loadedFile);
+    // Were a dialog opened, the load would end while it is.
+    dialogs.meanwhile = [this] { window().waitForBuilds(); };
+    dialogs.everyOtherFile = loadedFile;
+
+    act();
+    ASSERT_FALSE(HasFatalFailure());
+
+    EXPECT_TRUE(dialogs.fileDialogs.empty());
+    EXPECT_EQ(boxes("SetupStillLoadingBox"), 1);
+    window().waitForBuilds();
+    EXPECT_EQ(fileBytes(shownFile), shownBytes);
+    EXPECT_EQ(fileBytes(loadedFile), loadedBytes);
+
+    // Loaded: the window names the file it now shows, and the save proposes
+    // and writes that.
+    EXPECT_EQ(window().lastSetupPath(), loadedFile);
+    dialogs.meanwhile = nullptr;
+    action("ActionSaveIni")->trigger();
+    ASSERT_EQ(dialogs.fileDialogs.size(), 1u);
+    EXPECT_EQ(dialogs.fileDialogs[0].request.fileName, loadedFile);
+    IniFile saved;
+    ASSERT_TRUE(saved.loadFromFile(loadedFile));
+    if (GetParam().module == Module::Harmonics)
+        EXPECT_EQ(saved.ReadInteger(QStringLiteral("Parameters"), QStringLiteral("HarmonicsCount0"), -1), 1000);
+    else
+        EXPECT_EQ(saved.ReadInteger(QStringLiteral("Parameters"), QStringLiteral("ModesCount"), -1), 3);
+    EXPECT_EQ(fileBytes(shownFile), shownBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, SetupActionDuringLoad,
+    ::testing::Values(GuardCase{"complex mode, the save action", Module::ComplexMode, Through::SaveAction},
+                      GuardCase{"complex mode, Ctrl+Alt+S", Module::ComplexMode, Through::SaveKeys},
+                      GuardCase{"complex mode, the open action", Module::ComplexMode, Through::OpenAction},
+                      GuardCase{"complex mode, Ctrl+O", Module::ComplexMode, Through::OpenKeys},
+                      GuardCase{"harmonics, the save action", Module::Harmonics, Through::SaveAction},
+                      GuardCase{"harmonics, Ctrl+Alt+S", Module::Harmonics, Through::SaveKeys},
+                      GuardCase{"harmonics, the open action", Module::Harmonics, Through::OpenAction},
+                      GuardCase{"harmonics, the window's own save", Module::Harmonics, Through::SaveButton}),
+    [](const auto& info) { return paramName(info.param.name); });
+
+// The harmonics window closed while a large setup is read keeps the setup it
+// showed and the name of its file: a save to the name proposed writes that
+// setup over its own file, never over the large one.
+TEST_F(MainWindowRig, HarmonicsClosedDuringALargeReadKeepsItsSetupAndItsFile)
+{
+    open("HarmonicMod");
+    const QString small = write(QStringLiteral("small.ini"), harmonicSetupOf(1));
+    const QString large = write(QStringLiteral("large.ini"), harmonicSetupOf(1000));
+    harmonics->LoadSetupFileFrom(small);
+    harmonics->waitForBuilds();
+    const QByteArray largeBytes = fileBytes(large);
+
+    harmonics->LoadSetupFileFrom(large);
+    ASSERT_TRUE(harmonics->setupLoadBusy());
+    ASSERT_TRUE(harmonics->close());
+    harmonics->waitForBuilds();
+    EXPECT_EQ(harmonics->Harmonics[0].size(), 1u);
+    EXPECT_EQ(harmonics->lastSetupPath(), small);
+
+    open("HarmonicMod");
+    action("ActionSaveIni")->trigger();
+    ASSERT_EQ(dialogs.fileDialogs.size(), 1u);
+    EXPECT_EQ(dialogs.fileDialogs[0].request.fileName, small);
+    EXPECT_EQ(fileBytes(large), largeBytes);
+    IniFile saved;
+    ASSERT_TRUE(saved.loadFromFile(small));
+    EXPECT_EQ(saved.ReadInteger(QStringLiteral("Parameters"), QStringLiteral("HarmonicsCount0"), -1), 1);
+}
+
+// The main window's actions open the dialogs of the module shown: the save
+// dialog titled with its name, the open dialog with the title every module
+// shares, built in and from each shipped language.
+TEST_F(MainWindowRig, TheSaveDialogNamesTheModuleAndTheOpenDialogIsShared)
+{
+    struct Titles {
+        const char* item;
+        const char* russian;
+        const char* english;
+    };
+    const Titles modules[] = {{"HarmonicMod", "Гармоники", "Harmonics"},
+                              {"DigigramsMod", "Цифрограммы", "Digigrams"},
+                              {"ComplexMod", "Составной режим", "Complex mode"}};
+    IniFile english;
+    ASSERT_TRUE(english.loadFromFile(QStringLiteral(KELVARY_SOURCE_DIR "/Languages/English.ini")));
+    IniFile russian;
+    ASSERT_TRUE(russian.loadFromFile(QStringLiteral(KELVARY_SOURCE_DIR "/Languages/Russian.ini")));
+    for (const IniFile* language : std::initializer_list<const IniFile*>{nullptr, &english, &russian}) {
+        if (language)
+            for (SampledPlaybackWindow* window : windows())
+                window->LoadLanguage(*language);
+        for (const Titles& t : modules) {
+            SCOPED_TRACE(std::string(t.item) + (language == &english ? " English" : " Russian"));
+            dialogs.fileDialogs.clear();
+            open(t.item);
+            action("ActionSaveIni")->trigger();
+            action("ActionOpenIni")->trigger();
+            ASSERT_EQ(dialogs.fileDialogs.size(), 2u);
+            const QString module = QString::fromUtf8(language == &english ? t.english : t.russian);
+            EXPECT_EQ(dialogs.fileDialogs[0].request.title,
+                      (language == &english ? QStringLiteral("Save setup file (%1)")
+                                            : QStringLiteral("Сохранить файл конфигурации (%1)"))
+                          .arg(module));
+            EXPECT_EQ(dialogs.fileDialogs[1].request.title, language == &english
+                                                                ? QStringLiteral("Open setup file")
+                                                                : QStringLiteral("Открыть файл конфигурации"));
+            for (SampledPlaybackWindow* window : windows())
+                window->close();
+        }
+    }
+}
