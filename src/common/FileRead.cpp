@@ -8,7 +8,6 @@
 #include <cerrno>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,34 +114,6 @@ std::optional<QByteArray> readWholeFile(const QString& path, qint64 maxBytes, Re
     }
     bytes.truncate(done);
     return bytes;
-}
-
-MappedFile::~MappedFile()
-{
-    if (bytes_)
-        ::munmap(const_cast<char*>(bytes_), size_);
-}
-
-std::shared_ptr<const MappedFile> mapWholeFile(const QString& path, qint64 maxBytes, ReadFailure* failure)
-{
-    struct stat info {};
-    const int fd = openRegularFile(path, maxBytes, info, failure);
-    if (fd < 0)
-        return nullptr;
-    const size_t size = size_t(info.st_size);
-    void* bytes = nullptr;
-    if (size > 0) {
-        bytes = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (bytes == MAP_FAILED) {
-            const int error = errno;
-            ::close(fd);
-            fail(failure, error);
-            return nullptr;
-        }
-    }
-    // The mapping stays when the descriptor is closed.
-    ::close(fd);
-    return std::shared_ptr<const MappedFile>(new MappedFile(static_cast<const char*>(bytes), size));
 }
 
 ReadOnlyFile::~ReadOnlyFile()

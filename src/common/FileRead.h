@@ -31,28 +31,6 @@ struct ReadFailure {
 // protocol), or nothing with failure saying why.
 std::optional<QByteArray> readWholeFile(const QString& path, qint64 maxBytes, ReadFailure* failure = nullptr);
 
-// A file too large to copy (a recording's data): its bytes mapped read-only
-// for as long as this lives.
-class MappedFile {
-public:
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-    ~MappedFile();
-
-    const char* bytes() const { return bytes_; } // nullptr for an empty file
-    size_t size() const { return size_; }
-
-private:
-    friend std::shared_ptr<const MappedFile> mapWholeFile(const QString&, qint64, ReadFailure*);
-    MappedFile(const char* bytes, size_t size) : bytes_(bytes), size_(size) {}
-
-    const char* bytes_ = nullptr;
-    size_t size_ = 0;
-};
-
-// The file mapped, or nothing with failure saying why.
-std::shared_ptr<const MappedFile> mapWholeFile(const QString& path, qint64 maxBytes, ReadFailure* failure = nullptr);
-
 // A regular file opened to be read in parts (a recording's data, of which
 // only what is used is taken). What is read is copied into the caller's
 // memory: nothing the program keeps depends on the file staying as it was,

@@ -33,22 +33,26 @@ protected:
     QTemporaryDir dir_;
 };
 
-// Reads path both ways; the bytes, or nothing with failure set alike by both.
+// Reads path both ways, whole and in parts; the bytes, or nothing with
+// failure set alike by both.
 std::optional<QByteArray> readBothWays(const QString& path, qint64 maxBytes, ReadFailure& failure)
 {
-    ReadFailure mappedFailure;
+    ReadFailure partsFailure;
     std::optional<QByteArray> whole;
-    std::shared_ptr<const MappedFile> mapped;
+    std::unique_ptr<ReadOnlyFile> parts;
     {
         Watchdog watchdog("reading a file", std::chrono::seconds(20));
         whole = readWholeFile(path, maxBytes, &failure);
-        mapped = mapWholeFile(path, maxBytes, &mappedFailure);
+        parts = openReadOnly(path, maxBytes, &partsFailure);
     }
-    EXPECT_EQ(whole.has_value(), mapped != nullptr);
-    EXPECT_EQ(failure.systemError, mappedFailure.systemError);
-    EXPECT_EQ(failure.text, mappedFailure.text);
-    if (whole && mapped)
-        EXPECT_EQ(*whole, QByteArray(mapped->bytes(), qsizetype(mapped->size())));
+    EXPECT_EQ(whole.has_value(), parts != nullptr);
+    EXPECT_EQ(failure.systemError, partsFailure.systemError);
+    EXPECT_EQ(failure.text, partsFailure.text);
+    if (whole && parts) {
+        QByteArray read(qsizetype(parts->size()), '\0');
+        EXPECT_EQ(parts->read(0, read.data(), read.size()), read.size());
+        EXPECT_EQ(*whole, read);
+    }
     return whole;
 }
 
@@ -148,17 +152,6 @@ TEST_F(FileReadOnDisk, RegularFilesAreReadUpToTheirBound)
         EXPECT_EQ(readBothWays(c.file, c.maxBytes, failure), c.read);
         EXPECT_EQ(failure.systemError, c.error);
     }
-}
-
-// The mapped bytes stay readable as long as the mapping lives, whatever
-// becomes of the name.
-TEST_F(FileReadOnDisk, AMappingOutlivesItsName)
-{
-    ASSERT_TRUE(writeFileBytes(path("data"), "recorded"));
-    const std::shared_ptr<const MappedFile> mapped = mapWholeFile(path("data"), 100);
-    ASSERT_NE(mapped, nullptr);
-    ASSERT_TRUE(QFile::remove(path("data")));
-    EXPECT_EQ(QByteArray(mapped->bytes(), qsizetype(mapped->size())), QByteArray("recorded"));
 }
 
 // A file opened to be read in parts gives what it holds when it is read: a
