@@ -150,28 +150,23 @@ bool OptionsFile::ReadBool(const QString& section, const QString& key, bool defa
 
 bool OptionsFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
-    if (batch_) {
-        // A file that exists but cannot be read is not overwritten with
-        // only the batch's values.
-        if (!batch_->readable) {
-            batchFailed_ = true;
-            reportFailure({batch_->failure.systemError, batch_->failure.text});
-            return false;
-        }
-        batch_->ini.WriteString(section, key, value);
-        batchChanged_ = true;
-        return true;
-    }
-    Reading file = reading();
+    std::optional<Reading> single;
+    Reading& file = batch_ ? *batch_ : single.emplace(reading());
     // A file that exists but cannot be read is not overwritten with only
-    // this one value.
+    // the values written now.
     if (!file.readable) {
         if (file.failure.systemError == 0)
             return true;
+        if (batch_)
+            batchFailed_ = true;
         reportFailure({file.failure.systemError, file.failure.text});
         return false;
     }
     file.ini.WriteString(section, key, value);
+    if (batch_) {
+        batchChanged_ = true;
+        return true;
+    }
     return save(file);
 }
 

@@ -1,29 +1,23 @@
 #include "common/FileReasonTexts.h"
 
-#include <mutex>
+#include "common/TextsInForce.h"
 
 namespace {
 
-std::mutex textsMutex;
-
-std::shared_ptr<const FileReasonTexts>& currentTexts()
+TextsInForce<FileReasonTexts>& textsInForce()
 {
-    static std::shared_ptr<const FileReasonTexts> texts = std::make_shared<const FileReasonTexts>();
-    return texts;
+    static TextsInForce<FileReasonTexts> inForce;
+    return inForce;
 }
 
 } // namespace
 
 std::shared_ptr<const FileReasonTexts> fileReasonTexts()
 {
-    std::lock_guard<std::mutex> lock(textsMutex);
-    return currentTexts();
+    return textsInForce().get();
 }
 
-void setFileReasonTexts(const FileReasonTexts& texts)
+void setFileReasonTexts(const FileReasonTexts& replacement)
 {
-    // Built outside the lock; a reader holding the old set keeps it alive.
-    auto replacement = std::make_shared<const FileReasonTexts>(texts);
-    std::lock_guard<std::mutex> lock(textsMutex);
-    currentTexts().swap(replacement);
+    textsInForce().set(replacement);
 }

@@ -1,32 +1,25 @@
 #include "device/ProtocolTexts.h"
 
-#include <mutex>
+#include "common/TextsInForce.h"
 
 namespace {
 
-std::mutex textsMutex;
-
-std::shared_ptr<const ProtocolTexts>& currentTexts()
+TextsInForce<ProtocolTexts>& textsInForce()
 {
-    static std::shared_ptr<const ProtocolTexts> texts = std::make_shared<const ProtocolTexts>();
-    return texts;
+    static TextsInForce<ProtocolTexts> inForce;
+    return inForce;
 }
 
 } // namespace
 
 std::shared_ptr<const ProtocolTexts> protocolTexts()
 {
-    std::lock_guard<std::mutex> lock(textsMutex);
-    return currentTexts();
+    return textsInForce().get();
 }
 
-void setProtocolTexts(const ProtocolTexts& texts)
+void setProtocolTexts(const ProtocolTexts& replacement)
 {
-    // Built outside the lock; only the pointer swap is guarded, and a reader
-    // still holding the old set keeps it alive until it lets go.
-    auto replacement = std::make_shared<const ProtocolTexts>(texts);
-    std::lock_guard<std::mutex> lock(textsMutex);
-    currentTexts().swap(replacement);
+    textsInForce().set(replacement);
 }
 
 QString statusTextForMode(const ProtocolTexts& texts, uint8_t mode)

@@ -95,7 +95,7 @@ public:
     // come, Load waits for it, and closing the window cancels it.
     bool buildsBusy() const;
     // Runs the window's events until every build has been handed over.
-    void waitForBuilds();
+    virtual void waitForBuilds();
     // A build was cancelled (the window closed) before it was handed over:
     // the set curves are not those of the window's values, so the next
     // show or upload builds them again first.

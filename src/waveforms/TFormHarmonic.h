@@ -85,7 +85,7 @@ public:
     bool setupLoadBusy() const override;
     // The builds' wait, and then the grids' parts still to be made, each
     // as the event it is.
-    void waitForBuilds();
+    void waitForBuilds() override;
     // Whether a grid's cells are still being made.
     bool gridsFilling() const { return gridFills_[0] || gridFills_[1]; }
 
