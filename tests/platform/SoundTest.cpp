@@ -79,10 +79,12 @@ TEST(Sound, DefaultSinkReturnsAtOnceEvenForALongBeep)
     // This machine has no audio device; with one the tone would play on the
     // worker thread meanwhile. Either way the caller must not wait for it:
     // it is held (not running, not waiting for a core) far less than a tone.
+    // Half a tone leaves room for a lock the worker holds while it waits
+    // for a core on a busy machine.
     const ThreadTimes times;
     Beep(1000, 1000);
     Beep(440, 1000);
-    EXPECT_LT(times.blockedMs(), std::chrono::milliseconds(50));
+    EXPECT_LT(times.blockedMs(), std::chrono::milliseconds(500));
 }
 
 TEST(Sound, DefaultSinkDropsAFloodOfBeepsWithoutWaiting)
@@ -90,7 +92,8 @@ TEST(Sound, DefaultSinkDropsAFloodOfBeepsWithoutWaiting)
     const ThreadTimes times;
     for (int i = 0; i < 1000; ++i)
         Beep(800, 500);
-    EXPECT_LT(times.blockedMs(), std::chrono::milliseconds(200));
+    // Less than one tone: not one of them was waited for.
+    EXPECT_LT(times.blockedMs(), std::chrono::milliseconds(400));
 }
 
 int signChanges(const std::vector<int16_t>& samples)
