@@ -61,7 +61,7 @@ void BackgroundBuild::launch(Where where, Job job)
     running_ = progress;
     setBusy(true);
     auto endedFlag = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread([this, job = std::move(job), progress, generation, endedFlag] {
+    std::thread thread([this, job = std::move(job), progress, generation, endedFlag]() mutable {
         std::function<void()> handOver;
         QString failure;
         try {
@@ -72,6 +72,11 @@ void BackgroundBuild::launch(Where where, Job job)
         } catch (const std::exception& e) {
             failure = QString::fromLocal8Bit(e.what());
         }
+        // What the work held (its copies of the window's values) goes aside
+        // too: this thread may still be joined (by the owner's end) until it
+        // has returned, even just after its end was handed over, and a join
+        // must not wait for memory to be handed back.
+        letGoAside(std::make_shared<Job>(std::move(job)));
         // A cancelled build's end is not waited for: what it made is let go
         // aside, and nothing is posted (only the newest build is handed over).
         if (progress->cancelled()) {

@@ -246,12 +246,21 @@ TEST_P(BackgroundBuildEndedThread, IsNotWaitedForWhileItFreesWhatItsWorkHeld)
     auto gate = std::make_shared<FreeGate>();
     auto build = std::make_unique<BackgroundBuild>();
     bool handedOver = false;
+    // The work ends only once the test has let go of its own reference, so
+    // that the build's thread holds the last one however the two threads
+    // are scheduled.
+    std::atomic<bool> testLetGo{false};
     {
         auto held = std::make_shared<SlowToFree>(gate);
         build->start<int>(
-            BackgroundBuild::Where::OffThread, [held](BuildProgress&) { return 1; },
+            BackgroundBuild::Where::OffThread,
+            [held, &testLetGo](BuildProgress&) {
+                waitUntil([&] { return testLetGo.load(); });
+                return 1;
+            },
             [&handedOver](int&) { handedOver = true; });
     }
+    testLetGo = true;
     build->waitForIdle();
     ASSERT_TRUE(handedOver);
     if (GetParam().ownerEnds)

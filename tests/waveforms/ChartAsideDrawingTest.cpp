@@ -323,11 +323,13 @@ TEST_F(ChartAsideDrawing, AChartGoesWhileItsCurvesAreBeingDrawn)
     // were never drawn.
     const auto drawnCount = std::count_if(sources.begin(), sources.end(), [](const auto& s) { return s->drawn(); });
     EXPECT_LT(drawnCount, long(sources.size()) / 2);
-    for (const auto& source : sources) {
+    for (const auto& source : sources)
         EXPECT_EQ(source->readsUnderWay(), 0);
-        // Held by the test alone: the drawing and its threads let it go.
-        EXPECT_EQ(source.use_count(), 1);
-    }
+    // Held by the test alone: the drawing let go of what it was given, on a
+    // thread of its own that the chart's end does not wait for.
+    EXPECT_TRUE(waitUntil([&] {
+        return std::all_of(sources.begin(), sources.end(), [](const auto& s) { return s.use_count() == 1; });
+    }));
 }
 
 } // namespace
