@@ -70,6 +70,15 @@ protected:
         QLocale::setDefault(QLocale::system());
     }
 
+    // The setup written to a file of the test's folder; empty when it could
+    // not be saved.
+    QString saved(const HarmonicSetup& setup, const QString& name)
+    {
+        const QString path = dir.filePath(name);
+        IniFile ini;
+        writeHarmonicSetup(ini, setup);
+        return ini.saveToFile(path) ? path : QString();
+    }
     // A setup file of a voltage channel of components at a test time,
     // loaded, built and handed over.
     void loadVoltage(std::vector<THarmonic> components, double testTime)
@@ -77,10 +86,8 @@ protected:
         HarmonicSetup setup;
         setup.TestTime = testTime;
         setup.channels[0] = {100.0, 0.0, 50.0, std::move(components)};
-        const QString path = dir.filePath(QStringLiteral("voltage.ini"));
-        IniFile ini;
-        writeHarmonicSetup(ini, setup);
-        ASSERT_TRUE(ini.saveToFile(path));
+        const QString path = saved(setup, QStringLiteral("voltage.ini"));
+        ASSERT_FALSE(path.isEmpty());
         window->LoadSetupFileFrom(path);
         window->waitForBuilds();
     }
@@ -106,10 +113,8 @@ TEST_F(HarmonicManyComponents, AFileOfAThousandComponentsFillsBothGridsWhole)
     setup.TestTime = 1.0;
     setup.channels[0] = {100.0, 0.0, 50.0, manyComponents(1000, true)};
     setup.channels[1] = {5.0, 0.0, 50.0, manyComponents(999, false)};
-    const QString path = dir.filePath(QStringLiteral("many.ini"));
-    IniFile ini;
-    writeHarmonicSetup(ini, setup);
-    ASSERT_TRUE(ini.saveToFile(path));
+    const QString path = saved(setup, QStringLiteral("many.ini"));
+    ASSERT_FALSE(path.isEmpty());
     // A grid that showed more rows before is filled anew.
     window->Harmonics[1] = manyComponents(1000, true);
     window->LoadSetupFileFrom(path);
@@ -248,10 +253,8 @@ TEST_F(HarmonicManyComponents, AThousandComponentsFillTheGridsAPartAtATime)
     setup.TestTime = 1.0;
     setup.channels[0] = {100.0, 0.0, 50.0, manyComponents(1000, true)};
     setup.channels[1] = {5.0, 0.0, 50.0, manyComponents(1000, false)};
-    const QString path = dir.filePath(QStringLiteral("many.ini"));
-    IniFile ini;
-    writeHarmonicSetup(ini, setup);
-    ASSERT_TRUE(ini.saveToFile(path));
+    const QString path = saved(setup, QStringLiteral("many.ini"));
+    ASSERT_FALSE(path.isEmpty());
 
     // Rows whose cells each pass of the event loop made, per grid.
     int madeThisPass[2] = {0, 0};
@@ -289,10 +292,8 @@ TEST_F(HarmonicManyComponents, AnEditDuringTheFillWorksOnTheWholeGrid)
     HarmonicSetup setup;
     setup.TestTime = 1.0;
     setup.channels[0] = {100.0, 0.0, 50.0, components};
-    const QString path = dir.filePath(QStringLiteral("many.ini"));
-    IniFile ini;
-    writeHarmonicSetup(ini, setup);
-    ASSERT_TRUE(ini.saveToFile(path));
+    const QString path = saved(setup, QStringLiteral("many.ini"));
+    ASSERT_FALSE(path.isEmpty());
     window->LoadSetupFileFrom(path);
     // One pass of the event loop at a time, until the read is handed over:
     // the grid's first part is made then, the rest is still to come.
