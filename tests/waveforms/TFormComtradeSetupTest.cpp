@@ -14,6 +14,7 @@
 #include "waveforms/WaveformChart.h"
 
 #include "relays/RelaySaveFailure.h"
+#include "ComplexSetups.h"
 #include "support/DocumentPictures.h"
 #include "support/DeviceStateReset.h"
 #include "support/RecordingDialogs.h"
@@ -458,20 +459,8 @@ TEST_F(ComtradeProtocolWindow, TableTakesTheGridAsItIsDrawn)
 // are what the same choice by hand gives.
 TEST_F(ComtradeSetupWindow, ALargeRecordingIsReadAndBuiltOffTheWindow)
 {
-    // 1999 ASCII, two channels at 1 kHz for 200 s: some 5 MB.
-    QByteArray data;
-    const int records = 200'000;
-    data.reserve(records * 28);
-    for (int k = 0; k < records; ++k)
-        data += QByteArray::number(k + 1) + ',' + QByteArray::number(qint64(k) * 1000) + ','
-                + QByteArray::number(int(1000.0 * std::sin(0.1 * k))) + ','
-                + QByteArray::number(int(500.0 * std::cos(0.1 * k))) + "\r\n";
-    setupFile("long.dat", data);
-    const QString cfg = setupFile("long.cfg", "Sub,Rec,1999\r\n2,2A,0D\r\n1,Ua,A,,V,0.1,0,0,-32767,32767,1,1,P\r\n"
-                                              "2,Ia,A,,A,0.01,0,0,-32767,32767,1,1,P\r\n50\r\n1\r\n1000,"
-                                                  + QByteArray::number(records)
-                                                  + "\r\n01/01/2024,00:00:00.000000\r\n"
-                                                    "01/01/2024,00:00:00.000000\r\nASCII\r\n1\r\n");
+    const QString cfg = writeLongRecording(QDir(dir.path()));
+    ASSERT_FALSE(cfg.isEmpty());
     const QString path = setupFile("long.ini", "[Head]\r\nUnit=Comtrade\r\n[Parameters]\r\nChNumber1=0\r\n"
                                                "ChNumber2=1\r\nFilePath="
                                                    + cfg.toUtf8() + "\r\n");
