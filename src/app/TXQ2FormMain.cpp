@@ -17,6 +17,7 @@
 #include "app/SaveFailureBox.h"
 #include "app/SharedTexts.h"
 #include "app/TAboutBox.h"
+#include "app/UnsavedProtocolSnapshot.h"
 #include "device/DeviceState.h"
 #include "device/DiscreteCommands.h"
 #include "device/LinkSender.h"
@@ -210,6 +211,14 @@ TXQ2FormMain::TXQ2FormMain(FtdiPort& port, QWidget* parent)
     connect(ActionCloseProtocol, &QAction::triggered, protocols_.get(), &ProtocolTabs::ActionCloseProtocolExecute);
     connect(ActionPrintProtocol, &QAction::triggered, protocols_.get(), &ProtocolTabs::ActionPrintProtocolExecute);
     connect(ProtocolPageSetup, &QAction::triggered, protocols_.get(), &ProtocolTabs::ProtocolPageSetupAccept);
+    // Every change of the protocols (made, opened, saved, closed, moved)
+    // comes through changed(); what is unsaved then is what an end by a
+    // signal keeps when this thread cannot answer it.
+    unsavedSnapshot_ = std::make_shared<UnsavedProtocolSnapshot>();
+    connect(protocols_.get(), &ProtocolTabs::changed, this,
+            [this] { unsavedSnapshot_->update(recoveryFolder(), protocols_->unsavedProtocols()); });
+    if (XQ2FormMain == this)
+        UnsavedProtocolSnapshot::setOfMainWindow(unsavedSnapshot_);
     // Log-off and shut-down: the same questions as closing the window; a
     // cancelled question keeps the session, otherwise the window closes.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
@@ -264,6 +273,7 @@ TXQ2FormMain::~TXQ2FormMain()
         disconnect(action, &QAction::enabledChanged, this, nullptr);
     if (XQ2FormMain == this) {
         OptionsIni().setFailureReport({});
+        UnsavedProtocolSnapshot::setOfMainWindow(nullptr);
         XQ2FormMain = nullptr;
     }
 }
@@ -480,6 +490,9 @@ void TXQ2FormMain::finishClose()
     if (ended_)
         return;
     ended_ = true;
+    // The questions were answered (or the protocols kept): an end by a
+    // signal from here on keeps nothing the user let go.
+    unsavedSnapshot_->settle();
     finishing_ = true;
     FormClose();
     finishing_ = false;
@@ -518,19 +531,10 @@ QString TXQ2FormMain::recoveryFolder() const
 
 void TXQ2FormMain::keepUnsavedProtocols()
 {
-    const std::vector<KeptProtocol> unsaved = protocols_->unsavedProtocols();
-    if (unsaved.empty())
-        return;
-    const ProtocolRecovery recovery(recoveryFolder());
-    SaveFailure failure;
-    QString file;
-    // Nobody can be told but the log: the program is ending either way.
-    if (recovery.keep(unsaved, &failure, &file))
-        std::fprintf(stderr, "kelvary: %zu unsaved report(s) kept in %s\n", unsaved.size(),
-                     qPrintable(QDir::toNativeSeparators(recovery.folder())));
-    else
-        std::fprintf(stderr, "kelvary: unsaved reports could not be kept: %s\n",
-                     qPrintable(saveFailureText(file, failure)));
+    // Through the snapshot, so that this end and the one that does not wait
+    // for this thread keep them once between them.
+    unsavedSnapshot_->update(recoveryFolder(), protocols_->unsavedProtocols());
+    unsavedSnapshot_->keep();
 }
 
 void TXQ2FormMain::offerRecoveredProtocols()

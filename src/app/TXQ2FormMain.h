@@ -29,6 +29,7 @@ class QTabBar;
 class ProtocolTabs;
 class ReportEditor;
 class TIRichEditOle;
+class UnsavedProtocolSnapshot;
 class QToolBar;
 struct DeviceState;
 struct SaveFailure;
@@ -285,6 +286,9 @@ private:
     QMenu* langMenu_ = nullptr;
     std::array<QLabel*, 7> panels_{};
     QStringList protocolFiles_;
+    // The unsaved protocols as of their last change, for an end that finds
+    // the window's thread held; it outlives the tabs that update it.
+    std::shared_ptr<UnsavedProtocolSnapshot> unsavedSnapshot_;
     std::unique_ptr<ProtocolTabs> protocols_;
 };
 

@@ -10,6 +10,7 @@
 #include "app/ProtocolTabs.h"
 #include "app/SharedTexts.h"
 #include "app/TXQ2FormMain.h"
+#include "app/UnsavedProtocolSnapshot.h"
 #include "common/IniFile.h"
 #include "device/DeviceState.h"
 #include "platform/TerminationSignals.h"
@@ -180,6 +181,44 @@ TEST_F(UnattendedEndTest, ASignalDuringTheClosingQuestionsStillEndsTheProgram)
     EXPECT_EQ(closed.count(), 1);
     EXPECT_EQ(captionsOf(kept()), QStringLiteral("Протокол №1|Протокол №3"));
     EXPECT_TRUE(options().ReadBool(OptionsKeys::Checkmarks, QStringLiteral("ManualControl"), false));
+}
+
+// Every change of the protocols (made, opened, moved, saved, closed)
+// reaches what an end that finds the window's thread held keeps.
+TEST_F(UnattendedEndTest, TheSnapshotFollowsEveryChangeOfTheProtocols)
+{
+    const std::shared_ptr<UnsavedProtocolSnapshot> snapshot = UnsavedProtocolSnapshot::ofMainWindow();
+    ASSERT_NE(snapshot, nullptr);
+    const auto captions = [&snapshot] { return captionsOf(snapshot->protocols()); };
+    ProtocolTabs& tabs = window->protocols();
+
+    openThree();
+    EXPECT_EQ(captions(), QStringLiteral("Протокол №1|Протокол №3"));
+    ASSERT_EQ(snapshot->protocols().size(), 2u);
+    EXPECT_EQ(snapshot->protocols()[1].rtf, tabs.stream(2).bytes());
+    tabs.TabSetReport->moveTab(2, 0);
+    EXPECT_EQ(captions(), QStringLiteral("Протокол №3|Протокол №1"));
+    tabs.select(1);
+    dialogs.files = {dir.filePath(QStringLiteral("saved.rtf"))};
+    ASSERT_TRUE(tabs.ActionSaveProtocol());
+    EXPECT_EQ(captions(), QStringLiteral("Протокол №3"));
+    tabs.select(0);
+    dialogs.answers = {Dialogs::Answer::No};
+    tabs.ActionCloseProtocolExecute();
+    EXPECT_EQ(tabs.count(), 2);
+    EXPECT_EQ(captions(), QString());
+}
+
+// A close whose questions the user answered has settled what happens to
+// each protocol: a signal during the rest of the end keeps none of them.
+TEST_F(UnattendedEndTest, AClosedWindowLeavesNothingForASignalToKeep)
+{
+    openThree();
+    dialogs.answers = {Dialogs::Answer::No, Dialogs::Answer::No};
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(dialogs.questions.size(), 2u);
+    EXPECT_FALSE(UnsavedProtocolSnapshot::ofMainWindow()->keep());
+    EXPECT_FALSE(QFileInfo::exists(window->recoveryFolder()));
 }
 
 TEST_F(UnattendedEndTest, NothingUnsavedKeepsNothing)
