@@ -1,10 +1,16 @@
 #pragma once
 
+#include "platform/WaitEvent.h"
+
 #include <QObject>
 
+#include <chrono>
 #include <csignal>
+#include <functional>
+#include <memory>
 
 class QSocketNotifier;
+class WorkerThread;
 
 // SIGTERM, SIGHUP and SIGINT (log-off under a display manager without a
 // session manager, a closed terminal, kill, Ctrl+C in the terminal that
@@ -19,6 +25,11 @@ class QSocketNotifier;
 // The system's handler only writes the signal's number into a pipe; the
 // event loop reads it there. One object at a time; the handlers in force
 // before it come back when it goes.
+//
+// A thread whose event loop is held (a long step, a stuck wait) would never
+// read the pipe, so the end can be bound: a watchdog thread, which waits
+// for nothing of the event loop's, ends the process itself when this object
+// has not gone within the bound after the first signal.
 class TerminationSignals : public QObject {
     Q_OBJECT
 public:
@@ -36,14 +47,32 @@ public:
     // default action, taken at once.
     [[noreturn]] static void endByDefault(int signalNumber);
 
+    // From the first signal on, the process ends within bound: unless this
+    // object has gone by then (the program ended in its own time),
+    // lastResort runs on the watchdog's thread and the process ends at once
+    // with the status a shell gives an end by that signal, 128 plus its
+    // number. lastResort must not wait for the thread of the event loop.
+    // The watchdog's thread is started here, not at the signal (nothing
+    // safe in a signal handler starts a thread); it sleeps until a signal.
+    // Once per object; nothing when the handlers are not installed.
+    void boundTheEnd(std::chrono::milliseconds bound, std::function<void()> lastResort);
+
 signals:
     void received(int signalNumber);
 
 private:
     void readPipe();
+    void watchEnd();
 
     bool installed_ = false;
     int pipe_[2] = {-1, -1};
+    // The watchdog's own pipe, which the system's handler writes too.
+    int watchdogPipe_[2] = {-1, -1};
+    std::chrono::milliseconds bound_{0};
+    std::function<void()> lastResort_;
+    // Set when this object goes: the end came in time.
+    WaitEvent gone_;
+    std::unique_ptr<WorkerThread> watchdog_;
     QSocketNotifier* notifier_ = nullptr;
     static constexpr int SignalCount = 3;
     static const int Signals[SignalCount];

@@ -25,6 +25,7 @@
 #include "service/TFormPass.h"
 #include "app/TFormOptions.h"
 #include "app/TXQ2FormMain.h"
+#include "app/UnsavedProtocolSnapshot.h"
 #include "platform/Dialogs.h"
 #include "platform/HotPlug.h"
 #include "platform/LibFtdiPort.h"
@@ -226,6 +227,16 @@ void endOnTerminationSignals(TerminationSignals& termination)
     });
 }
 
+void boundTheEndOnTerminationSignals(TerminationSignals& termination)
+{
+    termination.boundTheEnd(EndBound, [] {
+        std::fprintf(stderr, "kelvary: the window did not end the program within %lld ms of the signal; ending it\n",
+                     static_cast<long long>(EndBound.count()));
+        if (const std::shared_ptr<UnsavedProtocolSnapshot> snapshot = UnsavedProtocolSnapshot::ofMainWindow())
+            snapshot->keep();
+    });
+}
+
 void ProgramWindows::onSecondStart(const QString& path)
 {
     if (!XQ2FormMain)
@@ -307,10 +318,12 @@ int runKelvary(QApplication& app, const QElapsedTimer& sinceStart)
         hotPlug = std::make_unique<HotPlug>();
     }
 
-    // From here a termination signal waits for the event loop; it ends the
-    // program through its own close once the windows exist.
+    // From here a termination signal ends the program through its own close
+    // once the windows exist, as the event loop takes it; when the window's
+    // thread does not end it within EndBound, the watchdog does.
     TerminationSignals termination;
     endOnTerminationSignals(termination);
+    boundTheEndOnTerminationSignals(termination);
 
     int result = 0;
     {

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -58,6 +59,18 @@ void makeWindowOfMainWindow(QWidget& window, QWidget& mainWindow);
 // close (unsaved protocols kept, default setups stored); before the main
 // window exists, as they would have without us.
 void endOnTerminationSignals(TerminationSignals& termination);
+
+// How long, from the first of those signals, the window's thread has to
+// end the program in its own way before the end is taken from it: well
+// under a second, and far more than its own unattended close needs.
+inline constexpr std::chrono::milliseconds EndBound{500};
+
+// Whatever the window's thread is doing, a termination signal ends the
+// program within EndBound: when the thread has not ended it by then, the
+// unsaved protocols, as the main window last had them, are kept by the
+// watchdog's thread (unless the window's own close kept them first) and
+// the process ends with 128 plus the signal's number.
+void boundTheEndOnTerminationSignals(TerminationSignals& termination);
 
 // Start-up, then the event loop until the main window closes; beforeLoop
 // runs once start-up is through, just before the loop starts. A program that

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <vector>
 
@@ -93,6 +95,33 @@ TEST(TerminationSignals, OneObjectHoldsTheHandlersAtATime)
     QObject::connect(&first, &TerminationSignals::received, [&received](int) { ++received; });
     ASSERT_EQ(::raise(SIGTERM), 0);
     EXPECT_TRUE(processEventsUntil([&] { return received == 1; }, HangGuardMs));
+}
+
+// A bound end whose program ends in time (the object goes) leaves no trace
+// of the watchdog: it neither runs the last resort nor ends the process,
+// whether it was waiting for a signal or already counting out its bound.
+// The bound is far longer than the test, so only the object's going can
+// end the wait.
+TEST(TerminationSignals, AnEndInTimeLeavesTheWatchdogQuiet)
+{
+    testApplication();
+    for (const bool signalled : {false, true}) {
+        SCOPED_TRACE(signalled);
+        const ScopedSignalAction restore(SIGTERM, ownHandler);
+        std::atomic<bool> lastResort{false};
+        {
+            TerminationSignals termination;
+            ASSERT_TRUE(termination.isInstalled());
+            termination.boundTheEnd(std::chrono::hours(1), [&lastResort] { lastResort = true; });
+            int received = 0;
+            QObject::connect(&termination, &TerminationSignals::received, [&received](int) { ++received; });
+            if (signalled) {
+                ASSERT_EQ(::raise(SIGTERM), 0);
+                EXPECT_TRUE(processEventsUntil([&] { return received == 1; }, HangGuardMs));
+            }
+        }
+        EXPECT_FALSE(lastResort);
+    }
 }
 
 } // namespace
