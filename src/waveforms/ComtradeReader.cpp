@@ -1168,6 +1168,10 @@ ComtradeRecording readRecording(const QByteArray& configuration, const Recording
         qsizetype i = 2;
         for (; line(i).contains(u','); ++i) {
             const qsizetype index = i - 2;
+            if (index >= MaxChannels) {
+                r.channels.clear(); // nothing a window would list for long
+                return refused(r, comtradeTexts().TooManyChannels.arg(MaxChannels));
+            }
             const int kind = index < analogLines ? 0 : index < countedLines ? 1 : -1;
             r.channels.push_back(channelOf(lines[i], kind));
         }

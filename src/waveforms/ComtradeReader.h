@@ -233,6 +233,11 @@ inline constexpr size_t MaxRecordingValues = size_t(1) << 26;
 // long before).
 inline constexpr qint64 MaxDataFileBytes = qint64(1) << 32;
 
+// The most channel lines a configuration may have: far more than any
+// recorder's, few enough that the window lists them in moments; a
+// configuration with more is refused as soon as the read meets them.
+inline constexpr qsizetype MaxChannels = 100'000;
+
 // The largest configuration read: a line of some hundred bytes per channel,
 // so 16 MiB holds far more channels than any recorder has.
 inline constexpr qint64 MaxConfigurationBytes = qint64(16) << 20;

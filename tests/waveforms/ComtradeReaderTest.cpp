@@ -183,6 +183,20 @@ TEST(ComtradeReader, RefusesCountsThatAreNegativeOrMoreThanTheFileHolds)
     }
 }
 
+// A configuration of more channels than any recorder has is refused as
+// soon as the read meets them, saying why, however many more it lists.
+TEST(ComtradeReader, RefusesMoreChannelsThanAnyRecorderHas)
+{
+    QStringList channels;
+    for (qsizetype c = 1; c <= MaxChannels + 1; ++c)
+        channels << QString::number(c) + QStringLiteral(",0");
+    const ComtradeRecording r =
+        read(configuration(QStringLiteral("%1,0A,%1D").arg(MaxChannels + 1), channels), "1,0\n");
+    EXPECT_EQ(r.outcome, Outcome::Refused);
+    EXPECT_EQ(text(r.message), "В файле конфигурации больше 100000 каналов.");
+    EXPECT_TRUE(r.channels.empty());
+}
+
 TEST(ComtradeReader, StationLineSplitsAtTheFirstComma)
 {
     QByteArray cfg = oneAndOne();
