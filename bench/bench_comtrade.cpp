@@ -14,8 +14,18 @@
 // (so that nothing read depends on the file afterwards): the read may grow
 // the program's peak memory by no more than the file's size and one series
 // shown (a key and a value a record).
+//
+// Peak memory: reading and holding a BINARY, BINARY32 or FLOAT32 recording,
+// also one with a missing sample in every analog channel or with stamps
+// that wrap past 2^32 microseconds, may raise the peak by at most 1.2 times
+// its data file: a channel decoded into doubles, or record times made into
+// a table, fails it. Sixteen users of one recording at once (the regimes of
+// a complex-mode program) may raise it by at most 1.2 times what one does:
+// a read of its own per user fails it. Peaks are counts of memory, which a
+// busy machine does not change.
 
 #include "waveforms/ComtradeReader.h"
+#include "waveforms/SharedRecordings.h"
 
 #include "BenchChecks.h"
 #include "ReferenceWork.h"
@@ -24,6 +34,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -38,8 +49,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -384,7 +397,124 @@ void measure(benchmark::State& state, const char* type, double limitRatio)
                                       + std::to_string(allowed / 1e6) + " MB");
 }
 
+// The recordings whose peak memory is measured: their data files' size,
+// and how much more than it reading and holding one may raise the peak.
+constexpr qint64 MemoryDataBytes = 60'000'000;
+constexpr double PeakLimit = 1.2;
+
+enum class Variant { Plain, Missing, Wrapping };
+
+// A recording of the relay's channels in a BINARY, BINARY32 or FLOAT32
+// file: Missing marks one sample of every analog channel missing, Wrapping
+// starts the stamps a second before they wrap past 2^32 microseconds.
+QString memoryRecording(QTemporaryDir& dir, const char* type, Variant variant)
+{
+    const QString name = QStringLiteral("mem-%1-%2").arg(type).arg(int(variant));
+    const QString cfg = dir.filePath(name + QStringLiteral(".cfg"));
+    QFile c(cfg);
+    if (!c.open(QIODevice::WriteOnly) || c.write(configuration(type)) < 0)
+        return {};
+    c.close();
+    const bool narrow = std::string(type) == "BINARY";
+    const bool floats = std::string(type) == "FLOAT32";
+    std::ofstream out((dir.filePath(name + QStringLiteral(".dat"))).toStdString(), std::ios::binary);
+    const int64_t recordSize = 8 + (narrow ? 2 : 4) * Analog + 2 * ((Digital + 15) / 16);
+    const uint64_t start = variant == Variant::Wrapping ? 0x100000000ull - 1'000'000ull : 0;
+    std::string chunk;
+    const auto put = [&chunk](uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            chunk.push_back(char((v >> (8 * i)) & 0xFF));
+    };
+    for (int64_t k = 0; (k + 1) * recordSize <= MemoryDataBytes; ++k) {
+        put(uint64_t(k + 1), 4);
+        put((start + uint64_t(stamp(k))) & 0xFFFFFFFFu, 4);
+        const bool missing = variant == Variant::Missing && k == 1000;
+        for (int a = 0; a < Analog; ++a) {
+            const int16_t v = sample(a, k);
+            if (narrow) {
+                put(missing ? 0x8000u : uint16_t(v), 2);
+            } else if (floats) {
+                const float f = missing ? std::numeric_limits<float>::quiet_NaN() : float(v);
+                uint32_t bits = 0;
+                std::memcpy(&bits, &f, sizeof bits);
+                put(bits, 4);
+            } else {
+                put(missing ? 0x80000000u : uint32_t(int32_t(v)), 4);
+            }
+        }
+        put(status(k), 2);
+        if (chunk.size() > (1 << 20)) {
+            out.write(chunk.data(), std::streamsize(chunk.size()));
+            chunk.clear();
+        }
+    }
+    out.write(chunk.data(), std::streamsize(chunk.size()));
+    return out ? cfg : QString();
+}
+
+// How much reading and holding the recording raises the peak, by users
+// reading it at once and holding it until all have read it; -1 where it
+// was not read whole.
+int64_t peakGrowthOfUsers(const QString& cfg, int users)
+{
+    resetPeakMemory();
+    const int64_t before = peakMemory();
+    std::vector<ComtradeRecording> held(static_cast<size_t>(users));
+    std::vector<std::thread> threads;
+    for (int u = 0; u < users; ++u)
+        threads.emplace_back([&held, &cfg, u] { held[size_t(u)] = readSharedComtrade(cfg); });
+    for (std::thread& t : threads)
+        t.join();
+    const int64_t growth = peakMemory() - before;
+    for (const ComtradeRecording& r : held)
+        if (r.outcome != ComtradeRecording::Outcome::Read || r.series.size() != size_t(Analog + Digital))
+            return -1;
+    return growth;
+}
+
 } // namespace
+
+static void BM_PeakMemoryOfRecordings(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* type;
+        Variant variant;
+        const char* name;
+    } cases[] = {{"BINARY", Variant::Plain, "binary"},       {"BINARY", Variant::Missing, "binary_missing"},
+                 {"BINARY", Variant::Wrapping, "binary_wrapping"}, {"BINARY32", Variant::Missing, "binary32_missing"},
+                 {"FLOAT32", Variant::Missing, "float32_missing"}};
+    for (auto _ : state) {
+        for (const auto& c : cases) {
+            const QString cfg = memoryRecording(dir, c.type, c.variant);
+            const double size = double(QFileInfo(QString(cfg).replace(QStringLiteral(".cfg"), QStringLiteral(".dat"))).size());
+            const int64_t growth = cfg.isEmpty() ? -1 : peakGrowthOfUsers(cfg, 1);
+            if (growth < 0) {
+                failBenchmarkCheck(state, std::string("the ") + c.name + " recording was not written or read whole");
+                continue;
+            }
+            state.counters[std::string(c.name) + "_peak_x_file"] = double(growth) / size;
+            std::printf("%s recording: the peak grows by %.0f MB reading and holding a %.0f MB data file (%.2f times)\n",
+                        c.name, double(growth) / 1e6, size / 1e6, double(growth) / size);
+            if (double(growth) > PeakLimit * size)
+                failBenchmarkCheck(state, std::string("reading the ") + c.name + " recording grows the peak by "
+                                              + std::to_string(double(growth) / size) + " times its data file, more than "
+                                              + std::to_string(PeakLimit));
+            if (c.variant != Variant::Plain)
+                continue;
+            // Sixteen users at once, against one just before.
+            const int64_t many = peakGrowthOfUsers(cfg, 16);
+            state.counters["sixteen_users_x_one"] = double(many) / double(growth);
+            std::printf("sixteen users of one recording: the peak grows by %.0f MB, one user's by %.0f MB\n",
+                        double(many) / 1e6, double(growth) / 1e6);
+            if (many < 0 || double(many) > PeakLimit * double(growth))
+                failBenchmarkCheck(state, "sixteen users of one recording grow the peak by "
+                                              + std::to_string(double(many) / double(growth))
+                                              + " times what one does, more than " + std::to_string(PeakLimit));
+        }
+    }
+}
+BENCHMARK(BM_PeakMemoryOfRecordings)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 static void BM_ReadBinaryRecording120MB(benchmark::State& state)
 {

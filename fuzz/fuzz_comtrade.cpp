@@ -92,10 +92,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!hasData)
         CHECK(r.series.empty());
     size_t values = 0;
+    const bool ascii = r.fileTypeLine && r.fileTypeLine->toUpper().contains(QStringLiteral("ASCII"));
+    // A sample is a whole record: an ASCII one has every field of its
+    // series, each after a comma (a blank field is a missing sample; a
+    // record with fewer fields ends the data there); a BINARY one takes at
+    // least its number and stamp.
+    const size_t commas = size_t(std::count(dataFile.begin(), dataFile.end(), ','));
+    if (ascii)
+        CHECK(r.samples * (r.series.size() + 1) <= commas);
+    else
+        CHECK(r.samples <= size_t(dataFile.size()) / 8);
     for (const auto& s : r.series) {
         values += s->size();
-        // A record takes at least four bytes of the data file (BINARY eight).
-        CHECK(s->size() <= size_t(dataFile.size()) / 4);
         checkSeries(*s);
     }
     CHECK(r.missingSamples <= values);
@@ -107,7 +115,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CHECK(r.samples <= r.countedSamples + 1);
     if (r.recordsBeyond > 0)
         CHECK(r.samples == r.countedSamples && r.recordsBeyond >= 2);
-    const bool ascii = r.fileTypeLine && r.fileTypeLine->toUpper().contains(QStringLiteral("ASCII"));
     if (ascii)
         CHECK(values <= MaxRecordingValues);
     for (const TChannel& c : r.channels)

@@ -14,6 +14,7 @@
 
 #include "common/CodePages.h"
 #include "common/FileRead.h"
+#include "common/FileReasonTexts.h"
 #include "common/Numbers.h"
 #include "common/ParallelFor.h"
 #include "waveforms/ComtradeTexts.h"
@@ -77,26 +78,56 @@ std::vector<double> RecordedSeries::values() const
     return v;
 }
 
+size_t RecordedSeries::madeBytes() const
+{
+    size_t bytes = (envelope_.blockCount() + envelope_.blockCount() / CurveEnvelope::Group) * sizeof(MinMax);
+    if (doubles_)
+        bytes += count_ * sizeof(double);
+    if (times_.table)
+        bytes += times_.table->size() * sizeof(double);
+    if (times_.segments)
+        bytes += times_.segments->size() * sizeof(RateSegment);
+    return bytes;
+}
+
+const RateSegment& TimeBase::segmentOf(size_t i) const
+{
+    // The last segment that starts at or before i; the first starts at 0.
+    const auto after = std::upper_bound(segments->begin(), segments->end(), i,
+                                        [](size_t k, const RateSegment& s) { return k < s.first; });
+    return after == segments->begin() ? *after : *(after - 1);
+}
+
+void TimeBase::fill(size_t first, size_t last, double shift, double* keys) const
+{
+    if (first >= last)
+        return;
+    if (table) {
+        const double* t = table->data();
+        for (size_t i = first; i < last; ++i)
+            keys[i - first] = t[i] + shift;
+    } else if (segments) {
+        for (size_t i = first; i < last; ++i)
+            keys[i - first] = at(i) + shift;
+    } else {
+        const uint8_t* p = stamps + first * stride;
+        for (size_t i = first; i < last; ++i, p += stride)
+            keys[i - first] = double(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24)
+                                  * multiplier * 1e-6
+                              + shift;
+    }
+}
+
 void RecordedSeries::points(size_t first, size_t last, double* keys, double* values) const
 {
-    if (times_.table) {
-        const double* t = times_.table->data();
-        for (size_t i = first; i < last; ++i)
-            keys[i - first] = t[i] + shift_;
-    } else if (first < last) {
-        const uint8_t* p = times_.stamps + first * times_.stride;
-        for (size_t i = first; i < last; ++i, p += times_.stride)
-            keys[i - first] = double(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24)
-                                  * times_.multiplier * 1e-6
-                              + shift_;
-    }
+    times_.fill(first, last, shift_, keys);
     if (doubles_) {
         std::copy(doubles_ + first, doubles_ + last, values);
         return;
     }
     // A run of words decoded by one loop of their own form.
     const RecordWords w = words_;
-    if (w.bit >= 0 || w.format != RecordWords::Format::Int16) {
+    if (w.bit >= 0 || w.format != RecordWords::Format::Int16 || first < w.zeroBefore) {
         for (size_t i = first; i < last; ++i)
             values[i - first] = w.at(i);
         return;
@@ -140,12 +171,22 @@ using Outcome = ComtradeRecording::Outcome;
 // Not a record, a field: what stops a read in the middle.
 struct Stop {};
 
+// A message ends with one period: the program's own reasons end with one
+// and are put before the period of the text that names the file; an
+// ellipsis stays.
+QString endedOnce(QString text)
+{
+    if (text.endsWith(QLatin1String("..")) && !text.endsWith(QLatin1String("...")))
+        text.chop(1);
+    return text;
+}
+
 // A refusal keeps what was read of the configuration, so that the window
 // still shows what the file says; it never has series.
 ComtradeRecording refused(ComtradeRecording r, const QString& message)
 {
     r.outcome = Outcome::Refused;
-    r.message = message;
+    r.message = endedOnce(message);
     r.series.clear();
     r.chartTitle.clear();
     return r;
@@ -333,22 +374,15 @@ struct Columns {
     }
 };
 
-// A ".cff" file is read from its start up to this for its sections before
-// the data: a configuration of at most MaxConfigurationBytes and its texts.
-constexpr qint64 CffHeadBytes = 2 * MaxConfigurationBytes;
-
 QString tooLarge(size_t maxValues)
 {
     return comtradeTexts().RecordTooLarge.arg(maxValues);
 }
 
-// One BINARY channel: where its words are and their envelope; or, where the
-// file marks samples of it as missing, its values decoded with each missing
-// one filled.
+// One BINARY channel: where its words are and their envelope.
 struct ChannelWords {
     RecordWords words;
     CurveEnvelope envelope;
-    std::shared_ptr<const std::vector<double>> filled;
 };
 
 // What a data file gave: ASCII, a time stamp per record (NaN where
@@ -431,9 +465,12 @@ bool goesOn(double number, double stamp, bool allZero, double previousNumber, do
     return !(std::isfinite(stamp) && std::isfinite(previousStamp) && stamp < previousStamp);
 }
 
-// The record lines after the ones read, to tell the user how many there
-// are: lines that hold a comma, up to the first that does not or an end
-// mark (what ends the records as the reader reads them).
+// The records after the ones read, to tell the user how many there are:
+// lines of numbers (blank fields count as missing ones), a sample number,
+// a stamp and values, up to the first line that is no record (an
+// "end,of,file" line, text) or an end mark (what ends the records as the
+// reader reads them). What pads a file's last block (records of nothing
+// but zeros after their number) is no record.
 size_t recordLinesAfter(AsciiDataLines& lines, const BuildProgress* progress)
 {
     size_t count = 0;
@@ -446,9 +483,28 @@ size_t recordLinesAfter(AsciiDataLines& lines, const BuildProgress* progress)
         if (mark)
             lineEnd = mark;
         if (!std::all_of(l.begin, lineEnd, isBlank)) {
-            if (!std::memchr(l.begin, ',', size_t(lineEnd - l.begin)))
+            if (l.cut || !std::memchr(l.begin, ',', size_t(lineEnd - l.begin)))
                 break;
-            ++count;
+            bool numbers = true, allZero = true;
+            bool number = true; // the first field: the sample number, left out of allZero
+            for (const char* field = l.begin; numbers;) {
+                const char* fieldEnd = static_cast<const char*>(std::memchr(field, ',', size_t(lineEnd - field)));
+                if (!fieldEnd)
+                    fieldEnd = lineEnd;
+                double value = 0.0;
+                if (!blankField(field, fieldEnd)) {
+                    numbers = asciiNumber(field, fieldEnd, value);
+                    allZero = allZero && (number || value == 0.0);
+                }
+                number = false;
+                if (fieldEnd == lineEnd)
+                    break;
+                field = fieldEnd + 1;
+            }
+            if (!numbers)
+                break;
+            if (!allZero)
+                ++count;
         }
         if (mark || l.cut)
             break;
@@ -679,21 +735,53 @@ bool missingWord(const uint8_t* p, RecordWords::Format format)
     return false;
 }
 
-// A channel's values decoded, each missing sample filled with the last
-// value before it (0 before the first); adds the missing ones to missing.
-std::shared_ptr<const std::vector<double>> filledValues(const RecordWords& w, size_t records, size_t& missing)
+// Each missing word of a channel written over with the last present word
+// before it, so the channel keeps the file's width and plays each missing
+// sample as the last sample before it; the missing samples before the
+// first present one play 0 (zeroBefore). Adds the missing ones to missing.
+void fillMissingWords(RecordWords& w, uint8_t* first, size_t records, size_t& missing)
 {
-    auto values = std::make_shared<std::vector<double>>(records);
-    double last = 0.0;
-    for (size_t k = 0; k < records; ++k) {
-        if (missingWord(w.first + k * w.stride, w.format)) {
-            ++missing;
-            (*values)[k] = last;
-        } else {
-            (*values)[k] = last = w.at(k);
+    const size_t width = w.format == RecordWords::Format::Int16 ? 2 : 4;
+    const uint8_t* present = nullptr;
+    uint8_t* p = first;
+    for (size_t k = 0; k < records; ++k, p += w.stride) {
+        if (!missingWord(p, w.format)) {
+            present = p;
+            continue;
         }
+        ++missing;
+        if (present)
+            std::memcpy(p, present, width);
+        else
+            w.zeroBefore = k + 1;
     }
-    return values;
+}
+
+// A channel's envelope made from its decoded values.
+CurveEnvelope envelopeOfWords(const RecordWords& w, size_t records, size_t blockPoints)
+{
+    CurveEnvelope e(records, blockPoints);
+    for (size_t b = 0; b < e.blockCount(); ++b) {
+        MinMax range;
+        for (size_t k = b * blockPoints; k < std::min(records, (b + 1) * blockPoints); ++k)
+            range.add(w.at(k));
+        e.setBlock(b, range);
+    }
+    e.summarize();
+    return e;
+}
+
+// The points per block of a BINARY recording's envelopes: the blocks of all
+// its series take at most a sixteenth of its records' bytes (a block is
+// sizeof(MinMax), 16 bytes), so a recording of many status channels, a bit
+// each, is not held twice over in its envelopes. A range over a span then
+// decodes at most two blocks at its ends.
+size_t envelopeBlockPoints(size_t series, size_t recordSize)
+{
+    size_t points = CurveEnvelope::Block;
+    while (points < 1024 && series * sizeof(MinMax) * 16 > points * recordSize)
+        points *= 2;
+    return points;
 }
 
 // Whether BINARY record k, past the counted ones, goes on as a sample after
@@ -708,6 +796,32 @@ bool recordGoesOn(const uint8_t* bytes, size_t recordSize, size_t k)
     };
     const bool allZero = std::all_of(record + 4, record + recordSize, [](uint8_t b) { return b == 0; });
     return goesOn(double(u32(record)), stampOf(record), allZero, double(u32(before)), stampOf(before));
+}
+
+// The records at the end of a BINARY file, from record from on, that pad
+// its last block: nothing but zeros after their sample number. Read from
+// the end back, a part at a time, up to the first record that is not.
+size_t paddingAtEnd(const RecordingData& data, size_t recordSize, size_t from, size_t whole,
+                    const BuildProgress* progress)
+{
+    const size_t partRecords = std::max<size_t>(1, (size_t(1) << 20) / recordSize);
+    std::vector<uint8_t> part;
+    size_t end = whole; // the records [end, whole) are padding
+    while (end > from) {
+        throwIfCancelled(progress);
+        const size_t first = end - std::min(partRecords, end - from);
+        part.resize((end - first) * recordSize);
+        const qint64 got = data.read(qint64(first * recordSize), reinterpret_cast<char*>(part.data()), qint64(part.size()));
+        if (got != qint64(part.size()))
+            return whole - end; // the file has shrunk since: what was seen
+        for (size_t k = end - first; k-- > 0;) {
+            const uint8_t* record = part.data() + k * recordSize;
+            if (!std::all_of(record + 4, record + recordSize, [](uint8_t b) { return b == 0; }))
+                return whole - (first + k + 1);
+        }
+        end = first;
+    }
+    return whole - end;
 }
 
 // BINARY data: fixed records of the sample number, the time stamp (0xFFFFFFFF
@@ -737,7 +851,7 @@ DataRead readBinaryData(const RecordingData& data, const ComtradeRecording& r, s
     const size_t wanted = counted < whole ? std::min(whole, counted + 2) : whole;
     const DataBlock block = readDataBlock(data, wanted * recordSize, progress);
     const size_t there = block.got / recordSize; // fewer where the file has shrunk since
-    const uint8_t* const bytes = block.bytes.get();
+    uint8_t* const bytes = block.bytes.get();
     d.keep = block.bytes;
     d.bytes = bytes;
     d.recordSize = recordSize;
@@ -746,7 +860,7 @@ DataRead readBinaryData(const RecordingData& data, const ComtradeRecording& r, s
     size_t records = std::min(there, counted);
     if (records < there && recordGoesOn(bytes, recordSize, records)) {
         if (records + 1 < there && recordGoesOn(bytes, recordSize, records + 1))
-            d.beyond = whole - records;
+            d.beyond = whole - records - paddingAtEnd(data, recordSize, records + 2, whole, progress);
         else
             ++records;
     }
@@ -763,25 +877,26 @@ DataRead readBinaryData(const RecordingData& data, const ComtradeRecording& r, s
     // least and greatest words; a status bit's from the OR and the AND of
     // its words.
     d.words.resize(analogSeries + digitalSeries);
+    const size_t blockPoints = envelopeBlockPoints(analogSeries + digitalSeries, recordSize);
     for (size_t i = 0; i < analogSeries; ++i) {
         const Scaling s = scalingOf(i < analog.size() ? analog[i] : nullptr);
         RecordWords& w = d.words[i].words;
         w = {bytes + 8 + width * i, recordSize, -1, s.scaled ? s.a : 1.0, s.scaled ? s.b : 0.0, format};
-        d.words[i].envelope = CurveEnvelope(records);
+        d.words[i].envelope = CurveEnvelope(records, blockPoints);
     }
     for (size_t j = 0; j < digitalSeries; ++j) {
         d.words[analogSeries + j].words = {bytes + statusStart + 2 * (j / 16), recordSize, int(j % 16)};
-        d.words[analogSeries + j].envelope = CurveEnvelope(records);
+        d.words[analogSeries + j].envelope = CurveEnvelope(records, blockPoints);
     }
     // Blocks apart are summed up apart: runs of them on the machine's cores.
     const auto missing = std::make_unique<std::atomic<bool>[]>(analogSeries);
     const size_t statusWords = (digitalSeries + 15) / 16;
-    const size_t blocks = (records + CurveEnvelope::Block - 1) / CurveEnvelope::Block;
-    parallelFor(blocks, 2048, [&](size_t firstBlock, size_t lastBlock) {
+    const size_t blocks = (records + blockPoints - 1) / blockPoints;
+    parallelFor(blocks, 2048 * CurveEnvelope::Block / blockPoints, [&](size_t firstBlock, size_t lastBlock) {
         std::vector<uint16_t> ors(statusWords), ands(statusWords);
         for (size_t block = firstBlock; block < lastBlock; ++block) {
-            const size_t first = block * CurveEnvelope::Block;
-            const size_t last = std::min(records, first + CurveEnvelope::Block);
+            const size_t first = block * blockPoints;
+            const size_t last = std::min(records, first + blockPoints);
             const uint8_t* run = bytes + first * recordSize;
             for (size_t i = 0; i < analogSeries; ++i) {
                 const WordRange words = wordRange(run + 8 + width * i, recordSize, last - first, format);
@@ -814,10 +929,24 @@ DataRead readBinaryData(const RecordingData& data, const ComtradeRecording& r, s
     });
     for (auto& series : d.words)
         series.envelope.summarize();
-    // The few channels with missing samples are decoded once, filled.
+    // The channels with missing samples have them filled in their own
+    // words, side by side (each writes only its own bytes), and their
+    // envelopes made again from what they now play.
+    std::vector<size_t> withMissing;
     for (size_t i = 0; i < analogSeries; ++i)
         if (missing[i].load(std::memory_order_relaxed))
-            d.words[i].filled = filledValues(d.words[i].words, records, d.missing);
+            withMissing.push_back(i);
+    std::vector<size_t> missingOf(withMissing.size(), 0);
+    parallelFor(withMissing.size(), 1, [&](size_t first, size_t last) {
+        for (size_t m = first; m < last; ++m) {
+            throwIfCancelled(progress);
+            ChannelWords& c = d.words[withMissing[m]];
+            fillMissingWords(c.words, bytes + 8 + width * withMissing[m], records, missingOf[m]);
+            c.envelope = envelopeOfWords(c.words, records, blockPoints);
+        }
+    });
+    for (const size_t m : missingOf)
+        d.missing += m;
     return d;
 }
 
@@ -826,9 +955,11 @@ DataRead readBinaryData(const RecordingData& data, const ComtradeRecording& r, s
 // taken at it; sample 1 lies at 0 and each next sample one period of its own
 // rate after the one before. Samples past the last line's end keep the last
 // rate. False when a rate is not a positive number, there is none, or the
-// times do not increase.
+// times do not increase. segments, where given, gets the segments that
+// give these times (TimeBase).
 template <class Time>
-bool timesFromRates(const std::vector<std::pair<QString, QString>>& rates, size_t n, Time&& time)
+bool timesFromRates(const std::vector<std::pair<QString, QString>>& rates, size_t n, Time&& time,
+                    std::vector<RateSegment>* segments = nullptr)
 {
     if (rates.empty())
         return false;
@@ -843,6 +974,8 @@ bool timesFromRates(const std::vector<std::pair<QString, QString>>& rates, size_
         if (!ReadNumber(rates[line].second, &last) || !(last >= 0.0))
             last = 0.0;
         const size_t stop = lastLine ? n : std::min(n, size_t(std::min(last, double(n))));
+        if (segments && stop > first)
+            segments->push_back({first, base, rate});
         for (size_t k = first; k < stop; ++k) {
             const double t = first == 0 ? double(k) / rate : base + double(k - first + 1) / rate;
             if (!std::isfinite(t) || (k > 0 && !(t > previous)))
@@ -858,18 +991,10 @@ bool timesFromRates(const std::vector<std::pair<QString, QString>>& rates, size_
     return true;
 }
 
-// Times that a playback can step through: finite, each after the one before.
-bool increasing(const std::vector<double>& times)
-{
-    for (size_t k = 0; k < times.size(); ++k)
-        if (!std::isfinite(times[k]) || (k > 0 && !(times[k] > times[k - 1])))
-            return false;
-    return true;
-}
-
 struct RecordTimes {
-    bool fromStamps = false;   // the stamps are the times
-    std::vector<double> times; // else the times
+    bool fromStamps = false;           // the stamps are the times
+    std::vector<RateSegment> segments; // else the rate table's times
+    double origin = 0.0;               // added to them
     bool stampsOverruled = false;
 };
 
@@ -880,8 +1005,9 @@ struct RecordTimes {
 // they leave it (gaps, backward jumps) the table's times are taken, from the
 // first stamp on, and stampsOverruled tells so. Without a table the stamps
 // are taken when they do not go back and the last lies after the first.
-// Empty optional when neither gives a time base. Only the table's times are
-// made into an array: stamps taken stay where they are.
+// Empty optional when neither gives a time base. No times are made into an
+// array: stamps taken stay where they are, the table's times are computed
+// from its segments when asked for.
 template <class Stamp>
 std::optional<RecordTimes> recordTimes(const Stamp& stamp, size_t n,
                                        const std::vector<std::pair<QString, QString>>& rates)
@@ -926,10 +1052,22 @@ std::optional<RecordTimes> recordTimes(const Stamp& stamp, size_t n,
         r.fromStamps = true;
         return r;
     }
-    r.times.resize(n);
-    timesFromRates(rates, n, [&r, origin](size_t k, double t) { r.times[k] = t + origin; });
-    if (!increasing(r.times))
+    // Times that a playback can step through: finite, each after the one
+    // before (the origin added may join two).
+    bool increasing = true;
+    double last = 0.0;
+    timesFromRates(
+        rates, n,
+        [&increasing, &last, origin](size_t k, double t) {
+            const double at = t + origin;
+            if (!std::isfinite(at) || (k > 0 && !(at > last)))
+                increasing = false;
+            last = at;
+        },
+        &r.segments);
+    if (!increasing)
         return std::nullopt;
+    r.origin = origin;
     r.stampsOverruled = anyStamp;
     return r;
 }
@@ -1030,6 +1168,10 @@ ComtradeRecording readRecording(const QByteArray& configuration, const Recording
         qsizetype i = 2;
         for (; line(i).contains(u','); ++i) {
             const qsizetype index = i - 2;
+            if (index >= MaxChannels) {
+                r.channels.clear(); // nothing a window would list for long
+                return refused(r, comtradeTexts().TooManyChannels.arg(MaxChannels));
+            }
             const int kind = index < analogLines ? 0 : index < countedLines ? 1 : -1;
             r.channels.push_back(channelOf(lines[i], kind));
         }
@@ -1101,7 +1243,9 @@ ComtradeRecording readRecording(const QByteArray& configuration, const Recording
         return refused(r, comtradeTexts().NoTimeScale);
     TimeBase shared;
     if (!times->fromStamps) {
-        shared = TimeBase(std::make_shared<const std::vector<double>>(std::move(times->times)));
+        shared.segments = std::make_shared<const std::vector<RateSegment>>(std::move(times->segments));
+        shared.origin = times->origin;
+        shared.count = records;
     } else if (ascii) {
         for (size_t k = 0; k < records; ++k)
             d.stamps[k] = asciiStamp(k);
@@ -1132,10 +1276,6 @@ ComtradeRecording readRecording(const QByteArray& configuration, const Recording
         const double shift = scalingOf(channel).shift;
         if (ascii)
             r.series.push_back(std::make_shared<const RecordedSeries>(shared, shift, d.values.series(s), records));
-        else if (s < d.words.size() && d.words[s].filled)
-            r.series.push_back(std::make_shared<const RecordedSeries>(
-                shared, shift, std::shared_ptr<const double>(d.words[s].filled, d.words[s].filled->data()),
-                records));
         else if (s < d.words.size())
             r.series.push_back(std::make_shared<const RecordedSeries>(shared, shift, d.keep, d.words[s].words,
                                                                       records, std::move(d.words[s].envelope)));
@@ -1193,39 +1333,94 @@ QString comtradeDataWarning(const ComtradeRecording& r)
     return notes.join(u'\n');
 }
 
-CffSections splitCff(QByteArrayView cff)
+namespace {
+
+// The longest line looked at as a section header: no header is longer, and
+// a text line of any length is passed over without being kept.
+constexpr qsizetype MaxCffHeaderBytes = 4096;
+
+// A ".cff" file's sections, read a part at a time from its start: its texts
+// (INF, HDR) may be of any length, as the data is found after them; only
+// the configuration is kept, up to MaxConfigurationBytes.
+CffSections scanCff(const RecordingData& file, const BuildProgress* progress)
 {
+    constexpr qint64 PartBytes = qint64(1) << 20;
     CffSections s;
-    qsizetype p = 0;
+    const qint64 size = file.size();
     QByteArray kind;
-    qsizetype sectionStart = 0;
-    const auto close = [&](qsizetype sectionEnd) {
-        if (kind == "CFG" && s.configuration.isEmpty())
-            s.configuration = cff.sliced(sectionStart, sectionEnd - sectionStart).toByteArray();
+    qint64 sectionStart = 0;
+    const auto close = [&](qint64 sectionEnd) {
+        if (kind != "CFG" || !s.configuration.isEmpty() || s.configurationTooLarge)
+            return;
+        const qint64 bytes = sectionEnd - sectionStart;
+        if (bytes > MaxConfigurationBytes) {
+            s.configurationTooLarge = true;
+            return;
+        }
+        s.configuration.resize(qsizetype(bytes));
+        s.configuration.truncate(qsizetype(file.read(sectionStart, s.configuration.data(), bytes)));
     };
-    while (p < cff.size()) {
-        qsizetype eol = cff.indexOf('\n', p);
-        const qsizetype next = eol < 0 ? cff.size() : eol + 1;
-        const qsizetype lineEnd = eol < 0 ? cff.size() : eol;
-        if (const std::optional<CffHeader> h = cffHeader(cff.sliced(p, lineEnd - p))) {
-            close(p);
-            kind = h->kind;
-            sectionStart = next;
-            if (kind == "DAT") {
-                // The data runs to the size the header gives, else to the end
-                // of the file: BINARY data may hold any byte, a line of
-                // dashes too.
-                s.hasData = true;
-                s.dataOffset = next;
-                s.dataSize = h->bytes >= 0 ? std::min<qint64>(h->bytes, cff.size() - next) : cff.size() - next;
-                s.declaredDataSize = h->bytes;
-                return s;
+    std::unique_ptr<char[]> part(new char[size_t(std::min(size, PartBytes)) + 1]);
+    qint64 partStart = 0, partBytes = 0;
+    QByteArray line;
+    qint64 p = 0;
+    while (p < size) {
+        // The line from p to its LF, kept while it may be a header.
+        line.clear();
+        bool longLine = false;
+        qint64 lineEnd = -1;
+        for (qint64 q = p; q < size;) {
+            if (q >= partStart + partBytes) {
+                throwIfCancelled(progress);
+                partStart = q;
+                partBytes = file.read(q, part.get(), std::min(size - q, PartBytes));
+                if (partBytes <= 0)
+                    break; // the file is shorter than it was
+            }
+            const char* const from = part.get() + (q - partStart);
+            const qint64 there = partStart + partBytes - q;
+            const char* const lf = static_cast<const char*>(std::memchr(from, '\n', size_t(there)));
+            const qint64 take = lf ? lf - from : there;
+            if (!longLine && line.size() + take <= MaxCffHeaderBytes)
+                line.append(from, qsizetype(take));
+            else
+                longLine = true;
+            q += take;
+            if (lf) {
+                lineEnd = q;
+                break;
             }
         }
+        const qint64 next = lineEnd < 0 ? size : lineEnd + 1;
+        if (!longLine)
+            if (const std::optional<CffHeader> h = cffHeader(line)) {
+                close(p);
+                kind = h->kind;
+                sectionStart = next;
+                if (kind == "DAT") {
+                    // The data runs to the size the header gives, else to the
+                    // end of the file: BINARY data may hold any byte, a line
+                    // of dashes too.
+                    s.hasData = true;
+                    s.dataOffset = next;
+                    s.dataSize = h->bytes >= 0 ? std::min<qint64>(h->bytes, size - next) : size - next;
+                    s.declaredDataSize = h->bytes;
+                    return s;
+                }
+            }
+        if (lineEnd < 0 && next < size)
+            break;
         p = next;
     }
-    close(cff.size());
+    close(size);
     return s;
+}
+
+} // namespace
+
+CffSections splitCff(QByteArrayView cff)
+{
+    return scanCff(BytesRecordingData(cff), nullptr);
 }
 
 ComtradeRecording readComtradeBytes(const QByteArray& configuration, const QByteArray* data, const QString& dataPath)
@@ -1234,6 +1429,12 @@ ComtradeRecording readComtradeBytes(const QByteArray& configuration, const QByte
         return readRecording(configuration, nullptr, dataPath);
     const BytesRecordingData bytes(*data);
     return readRecording(configuration, &bytes, dataPath);
+}
+
+QString comtradeDataPath(const QString& configurationPath)
+{
+    const bool cff = QFileInfo(configurationPath).suffix().compare(QStringLiteral("cff"), Qt::CaseInsensitive) == 0;
+    return cff ? configurationPath : findDataFile(configurationPath);
 }
 
 ComtradeRecording readComtrade(const QString& configurationPath, const BuildProgress* progress)
@@ -1274,10 +1475,12 @@ ComtradeRecording readComtrade(const QString& configurationPath, const BuildProg
         if (!cff)
             return readRecording(configuration, &whole, dataPath, progress);
         // The sections before the data hold a configuration and its texts:
-        // they are read from the file's start, the data from where it lies.
-        QByteArray head(qsizetype(std::min(file->size(), CffHeadBytes)), Qt::Uninitialized);
-        head.truncate(qsizetype(whole.read(0, head.data(), head.size())));
-        const CffSections sections = splitCff(head);
+        // they are looked through from the file's start, a part at a time,
+        // the data read from where it lies.
+        const CffSections sections = scanCff(whole, progress);
+        if (sections.configurationTooLarge)
+            return refused(ComtradeRecording{}, comtradeTexts().FileNotRead.arg(QDir::toNativeSeparators(dataPath),
+                                                                                 fileReasonTexts()->FileTooLarge));
         configuration = sections.configuration;
         if (!sections.hasData)
             return readRecording(configuration, nullptr, dataPath);

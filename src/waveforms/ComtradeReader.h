@@ -37,7 +37,9 @@ struct TChannel {
 // point i is the word i x stride bytes after first (little-endian). An
 // analog word (a signed 16- or 32-bit integer, or a 32-bit IEEE float) gives
 // a x word + b; a status channel (bit 0 to 15 of a 16-bit word) gives its
-// bit, 0 or 1.
+// bit, 0 or 1. The reader writes each missing sample's word over with the
+// last word before it, so a channel with missing samples stays at the
+// file's width; the points before its first present word play 0.
 struct RecordWords {
     enum class Format { Int16, Int32, Float32 };
     const uint8_t* first = nullptr;
@@ -45,9 +47,12 @@ struct RecordWords {
     int bit = -1; // -1: an analog word
     double a = 1.0, b = 0.0;
     Format format = Format::Int16;
+    size_t zeroBefore = 0; // the points before this are missing samples with nothing before them
 
     double at(size_t i) const
     {
+        if (i < zeroBefore)
+            return 0.0;
         const uint8_t* p = first + i * stride;
         if (bit >= 0 || format == Format::Int16) {
             const uint16_t w = uint16_t(p[0] | (p[1] << 8));
@@ -62,10 +67,20 @@ struct RecordWords {
     }
 };
 
-// The record times of a recording in seconds: a table, or the time stamps
-// of a BINARY file's records read where its values are (a stamp times the
-// multiplier is microseconds), so that a recording whose stamps are its
-// times stays the size of its records.
+// Part of a sampling-rate table's times: from record first on, record k
+// lies at k / rate where first is 0, else base + (k - first + 1) / rate.
+struct RateSegment {
+    size_t first = 0;
+    double base = 0.0;
+    double rate = 1.0;
+};
+
+// The record times of a recording in seconds: a table (an ASCII
+// recording's stamps); the time stamps of a BINARY file's records read
+// where its values are (a stamp times the multiplier is microseconds); or
+// the sampling-rate table's segments, each time computed when asked for,
+// plus origin. A recording whose times come from its stamps or its rates
+// stays the size of its records.
 struct TimeBase {
     std::shared_ptr<const std::vector<double>> table;
     const uint8_t* stamps = nullptr; // the first record's stamp
@@ -73,21 +88,32 @@ struct TimeBase {
     size_t count = 0;
     double multiplier = 1.0; // the file's time multiplier; a thousandth of it for stamps in nanoseconds
     std::shared_ptr<const void> keep; // what the stamps live in
+    std::shared_ptr<const std::vector<RateSegment>> segments;
+    double origin = 0.0; // added to the segments' times
 
     TimeBase() = default;
     template <class Table>
     TimeBase(std::shared_ptr<Table> times) : table(std::move(times))
     {
     }
-    size_t size() const { return table ? table->size() : stamps ? count : 0; }
+    size_t size() const { return table ? table->size() : (stamps || segments) ? count : 0; }
     double at(size_t i) const
     {
         if (table)
             return (*table)[i];
+        if (segments) {
+            const RateSegment& s = segmentOf(i);
+            return (s.first == 0 ? double(i) / s.rate : s.base + double(i - s.first + 1) / s.rate) + origin;
+        }
         const uint8_t* p = stamps + i * stride;
         return double(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24) * multiplier
                * 1e-6;
     }
+    // The times [first, last) plus shift into keys[0..].
+    void fill(size_t first, size_t last, double shift, double* keys) const;
+
+private:
+    const RateSegment& segmentOf(size_t i) const;
 };
 
 // One recorded channel as the data chart and the playback read it: point i
@@ -117,6 +143,9 @@ public:
 
     // Every value, copied.
     std::vector<double> values() const;
+    // The bytes the series holds beside a data file's records: values
+    // decoded into doubles, record times made into a table, its envelope.
+    size_t madeBytes() const;
     double shift() const { return shift_; }
 
 private:
@@ -177,6 +206,9 @@ struct ComtradeRecording {
     // 0 where it gives none, and the records read.
     size_t countedSamples = 0;
     size_t samples = 0;
+    // The one read this is a copy of, where it is shared (SharedRecordings):
+    // held as long as the copy is.
+    std::shared_ptr<const ComtradeRecording> holds;
     // Records the data file holds past the counted samples that were not
     // read: more than the one that recorders in the field write past their
     // count went on as samples (an older, longer file's tail, a count that
@@ -192,14 +224,19 @@ QString comtradeDataWarning(const ComtradeRecording& r);
 // The most values (records x series) an ASCII recording may hold: 2^26,
 // 512 MB as its doubles, far beyond the recorders' files (a few million
 // values), yet a bound that a damaged file cannot pass. A BINARY
-// recording's values stay in its records' bytes, copied from the file;
-// only its record times (8 bytes a record) may be made, so it is bound by
-// the size of its file.
+// recording's values and times stay in its records' bytes, copied from the
+// file (times from the rate table are computed), so it is bound by the
+// size of its file.
 inline constexpr size_t MaxRecordingValues = size_t(1) << 26;
 
 // The largest data file read (BINARY; an ASCII one meets the value bound
 // long before).
 inline constexpr qint64 MaxDataFileBytes = qint64(1) << 32;
+
+// The most channel lines a configuration may have: far more than any
+// recorder's, few enough that the window lists them in moments; a
+// configuration with more is refused as soon as the read meets them.
+inline constexpr qsizetype MaxChannels = 100'000;
 
 // The largest configuration read: a line of some hundred bytes per channel,
 // so 16 MiB holds far more channels than any recorder has.
@@ -222,6 +259,10 @@ inline constexpr qint64 MaxConfigurationBytes = qint64(16) << 20;
 // A progress given stops a long read once cancelled (BuildCancelled).
 ComtradeRecording readComtrade(const QString& configurationPath, const BuildProgress* progress = nullptr);
 
+// The data file readComtrade reads for a configuration (a ".cff" file is
+// its own).
+QString comtradeDataPath(const QString& configurationPath);
+
 // The same from the files' bytes (data: nullptr when there is no data file);
 // dataPath only names the data file in the chart title and the messages.
 ComtradeRecording readComtradeBytes(const QByteArray& configuration, const QByteArray* data, const QString& dataPath);
@@ -230,8 +271,9 @@ ComtradeRecording readComtradeBytes(const QByteArray& configuration, const QByte
 // data (DAT); the data is absent without a DAT section.
 struct CffSections {
     QByteArray configuration;
+    bool configurationTooLarge = false; // a CFG section over MaxConfigurationBytes: not kept
     bool hasData = false;
-    qsizetype dataOffset = 0, dataSize = 0;
+    qint64 dataOffset = 0, dataSize = 0;
     qint64 declaredDataSize = -1; // what the DAT header gives, where it gives it
 };
 CffSections splitCff(QByteArrayView cff);

@@ -11,6 +11,7 @@ void ComtradeTexts::load(const IniFile& language)
         {"RecordTooLarge", &ComtradeTexts::RecordTooLarge},
         {"DataShorterThanRecord", &ComtradeTexts::DataShorterThanRecord},
         {"WrongChannelCount", &ComtradeTexts::WrongChannelCount},
+        {"TooManyChannels", &ComtradeTexts::TooManyChannels},
         {"FormatNotSupported", &ComtradeTexts::FormatNotSupported},
         {"NoTimeScale", &ComtradeTexts::NoTimeScale},
         {"DataFileTooLarge", &ComtradeTexts::DataFileTooLarge},

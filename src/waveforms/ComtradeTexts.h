@@ -12,6 +12,7 @@ struct ComtradeTexts {
     QString RecordTooLarge = QStringLiteral("Запись слишком велика: в ней больше %1 значений.");
     QString DataShorterThanRecord = QStringLiteral("Файл данных короче одной записи: запись %1 байт, файл %2 байт.");
     QString WrongChannelCount = QStringLiteral("Неверное число каналов в файле конфигурации: «%1».");
+    QString TooManyChannels = QStringLiteral("В файле конфигурации больше %1 каналов.");
     QString FormatNotSupported = QStringLiteral("Формат данных %1 не поддерживается.");
     QString NoTimeScale = QStringLiteral(
         "В записи нет шкалы времени: метки времени не возрастают, а частоты дискретизации не заданы.");

@@ -59,9 +59,11 @@ private:
 
 // The first count bytes of the data in a block of their own (count may be
 // more than the data holds: got says how many there were). A long read
-// stops once progress is cancelled (BuildCancelled).
+// stops once progress is cancelled (BuildCancelled). The bytes are the
+// reader's to write (a missing sample filled in its word) until it hands
+// them on.
 struct DataBlock {
-    std::shared_ptr<const uint8_t[]> bytes;
+    std::shared_ptr<uint8_t[]> bytes;
     size_t got = 0;
 };
 DataBlock readDataBlock(const RecordingData& data, size_t count, const BuildProgress* progress);

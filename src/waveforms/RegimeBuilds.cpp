@@ -19,30 +19,46 @@ const DeviceState& RegimeHostCopy::device() const
     return deviceState();
 }
 
+void RegimeHostCopy::tell(QString key, std::function<void(RegimeHost&)> tell)
+{
+    told_.push_back({std::move(key), std::move(tell)});
+}
+
 void RegimeHostCopy::showDataFileMissing()
 {
-    told_.push_back([](RegimeHost& host) { host.showDataFileMissing(); });
+    tell(QStringLiteral("missing"), [](RegimeHost& host) { host.showDataFileMissing(); });
 }
 
 void RegimeHostCopy::showDataStopped()
 {
-    told_.push_back([](RegimeHost& host) { host.showDataStopped(); });
+    tell(QStringLiteral("stopped"), [](RegimeHost& host) { host.showDataStopped(); });
 }
 
 void RegimeHostCopy::showMessage(const QString& text)
 {
-    told_.push_back([text](RegimeHost& host) { host.showMessage(text); });
+    tell(QStringLiteral("message:") + text, [text](RegimeHost& host) { host.showMessage(text); });
 }
 
 void RegimeHostCopy::tellTo(RegimeHost& host) const
 {
-    for (const auto& tell : told_)
-        tell(host);
+    for (const Told& told : told_) {
+        if (toldInBuild_->contains(told.key))
+            continue;
+        toldInBuild_->insert(told.key);
+        told.tell(host);
+    }
+}
+
+std::unique_ptr<RegimeHostCopy> RegimeHostCopy::sibling() const
+{
+    auto host = std::make_unique<RegimeHostCopy>(*this);
+    host->told_.clear();
+    return host;
 }
 
 RegimeHostCopy& RegimesAside::nextHost()
 {
-    hosts.push_back(std::make_unique<RegimeHostCopy>(values));
+    hosts.push_back(values.sibling());
     return *hosts.back();
 }
 

@@ -2,6 +2,9 @@
 
 #include "waveforms/Regime.h"
 
+#include <QSet>
+#include <QString>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -14,7 +17,10 @@ class BuildProgress;
 // device's state is read as it is, being atomic. Nothing is asked of the
 // user: a question goes unanswered, so only regimes that ask none are built
 // on it. What a regime tells (a recording missing or refused) is kept and
-// told to the window, in order, when the regime is handed over.
+// told to the window, in order, when the regime is handed over. Hosts made
+// for one build share what has been told: a box the same as one told
+// already for another regime of the build (six regimes of one long
+// recording) is told once.
 class RegimeHostCopy : public RegimeHost {
 public:
     explicit RegimeHostCopy(const RegimeHost& host);
@@ -30,14 +36,24 @@ public:
     void showDataStopped() override;
     void showMessage(const QString& text) override;
 
-    // What the regimes built here told, to host in the order they told it.
+    // What the regimes built here told, to host in the order they told it,
+    // less what a host sharing its told set told already.
     void tellTo(RegimeHost& host) const;
+    // A host for another regime of the same build.
+    std::unique_ptr<RegimeHostCopy> sibling() const;
 
 private:
+    void tell(QString key, std::function<void(RegimeHost&)> tell);
+
+    struct Told {
+        QString key; // the same box has the same key
+        std::function<void(RegimeHost&)> tell;
+    };
     double maximum_[2];
     double ratio_[2];
     double tick_;
-    std::vector<std::function<void(RegimeHost&)>> told_;
+    std::vector<Told> told_;
+    std::shared_ptr<QSet<QString>> toldInBuild_ = std::make_shared<QSet<QString>>();
 };
 
 // Regimes built away from the window: each on a host of its own (a copy of

@@ -11,6 +11,7 @@
 #include "waveforms/DigigramSetupFile.h"
 #include "waveforms/HarmonicSetupFile.h"
 #include "waveforms/PlaybackSeries.h"
+#include "waveforms/SharedRecordings.h"
 
 #include <algorithm>
 #include <span>
@@ -73,9 +74,10 @@ void TRegime::BuildFromComtrade(double t)
         series = seriesOfValues(tick, {}, TimeSteps::TickGrid);
 
     // Read by the digigrams window's own reader, so a regime takes the file
-    // type from the same line the window does.
+    // type from the same line the window does; one read serves every
+    // regime and window that uses the recording at once.
     using Outcome = ComtradeRecording::Outcome;
-    const ComtradeRecording recording = readComtrade(setup.FilePath);
+    const ComtradeRecording recording = readSharedComtrade(setup.FilePath, building_);
     bool data = false;
     switch (recording.outcome) {
     case Outcome::NoConfiguration:

@@ -14,6 +14,7 @@
 #include "waveforms/ComtradeTexts.h"
 #include "waveforms/DigigramSetupFile.h"
 #include "waveforms/PlaybackSeries.h"
+#include "waveforms/SharedRecordings.h"
 #include "waveforms/WaveformChart.h"
 
 #include <QAction>
@@ -150,7 +151,7 @@ void TFormComtrade::readRecordingThen(const QString& path, std::function<void(bo
             bytes += beside.size();
     readBuild_->start<ComtradeRecording>(
         bytes > HereReadBytes ? BackgroundBuild::Where::OffThread : BackgroundBuild::Where::Here,
-        [path](BuildProgress& progress) { return readComtrade(path, &progress); },
+        [path](BuildProgress& progress) { return readSharedComtrade(path, &progress); },
         [this, then = std::move(then)](ComtradeRecording& read) { then(applyRecording(std::move(read))); });
 }
 

@@ -183,6 +183,20 @@ TEST(ComtradeReader, RefusesCountsThatAreNegativeOrMoreThanTheFileHolds)
     }
 }
 
+// A configuration of more channels than any recorder has is refused as
+// soon as the read meets them, saying why, however many more it lists.
+TEST(ComtradeReader, RefusesMoreChannelsThanAnyRecorderHas)
+{
+    QStringList channels;
+    for (qsizetype c = 1; c <= MaxChannels + 1; ++c)
+        channels << QString::number(c) + QStringLiteral(",0");
+    const ComtradeRecording r =
+        read(configuration(QStringLiteral("%1,0A,%1D").arg(MaxChannels + 1), channels), "1,0\n");
+    EXPECT_EQ(r.outcome, Outcome::Refused);
+    EXPECT_EQ(text(r.message), "В файле конфигурации больше 100000 каналов.");
+    EXPECT_TRUE(r.channels.empty());
+}
+
 TEST(ComtradeReader, StationLineSplitsAtTheFirstComma)
 {
     QByteArray cfg = oneAndOne();
@@ -625,6 +639,67 @@ INSTANTIATE_TEST_SUITE_P(
         MissingCase{"AsciiFirst", "ASCII", "1,0,,1\n2,1000,8,1\n", {0, 5}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A BINARY recording is held at its file's width: a channel with missing
+// samples is not widened into doubles, and record times from the rate
+// table (the stamps wrap past 2^32 microseconds) are computed, not made
+// into a table. What each series makes beside the records stays a small
+// part of them, and plays as before.
+struct HeldCase {
+    const char* name;
+    const char* type;
+    bool missing;  // channel 0 has missing samples
+    bool wrapping; // the stamps wrap
+};
+
+class ComtradeHeldAtWidth : public testing::TestWithParam<HeldCase> {};
+
+TEST_P(ComtradeHeldAtWidth, MakesLittleBesideTheRecords)
+{
+    const HeldCase& c = GetParam();
+    const bool wide = std::string(c.type) != "BINARY";
+    constexpr uint32_t Records = 20000;
+    constexpr uint32_t Start = 0xFFFFFFFFu - 1000u * 100u; // wraps after some 100 records
+    std::vector<std::tuple<uint32_t, std::vector<uint32_t>, std::vector<uint16_t>>> wideRecords;
+    std::vector<std::pair<uint32_t, std::vector<uint16_t>>> narrowRecords;
+    std::vector<double> expected;
+    size_t missing = 0;
+    double last = 0;
+    for (uint32_t k = 0; k < Records; ++k) {
+        const uint32_t stamp = c.wrapping ? Start + k * 1000u : k * 1000u;
+        const bool gap = c.missing && (k < 3 || k % 97 == 5);
+        const int word = int(k % 1000) - 500;
+        missing += gap ? 1 : 0;
+        last = gap ? (k < 3 ? 0.0 : last) : 0.5 * word + 1;
+        expected.push_back(last);
+        const uint32_t w32 = std::string(c.type) == "FLOAT32" ? floatBits(gap ? NAN : float(word))
+                                                               : (gap ? 0x80000000u : uint32_t(word));
+        wideRecords.push_back({stamp, {w32}, {uint16_t(k & 1)}});
+        narrowRecords.push_back({stamp, {gap ? uint16_t(0x8000) : uint16_t(int16_t(word)), uint16_t(k & 1)}});
+    }
+    const QByteArray data = wide ? binary32Records(wideRecords) : binaryRecords(narrowRecords);
+    const ComtradeRecording r = read(oneAndOne(c.type, {QStringLiteral("1000,%1").arg(Records)}), data);
+    ASSERT_EQ(r.outcome, Outcome::Read) << text(r.message);
+    ASSERT_EQ(r.series.size(), 2u);
+    EXPECT_EQ(values(*r.series[0]), expected);
+    EXPECT_EQ(r.missingSamples, missing);
+    EXPECT_EQ(r.stampsOverruled, c.wrapping);
+    double lo = 0, hi = 0;
+    r.series[0]->valueRange(0, Records, lo, hi);
+    EXPECT_EQ(lo, *std::min_element(expected.begin(), expected.end()));
+    EXPECT_EQ(hi, *std::max_element(expected.begin(), expected.end()));
+    for (const uint32_t k : {0u, 1u, 99u, 100u, 101u, Records - 1})
+        EXPECT_DOUBLE_EQ(r.series[1]->key(k), (c.wrapping ? Start * 1e-6 : 0.0) + k * 1e-3) << k;
+    for (const auto& series : r.series)
+        EXPECT_LE(series->madeBytes(), size_t(data.size()) / 16);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComtradeHeldAtWidth,
+    testing::Values(HeldCase{"BinaryMissing", "BINARY", true, false}, HeldCase{"Binary32Missing", "BINARY32", true, false},
+                    HeldCase{"Float32Missing", "FLOAT32", true, false}, HeldCase{"BinaryWrapping", "BINARY", false, true},
+                    HeldCase{"Binary32MissingAndWrapping", "BINARY32", true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The 1999 and 2013 revisions keep ASCII samples within -99999..99998 and
 // mark a missing one 99999, as BINARY marks it 0x8000; a 1991 file has no
 // such mark and its samples run past that range, so 99999 is a sample there.
@@ -971,12 +1046,20 @@ INSTANTIATE_TEST_SUITE_P(
         BeyondCase{"BinaryTwoShortFromZero", false, "4", samples(false, 0, 6), 4, 2},
         BeyondCase{"AsciiManyShort", true, "3", samples(true, 1, 1000), 3, 997},
         BeyondCase{"BinaryManyShort", false, "3", samples(false, 1, 1000), 3, 997},
-        // What lies past the count is counted whatever it holds, up to the
-        // end of the records.
+        // What lies past the count is counted up to the end of the records;
+        // padding (zeros after the number) and lines that are no record
+        // are not records.
         BeyondCase{"AsciiManyThenPadding", true, "3", samples(true, 1, 8) + "0,0,0,0\n0,0,0,0\nend\n9,8000,4,1\n",
-                   3, 7},
+                   3, 5},
+        BeyondCase{"AsciiTwoThenZeroRecords", true, "3",
+                   samples(true, 1, 5) + asciiSample(6, 0, "0,0") + asciiSample(7, 0, "0,0") + asciiSample(8, 0, "0,0"),
+                   3, 2},
+        BeyondCase{"AsciiManyThenTextWithCommas", true, "3", samples(true, 1, 8) + "end,of,file\n", 3, 5},
         BeyondCase{"AsciiManyThenEndMark", true, "3", samples(true, 1, 8) + "\x1a" + samples(true, 9, 5), 3, 5},
-        BeyondCase{"BinaryManyThenPadding", false, "3", samples(false, 1, 8) + QByteArray(2 * 12, '\0'), 3, 7}),
+        BeyondCase{"BinaryManyThenPadding", false, "3", samples(false, 1, 8) + QByteArray(2 * 12, '\0'), 3, 5},
+        BeyondCase{"BinaryTwoThenZeroRecords", false, "3",
+                   samples(false, 1, 5) + binarySample(6, 0, 0, 0) + binarySample(7, 0, 0, 0) + binarySample(8, 0, 0, 0),
+                   3, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Data that ends before the configuration's count is read as far as it
@@ -1354,6 +1437,8 @@ TEST_F(ComtradeFiles, WhatIsNoFileIsRefusedAtOnceAndNamed)
         EXPECT_EQ(r.channels.size(), c.configuration ? 2u : 0u);
         EXPECT_TRUE(r.message.contains(path(c.refused), Qt::CaseInsensitive)) << text(r.message);
         EXPECT_TRUE(r.message.contains(FileReasonTexts().NotRegularFile)) << text(r.message);
+        // The reason's own period ends the message.
+        EXPECT_TRUE(r.message.endsWith(u'.') && !r.message.endsWith(QStringLiteral(".."))) << text(r.message);
     }
 }
 
@@ -1559,6 +1644,33 @@ INSTANTIATE_TEST_SUITE_P(
                 Outcome::Read, {0.5 * 0x2d2d + 1}},
         CffCase{"NoDataSection", cff("ASCII", "", ""), Outcome::NoDataFile, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The texts before the data may be of any length: the data after them is
+// read. A configuration larger than any is refused, saying why.
+TEST_F(ComtradeFiles, CffDataAfterTextsOfAnyLengthIsRead)
+{
+    // Past where a first look at the file's start would end, and a line
+    // longer than any section header.
+    QByteArray texts(qsizetype(40) << 20, 'x');
+    for (qsizetype at = 1000; at < texts.size(); at += 1000)
+        texts[at] = '\n';
+    write("long.cff", "--- file type: CFG ---\r\n" + oneAndOne() + "--- file type: HDR ---\r\n" + texts
+                          + "\n--- file type: DAT ASCII ---\r\n1,0,4,1\r\n2,1000,6,0\r\n3,2000,8,0\r\n");
+    const ComtradeRecording r = readComtrade(path("long.cff"));
+    ASSERT_EQ(r.outcome, Outcome::Read) << text(r.message);
+    ASSERT_EQ(r.series.size(), 2u);
+    EXPECT_EQ(values(*r.series[0]), (std::vector<double>{3, 4, 5}));
+
+    QByteArray channels;
+    while (channels.size() <= MaxConfigurationBytes)
+        channels += "1,U,A,,kV,0.5,1,0,-32767,32767,1,1,P\r\n";
+    write("huge.cff", "--- file type: CFG ---\r\nStation,Device,1999\r\n" + channels
+                          + "--- file type: DAT ASCII ---\r\n1,0,4\r\n");
+    const ComtradeRecording huge = readComtrade(path("huge.cff"));
+    EXPECT_EQ(huge.outcome, Outcome::Refused);
+    EXPECT_TRUE(huge.message.contains(path("huge.cff"))) << text(huge.message);
+    EXPECT_TRUE(huge.message.contains(FileReasonTexts().FileTooLarge.chopped(1))) << text(huge.message);
+}
 
 // ---------------------------------------------------------------- real recordings
 
