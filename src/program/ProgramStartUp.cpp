@@ -291,13 +291,15 @@ SimulatorConfig simulatorConfigFor(const QString& path)
 
 } // namespace
 
-int runKelvary(QApplication& app, const QElapsedTimer& sinceStart)
+int runKelvary(QApplication& app, const QElapsedTimer& sinceStart, const QList<QByteArray>& rawArguments)
 {
     QApplication::setApplicationName(QStringLiteral("Kelvary"));
     // The built-in texts are Russian; a language file chosen later brings
     // Qt's own texts in its language.
     useQtTranslations(QLocale::Russian);
 
+    if (const std::optional<int> exitCode = refuseArgumentsNotWhole(rawArguments))
+        return *exitCode;
     const CommandLine commandLine = parseCommandLine(QApplication::arguments());
     for (const QString& option : commandLine.unknownOptions)
         std::fprintf(stderr, "kelvary: unknown option %s ignored\n", qPrintable(option));

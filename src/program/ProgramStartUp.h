@@ -3,6 +3,8 @@
 #include "program/StartUp.h"
 
 #include <QPointer>
+#include <QByteArray>
+#include <QList>
 #include <QWidget>
 
 #include <chrono>
@@ -83,5 +85,7 @@ int runProgram(ProgramWindows& windows, const QString& commandLineFile,
 // the event loop. sinceStart runs from the entry of the process; a
 // measuring run prints its reading once the main window is shown. Returns
 // the process's exit code: the event loop's, or that of a start that hands
-// its file to the running program (not 0 when that never took it).
-int runKelvary(QApplication& app, const QElapsedTimer& sinceStart);
+// its file to the running program (not 0 when that never took it), or 1 for
+// a start refused because an argument's bytes (rawArguments, as the process
+// got them) are no name the program can hold.
+int runKelvary(QApplication& app, const QElapsedTimer& sinceStart, const QList<QByteArray>& rawArguments);

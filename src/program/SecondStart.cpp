@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 
 #include <cstdio>
 
@@ -38,7 +39,39 @@ QString notOpenedText(const QString& message)
     return text;
 }
 
+QString notWholeText(const QString& name)
+{
+    return savedLanguage()
+        .ReadString(QStringLiteral("Strings"), QStringLiteral("NameNotWhole"),
+                    QStringLiteral("Имя «%1» нельзя передать программе целиком: в нём есть байты, которые не "
+                                   "составляют символов UTF-8. Переименуйте файл или папку."))
+        .arg(QDir::toNativeSeparators(name));
+}
+
 } // namespace
+
+std::optional<int> refuseArgumentsNotWhole(const QList<QByteArray>& rawArguments)
+{
+    QStringList notWhole;
+    // The program's own name is no argument the user gave.
+    for (qsizetype i = 1; i < rawArguments.size(); ++i) {
+        const QString name = QFile::decodeName(rawArguments[i]);
+        if (QFile::encodeName(name) != rawArguments[i])
+            notWhole << name;
+    }
+    if (notWhole.isEmpty())
+        return std::nullopt;
+    QStringList texts;
+    for (const QString& name : notWhole) {
+        std::fprintf(stderr, "kelvary: \"%s\" is not a name the system can give whole (bytes that are no UTF-8); "
+                     "nothing was opened\n", qPrintable(name));
+        texts << notWholeText(name);
+    }
+    std::fflush(stderr);
+    dialogs().showBoxAndWait(nullptr, Dialogs::Icon::Critical, QCoreApplication::applicationName(),
+                             texts.join(QLatin1Char('\n')));
+    return 1;
+}
 
 std::optional<int> handOverOrRun(SingleInstance& instance, const QString& commandLineFile)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -14,3 +16,12 @@ class SingleInstance;
 // What the guard met on its way (a lock file it had to leave alone) goes to
 // standard error either way.
 std::optional<int> handOverOrRun(SingleInstance& instance, const QString& commandLineFile);
+
+// The start's refusal of arguments the system cannot give the program
+// whole: a name whose bytes are no UTF-8 (a CP1251 name from a Windows
+// archive, a folder named with a stray byte) reaches Qt with each such byte
+// turned into U+FFFD, and that name opens nothing. Such a start opens and
+// hands over nothing; it names the argument as well as it can be shown,
+// with why, on standard error and in a box in the saved language, and
+// ends with 1. Nothing when every argument is whole.
+std::optional<int> refuseArgumentsNotWhole(const QList<QByteArray>& rawArguments);

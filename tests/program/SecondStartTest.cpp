@@ -125,3 +125,57 @@ TEST(SecondStartTest, AStartSaysWhatItMetAndEndsOrRuns)
     EXPECT_FALSE(said.contains(QStringLiteral("kelvary:"))) << said.toStdString();
     EXPECT_TRUE(dialogs.boxes.empty());
 }
+
+// An argument whose bytes are no UTF-8 reaches Qt with those bytes turned
+// into U+FFFD, a name under which nothing opens: the start refuses it,
+// names it as well as it can, says why in the saved language and ends with
+// 1, whether it names the file or the virtual test set's; whole names, in
+// any script, pass.
+TEST(SecondStartTest, AnArgumentTheSystemCannotGiveWholeIsRefusedAndNamed)
+{
+    widgetApplication();
+    struct Case {
+        const char* what;
+        QList<QByteArray> arguments;
+        QString language;
+        QString expected;
+    };
+    const QString replaced(QChar::ReplacementCharacter);
+    const Case cases[] = {
+        {"a CP1251 file name, built-in texts",
+         {"kelvary", "/home/u/\xcf\xf0\xee\xf2\xee\xea\xee\xeb.rtf"},
+         QStringLiteral("/nowhere/Russian.ini"),
+         QStringLiteral("Имя «/home/u/%1.rtf» нельзя передать программе целиком: в нём есть байты, которые не "
+                        "составляют символов UTF-8. Переименуйте файл или папку.")
+             .arg(replaced.repeated(8))},
+        {"a folder with a stray byte, shipped English",
+         {"kelvary", "--virtual-test-set=/tmp/\xff/relays.ini"},
+         QStringLiteral(KELVARY_LANGUAGES "/English.ini"),
+         QStringLiteral("The name \"--virtual-test-set=/tmp/%1/relays.ini\" cannot be passed to the program whole: "
+                        "it holds bytes that are no UTF-8 characters. Rename the file or folder.")
+             .arg(replaced)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SavedLanguage language(c.language);
+        RecordingDialogs dialogs;
+        std::optional<int> exitCode;
+        QString said;
+        {
+            CapturedStderr standardError;
+            exitCode = refuseArgumentsNotWhole(c.arguments);
+            said = standardError.text();
+        }
+        EXPECT_EQ(exitCode, std::optional<int>(1));
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].icon, Dialogs::Icon::Critical);
+        EXPECT_EQ(dialogs.boxes[0].text, c.expected);
+        EXPECT_TRUE(said.contains(QStringLiteral("nothing was opened"))) << said.toStdString();
+    }
+
+    RecordingDialogs dialogs;
+    EXPECT_EQ(refuseArgumentsNotWhole({"kelvary", "/home/u/отчёт.rtf", "--virtual-test-set"}), std::nullopt);
+    // The program's own name is not the user's to fix.
+    EXPECT_EQ(refuseArgumentsNotWhole({"/opt/\xff/kelvary"}), std::nullopt);
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
