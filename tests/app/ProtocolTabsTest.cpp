@@ -43,6 +43,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <set>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -1119,6 +1120,8 @@ TEST_F(ProtocolTabsTest, EachTabKeepsItsDocumentAcrossSwitches)
         create(QString::fromLatin1(text));
         documents.push_back(tabs.RichEditReport->document());
     }
+    // One document a tab, shown again as it is, not read again into one.
+    EXPECT_EQ(std::set<QTextDocument*>(documents.begin(), documents.end()).size(), 3u);
     for (const int index : {0, 2, 1, 0}) {
         tabs.select(index);
         EXPECT_EQ(tabs.RichEditReport->document(), documents[size_t(index)]) << index;
