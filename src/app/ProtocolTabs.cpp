@@ -89,15 +89,6 @@ bool isWholePdf(const QByteArray& pdf)
     return pdf.right(64).trimmed().endsWith("%%EOF");
 }
 
-// The document of some RTF text, or null when it is no RTF we read.
-std::unique_ptr<QTextDocument> parseRtf(const QByteArray& rtf)
-{
-    auto document = std::make_unique<QTextDocument>();
-    if (!readRtf(rtf, document.get()))
-        return nullptr;
-    return document;
-}
-
 // The bytes of a report file; nothing when it is no regular file (a FIFO or
 // a device named .xq1 would block or never end) or larger than any report
 // the reader takes (it would only fill the memory).
@@ -126,14 +117,54 @@ ReportEditor::ReportEditor(QWidget* parent) : QTextBrowser(parent)
     viewport()->setAcceptDrops(true);
 }
 
+ReportEditor::~ReportEditor()
+{
+    // The view lets go of what it shows before the documents it was given go.
+    setDocument(nullptr);
+}
+
+std::unique_ptr<QTextDocument> ReportEditor::readDocument(const QByteArray& rtf, const QFont& font)
+{
+    auto document = std::make_unique<QTextDocument>();
+    document->setUndoRedoEnabled(false);
+    document->setDefaultFont(font);
+    if (!readRtf(rtf, document.get()))
+        return nullptr;
+    return document;
+}
+
 bool ReportEditor::setReportRtf(const QByteArray& rtf)
 {
-    // clear() also forgets the pictures of the previous protocol.
-    document()->clear();
-    if (readRtf(rtf, document()))
-        return true;
-    document()->clear();
-    return false;
+    std::unique_ptr<QTextDocument> document = readDocument(rtf, font());
+    showDocument(document.get());
+    // The previous protocol (and its pictures) goes once nothing shows it.
+    written_ = std::move(document);
+    return written_ != nullptr;
+}
+
+void ReportEditor::showDocument(QTextDocument* document)
+{
+    if (!document) {
+        if (!blank_) {
+            blank_ = std::make_unique<QTextDocument>();
+            blank_->setUndoRedoEnabled(false);
+        }
+        blank_->clear();
+        blank_->setDefaultFont(font());
+        document = blank_.get();
+    }
+    if (this->document() != document)
+        setDocument(document);
+}
+
+std::unique_ptr<QTextDocument> ReportEditor::takeDocument()
+{
+    if (written_ && document() == written_.get())
+        return std::move(written_);
+    std::unique_ptr<QTextDocument> copy(document()->clone());
+    copy->setUndoRedoEnabled(false);
+    showDocument(copy.get());
+    return copy;
 }
 
 void ReportEditor::dragEnterEvent(QDragEnterEvent* event)
@@ -253,6 +284,9 @@ ProtocolTabs::ProtocolTabs(const MainWindowTexts& texts, QWidget* parent) : text
         auto moved = std::move(streams_[size_t(from)]);
         streams_.erase(streams_.begin() + from);
         streams_.insert(streams_.begin() + to, std::move(moved));
+        auto document = std::move(documents_[size_t(from)]);
+        documents_.erase(documents_.begin() + from);
+        documents_.insert(documents_.begin() + to, std::move(document));
         emit changed();
     });
     updateVisibility();
@@ -263,6 +297,8 @@ ProtocolTabs::~ProtocolTabs()
     if (!panel_)
         return;
     TabSetReport->disconnect(this);
+    // The tabs' documents go with this object; the editor may stay a while.
+    RichEditReport->showDocument(nullptr);
     if (!panel_->parentWidget())
         delete panel_;
 }
@@ -318,9 +354,9 @@ void ProtocolTabs::showSelected()
 {
     const int index = selected();
     if (index >= 0)
-        RichEditReport->setReportRtf(streams_[size_t(index)]->bytes());
+        RichEditReport->showDocument(documents_[size_t(index)].get());
     else if (count() == 0)
-        RichEditReport->document()->clear();
+        RichEditReport->showDocument(nullptr);
     updateVisibility();
     updateActions();
     emit changed();
@@ -344,9 +380,11 @@ void ProtocolTabs::updateActions()
         print_->setEnabled(count() > 0);
 }
 
-void ProtocolTabs::addTab(std::unique_ptr<TMyStream> stream, const QString& caption)
+void ProtocolTabs::addTab(std::unique_ptr<TMyStream> stream, std::unique_ptr<QTextDocument> document,
+                          const QString& caption)
 {
     streams_.push_back(std::move(stream));
+    documents_.push_back(std::move(document));
     {
         // The new tab is shown below, once it holds its document.
         const QSignalBlocker blocker(TabSetReport);
@@ -370,11 +408,14 @@ void ProtocolTabs::AddCreatedProtocol()
 {
     const SharedTexts& shared = sharedTexts();
     const QString caption = shared.DefName + QLatin1Char(' ') + shared.Sharp + QString::number(count() + 1);
+    // The editor's document becomes the tab's: what the module wrote is
+    // shown as it is, never read again from the RTF just written of it.
+    std::unique_ptr<QTextDocument> document = RichEditReport->takeDocument();
     auto stream = std::make_unique<TMyStream>();
-    stream->setBytes(editorRtf());
+    stream->setBytes(rtfOf(*document));
     stream->FileName = caption;
     stream->Modified = true;
-    addTab(std::move(stream), caption);
+    addTab(std::move(stream), std::move(document), caption);
 }
 
 std::vector<KeptProtocol> ProtocolTabs::unsavedProtocols() const
@@ -388,7 +429,8 @@ std::vector<KeptProtocol> ProtocolTabs::unsavedProtocols() const
 
 bool ProtocolTabs::addRecoveredProtocol(const KeptProtocol& protocol)
 {
-    if (!parseRtf(protocol.rtf))
+    std::unique_ptr<QTextDocument> document = ReportEditor::readDocument(protocol.rtf, RichEditReport->font());
+    if (!document)
         return false;
     const SharedTexts& shared = sharedTexts();
     const QString caption = protocol.caption.isEmpty()
@@ -400,7 +442,7 @@ bool ProtocolTabs::addRecoveredProtocol(const KeptProtocol& protocol)
     stream->setBytes(protocol.rtf);
     stream->FileName = caption;
     stream->Modified = true;
-    addTab(std::move(stream), caption);
+    addTab(std::move(stream), std::move(document), caption);
     return true;
 }
 
@@ -421,7 +463,8 @@ bool ProtocolTabs::OpenProtocolFile(const QString& path)
     // document) changes nothing open.
     ReadFailure failure;
     const std::optional<QByteArray> bytes = readReportFile(path, &failure);
-    std::unique_ptr<QTextDocument> document = bytes ? parseRtf(*bytes) : nullptr;
+    std::unique_ptr<QTextDocument> document =
+        bytes ? ReportEditor::readDocument(*bytes, RichEditReport->font()) : nullptr;
     if (!document) {
         dialogs().showError(dialogParent(), QString(),
                             openFailureText(path, bytes ? sharedTexts().NotRtf : failure.text));
@@ -432,7 +475,7 @@ bool ProtocolTabs::OpenProtocolFile(const QString& path)
     stream->setBytes(rtfOf(*document));
     stream->FileName = QFileInfo(path).absoluteFilePath();
     stream->Modified = false;
-    addTab(std::move(stream), QFileInfo(path).fileName());
+    addTab(std::move(stream), std::move(document), QFileInfo(path).fileName());
     return true;
 }
 
@@ -481,7 +524,8 @@ void ProtocolTabs::ActionSaveAsOne()
         documents << stream->bytes();
     QString reason;
     const QByteArray joined = joinRtfDocuments(documents, &reason);
-    std::unique_ptr<QTextDocument> document = joined.isEmpty() ? nullptr : parseRtf(joined);
+    std::unique_ptr<QTextDocument> document =
+        joined.isEmpty() ? nullptr : ReportEditor::readDocument(joined, RichEditReport->font());
     if (!document) {
         reportSaveError(path, reason);
         return;
@@ -519,6 +563,9 @@ void ProtocolTabs::ActionCloseProtocolExecute()
     if (streams_[size_t(index)]->Modified && !askAndSave(index))
         return;
     streams_.erase(streams_.begin() + index);
+    // Let go once the editor shows the neighbour instead.
+    const std::unique_ptr<QTextDocument> closed = std::move(documents_[size_t(index)]);
+    documents_.erase(documents_.begin() + index);
     {
         // The neighbour is shown below, once the streams match the tabs.
         const QSignalBlocker blocker(TabSetReport);
@@ -537,6 +584,8 @@ bool ProtocolTabs::closeAll()
             TabSetReport->removeTab(TabSetReport->count() - 1);
     }
     streams_.clear();
+    const std::vector<std::unique_ptr<QTextDocument>> closed = std::move(documents_);
+    documents_.clear();
     showSelected();
     return true;
 }

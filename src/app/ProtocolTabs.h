@@ -20,6 +20,7 @@ class QAction;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
+class QFont;
 class QMimeData;
 class QPageLayout;
 class QPrinter;
@@ -30,19 +31,41 @@ class QWidget;
 // The report editor: read-only, shows one protocol; every module writes its
 // new protocol into it. Copy and select all work; nothing dropped on it is
 // taken (neither by it nor by the window behind it).
+//
+// A document is never read while the editor shows it: the view lays its
+// document out again after every change, so a protocol read into it piece
+// by piece would cost the square of its length. Each protocol is read into
+// a document of its own that no view lays out, then shown whole.
 class ReportEditor : public QTextBrowser {
     Q_OBJECT
 public:
     explicit ReportEditor(QWidget* parent = nullptr);
-    // Replaces the whole content by the RTF text; false (content emptied)
+    ~ReportEditor() override;
+    // Replaces the whole content by the RTF text, read into a new document
+    // that the editor keeps until it is taken; false (content emptied)
     // when the text is no RTF the reader understands.
     bool setReportRtf(const QByteArray& rtf);
+    // The document of some RTF text as the editor shows it (its font, no
+    // undo), laid out by nobody; null when it is no RTF the reader
+    // understands. Any thread may read one.
+    static std::unique_ptr<QTextDocument> readDocument(const QByteArray& rtf, const QFont& font);
+    // Shows a document the caller keeps, and keeps alive while it is shown;
+    // null shows an empty one.
+    void showDocument(QTextDocument* document);
+    // The document shown, the caller's from now on; the editor goes on
+    // showing it. One the editor does not own (a tab's) is copied first, and
+    // the copy is shown.
+    std::unique_ptr<QTextDocument> takeDocument();
 
 protected:
     bool canInsertFromMimeData(const QMimeData*) const override { return false; }
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+
+private:
+    std::unique_ptr<QTextDocument> blank_;   // shown while there is nothing
+    std::unique_ptr<QTextDocument> written_; // the last one setReportRtf read, until taken
 };
 
 // The page of the protocols: margins in hundredths of a millimetre, the
@@ -171,7 +194,8 @@ signals:
 private:
     // printDocument's painting on whatever the printer writes to.
     PrintResult paintDocument(QPrinter& printer, const QString& jobName) const;
-    void addTab(std::unique_ptr<TMyStream> stream, const QString& caption);
+    // The tab shows document, which holds what stream's RTF reads as.
+    void addTab(std::unique_ptr<TMyStream> stream, std::unique_ptr<QTextDocument> document, const QString& caption);
     void showSelected();
     void updateVisibility();
     void updateActions();
@@ -184,6 +208,8 @@ private:
     const MainWindowTexts& texts_;
     QPointer<QWidget> panel_;
     std::vector<std::unique_ptr<TMyStream>> streams_;
+    // Each tab's document, read once: a tab switch shows it as it is.
+    std::vector<std::unique_ptr<QTextDocument>> documents_;
     QAction* save_ = nullptr;
     QAction* close_ = nullptr;
     QAction* saveAsOne_ = nullptr;

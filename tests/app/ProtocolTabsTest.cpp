@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPageLayout>
+#include <QPointer>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTabBar>
@@ -42,6 +43,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <set>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -1063,6 +1065,102 @@ public:
 };
 
 } // namespace
+
+// What the view shows is never read into or rewritten: each step shows a
+// document read where no view lays it out, and a tab's document is what
+// the reader gives for its RTF.
+TEST_F(ProtocolTabsTest, NoStepReadsIntoTheDocumentShown)
+{
+    create(QStringLiteral("one"));
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+        QString shows;
+    };
+    const std::vector<Step> steps = {
+        {"create", [&] { create(QStringLiteral("two")); }, QStringLiteral("two")},
+        {"open", [&] { ASSERT_TRUE(tabs.OpenProtocolFile(Fixtures + "/relay-k1.rtf")); },
+         QStringLiteral("Протокол проверки\nRelay K1")},
+        {"switch", [&] { tabs.select(0); }, QStringLiteral("one")},
+        {"recover", [&] { ASSERT_TRUE(tabs.addRecoveredProtocol({QStringLiteral("kept"), rtfText("kept"), {}})); },
+         QStringLiteral("kept")},
+        {"close", [&] {
+             dialogs.answers = {Dialogs::Answer::No};
+             tabs.ActionCloseProtocolExecute();
+         }, QStringLiteral("Протокол проверки\nRelay K1")},
+        {"module writes", [&] { ASSERT_TRUE(tabs.RichEditReport->setReportRtf(rtfText("written"))); },
+         QStringLiteral("written")},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        QTextDocument* before = tabs.RichEditReport->document();
+        int changes = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(before, &QTextDocument::contentsChange, [&changes](int, int, int) { ++changes; });
+        step.run();
+        QObject::disconnect(counting);
+        EXPECT_EQ(changes, 0);
+        EXPECT_EQ(shown(), step.shows);
+    }
+    // Every tab shows what its RTF reads as.
+    for (int i = 0; i < tabs.count(); ++i) {
+        SCOPED_TRACE(i);
+        tabs.select(i);
+        const auto read = ReportEditor::readDocument(tabs.stream(i).bytes(), tabs.RichEditReport->font());
+        ASSERT_TRUE(read);
+        EXPECT_EQ(tabs.rtfOf(*tabs.RichEditReport->document()), tabs.rtfOf(*read));
+        EXPECT_EQ(tabs.RichEditReport->toHtml(), read->toHtml());
+    }
+}
+
+TEST_F(ProtocolTabsTest, EachTabKeepsItsDocumentAcrossSwitches)
+{
+    std::vector<QTextDocument*> documents;
+    for (const char* text : {"one", "two", "three"}) {
+        create(QString::fromLatin1(text));
+        documents.push_back(tabs.RichEditReport->document());
+    }
+    // One document a tab, shown again as it is, not read again into one.
+    EXPECT_EQ(std::set<QTextDocument*>(documents.begin(), documents.end()).size(), 3u);
+    for (const int index : {0, 2, 1, 0}) {
+        tabs.select(index);
+        EXPECT_EQ(tabs.RichEditReport->document(), documents[size_t(index)]) << index;
+    }
+    EXPECT_EQ(shown(), QStringLiteral("one"));
+    // A protocol a module writes meanwhile leaves the tabs' documents alone.
+    ASSERT_TRUE(tabs.RichEditReport->setReportRtf(rtfText("new")));
+    tabs.select(1);
+    EXPECT_EQ(tabs.RichEditReport->document(), documents[1]);
+    EXPECT_EQ(shown(), QStringLiteral("two"));
+}
+
+TEST_F(ProtocolTabsTest, ClosedProtocolsLetTheirDocumentsGo)
+{
+    create(QStringLiteral("one"));
+    create(QStringLiteral("two"));
+    const QPointer<QTextDocument> second = tabs.RichEditReport->document();
+    dialogs.answers = {Dialogs::Answer::No};
+    tabs.ActionCloseProtocolExecute();
+    EXPECT_TRUE(second.isNull());
+    EXPECT_EQ(shown(), QStringLiteral("one"));
+    const QPointer<QTextDocument> first = tabs.RichEditReport->document();
+    closeWithoutSaving();
+    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(shown().isEmpty());
+
+    // The tabs of a window go before its editor: the editor shows nothing
+    // of theirs any more, and paints.
+    QWidget window;
+    auto owned = std::make_unique<ProtocolTabs>(texts, &window);
+    ASSERT_TRUE(owned->RichEditReport->setReportRtf(rtfText("kept")));
+    owned->AddCreatedProtocol();
+    const QPointer<QTextDocument> kept = owned->RichEditReport->document();
+    ReportEditor* editor = owned->RichEditReport;
+    owned.reset();
+    EXPECT_TRUE(kept.isNull());
+    EXPECT_TRUE(editor->toPlainText().isEmpty());
+    EXPECT_FALSE(window.grab().isNull());
+}
 
 TEST(ProtocolTabsMainWindowTest, ActionsFileOpeningAndClosing)
 {

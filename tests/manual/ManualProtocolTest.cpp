@@ -409,7 +409,7 @@ TEST_F(ManualProtocolWindowTest, CreateProtocolPutsTheDiagramInPlaceOfTheMarker)
     window->PageControlMain->setCurrentIndex(2);
     window->PageControlCoordLeft->setCurrentIndex(0);
     window->CreateProtocol();
-    EXPECT_EQ(imageCount(report), 1);
+    EXPECT_EQ(imageCount(*main->RichEditReport->document()), 1);
     EXPECT_TRUE(reportText().contains(
         QStringLiteral("Протокол\u00a0Kelvary:\u00a0Ручное управление:\u00a0Автоматическое изменение")));
     EXPECT_TRUE(containsRun(reportText(), {QStringLiteral("Начальные"), QStringLiteral("10,00"),
@@ -417,7 +417,7 @@ TEST_F(ManualProtocolWindowTest, CreateProtocolPutsTheDiagramInPlaceOfTheMarker)
         << reportText().join(u'|').toStdString();
     window->PageControlCoordLeft->setCurrentIndex(1);
     window->CreateProtocol();
-    EXPECT_EQ(imageCount(report), 1);
+    EXPECT_EQ(imageCount(*main->RichEditReport->document()), 1);
     EXPECT_TRUE(containsRun(reportText(), {QStringLiteral("Начальные"), QStringLiteral("0,00"),
                                            QStringLiteral("0,500")}))
         << reportText().join(u'|').toStdString();
