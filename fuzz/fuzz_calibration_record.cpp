@@ -13,8 +13,6 @@
 #include "device/CalibrationDecode.h"
 #include "device/DeviceState.h"
 
-#include <QLocale>
-
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -46,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const CalibrationValues values = decodeCalibration(TCalibrationRecord::decode(bytes.data()), peak);
     checkValues(values);
 
-    const CalibrationFieldTexts texts = calibrationFieldTexts(values, QLocale::c());
+    const CalibrationFieldTexts texts = calibrationFieldTexts(values);
     CHECK(texts.LabeledEditAutor.size() <= 16);
     for (const QChar c : texts.LabeledEditAutor)
         CHECK(c.isPrint());

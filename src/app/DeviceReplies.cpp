@@ -4,6 +4,7 @@
 #include "app/ModuleRegistry.h"
 #include "app/SharedTexts.h"
 #include "common/CodePages.h"
+#include "common/DateTexts.h"
 #include "common/DeviceRecords.h"
 #include "common/Numbers.h"
 #include "device/CalibrationDecode.h"
@@ -34,12 +35,12 @@ QDateTime dateTimeOfDays(double days)
 
 } // namespace
 
-QString calibrationDateText(double days, const QLocale& locale)
+QString calibrationDateText(double days)
 {
-    return locale.toString(dateTimeOfDays(days).date(), QLocale::ShortFormat);
+    return dateText(dateTimeOfDays(days).date());
 }
 
-CalibrationFieldTexts calibrationFieldTexts(const CalibrationValues& values, const QLocale& locale)
+CalibrationFieldTexts calibrationFieldTexts(const CalibrationValues& values)
 {
     CalibrationFieldTexts t;
     t.LabeledEditKf = FormatFixed(values.TimeFactor, 6, 5);
@@ -49,7 +50,7 @@ CalibrationFieldTexts calibrationFieldTexts(const CalibrationValues& values, con
     t.LabeledEditPfazAi = FormatFixed(values.PhaseCorrection[1], 3, 2);
     t.LabeledEditNUa = FormatFixed(values.ZeroOffset[0], 3, 2);
     t.LabeledEditNIa = FormatFixed(values.ZeroOffset[1], 4, 3);
-    t.LabeledEditData = calibrationDateText(values.CalibrationDate, locale);
+    t.LabeledEditData = calibrationDateText(values.CalibrationDate);
     // The name as stored, trailing blanks included; a damaged record's
     // control bytes become blanks, so the field never holds what no key
     // could type.

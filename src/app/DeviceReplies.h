@@ -69,13 +69,14 @@ struct CalibrationFieldTexts {
 constexpr int ExecutorFieldLength = 16;
 
 // The calibration date field: the date of the record's day count in the
-// locale's short date format (the time of day the count also holds is not
-// part of the calibration's date).
-QString calibrationDateText(double days, const QLocale& locale = QLocale());
+// interface's date format, whatever the system's locale (the time of day
+// the count also holds is not part of the calibration's date). A record
+// without a date (0) shows the count's origin, 30 December 1899.
+QString calibrationDateText(double days);
 
-// The field texts in the user's locale (numbers through FormatFixed, which
-// follows QLocale()); the date in the given locale's short format.
-CalibrationFieldTexts calibrationFieldTexts(const CalibrationValues& values, const QLocale& locale = QLocale());
+// The field texts (numbers through FormatFixed, in the user's decimal
+// separator); the date as calibrationDateText.
+CalibrationFieldTexts calibrationFieldTexts(const CalibrationValues& values);
 
 // The protections lock window's check marks for the test set's masks.
 ProtectionMaskChecks protectionMaskChecks(const TProtectionCommand& command);

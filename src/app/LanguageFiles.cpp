@@ -1,8 +1,11 @@
 #include "app/LanguageFiles.h"
 
+#include "app/AppPaths.h"
 #include "app/MainWindowTexts.h"
 #include "app/ModuleRegistry.h"
+#include "app/OptionsIni.h"
 #include "app/QtTranslations.h"
+#include "app/SharedTexts.h"
 #include "common/FileRead.h"
 #include "common/IniFile.h"
 
@@ -87,6 +90,32 @@ QString LanguageFiles::helpPath(const IniFile& language)
     return language.ReadString(mainMenu, QStringLiteral("HelpMenu_Manual_Hint"), fromPath);
 }
 
+IniFile savedLanguageFile()
+{
+    IniFile language;
+    const QString defaultPath = LanguageFiles(AppPaths::languagesDir()).defaultLanguagePath();
+    language.loadFromFile(OptionsIni().language(defaultPath));
+    return language;
+}
+
+QString languageNotReadText(const QString& path, const ReadFailure& failure)
+{
+    return sharedTexts().LanguageNotRead.arg(QDir::toNativeSeparators(path)) + QLatin1Char('\n') + failure.text;
+}
+
+QString storedLanguageUnreadable(const QString& savedPath)
+{
+    // One that is gone leaves the built-in texts without a word; one that
+    // is there but no file the program reads (a FIFO, a folder, no
+    // permission) is told, or the user would never learn why the language
+    // chosen did not come back.
+    if (savedPath.isEmpty() || !QFileInfo::exists(savedPath))
+        return {};
+    IniFile language;
+    ReadFailure failure;
+    return language.loadFromFile(savedPath, &failure) ? QString() : languageNotReadText(savedPath, failure);
+}
+
 QString applyLanguageFile(const QString& path, IniFile& options, const std::function<void()>& saveOptions,
                           const std::function<void()>& redrawStatus)
 {
@@ -95,8 +124,7 @@ QString applyLanguageFile(const QString& path, IniFile& options, const std::func
     IniFile language;
     ReadFailure failure;
     if (!language.loadFromFile(path, &failure))
-        return QStringLiteral("Не удалось прочитать файл языка \"%1\".\n%2")
-            .arg(QDir::toNativeSeparators(path), failure.text);
+        return languageNotReadText(path, failure);
 
     options.WriteString(QStringLiteral("Options"), QStringLiteral("Language"), path);
     if (saveOptions)

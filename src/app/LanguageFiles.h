@@ -65,6 +65,20 @@ private:
 QString applyLanguageFile(const QString& path, IniFile& options, const std::function<void()>& saveOptions = {},
                           const std::function<void()>& redrawStatus = {});
 
+struct ReadFailure;
+
+// The language the program speaks, as far as a start without windows can
+// tell: the saved language file (none read: the built-in texts).
+IniFile savedLanguageFile();
+
+// The text of the box for a language file that cannot be read, in the
+// interface's language: the path and the reason.
+QString languageNotReadText(const QString& path, const ReadFailure& failure);
+// Start-up with no item of the menu the saved choice: the box's text when
+// savedPath names something that exists but cannot be read; empty when it
+// is gone or readable.
+QString storedLanguageUnreadable(const QString& savedPath);
+
 // The language menu: one checkable item per file, in one radio group, its
 // text the caption, its hint (see setHint) the path, its "Tag" property 1 for
 // the stored item. Items built before are removed first. No item starts

@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -69,7 +70,10 @@ void SetupModuleWindow::FormClose()
 
 void SetupModuleWindow::closeEvent(QCloseEvent* event)
 {
-    takeModuleClose(event, FormCloseQuery(), [this] { FormClose(); });
+    takeModuleClose(event, FormCloseQuery(), [this] {
+        FormClose();
+        shownChanged();
+    });
 }
 
 void SetupModuleWindow::showEvent(QShowEvent* event)
@@ -134,11 +138,19 @@ void SetupModuleWindow::ButtonSaveClick()
 {
     if (!setupActionAllowed())
         return;
+    const quint64 shownAtDialog = shownGeneration_;
     // A name typed without an extension is saved as .ini.
     const QString path = dialogs().saveFileName(this, dialogTexts().saveDialog(setupPath_));
-    // The program shown must be the one the dialog proposed to save.
+    // The program shown must be the one the dialog proposed to save: a file
+    // handed over, a load or a close while the dialog was open would put
+    // another program under the file name the user accepted.
     if (path.isEmpty() || !setupActionAllowed())
         return;
+    if (shownGeneration_ != shownAtDialog) {
+        dialogs().showInfo(this, QCoreApplication::applicationName(), setupChangedText_,
+                           QStringLiteral("SetupChangedWhileSavingBox"));
+        return;
+    }
     SaveFailure failure;
     if (SaveSetupFileTo(path, &failure))
         return;
@@ -183,6 +195,16 @@ void SetupModuleWindow::LoadSetupFile()
     readSetup(ini);
 }
 
+void SetupModuleWindow::setupUnreadable()
+{
+    tellSetupUnreadable(setupPath_, setupReadFailure_);
+}
+
+void SetupModuleWindow::tellSetupUnreadable(const QString& path, const ReadFailure& failure)
+{
+    dialogs().showError(this, QString(), openFailureText(path, failure.text), QStringLiteral("SetupReadErrorBox"));
+}
+
 bool SetupModuleWindow::SaveSetupFileTo(const QString& path, SaveFailure* failure)
 {
     IniFile ini;
@@ -202,6 +224,7 @@ void SetupModuleWindow::LoadSetupFileFrom(const QString& path)
     // its program is shown (setupShown): a close, a save or the default
     // setups meanwhile find the file of the program the window has.
     const QString shown = setupPath_;
+    shownChanged();
     setupPath_ = path;
     LoadSetupFile();
     if (setupLoadBusy())
@@ -230,6 +253,7 @@ void SetupModuleWindow::loadConfigPageTexts(const WindowTexts& texts, QGroupBox*
     texts.button(defaultSection, "Default", CheckBoxDef);
     texts.button("ByHandsMode", "LoadFile", ButtonLoad);
     texts.button("ByHandsMode", "SaveFile", ButtonSave);
+    setupChangedText_ = texts.read("Strings", "SetupChangedWhileSaving", setupChangedText_);
     SetupDialogTexts dialog = dialogTexts();
     if (dialogTitleSection.isEmpty())
         dialog.load(texts.language());

@@ -119,8 +119,11 @@ protected:
     virtual void readSetup(const IniFile& ini) = 0;
     virtual void writeSetup(IniFile& ini) const = 0;
     // The file named exists but cannot be read (setupReadFailure_ says
-    // why); nothing was changed.
-    virtual void setupUnreadable() {}
+    // why); nothing was changed. A box names the file and the reason: a
+    // default setup that is a FIFO or a folder would otherwise leave the
+    // window on its defaults without a word.
+    virtual void setupUnreadable();
+    void tellSetupUnreadable(const QString& path, const ReadFailure& failure);
 
     // TabSheetConfig "Конфигурация" and TabSheetTest "Проверка", each added
     // to PageControlMain where the window calls for it.
@@ -150,9 +153,23 @@ protected:
     virtual void refuseDuringSetupLoad();
     // A setup read off the window's thread is shown: path is now the file
     // of the program shown.
-    void setupShown(const QString& path) { setupPath_ = path; }
+    void setupShown(const QString& path)
+    {
+        setupPath_ = path;
+        shownChanged();
+    }
+    // What the window shows changes (a load or a read begun or handed over,
+    // a file from outside, a close). A save dialog opened before it writes
+    // nothing: the window no longer shows what the user chose to save.
+    void shownChanged() { ++shownGeneration_; }
 
     Clock& clock_;
     QString setupPath_;
     ReadFailure setupReadFailure_;
+
+private:
+    // Counts every change of what the window shows (shownChanged).
+    quint64 shownGeneration_ = 0;
+    QString setupChangedText_ = QStringLiteral(
+        "Пока был открыт диалог сохранения, окно стало показывать другое. Файл конфигурации не сохранён.");
 };

@@ -1,5 +1,6 @@
 #include "app/SharedTexts.h"
 
+#include "common/DateTexts.h"
 #include "common/FileReasonTexts.h"
 #include "common/IniFile.h"
 #include "device/DeviceState.h"
@@ -105,6 +106,7 @@ const TextKey laterTexts[] = {
     OWN("Strings", DiskFull),
     OWN("Strings", NotRtf),
     OWN("Strings", Ask_RecoverProtocols),
+    OWN("Strings", LanguageNotRead),
 };
 
 #undef OWN
@@ -150,12 +152,22 @@ void SharedTexts::loadLanguage(const IniFile& language)
     setProtocolTexts(reader);
 
     // The reasons the file routines give, whichever thread reads or saves.
-    FileReasonTexts reasons = *fileReasonTexts();
+    setFileReasonTexts(fileReasonsOf(language, *fileReasonTexts()));
+
+    // Dates in the interface's language, not the system locale's.
+    DateTexts dates = *dateTexts();
+    dates.DateFormat = language.ReadString(QStringLiteral("Strings"), QStringLiteral("DateFormat"), dates.DateFormat);
+    dates.TimeFormat = language.ReadString(QStringLiteral("Strings"), QStringLiteral("TimeFormat"), dates.TimeFormat);
+    setDateTexts(dates);
+}
+
+FileReasonTexts SharedTexts::fileReasonsOf(const IniFile& language, FileReasonTexts reasons)
+{
     reasons.NotRegularFile = language.ReadString(QStringLiteral("Strings"), QStringLiteral("NotRegularFile"),
                                                  reasons.NotRegularFile);
     reasons.FileTooLarge = language.ReadString(QStringLiteral("Strings"), QStringLiteral("FileTooLarge"),
                                                reasons.FileTooLarge);
-    setFileReasonTexts(reasons);
+    return reasons;
 }
 
 void SharedTexts::resetToBuiltIn()
@@ -173,6 +185,7 @@ void SharedTexts::resetToBuiltIn()
     NumberSignChar = builtIn.NumberSignChar;
     setProtocolTexts(ProtocolTexts{});
     setFileReasonTexts(FileReasonTexts{});
+    setDateTexts(DateTexts{});
 }
 
 SharedTexts& sharedTexts()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/FileReasonTexts.h"
 #include "device/ProtocolTexts.h"
 
 #include <QChar>
@@ -52,6 +53,9 @@ public:
     QString Ask_RecoverProtocols = QStringLiteral(
         "Программа была завершена, не спросив о несохранённых протоколах; они сохранены отдельно. "
         "Открыть их? («Нет» — удалить их, «Отмена» — спросить при следующем запуске.)");
+    // A language file that exists but cannot be read: %1 its path; the
+    // reason follows on the next line.
+    QString LanguageNotRead = QStringLiteral("Не удалось прочитать файл языка \"%1\".");
 
     // [Protocol]. The letters U, I, f, T are Latin; the units are Cyrillic.
     QString DefName = QStringLiteral("Протокол");
@@ -107,11 +111,15 @@ public:
     // text it holds as default, so a missing key keeps it; the reader's set
     // is built whole and installed in one step. Last, the reasons the file
     // routines give ([Strings] NotRegularFile and FileTooLarge,
-    // common/FileReasonTexts), installed the same way.
+    // common/FileReasonTexts), installed the same way, and the date and time
+    // formats ([Strings] DateFormat and TimeFormat, common/DateTexts).
     void loadLanguage(const IniFile& language);
+    // The file routines' reasons as language gives them, reasons' where it
+    // gives none.
+    static FileReasonTexts fileReasonsOf(const IniFile& language, FileReasonTexts reasons);
 
     // Every text back to its built-in value (program start), the reader's
-    // set and the file routines' reasons included.
+    // set, the file routines' reasons and the date formats included.
     void resetToBuiltIn();
 
     // The sign rule alone: true selects "#".

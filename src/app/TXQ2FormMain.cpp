@@ -360,6 +360,15 @@ void TXQ2FormMain::ActionLangExecute(QAction* item)
         showErrorBox(error);
 }
 
+void TXQ2FormMain::applyStoredLanguage()
+{
+    if (clickStoredLanguage(langMenu_))
+        return;
+    const QString error = storedLanguageUnreadable(OptionsIni().language(QString()));
+    if (!error.isEmpty())
+        showErrorBox(error);
+}
+
 void TXQ2FormMain::LoadLanguage(const IniFile& language)
 {
     texts_.LoadLanguage(this, language);

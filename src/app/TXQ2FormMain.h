@@ -67,6 +67,9 @@ public:
     // ticks and times start again.
     void clearRunTimes();
     void ActionLangExecute(QAction* item);
+    // Start-up: clicks the saved language's item; a saved language file
+    // that is there but cannot be read is told in a box.
+    void applyStoredLanguage();
 
     // --- What the other windows and main() call
     // Number of the module window last opened from the module menu, the

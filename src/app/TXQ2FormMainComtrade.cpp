@@ -41,9 +41,10 @@ void TXQ2FormMain::openComtradeFile(const QString& path, int closeFirst)
         return;
     auto* reader = dynamic_cast<ComtradeFileReader*>(digigrams);
     // Asked first, so that no window is closed for a file then refused.
-    // The digigrams window itself, reading a setup's recording: the file
-    // would take the place of the setup's.
-    if (digigrams->widget()->isVisible() && loading(digigrams)) {
+    // The digigrams window itself, reading a setup's recording, shown or
+    // closed during the read: the file would take the place of the setup's
+    // and drop its channels unseen.
+    if (loading(digigrams)) {
         refuseComtradeFile(path, texts_.ComtradeWindowLoading.arg(digigrams->widget()->windowTitle()));
         return;
     }

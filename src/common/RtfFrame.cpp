@@ -1,5 +1,6 @@
 #include "common/RtfFrame.h"
 
+#include "common/DateTexts.h"
 #include "common/Numbers.h"
 #include "common/RtfEscape.h"
 
@@ -14,22 +15,6 @@ namespace {
 
 const char CellBorders[] =
     "\\clbrdrt\\brdrw10\\brdrs\\clbrdrl\\brdrw10\\brdrs\\clbrdrb\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs";
-
-// A locale time format without its time-zone part: the protocol shows the
-// wall-clock time as the engineer reads it, and "t" would add a zone name.
-QString withoutTimeZone(const QString& format)
-{
-    QString out;
-    bool quoted = false;
-    for (const QChar c : format) {
-        if (c == u'\'')
-            quoted = !quoted;
-        if (!quoted && c == u't')
-            continue;
-        out += c;
-    }
-    return out.trimmed();
-}
 
 } // namespace
 
@@ -195,9 +180,7 @@ int RtfFrame::marginTwips(int hundredthsMm)
 
 QString RtfFrame::dateTimeText(const QDateTime& when)
 {
-    const QLocale locale;
-    return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-           + locale.toString(when.time(), withoutTimeZone(locale.timeFormat(QLocale::LongFormat)));
+    return ::dateTimeText(when);
 }
 
 int RtfFrame::pictureMarkerPosition(const QTextDocument& document, const QString& marker)

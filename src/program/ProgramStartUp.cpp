@@ -7,6 +7,7 @@
 #include "app/LanguageFiles.h"
 #include "app/ModuleRegistry.h"
 #include "app/QtTranslations.h"
+#include "app/SharedTexts.h"
 #include "app/TAboutBox.h"
 #include "curpro/TCurProPointsDlg.h"
 #include "curpro/TFormCurPro.h"
@@ -26,6 +27,7 @@
 #include "app/TFormOptions.h"
 #include "app/TXQ2FormMain.h"
 #include "app/UnsavedProtocolSnapshot.h"
+#include "common/IniFile.h"
 #include "platform/Dialogs.h"
 #include "platform/HotPlug.h"
 #include "platform/LibFtdiPort.h"
@@ -169,7 +171,7 @@ void ProgramWindows::raisePriority()
 void ProgramWindows::clickSavedLanguage()
 {
     if (XQ2FormMain && XQ2FormMain->LangMenu())
-        clickStoredLanguage(XQ2FormMain->LangMenu());
+        XQ2FormMain->applyStoredLanguage();
 }
 
 void ProgramWindows::loadDefaultModuleConfigs()
@@ -259,37 +261,45 @@ int runProgram(ProgramWindows& windows, const QString& commandLineFile, const st
     return QApplication::exec();
 }
 
-namespace {
-
-// The virtual test set's settings; a file that cannot be read is reported
-// and the default test set runs.
 SimulatorConfig simulatorConfigFor(const QString& path)
 {
     SimulatorConfig config;
     if (path.isEmpty())
         return config;
-    if (loadSimulatorConfig(path, config)) {
+    // No window has its texts yet: the box speaks the saved language, the
+    // reader's own reasons included.
+    const IniFile language = savedLanguageFile();
+    auto text = [&language](const char* key, const QString& builtIn) {
+        return language.ReadString(QStringLiteral("Strings"), QString::fromLatin1(key), builtIn);
+    };
+    const FileReasonTexts reasonsBefore = *fileReasonTexts();
+    setFileReasonTexts(SharedTexts::fileReasonsOf(language, reasonsBefore));
+    ReadFailure failure;
+    const bool read = loadSimulatorConfig(path, config, &failure);
+    setFileReasonTexts(reasonsBefore);
+    if (read) {
         // Values a test set cannot have were replaced; say which, so the
         // user does not take the virtual test set for the one configured.
         if (!config.warnings.isEmpty()) {
             for (const QString& warning : config.warnings)
                 std::fprintf(stderr, "kelvary: %s: %s\n", qPrintable(path), qPrintable(warning));
-            dialogs().showBoxAndWait(nullptr, Dialogs::Icon::Warning, QApplication::applicationName(),
-                                     QStringLiteral("Настройки виртуального прибора \"%1\":\n").arg(path)
-                                         + config.warnings.join(QLatin1Char('\n')));
+            dialogs().showBoxAndWait(
+                nullptr, Dialogs::Icon::Warning, QApplication::applicationName(),
+                text("VirtualTestSetWarnings", QStringLiteral("Настройки виртуального прибора \"%1\":")).arg(path)
+                    + QLatin1Char('\n') + config.warnings.join(QLatin1Char('\n')));
         }
         return config;
     }
-    const QString text = QStringLiteral("Не удалось прочитать настройки виртуального прибора \"%1\". "
-                                        "Используется прибор по умолчанию.")
-                             .arg(path);
-    std::fprintf(stderr, "kelvary: cannot read the virtual test set file \"%s\"; using the default test set\n",
-                 qPrintable(path));
-    dialogs().showBoxAndWait(nullptr, Dialogs::Icon::Warning, QApplication::applicationName(), text);
+    std::fprintf(stderr, "kelvary: cannot read the virtual test set file \"%s\" (%s); using the default test set\n",
+                 qPrintable(path), qPrintable(failure.text));
+    dialogs().showBoxAndWait(nullptr, Dialogs::Icon::Warning, QApplication::applicationName(),
+                             text("VirtualTestSetNotRead",
+                                  QStringLiteral("Не удалось прочитать настройки виртуального прибора \"%1\". "
+                                                 "Используется прибор по умолчанию."))
+                                     .arg(path)
+                                 + QLatin1Char('\n') + failure.text);
     return SimulatorConfig{};
 }
-
-} // namespace
 
 int runKelvary(QApplication& app, const QElapsedTimer& sinceStart, const QList<QByteArray>& rawArguments)
 {

@@ -16,6 +16,7 @@ class HotPlug;
 class QApplication;
 class QElapsedTimer;
 class TerminationSignals;
+struct SimulatorConfig;
 
 // The program's own windows behind the start-up steps. It owns every window
 // it creates and destroys them in reverse order (the main window, which
@@ -80,6 +81,12 @@ void boundTheEndOnTerminationSignals(TerminationSignals& termination);
 // has ended: its loop does not start. Returns the loop's exit code.
 int runProgram(ProgramWindows& windows, const QString& commandLineFile,
                const std::function<void()>& beforeLoop = {});
+
+// The virtual test set's settings from path (none: the default test set). A
+// file that cannot be read gives the default test set, and a box in the
+// saved language names it and says why; values a test set cannot have are
+// listed in a box too.
+SimulatorConfig simulatorConfigFor(const QString& path);
 
 // The whole program: command line, single instance, the port, start-up and
 // the event loop. sinceStart runs from the entry of the process; a

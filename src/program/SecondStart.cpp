@@ -15,19 +15,9 @@
 
 namespace {
 
-// The language the running program speaks, as far as a start without
-// windows can tell: the saved language file (none read: the built-in texts).
-IniFile savedLanguage()
-{
-    IniFile language;
-    const QString defaultPath = LanguageFiles(AppPaths::languagesDir()).defaultLanguagePath();
-    language.loadFromFile(OptionsIni().language(defaultPath));
-    return language;
-}
-
 QString notOpenedText(const QString& message)
 {
-    const IniFile language = savedLanguage();
+    const IniFile language = savedLanguageFile();
     const QString strings = QStringLiteral("Strings");
     QString text = language.ReadString(strings, QStringLiteral("RunningNotAnswering"),
                                        QStringLiteral("Программа уже запущена, но не отвечает."));
@@ -41,7 +31,7 @@ QString notOpenedText(const QString& message)
 
 QString notWholeText(const QString& name)
 {
-    return savedLanguage()
+    return savedLanguageFile()
         .ReadString(QStringLiteral("Strings"), QStringLiteral("NameNotWhole"),
                     QStringLiteral("Имя «%1» нельзя передать программе целиком: в нём есть байты, которые не "
                                    "составляют символов UTF-8. Переименуйте файл или папку."))

@@ -32,6 +32,8 @@ void TFormCalibr::LoadLanguage(const IniFile& language)
     setWindowTitle(read(section, "Calibration", windowTitle()));
     label(section, "Autor", "LabeledEditAutor");
     label(section, "Date", "LabeledEditData");
+    // The date in the language's format.
+    showDate();
     group("Validation", GroupBoxAutor);
     buttonText("Save", BitBtnSave);
     buttonText("Load", BitBtnLoad);

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <functional>
 #include <initializer_list>
@@ -504,12 +505,17 @@ SimulatorConfig simulatorConfigFromIni(const IniFile& ini)
     return c;
 }
 
-bool loadSimulatorConfig(const QString& fileName, SimulatorConfig& config)
+bool loadSimulatorConfig(const QString& fileName, SimulatorConfig& config, ReadFailure* failure)
 {
-    if (!QFileInfo(fileName).isReadable())
+    // A name that is gone would read as an empty file: the default test set
+    // without a word that the one asked for is not there.
+    if (!QFileInfo::exists(fileName)) {
+        if (failure)
+            *failure = {ENOENT, qt_error_string(ENOENT)};
         return false;
+    }
     IniFile ini;
-    if (!ini.loadFromFile(fileName))
+    if (!ini.loadFromFile(fileName, failure))
         return false;
     config = simulatorConfigFromIni(ini);
     return true;

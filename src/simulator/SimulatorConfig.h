@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/DeviceRecords.h"
+#include "common/FileRead.h"
 #include "device/UploadBytes.h"
 #include "simulator/BistableRelayModel.h"
 #include "simulator/HoldRelayModel.h"
@@ -135,4 +136,5 @@ struct SimulatorConfig {
 SimulatorConfig simulatorConfigFromIni(const IniFile& ini);
 // false when the file cannot be read; a missing key keeps its default, a bad
 // value its default with a line in warnings.
-bool loadSimulatorConfig(const QString& fileName, SimulatorConfig& config);
+// failure, when given, says why a file was not read.
+bool loadSimulatorConfig(const QString& fileName, SimulatorConfig& config, ReadFailure* failure = nullptr);

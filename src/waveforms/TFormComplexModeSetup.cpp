@@ -13,6 +13,9 @@
 #include "waveforms/RegimeBuilds.h"
 #include "waveforms/WaveformConfigPage.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -57,6 +60,9 @@ struct TFormComplexMode::ModeSource {
     std::unique_ptr<IniFile> file;
     // Its place among the regimes built aside; -1 for one built here.
     int aside = -1;
+    // Why it could not be read (a FIFO, a folder, no permission); empty
+    // for one read or gone.
+    QString unreadable;
 };
 
 void TFormComplexMode::readSetup(const IniFile& ini)
@@ -90,16 +96,22 @@ void TFormComplexMode::readSetup(const IniFile& ini)
             for (const ModeListEntry& entry : list->Modes) {
                 // A source that is gone is left out without a word; the rest
                 // close up.
-                const QString path = findModeSource(entry.Path, listPath);
+                QString path = findModeSource(entry.Path, listPath);
+                // Something that is no file under the name is read only to
+                // learn why it cannot be, which the user is told.
+                if (path.isEmpty() && !entry.Path.isEmpty() && QFileInfo::exists(entry.Path))
+                    path = entry.Path;
                 if (!path.isEmpty())
-                    sources->push_back({entry, path, nullptr, -1});
+                    sources->push_back({entry, path, nullptr, -1, {}});
             }
             for (ModeSource& source : *sources) {
                 progress.throwIfCancelled();
                 auto file = std::make_unique<IniFile>();
-                // One that cannot be read is left out as one that is gone.
-                if (!file->loadFromFile(source.path))
+                // One that cannot be read is left out, and named with why.
+                if (ReadFailure failure; !file->loadFromFile(source.path, &failure)) {
+                    source.unreadable = failure.text;
                     continue;
+                }
                 if (!TRegime::BuildsAside(*file)) {
                     source.file = std::move(file);
                     continue;
@@ -117,6 +129,13 @@ void TFormComplexMode::readSetup(const IniFile& ini)
         [this, list, sources, path = setupPath_](std::shared_ptr<RegimesAside>& built) {
             adoptLoaded(*list, *sources, *built);
             setupShown(path);
+            QStringList unreadable;
+            for (const ModeSource& source : *sources)
+                if (!source.unreadable.isEmpty())
+                    unreadable << openFailureText(source.path, source.unreadable);
+            if (!unreadable.isEmpty())
+                dialogs().showError(this, QCoreApplication::applicationName(), unreadable.join(QStringLiteral("\n\n")),
+                                    QStringLiteral("ModeFileErrorBox"));
         });
 }
 

@@ -142,6 +142,8 @@ void TFormComtrade::readRecordingThen(const QString& path, std::function<void(bo
     // Recordings of hundreds of megabytes are read at disk speed: off the
     // window's thread. The data file's name is the reader's to find; any
     // file beside the configuration with its base name counts.
+    // The recording shown is to be replaced, read or refused.
+    shownChanged();
     const QFileInfo configuration(path);
     qint64 bytes = configuration.size();
     const QDir folder = configuration.dir();
@@ -174,6 +176,7 @@ bool TFormComtrade::applyRecording(ComtradeRecording read)
     // configuration says.
     const bool refused = read.outcome == Outcome::Refused;
     const QString refusal = read.message;
+    shownChanged();
     clearRecording();
 
     auto show = [this](const char* name, const QString& text) { field(QString::fromLatin1(name))->setText(text); };
@@ -267,6 +270,9 @@ void TFormComtrade::showComtradeNote()
     if (recording_.stampsOverruled)
         notes << comtradeTexts().StampsFromRates;
     LabelComtradeNote->setText(notes.join(u'\n'));
+    // The panel may be too low for a long note: the whole of it shows when
+    // the mouse rests on it.
+    LabelComtradeNote->setToolTip(LabelComtradeNote->text());
 }
 
 void TFormComtrade::clearRecording()

@@ -34,23 +34,29 @@ void TFormHarmonic::LoadSetupFile()
     // The setup with its grids' texts, which take as long to make as the
     // file takes to read.
     using Read = std::pair<HarmonicSetup, std::array<std::vector<CellTexts>, 2>>;
-    setupRead_->start<std::optional<Read>>(
+    struct Outcome {
+        std::optional<Read> read;
+        ReadFailure failure;  // why, when there is no read
+    };
+    setupRead_->start<Outcome>(
         where,
-        [path, maxFrequency](BuildProgress&) -> std::optional<Read> {
+        [path, maxFrequency](BuildProgress&) -> Outcome {
+            Outcome outcome;
             IniFile ini;
-            if (!SetupFileFrame::openForRead(ini, path))
-                return std::nullopt;
+            if (!SetupFileFrame::openForRead(ini, path, &outcome.failure))
+                return outcome;
             Read read{readHarmonicSetup(ini, maxFrequency), {}};
             for (int c = 0; c < 2; ++c)
                 read.second[size_t(c)] = cellTexts(read.first.channels[c].Harmonics);
-            return read;
+            outcome.read = std::move(read);
+            return outcome;
         },
-        [this, path](std::optional<Read>& read) {
-            if (!read) {
-                setupUnreadable();
+        [this, path](Outcome& outcome) {
+            if (!outcome.read) {
+                tellSetupUnreadable(path, outcome.failure);
                 return;
             }
-            showSetup(std::move(read->first), std::move(read->second));
+            showSetup(std::move(outcome.read->first), std::move(outcome.read->second));
             setupShown(path);
         });
 }

@@ -352,7 +352,7 @@ TEST(CalibrationFieldTexts, FormatsEachFieldWithItsDecimals)
     v.Executor = QByteArray("Ivanov          xx");
     v.CalibrationDate = 45000.5; // 15 March 2023, noon
 
-    const CalibrationFieldTexts t = calibrationFieldTexts(v, QLocale::c());
+    const CalibrationFieldTexts t = calibrationFieldTexts(v);
 
     EXPECT_EQ(t.LabeledEditKf, "0.90000");
     EXPECT_EQ(t.LabeledEditKUa, "0.98765");
@@ -363,8 +363,9 @@ TEST(CalibrationFieldTexts, FormatsEachFieldWithItsDecimals)
     EXPECT_EQ(t.OperateDelay[0], "2.5");
     EXPECT_EQ(t.ReleaseDelay[3], "25.5");
     EXPECT_EQ(t.LabeledEditAutor, "Ivanov          ");
-    // The record's day count holds noon; the field shows the date alone.
-    EXPECT_EQ(t.LabeledEditData, QLocale::c().toString(QDate(2023, 3, 15), QLocale::ShortFormat));
+    // The record's day count holds noon; the field shows the date alone, in
+    // the interface's format, not the system locale's ("15 Mar 2023" in C).
+    EXPECT_EQ(t.LabeledEditData, "15.03.2023");
 }
 
 // A damaged record's name area: control bytes and NULs show as blanks,

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QDialogButtonBox>
@@ -238,6 +240,38 @@ TEST_F(LanguageFilesTest, AnUnreadableFileIsNamedWithTheReason)
     EXPECT_TRUE(shown.contains(QDir::toNativeSeparators(loop))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(reason)) << shown.toStdString();
     EXPECT_EQ(saves_, 0);
+}
+
+// At start-up a saved language that is there but no file the program reads
+// (a FIFO, a folder) is told with the path and the reason, in the language
+// of the texts in force; one that is gone, or readable, is not.
+TEST_F(LanguageFilesTest, AStoredLanguageThatCannotBeReadIsToldAtStartUp)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pipe = dir.filePath(QStringLiteral("Pipe.ini"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString folder = dir.filePath(QStringLiteral("Folder.ini"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Folder.ini")));
+    IniFile english;
+    ASSERT_TRUE(english.loadFromFile(QStringLiteral(KELVARY_SOURCE_DIR "/Languages/English.ini")));
+
+    for (const QString& path : {pipe, folder}) {
+        SCOPED_TRACE(path.toStdString());
+        QString shown = storedLanguageUnreadable(path);
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Не удалось прочитать файл языка \"%1\".").arg(path)))
+            << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("Это не обычный файл"))) << shown.toStdString();
+        sharedTexts().loadLanguage(english);
+        shown = storedLanguageUnreadable(path);
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("The language file \"%1\" cannot be read.").arg(path)))
+            << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("Not a regular file"))) << shown.toStdString();
+        sharedTexts().resetToBuiltIn();
+    }
+    EXPECT_EQ(storedLanguageUnreadable(dir.filePath(QStringLiteral("Gone.ini"))), QString());
+    EXPECT_EQ(storedLanguageUnreadable(QStringLiteral(KELVARY_SOURCE_DIR "/Languages/English.ini")), QString());
+    EXPECT_EQ(storedLanguageUnreadable(QString()), QString());
 }
 
 TEST_F(LanguageFilesTest, UnreadableFileChangesNothingAndKeepsTheCheck)

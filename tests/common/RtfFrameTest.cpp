@@ -1,5 +1,6 @@
 #include "common/RtfFrame.h"
 
+#include "common/DateTexts.h"
 #include "common/RtfReader.h"
 
 #include "support/ForeignRtfReaders.h"
@@ -130,13 +131,24 @@ TEST_F(RtfFrameTest, RowsAreBorderedAndHeadingRowsBold)
     EXPECT_EQ(RtfFrame::boldGroup(QStringLiteral("{x}")), QByteArray("{\\b\n\\{x\\}}"));
 }
 
-TEST_F(RtfFrameTest, NumbersAndDateFollowTheUsersLocale)
+// Numbers take the user's decimal separator; the date is written in the
+// interface's language whatever the system's locale, never with the
+// locale's month names ("12 Dec 2026" in the C locale).
+TEST_F(RtfFrameTest, NumbersFollowTheUsersLocaleAndTheDateTheInterfacesLanguage)
 {
-    EXPECT_EQ(RtfFrame::cellNumber(49.9999996, 6, 2), QByteArray("50,00"));
-    EXPECT_EQ(RtfFrame::dateTimeText(When), QStringLiteral("12.12.2026 10:15:00"));
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-    EXPECT_EQ(RtfFrame::cellNumber(49.9999996, 6, 2), QByteArray("50.00"));
-    EXPECT_EQ(RtfFrame::dateTimeText(When), QStringLiteral("12/12/2026 10:15:00"));
+    const QLocale::Language locales[] = {QLocale::Russian, QLocale::English, QLocale::C};
+    for (const QLocale::Language locale : locales) {
+        SCOPED_TRACE(QLocale::languageToString(locale).toStdString());
+        QLocale::setDefault(QLocale(locale));
+        EXPECT_EQ(RtfFrame::cellNumber(49.9999996, 6, 2),
+                  QByteArray(locale == QLocale::Russian ? "50,00" : "50.00"));
+        EXPECT_EQ(RtfFrame::dateTimeText(When), QStringLiteral("12.12.2026 10:15:00"));
+        DateTexts english;
+        english.DateFormat = QStringLiteral("dd/MM/yyyy");
+        setDateTexts(english);
+        EXPECT_EQ(RtfFrame::dateTimeText(When), QStringLiteral("12/12/2026 10:15:00"));
+        setDateTexts(DateTexts{});
+    }
 }
 
 TEST_F(RtfFrameTest, DocumentReadsBackWithItsTextsAndClosesItsGroups)

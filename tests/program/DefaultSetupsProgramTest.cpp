@@ -1,9 +1,13 @@
 #include "app/DefaultSetups.h"
 #include "app/ModuleRegistry.h"
 #include "app/OptionsIni.h"
+#include "common/FileReasonTexts.h"
+#include "program/ProgramStartUp.h"
+#include "simulator/SimulatorConfig.h"
 
 #include "ProgramRig.h"
 
+#include "support/RecordingDialogs.h"
 #include "support/TestFiles.h"
 #include "support/Watchdog.h"
 
@@ -11,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 
 #include <chrono>
@@ -93,6 +98,71 @@ TEST(DefaultSetupsProgramTest, SettingsAndSetupsThatAreNoFilesDoNotHoldUpStartUp
         }
         ASSERT_NE(XQ2FormMain, nullptr);
         EXPECT_TRUE(program.mainWindow().isVisible());
+    }
+}
+
+// A default setup that is there but no file the program reads (a FIFO, a
+// folder) is named in a box with the reason; the window keeps its
+// defaults. One that is gone keeps them without a word.
+TEST(DefaultSetupsProgramTest, ADefaultSetupThatCannotBeReadIsNamedWithWhy)
+{
+    RecordingDialogs dialogs;
+    ProgramRig program;
+    const QString pipe = program.dir.filePath(QStringLiteral("pipe.ini"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString folder = program.dir.filePath(QStringLiteral("folder.ini"));
+    ASSERT_TRUE(QDir(program.dir.path()).mkdir(QStringLiteral("folder.ini")));
+    const QByteArray options = "[DefaultPathCheckmarks]\r\nHarmonics=1\r\nSimpleRelays=1\r\nDigigrams=1\r\n"
+                               "[DefaultPaths]\r\nHarmonics="
+                               + QFile::encodeName(pipe) + "\r\nSimpleRelays=" + QFile::encodeName(folder)
+                               + "\r\nDigigrams=" + QFile::encodeName(program.dir.filePath(QStringLiteral("gone.ini")))
+                               + "\r\n";
+    ASSERT_TRUE(writeFileBytes(program.optionsPath(), options));
+    {
+        Watchdog watchdog("start-up with setups that are no files", std::chrono::seconds(60));
+        program.start();
+    }
+    for (const QString& path : {pipe, folder}) {
+        int told = 0;
+        for (const RecordingDialogs::Box& box : dialogs.boxes)
+            told += box.objectName == QLatin1String("SetupReadErrorBox") && box.text.contains(path)
+                    && box.text.contains(QStringLiteral("Это не обычный файл"));
+        EXPECT_EQ(told, 1) << path.toStdString();
+    }
+    EXPECT_EQ(dialogs.boxes.size(), 2u);
+}
+
+// The virtual test set's file that cannot be read is named with the reason,
+// in the saved language, and the default test set runs.
+TEST(DefaultSetupsProgramTest, AVirtualTestSetFileThatCannotBeReadIsNamedWithWhy)
+{
+    struct Language {
+        QString file;
+        const char* text;
+        const char* reason;
+    };
+    const Language languages[] = {
+        {QString(), "Не удалось прочитать настройки виртуального прибора", "Это не обычный файл"},
+        {QStringLiteral(KELVARY_SOURCE_DIR "/Languages/English.ini"), "The virtual test set file",
+         "Not a regular file"}};
+    for (const Language& language : languages) {
+        SCOPED_TRACE(language.reason);
+        RecordingDialogs dialogs;
+        ProgramRig program;
+        const QString pipe = program.dir.filePath(QStringLiteral("relays.ini"));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        if (!language.file.isEmpty())
+            ASSERT_TRUE(writeFileBytes(program.optionsPath(),
+                                       "[Options]\r\nLanguage=" + QFile::encodeName(language.file) + "\r\n"));
+        const SimulatorConfig config = simulatorConfigFor(pipe);
+        EXPECT_TRUE(config.relays.empty());
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        const QString text = dialogs.boxes[0].text;
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(language.text))) << text.toStdString();
+        EXPECT_TRUE(text.contains(pipe)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(language.reason))) << text.toStdString();
+        // The reasons in force are the interface's again.
+        EXPECT_EQ(fileReasonTexts()->NotRegularFile, FileReasonTexts{}.NotRegularFile);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/ByteOrder.h"
 #include "common/CodePages.h"
+#include "common/DateTexts.h"
 #include "common/IniFile.h"
 #include "device/CalibrationDecode.h"
 #include "device/Protocol.h"
@@ -462,7 +463,15 @@ TEST_F(TFormCalibrTest, TheLanguageChangesTheWholeWindow)
                                          "CalibrSaved=Calibration saved.\nChannels=Channels\n"
                                          "[Protocol]\nU_V=U, V\nSharp=1\nCoefficient=Coefficient\n"
                                          "[ByHandsMode]\nDOut=Discrete outputs\n"));
+    // The date follows the interface's formats, which the main window's
+    // switch installs before this window's.
+    deviceState().CalibrationDate = 45000.5; // 15 March 2023, noon
+    DateTexts dates;
+    dates.DateFormat = QStringLiteral("dd/MM/yyyy");
+    setDateTexts(dates);
     window->LoadLanguage(language);
+    setDateTexts(DateTexts{});
+    EXPECT_EQ(text("LabeledEditData"), "15/03/2023");
     EXPECT_EQ(window->windowTitle(), "Calibration");
     EXPECT_EQ(window->fieldLabel(QStringLiteral("LabeledEditAutor"))->text(), "Executor");
     EXPECT_EQ(window->BitBtnSave->text(), "Save");
@@ -593,6 +602,6 @@ TEST_F(TFormCalibrTest, DamagedRecordsAreHeldToTheirLimits)
     EXPECT_EQ(text("LabeledEditAutor"), QString(16, QChar(0x044F))); // 0xFF is "я" in code page 1251
     EXPECT_DOUBLE_EQ(deviceState().AmplitudeCoef[0], 1.0);
     EXPECT_DOUBLE_EQ(deviceState().TimeFactor, 1.0);
-    EXPECT_EQ(text("LabeledEditData"), QLocale().toString(QDate(1899, 12, 30), QLocale::ShortFormat));
+    EXPECT_EQ(text("LabeledEditData"), "30.12.1899");
     EXPECT_FALSE(window->Modified);
 }

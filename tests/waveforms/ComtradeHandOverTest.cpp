@@ -187,3 +187,30 @@ INSTANTIATE_TEST_SUITE_P(
                  "«Цифрограммы» ещё загружается"},
         HoldCase{"digigrams uploading", Shown::Digigrams, Hold::UploadUnderWay, "«Цифрограммы» загружает сигнал"}),
     [](const auto& info) { return paramName(info.param.name); });
+
+// The digigrams window closed while it reads its setup's recording keeps
+// reading it: a recording handed over meanwhile is refused with a box that
+// names it and why, and the setup is shown whole once its read ends.
+TEST_F(MainWindowRig, ARecordingHandedOverWhileAClosedDigigramsWindowReadsItsSetupIsRefused)
+{
+    open("DigigramsMod");
+    const QString recording = writeLongRecording(QDir(dir.path()));
+    ASSERT_FALSE(recording.isEmpty());
+    const QString setup = write(QStringLiteral("long.ini"), digigramSetup(recording));
+    digigrams->LoadSetupFileFrom(setup);
+    ASSERT_TRUE(digigrams->setupLoadBusy());
+    ASSERT_TRUE(digigrams->close());
+
+    main->OpenDocumentFile(feederRecording());
+
+    ASSERT_EQ(boxes("ComtradeNotOpenedBox"), 1);
+    const QString text = dialogs.boxes.back().text;
+    EXPECT_TRUE(text.contains(feederRecording())) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("«Цифрограммы» ещё загружается"))) << text.toStdString();
+    EXPECT_TRUE(shown().empty());
+    digigrams->waitForBuilds();
+    EXPECT_EQ(digigrams->comtradePath(), recording);
+    EXPECT_EQ(digigrams->ChNumber[0], 0);
+    EXPECT_EQ(digigrams->ChNumber[1], 1);
+    EXPECT_EQ(digigrams->lastSetupPath(), setup);
+}

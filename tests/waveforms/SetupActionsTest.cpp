@@ -16,7 +16,7 @@
 
 namespace {
 
-enum class Module { Harmonics, ComplexMode };
+enum class Module { Harmonics, ComplexMode, Digigrams };
 enum class Through { SaveAction, SaveKeys, OpenAction, OpenKeys, SaveButton };
 
 struct GuardCase {
@@ -217,3 +217,78 @@ TEST_F(MainWindowRig, TheSaveDialogNamesTheModuleAndTheOpenDialogIsShared)
         }
     }
 }
+
+namespace {
+
+// What changes the window shown while its save dialog is open.
+enum class Meanwhile { RecordingHandedOver, AnotherSetupLoaded, WindowClosed };
+
+struct ChangeCase {
+    const char* name;
+    Module module;
+    Meanwhile meanwhile;
+};
+
+class SaveAfterAChange : public MainWindowRig, public ::testing::WithParamInterface<ChangeCase> {};
+
+} // namespace
+
+// A save writes the program the window showed when its dialog opened, or
+// nothing: a recording handed over by a second start, another setup loaded
+// or the window closed while the dialog is open leaves the file the dialog
+// proposed as it was, and a box says why.
+TEST_P(SaveAfterAChange, WritesNothingAndSaysWhy)
+{
+    const bool harmonic = GetParam().module == Module::Harmonics;
+    SampledPlaybackWindow& window = harmonic ? static_cast<SampledPlaybackWindow&>(*harmonics)
+                                             : static_cast<SampledPlaybackWindow&>(*digigrams);
+    QString setup;
+    if (harmonic) {
+        open("HarmonicMod");
+        setup = write(QStringLiteral("wave.ini"), harmonicSetupOf(3));
+    } else {
+        open("DigigramsMod");
+        const QString recording = writeLongRecording(QDir(dir.path()));
+        ASSERT_FALSE(recording.isEmpty());
+        setup = write(QStringLiteral("digi.ini"), digigramSetup(recording));
+    }
+    window.LoadSetupFileFrom(setup);
+    window.waitForBuilds();
+    ASSERT_EQ(window.lastSetupPath(), setup);
+    if (!harmonic)
+        ASSERT_EQ(digigrams->ChNumber[1], 1);
+    const QByteArray before = fileBytes(setup);
+    const QString handedOver = QStringLiteral(KELVARY_COMTRADE_DIR "/COMTRADE.jl/1999-ascii-pq.cfg");
+    dialogs.meanwhile = [&] {
+        switch (GetParam().meanwhile) {
+        case Meanwhile::RecordingHandedOver:
+            main->OpenDocumentFile(handedOver);
+            break;
+        case Meanwhile::AnotherSetupLoaded:
+            harmonics->LoadSetupFileFrom(write(QStringLiteral("other.ini"), harmonicSetupOf(1)));
+            break;
+        case Meanwhile::WindowClosed:
+            window.close();
+            break;
+        }
+        for (SampledPlaybackWindow* w : windows())
+            w->waitForBuilds();
+    };
+
+    action("ActionSaveIni")->trigger();
+    dialogs.meanwhile = nullptr;
+
+    ASSERT_EQ(dialogs.fileDialogs.size(), 1u);
+    EXPECT_EQ(dialogs.fileDialogs[0].request.fileName, setup);
+    EXPECT_EQ(fileBytes(setup), before);
+    EXPECT_EQ(boxes("SetupChangedWhileSavingBox"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, SaveAfterAChange,
+    ::testing::Values(
+        ChangeCase{"digigrams, a recording handed over", Module::Digigrams, Meanwhile::RecordingHandedOver},
+        ChangeCase{"harmonics, a recording handed over", Module::Harmonics, Meanwhile::RecordingHandedOver},
+        ChangeCase{"harmonics, another setup loaded", Module::Harmonics, Meanwhile::AnotherSetupLoaded},
+        ChangeCase{"digigrams, the window closed", Module::Digigrams, Meanwhile::WindowClosed}),
+    [](const auto& info) { return paramName(info.param.name); });

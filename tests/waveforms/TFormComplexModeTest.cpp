@@ -735,6 +735,34 @@ TEST_F(ComplexModeWindow, AMissingSourceIsLeftOutAndTheRestCloseUp)
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
+// A source that is there but no file the program reads (a FIFO, a folder:
+// a mode list loaded at start-up as the default setup) is left out like one
+// that is gone, and one box names each with the reason.
+TEST_F(ComplexModeWindow, ASourceThatIsNoFileIsLeftOutAndNamedWithWhy)
+{
+    addThree();
+    const QString list = dir.filePath(QStringLiteral("program.ini"));
+    ASSERT_TRUE(window->SaveSetupFileTo(list));
+    const QString wave = dir.filePath(QStringLiteral("wave.ini"));
+    const QString level = dir.filePath(QStringLiteral("level.ini"));
+    ASSERT_TRUE(QFile::remove(wave));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(wave).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::remove(level));
+    ASSERT_TRUE(QDir().mkpath(level));
+
+    window->LoadSetupFileFrom(list);
+    window->waitForBuilds();
+
+    ASSERT_EQ(window->Regimes.Count(), 1);
+    EXPECT_EQ(window->Regimes.RegimeAt(0)->Name, "ramp");
+    EXPECT_EQ(window->lastSetupPath(), list);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].objectName, "ModeFileErrorBox");
+    const QString text = dialogs.boxes[0].text;
+    for (const QString& path : {wave, level})
+        EXPECT_TRUE(text.contains(path + QStringLiteral("\nЭто не обычный файл"))) << text.toStdString();
+}
+
 TEST_F(ComplexModeWindow, KeysOfALongerEarlierListAreIgnored)
 {
     addThree();

@@ -272,6 +272,8 @@ TEST_F(ComtradeWindowRecording, ThePanelTellsMissingSamplesAndTimesFromTheRates)
     EXPECT_EQ(window->LabelComtradeNote->text(),
               "Missing samples: 2; each plays as the sample before it.\n"
               "The time stamps disagree with the sampling rates; the times come from the sampling rates.");
+    // A panel too low for the note still lets it be read whole.
+    EXPECT_EQ(window->LabelComtradeNote->toolTip(), window->LabelComtradeNote->text());
 
     read(writeRecording(0.01));
     EXPECT_EQ(window->LabelComtradeNote->text(), "");
