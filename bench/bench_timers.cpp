@@ -1,14 +1,21 @@
 // The window timers on the real clock: a phase the user set (a dwell, a
 // pause, a phase time) must end when it should. A timer armed for 1 s and
 // for 10 s, and a 100 ms timer ticking ten times, each end within 2 ms of
-// their time, never before it.
+// their time, never before it, on a thread of normal priority and on one
+// niced to 15: Linux lets a poll time-out of a niced thread end half a per
+// cent late (24 ms in 10 s), so a timer that is only the event loop's
+// time-out fails the niced cases.
 //
 // On a busy machine a timer that falls due wakes its thread, which may
 // then wait for a core: that wait is the machine's, and no timer of the
 // program can shorten it. The check takes the time the thread waited for a
 // core off the lateness; the lateness on the wall clock is shown beside it.
-// Absolute: 0.3-1.0 ms off on an idle 8-core machine, 0-0.4 ms beside
-// stress-ng --cpu 32 there (5.4 ms on the wall clock).
+// Absolute. With the timers as the loop's poll time-out: 0.3-1.0 ms off on
+// an idle 8-core machine, 24.1-24.4 ms at nice 15 there. Fired by a timerfd
+// at the deadline: 1.1-3.7 ms off with the 8 cores fully busy (load 45),
+// growing with the wait (the virtual machine's timer device ran slow by
+// 0.02-0.035 %, a bare timerfd wait in C too); ended early and the rest
+// waited out, 0-0.5 ms at normal priority and at nice 15 there.
 #include "BenchChecks.h"
 #include "RunQueueWait.h"
 
@@ -17,12 +24,16 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -41,9 +52,8 @@ struct Timing {
 };
 
 // A timer of the interval armed until its ticks-th tick.
-Timing measured(uint32_t intervalMs, int ticks)
+Timing measuredHere(uint32_t intervalMs, int ticks)
 {
-    application();
     ModuleTimer timer(systemClock(), intervalMs);
     QEventLoop loop;
     int seen = 0;
@@ -68,17 +78,43 @@ Timing measured(uint32_t intervalMs, int ticks)
     return t;
 }
 
+// Measured on this thread, or on a thread of its own niced to 15 (a nice
+// value belongs to the thread on Linux, and the kernel's slack follows the
+// thread that waits).
+Timing measured(uint32_t intervalMs, int ticks, bool niced)
+{
+    application();
+    if (!niced)
+        return measuredHere(intervalMs, ticks);
+    Timing t;
+    bool nicedOk = false;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        // At least 15: a program started niced further stays so.
+        const int nice = std::max(15, getpriority(PRIO_PROCESS, 0));
+        nicedOk = setpriority(PRIO_PROCESS, 0, nice) == 0 && getpriority(PRIO_PROCESS, 0) == nice;
+        // The first timer of a thread also pays for its event loop's set-up.
+        measuredHere(10, 1);
+        t = measuredHere(intervalMs, ticks);
+    }));
+    thread->start();
+    thread->wait();
+    if (!nicedOk)
+        t.ms = -1.0; // told as a failure: the case did not run niced
+    return t;
+}
+
 void BM_TimerEndsOnTime(benchmark::State& state)
 {
     const auto intervalMs = static_cast<uint32_t>(state.range(0));
     const auto ticks = static_cast<int>(state.range(1));
+    const bool niced = state.range(2) != 0;
     const double expectedMs = double(intervalMs) * ticks;
     // The first timer of a program also pays for setting up the event
     // loop's timer machinery: not what a phase of a run sees.
-    measured(10, 1);
+    measured(10, 1, false);
     double worstMs = 0, wallErrorMs = 0, waitedMs = 0;
     for (auto _ : state) {
-        const Timing t = measured(intervalMs, ticks);
+        const Timing t = measured(intervalMs, ticks, niced);
         const double wallError = t.ms - expectedMs;
         // Early is the program's fault whatever the load; late only by
         // what the thread did not spend waiting for a core.
@@ -89,14 +125,16 @@ void BM_TimerEndsOnTime(benchmark::State& state)
             waitedMs = t.waitedForCoreMs;
         }
     }
-    std::printf("%d x %u ms: ended %.3f ms off less the waits for a core (limit 2 ms either way); %.3f ms on the "
+    const std::string name = std::to_string(ticks) + " x " + std::to_string(intervalMs) + " ms"
+                             + (niced ? " at nice 15" : "");
+    std::printf("%s: ended %.3f ms off less the waits for a core (limit 2 ms either way); %.3f ms on the "
                 "wall clock, of which %.3f ms waiting for a core\n",
-                ticks, intervalMs, worstMs, wallErrorMs, waitedMs);
+                name.c_str(), worstMs, wallErrorMs, waitedMs);
     state.counters["error_ms"] = worstMs;
     state.counters["wall_error_ms"] = wallErrorMs;
     state.counters["waited_for_core_ms"] = waitedMs;
     if (std::abs(worstMs) > 2.0)
-        failBenchmarkCheck(state, std::to_string(ticks) + " x " + std::to_string(intervalMs) + " ms ended "
+        failBenchmarkCheck(state, name + " ended "
                                       + std::to_string(worstMs) + " ms off (limit 2 ms): "
                                       + std::to_string(wallErrorMs) + " ms on the wall clock, of which "
                                       + std::to_string(waitedMs) + " ms waiting for a core");
@@ -105,9 +143,13 @@ void BM_TimerEndsOnTime(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_TimerEndsOnTime)
-    ->Args({1000, 1})
-    ->Args({10000, 1})
-    ->Args({100, 10})
+    ->ArgNames({"interval_ms", "ticks", "niced"})
+    ->Args({1000, 1, 0})
+    ->Args({10000, 1, 0})
+    ->Args({100, 10, 0})
+    ->Args({1000, 1, 1})
+    ->Args({10000, 1, 1})
+    ->Args({100, 10, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

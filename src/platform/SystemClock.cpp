@@ -1,11 +1,16 @@
 #include "platform/Clock.h"
 #include "platform/WaitEvent.h"
 
-#include <QTimer>
+#include <QSocketNotifier>
 
-#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <memory>
+#include <system_error>
 #include <thread>
+
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -14,44 +19,84 @@ using Ms = std::chrono::milliseconds;
 
 // A repeating timer that ends each interval on time. The window timers
 // measure out the dwells, pauses and phase times the user set, so they keep
-// a deadline on the steady clock and count each interval from the last
-// deadline, not from the moment a tick was handled. Qt's default coarse
-// timers may fire 5 % early or late; even a precise one waits in the
-// kernel, which lets a wait of t end up to t/1000 late (10 ms in a 10 s
-// phase). So a long wait is cut short and the rest waited out in steps
-// small enough for that slack to vanish.
-class QtTimerBackend : public TimerBackend {
+// a deadline on the monotonic clock and count each interval from the last
+// deadline, not from the moment a tick was handled.
+//
+// The kernel fires it: a timerfd armed with the absolute deadline, which the
+// event loop watches like any descriptor. A Qt timer, even a precise one,
+// is the time-out of the loop's poll, and Linux lets a poll time-out end
+// late by its timer slack: a tenth of a per cent of the wait, half a per
+// cent for a niced process (24 ms in a 10 s phase), whatever the timer
+// type. A timerfd's expiry takes no slack, and a descriptor that becomes
+// readable wakes the poll at once.
+class TimerFdBackend : public TimerBackend {
 public:
-    explicit QtTimerBackend(std::function<void()> onFire) : fire_(std::move(onFire))
+    explicit TimerFdBackend(std::function<void()> onFire)
+        : fire_(std::move(onFire)), fd_(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC))
     {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setSingleShot(true);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { onTimeout(); });
+        if (fd_ < 0)
+            throw std::system_error(errno, std::generic_category(), "timerfd_create");
+        // Watched only while armed: an idle timer adds nothing to the loop's
+        // poll, and one made before the event loop exists is watched by it
+        // from its first start.
+        notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+        notifier_->setEnabled(false);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { onReadable(); });
     }
+    ~TimerFdBackend() override
+    {
+        notifier_.reset();
+        ::close(fd_);
+    }
+    TimerFdBackend(const TimerFdBackend&) = delete;
+    TimerFdBackend& operator=(const TimerFdBackend&) = delete;
+
     void start(uint32_t intervalMs) override
     {
         interval_ = Ms(intervalMs);
         deadline_ = Steady::now() + interval_;
+        armed_ = true;
         arm();
+        notifier_->setEnabled(true);
     }
-    void stop() override { timer_.stop(); }
+    void stop() override
+    {
+        armed_ = false;
+        notifier_->setEnabled(false);
+        const itimerspec off{};
+        // Disarming also clears an expiry not yet read.
+        timerfd_settime(fd_, 0, &off, nullptr);
+    }
 
 private:
-    Ms remaining() const { return std::chrono::ceil<Ms>(deadline_ - Steady::now()); }
-
     void arm()
     {
-        Ms wait = remaining();
-        // Early by a quarter per cent: more than the kernel's slack of a
-        // tenth, so the cut wait never passes the deadline.
-        if (wait > Ms(100))
-            wait -= wait / 400 + Ms(1);
-        timer_.start(static_cast<int>(std::clamp<Ms::rep>(wait.count(), 0, 0x7FFFFFFF)));
+        // The timer device under the kernel's timers may itself run slow by
+        // hundredths of a per cent (a virtual machine's did: 3.5 ms late in
+        // 10 s, with or without slack), so a long wait ends a fifth of a per
+        // cent early and the rest is waited out, too short for that to show.
+        auto at = deadline_;
+        const auto remaining = deadline_ - Steady::now();
+        if (remaining > Ms(100))
+            at -= remaining / 500 + Ms(1);
+        // std::chrono::steady_clock is CLOCK_MONOTONIC on Linux.
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+        itimerspec expiry{};
+        expiry.it_value.tv_sec = time_t(ns / 1'000'000'000);
+        expiry.it_value.tv_nsec = long(ns % 1'000'000'000);
+        if (expiry.it_value.tv_sec == 0 && expiry.it_value.tv_nsec == 0)
+            expiry.it_value.tv_nsec = 1; // all zero would disarm it
+        timerfd_settime(fd_, TFD_TIMER_ABSTIME, &expiry, nullptr);
     }
 
-    void onTimeout()
+    void onReadable()
     {
-        if (remaining() > Ms(0)) {
+        uint64_t expirations = 0;
+        // Nothing to read: stopped or re-armed after the descriptor became
+        // readable, in the same round of the event loop.
+        if (::read(fd_, &expirations, sizeof expirations) != sizeof expirations || !armed_)
+            return;
+        if (Steady::now() < deadline_) {
             arm();
             return;
         }
@@ -66,7 +111,9 @@ private:
     }
 
     std::function<void()> fire_;
-    QTimer timer_;
+    int fd_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    bool armed_ = false;
     Ms interval_{0};
     Steady::time_point deadline_;
 };
@@ -83,7 +130,7 @@ public:
     bool wait(WaitEvent& event, uint32_t timeoutMs) override { return event.waitFor(timeoutMs); }
     std::unique_ptr<TimerBackend> createTimer(std::function<void()> onFire) override
     {
-        return std::make_unique<QtTimerBackend>(std::move(onFire));
+        return std::make_unique<TimerFdBackend>(std::move(onFire));
     }
 };
 

@@ -482,6 +482,7 @@ TEST(SingleInstanceTest, OfTwoStartsAtOnceOneRunsAndGetsTheOthersFile)
 // keep the program from running: it runs alone, without later starts' files.
 TEST(SingleInstanceTest, AListenerThatTakesNoCallHoldsAStartUpOnlyForItsPatience)
 {
+    SKIP_WITHOUT_THREAD_TIMES();
     widgetApplication();
     struct Case {
         const char* what;
@@ -560,6 +561,7 @@ TEST(SingleInstanceTest, AListenerThatTakesNoCallHoldsAStartUpOnlyForItsPatience
 // longer than the lock's patience; then it goes on without the lock.
 TEST(SingleInstanceTest, AStartWaitsForAnotherStartsTurnButNotForever)
 {
+    SKIP_WITHOUT_THREAD_TIMES();
     widgetApplication();
     QTemporaryDir runtime;
     ASSERT_TRUE(runtime.isValid());

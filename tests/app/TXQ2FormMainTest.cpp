@@ -861,7 +861,7 @@ TEST_F(TXQ2FormMainConnectedTest, LinkShowsSerialAndIdleStatusAndSendsMenuComman
     window->ActionLink->trigger();
     ASSERT_TRUE(processEventsUntil(
         [&] { return window->statusText(2) == QStringLiteral("Дежурный режим.") && window->AboutDOR->isEnabled(); },
-        5000));
+        HangGuardMs));
     EXPECT_EQ(window->statusText(1), "S/N: 2024001");
     EXPECT_TRUE(window->ActionLink->isChecked());
     EXPECT_TRUE(window->ZvukM->isEnabled());
@@ -875,7 +875,8 @@ TEST_F(TXQ2FormMainConnectedTest, LinkShowsSerialAndIdleStatusAndSendsMenuComman
     // The reader sets the flag at once; the check mark follows when the main
     // thread has handled the reply.
     ASSERT_TRUE(processEventsUntil(
-        [&] { return deviceState().SoundActive != soundWas && window->ZvukM->isChecked() != soundWas; }, 2000));
+        [&] { return deviceState().SoundActive != soundWas && window->ZvukM->isChecked() != soundWas; },
+        HangGuardMs));
     EXPECT_EQ(device->soundOn(), !soundWas);
 
     window->ActionLink->trigger();

@@ -114,6 +114,7 @@ TEST_F(LinkOnRealThreads, ConnectInitialisesAndLearnsTheCalibration)
 
 TEST_F(LinkOnRealThreads, DisconnectInTheMiddleOfTrafficJoinsPromptly)
 {
+    SKIP_WITHOUT_THREAD_TIMES();
     ASSERT_TRUE(connectAndWaitReady());
     TOutputBlock block;
     block.Amplitude[ChU] = 0x40000000;

@@ -147,10 +147,12 @@ TEST_F(MainThreadCall, CallFromAWorkerRunsOnTheMainThreadAndReturnsAfterIt)
 
 TEST_F(MainThreadCall, CloseReleasesAWaitingWorkerAndTheFunctionNeverRuns)
 {
+    SKIP_WITHOUT_THREAD_TIMES();
     CallContext context;
     auto caller = std::make_unique<MainThreadCaller>(&context);
     std::atomic<bool> ran{false};
     std::atomic<bool> returned{false};
+    std::atomic<bool> mayEnd{false};
     bool result = true;
     std::chrono::milliseconds blockedInTheClose{-1};
 
@@ -158,6 +160,9 @@ TEST_F(MainThreadCall, CloseReleasesAWaitingWorkerAndTheFunctionNeverRuns)
         int local = 7; // what a hand-over typically refers to
         result = caller->call([&ran, &local] { ran = local == 7; });
         returned = true;
+        // Alive until the main thread has read its figures, so that its
+        // waits for a core are taken off the main thread's.
+        waitUntil([&] { return mayEnd.load(); });
     });
     // The call is posted and the worker waits in it: close, and the worker
     // returns without the main thread running anything. The posted function
@@ -168,15 +173,17 @@ TEST_F(MainThreadCall, CloseReleasesAWaitingWorkerAndTheFunctionNeverRuns)
         caller->close();
         {
             const Watchdog guard("a worker waiting in a closed call", HangGuard);
+            waitUntil([&] { return returned.load(); });
+            blockedInTheClose = times.blockedMs();
+            mayEnd = true;
             worker.join();
         }
-        blockedInTheClose = times.blockedMs();
     };
     ASSERT_TRUE(pumpUntil([&] { return returned.load(); }));
     EXPECT_FALSE(result);
     EXPECT_FALSE(ran);
     // Released at once, not after some time-out: the main thread waited
-    // only for the worker to get a core and end.
+    // only for the worker to get a core and return.
     EXPECT_LT(blockedInTheClose, 500ms);
     caller.reset();
     QCoreApplication::processEvents();
@@ -341,6 +348,7 @@ TEST_F(MainThreadCall, HandOversAndBoxesKeepTheirOrderAndEachHandlerSeesItsOwnMe
 // here, since the main thread is in the join and runs no events.
 TEST_F(MainThreadCall, DisconnectJoinsAReaderBlockedInAHandOver)
 {
+    SKIP_WITHOUT_THREAD_TIMES();
     auto device = VirtualTestSet::onSystemClock();
     ASSERT_EQ(device->open(), FT_OK);
     LinkSender sender(*device);
@@ -352,7 +360,13 @@ TEST_F(MainThreadCall, DisconnectJoinsAReaderBlockedInAHandOver)
     SynchronizedReaderHost host(caller, events, {});
     ThreadRead reader(*device, sender, state, update, systemClock(), host);
 
-    std::thread thread([&] { reader.run(); });
+    std::atomic<bool> ended{false}, mayEnd{false};
+    std::thread thread([&] {
+        reader.run();
+        ended = true;
+        // Alive until the main thread has read its figures (see above).
+        waitUntil([&] { return mayEnd.load(); });
+    });
     // The disconnect comes when the reader's hand-over is due on the main
     // thread, the reader blocked in it; from here the main thread runs no
     // events, as in the join of a real disconnect.
@@ -365,15 +379,17 @@ TEST_F(MainThreadCall, DisconnectJoinsAReaderBlockedInAHandOver)
         reader.terminate();
         {
             const Watchdog guard("a reader blocked in a hand-over at the disconnect", HangGuard);
+            waitUntil([&] { return ended.load(); });
+            blockedInTheDisconnect = times.blockedMs();
+            mayEnd = true;
             thread.join();
         }
-        blockedInTheDisconnect = times.blockedMs();
         joined = true;
     };
     device->injectMessage({msgSoundOn}); // one hand-over: ShowSoundState
     ASSERT_TRUE(pumpUntil([&] { return joined; }));
     // Released at once, not after some time-out: the main thread waited
-    // only for the reader to get a core and end.
+    // only for the reader to get a core and return.
     EXPECT_LT(blockedInTheDisconnect, 500ms);
     QCoreApplication::processEvents();
     EXPECT_TRUE(events.log.empty());

@@ -52,6 +52,7 @@ bool testSetAttached(LibFtdiPort& port)
 
 TEST(LibFtdiPortTest, OpenWithoutTestSetFailsQuicklyAndLeavesThePortUsable)
 {
+    SKIP_WITHOUT_THREAD_TIMES();
     LibFtdiPort port;
     // Quickly: without waiting or retrying for the absent device (a busy
     // machine may still keep the search itself waiting for a core).
@@ -101,6 +102,7 @@ TEST(LibFtdiPortTest, EveryCallOnAClosedPortReportsNotOpenedAndClearsCounts)
 
 TEST(LibFtdiPortTest, WaitReceiveOnAClosedPortReturnsAtOnce)
 {
+    SKIP_WITHOUT_THREAD_TIMES();
     LibFtdiPort port;
     if (testSetAttached(port))
         GTEST_SKIP() << "a ZEKT-124 is attached";
@@ -126,6 +128,7 @@ TEST(LibFtdiPortTest, LibraryVersionIsTheInstalledLibftdi)
 
 TEST(HotPlugTest, WithoutDevicesEmitsNothingAndStopsPromptly)
 {
+    SKIP_WITHOUT_THREAD_TIMES();
     app();
     int arrivals = 0;
     int removals = 0;

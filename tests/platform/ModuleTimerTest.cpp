@@ -1,8 +1,13 @@
 #include "platform/ModuleTimer.h"
 #include "platform/VirtualClock.h"
 
+#include "support/HangGuard.h"
+#include "support/QtApp.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -99,6 +104,45 @@ TEST(ModuleTimer, DestroyedTimerLeavesNothingScheduled)
     }
     EXPECT_EQ(clock.pendingCount(), 0u);
     clock.advanceMs(100);
+}
+
+// On the real clock the kernel fires the timer at its deadline. It never
+// ends an interval early, and a stop also drops an expiry that came while
+// the thread ran no events: the tick does not come late after the stop, nor
+// at once after the next start.
+TEST(ModuleTimer, OnTheSystemClockATickIsNeverEarlyAndAStopDropsAnExpiryNotYetHandled)
+{
+    using Steady = std::chrono::steady_clock;
+    testApplication();
+    ModuleTimer timer(systemClock(), 30);
+    std::vector<Steady::time_point> ticks;
+    timer.onTimer = [&] { ticks.push_back(Steady::now()); };
+
+    auto started = Steady::now();
+    timer.setEnabled(true);
+    ASSERT_TRUE(processEventsUntil([&] { return ticks.size() == 3; }, HangGuardMs));
+    timer.setEnabled(false);
+    // Each interval counts from the deadline before it, never from the start
+    // of its handling: three ticks take at least three intervals.
+    EXPECT_GE(ticks[0] - started, std::chrono::milliseconds(30));
+    EXPECT_GE(ticks[2] - started, std::chrono::milliseconds(90));
+
+    // Expired while no events ran, then stopped: that expiry is gone.
+    ticks.clear();
+    timer.setEnabled(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    timer.setEnabled(false);
+    const auto quiet = Steady::now() + std::chrono::milliseconds(100);
+    while (Steady::now() < quiet)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(ticks.empty());
+
+    // Started again: a whole interval from this start.
+    started = Steady::now();
+    timer.setEnabled(true);
+    ASSERT_TRUE(processEventsUntil([&] { return !ticks.empty(); }, HangGuardMs));
+    timer.setEnabled(false);
+    EXPECT_GE(ticks[0] - started, std::chrono::milliseconds(30));
 }
 
 } // namespace

@@ -120,6 +120,7 @@ void removeAnything(const QByteArray& path)
 // the program, and a later start still hands its file to it.
 TEST(SingleInstanceObstaclesTest, ALockFileThatIsNoRegularFileOfOursIsRefusedAndTheStartRuns)
 {
+    SKIP_WITHOUT_THREAD_TIMES();
     testApplication();
     QTemporaryDir runtime;
     ASSERT_TRUE(runtime.isValid());
@@ -235,6 +236,7 @@ TEST(SingleInstanceObstaclesTest, AStartWaitsForRoomInTheRunningProgramsQueue)
 // file went nowhere.
 TEST(SingleInstanceObstaclesTest, AStartThatCannotHandOverWithinItsPatienceEnds)
 {
+    SKIP_WITHOUT_THREAD_TIMES();
     testApplication();
     QTemporaryDir runtime;
     ASSERT_TRUE(runtime.isValid());

@@ -76,6 +76,7 @@ TEST(Sound, BeepsFromSeveralThreadsAreAllRecorded)
 
 TEST(Sound, DefaultSinkReturnsAtOnceEvenForALongBeep)
 {
+    SKIP_WITHOUT_THREAD_TIMES();
     // This machine has no audio device; with one the tone would play on the
     // worker thread meanwhile. Either way the caller must not wait for it:
     // it is held (not running, not waiting for a core) far less than a tone.
@@ -89,6 +90,7 @@ TEST(Sound, DefaultSinkReturnsAtOnceEvenForALongBeep)
 
 TEST(Sound, DefaultSinkDropsAFloodOfBeepsWithoutWaiting)
 {
+    SKIP_WITHOUT_THREAD_TIMES();
     const ThreadTimes times;
     for (int i = 0; i < 1000; ++i)
         Beep(800, 500);

@@ -6,6 +6,7 @@
 #include "app/TXQ2FormMain.h"
 #include "device/DeviceState.h"
 #include "program/ProgramStartUp.h"
+#include "support/HangGuard.h"
 #include "support/TestPorts.h"
 #include "support/WidgetApp.h"
 
@@ -49,7 +50,8 @@ public:
     }
 
     // Closes the main window inside the program's event loop, as the user
-    // does; the code the loop ends with (1: the program did not end).
+    // does; the code the loop ends with (1: the program did not end within
+    // the hang guard).
     int closeMainWindow()
     {
         QTimer::singleShot(0, [] { XQ2FormMain->close(); });
@@ -57,12 +59,12 @@ public:
         QTimer guard;
         guard.setSingleShot(true);
         QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-        guard.start(10000);
+        guard.start(HangGuardMs);
         return QApplication::exec();
     }
 
     // Start-up and the event loop, as the program runs them; 1 when the
-    // program did not end by itself within ten seconds.
+    // program did not end by itself within the hang guard.
     int run(const QString& commandLineFile = {})
     {
         windows = std::make_unique<ProgramWindows>(port, nullptr);
@@ -71,7 +73,7 @@ public:
             QTimer guard;
             guard.setSingleShot(true);
             QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-            guard.start(10000);
+            guard.start(HangGuardMs);
             result = runProgram(*windows, commandLineFile);
         }
         // A program that ended inside a box's loop leaves the application

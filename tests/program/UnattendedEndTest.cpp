@@ -355,7 +355,7 @@ TEST(TerminationSignalTest, SigtermEndsTheProgramAndTheNextStartOffersItsProtoco
         QTimer guard;
         guard.setSingleShot(true);
         QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-        guard.start(10000);
+        guard.start(HangGuardMs);
         EXPECT_EQ(QApplication::exec(), 0);
     }
     EXPECT_TRUE(dialogs->questions.empty());

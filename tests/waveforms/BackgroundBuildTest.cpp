@@ -100,6 +100,7 @@ TEST_F(BackgroundBuildTest, ACancelHandsNothingOver)
 
 TEST_F(BackgroundBuildTest, TheEndOfTheOwnerStopsTheBuildUnderWayWithinMilliseconds)
 {
+    SKIP_WITHOUT_THREAD_TIMES();
     std::atomic<bool> started{false}, stopped{false};
     auto build = std::make_unique<BackgroundBuild>();
     build->start<int>(BackgroundBuild::Where::OffThread,
