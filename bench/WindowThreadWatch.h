@@ -36,13 +36,15 @@ constexpr double WindowEventLimitMs = 40.0;
 // chart's columns, which the event waits for). Absolute: up to 15 ms on an
 // idle 8-core machine, up to 2.2 ms there with other builds keeping the
 // load at 40-50 (retimes and loads of 256 regimes, a harmonics rebuild,
-// windows destroyed during builds); so a 50 ms sleep in any step fails it.
+// windows destroyed during builds), though once 33 ms (a paint of the
+// digigrams window, memory short beside the builds); so a 50 ms sleep in
+// any step fails it.
 // On an idle machine no thread waits for a core, so nothing of such a
 // stall is taken off; on a loaded one as much of it goes as another thread
 // waited for a core meanwhile (a 50 ms sleep in the hide step passed with
 // other builds at load 40-50, while one in the digigrams window's hand-over
 // failed).
-constexpr double WindowBlockedLimitMs = 30.0;
+constexpr double WindowBlockedLimitMs = 45.0;
 
 // What one step the user takes (a file opened, a component shown, a new
 // TimeFactor) did on the window's thread, from the moment it was asked for
