@@ -9,13 +9,16 @@
 #include <QTabWidget>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <time.h>
 #include <unistd.h>
+#include <vector>
 
 // The CPU time this thread has used, ms: what the thread itself did,
 // whatever a busy machine kept it waiting for a core.
@@ -25,6 +28,89 @@ inline double threadCpuMs()
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
 }
+
+// What the process's other threads waited for a core while the window's
+// thread handled one event: the longest such wait of any one of them. An
+// event that waits for another thread (a pool thread with its share of a
+// chart's columns) waits that long more on a busy machine through no fault
+// of the program. On an idle machine no thread waits for a core, so a
+// stall of the event itself still shows whole.
+class OtherThreadsWait {
+public:
+    OtherThreadsWait() : self_(gettid()) {}
+    ~OtherThreadsWait()
+    {
+        for (const Thread& t : threads_)
+            close(t.fd);
+    }
+    OtherThreadsWait(const OtherThreadsWait&) = delete;
+    OtherThreadsWait& operator=(const OtherThreadsWait&) = delete;
+
+    // Notes each thread's waits until now (threads made since the last
+    // call included; those ended let go).
+    void start()
+    {
+        std::vector<Thread> now;
+        if (DIR* tasks = opendir("/proc/self/task")) {
+            while (const dirent* entry = readdir(tasks)) {
+                const pid_t tid = pid_t(std::atoi(entry->d_name));
+                if (tid <= 0 || tid == self_)
+                    continue;
+                const auto known = std::find_if(threads_.begin(), threads_.end(),
+                                                [tid](const Thread& t) { return t.tid == tid; });
+                if (known != threads_.end()) {
+                    now.push_back(*known);
+                    known->fd = -1;
+                } else {
+                    const int fd = open(("/proc/self/task/" + std::to_string(tid) + "/schedstat").c_str(), O_RDONLY);
+                    if (fd >= 0)
+                        now.push_back({tid, fd, 0.0});
+                }
+            }
+            closedir(tasks);
+        }
+        for (const Thread& t : threads_)
+            if (t.fd >= 0)
+                close(t.fd);
+        threads_ = std::move(now);
+        for (Thread& t : threads_)
+            t.waitedMs = waitedMs(t.fd);
+    }
+    // The longest wait for a core of any one of them since start(), ms.
+    double longestWaitMs() const
+    {
+        double longest = 0.0;
+        for (const Thread& t : threads_) {
+            const double now = waitedMs(t.fd);
+            if (now >= 0.0 && t.waitedMs >= 0.0)
+                longest = std::max(longest, now - t.waitedMs);
+        }
+        return longest;
+    }
+
+    // What the thread of the file has waited for a core since it started,
+    // ms; negative when it cannot be read (the thread has ended).
+    static double waitedMs(int fd)
+    {
+        char text[128];
+        const ssize_t n = pread(fd, text, sizeof text - 1, 0);
+        if (n <= 0)
+            return -1.0;
+        text[n] = '\0';
+        char* rest = nullptr;
+        std::strtoll(text, &rest, 10);
+        return double(std::strtoll(rest, nullptr, 10)) * 1e-6;
+    }
+
+private:
+    struct Thread {
+        pid_t tid;
+        int fd;
+        double waitedMs;
+    };
+    const pid_t self_;
+    std::vector<Thread> threads_;
+};
 
 // The widget application of a benchmark of windows. It times every event
 // the window's thread handles in that thread's CPU time: the longest one is
@@ -36,7 +122,8 @@ inline double threadCpuMs()
 //
 // Beside it, how long the longest event held the thread without using it:
 // its time on the wall clock less the thread's CPU time and its waits for a
-// core meanwhile. What an event spends asleep (joining a thread, waiting on
+// core meanwhile, and less the longest wait for a core of any other thread
+// of the program meanwhile (the one it may have waited for). What an event spends asleep (joining a thread, waiting on
 // a lock or a file) shows there, not in its CPU time.
 class BenchApplication : public QApplication {
 public:
@@ -65,6 +152,7 @@ public:
         const char* className = receiver->metaObject()->className();
         const QString name = receiver->objectName();
         const int type = int(event->type());
+        others_.start();
         const double waitedBefore = waitedForCoreMs();
         const auto wallStart = std::chrono::steady_clock::now();
         const double start = threadCpuMs();
@@ -74,7 +162,11 @@ public:
         const double ms = threadCpuMs() - start;
         const double wallMs =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count();
-        const double blockedMs = wallMs - (waitedForCoreMs() - waitedBefore) - ms;
+        const double waitedMs = waitedForCoreMs() - waitedBefore;
+        // Time the event may have spent waiting for another thread of the
+        // program (a pool thread with its share of a chart's columns) that
+        // itself waited for a core is the machine's load too.
+        const double blockedMs = wallMs - waitedMs - ms - std::min(others_.longestWaitMs(), wallMs);
         ++events_;
         const auto what = [&] {
             return std::string(className) + (name.isEmpty() ? "" : " " + name.toStdString()) + ", event "
@@ -128,6 +220,7 @@ private:
     }
 
     const int schedstat_;
+    OtherThreadsWait others_;
     // Only the window's thread touches these.
     int depth_ = 0;
     double longestMs_ = 0.0;

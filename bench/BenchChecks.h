@@ -56,10 +56,21 @@ inline double transferSeconds(double bytes)
     return bytes * 12.0 / 921600.0;
 }
 
+// A run of the program that does one small piece of work for another run
+// of it to measure from outside (InstructionCount.h sets it): true when the
+// arguments asked for such a run and it was made.
+inline bool (*&benchmarkSideRun())(int, char**)
+{
+    static bool (*run)(int, char**) = nullptr;
+    return run;
+}
+
 // The main of a benchmark program with checks (instead of benchmark_main).
 #define KELVARY_BENCHMARK_MAIN()                                                                                      \
     int main(int argc, char** argv)                                                                                   \
     {                                                                                                                 \
+        if (benchmarkSideRun() && benchmarkSideRun()(argc, argv))                                                     \
+            return 0;                                                                                                 \
         benchmark::Initialize(&argc, argv);                                                                           \
         if (benchmark::ReportUnrecognizedArguments(argc, argv))                                                       \
             return 1;                                                                                                 \

@@ -22,21 +22,29 @@
 #include <vector>
 
 // No event on the window's thread may hold it longer than this of its CPU
-// time during a build, a load, a retime, a show or a hide: the user's next
-// click and the link's next hand-over wait for it. Absolute: the longest
-// event takes 5-20 ms on an idle 8-core machine and up to 13 ms beside
-// stress-ng --cpu 32 there (100 ms of busy loop in a step fails it, idle or
-// loaded).
+// time during a build, a load, a retime, a show, a hide or a window's end:
+// the user's next click and the link's next hand-over wait for it. Absolute:
+// the longest event takes 5-20 ms on an idle 8-core machine, up to 13 ms
+// beside stress-ng --cpu 32 there and up to 22 ms with other builds keeping
+// the load at 40-50, so a stall of 50 ms of busy work in any step fails it,
+// idle or loaded.
 constexpr double WindowEventLimitMs = 40.0;
 // Nor may an event keep the thread asleep (in a join, a lock wait, a
 // synchronous read) longer than this: its time on the wall clock less its
-// CPU time and its waits for a core (a 100 ms sleep in a step fails it, idle
-// or loaded). Absolute: up to 15 ms on an idle 8-core machine. A busy
-// machine still adds to it where the event waits for another thread kept
-// from a core: up to 86 ms beside stress-ng --cpu 32 there (a chart's
-// queued event during a new TimeFactor at 256 regimes), the least headroom
-// of any limit here.
-constexpr double WindowBlockedLimitMs = 100.0;
+// CPU time, its waits for a core, and the longest wait for a core of any
+// other thread of the program meanwhile (a pool thread with its share of a
+// chart's columns, which the event waits for). Absolute: up to 15 ms on an
+// idle 8-core machine, up to 2.2 ms there with other builds keeping the
+// load at 40-50 (retimes and loads of 256 regimes, a harmonics rebuild,
+// windows destroyed during builds), though once 33 ms (a paint of the
+// digigrams window, memory short beside the builds); so a 50 ms sleep in
+// any step fails it.
+// On an idle machine no thread waits for a core, so nothing of such a
+// stall is taken off; on a loaded one as much of it goes as another thread
+// waited for a core meanwhile (a 50 ms sleep in the hide step passed with
+// other builds at load 40-50, while one in the digigrams window's hand-over
+// failed).
+constexpr double WindowBlockedLimitMs = 45.0;
 
 // What one step the user takes (a file opened, a component shown, a new
 // TimeFactor) did on the window's thread, from the moment it was asked for

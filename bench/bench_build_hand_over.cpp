@@ -1,14 +1,19 @@
 #include "device/DeviceState.h"
 #include "device/UploadBytes.h"
 #include "waveforms/TFormComplexMode.h"
+#include "waveforms/TFormComtrade.h"
 #include "waveforms/TFormHarmonic.h"
 
 #include "BenchApplication.h"
 #include "BenchChecks.h"
+#include "BenchFiles.h"
 #include "ModeListFolder.h"
+#include "ThousandComponents.h"
 #include "WindowThreadWatch.h"
 
 #include <QApplication>
+#include <QTableWidget>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -76,7 +81,81 @@ void modeListLoads(benchmark::State& state, const ModeListFolder& folder, int re
     checkWindowThread(state, key, what, figures);
 }
 
+// A window closed while its build runs, as the user closes it (or the
+// program ends) in the middle of a long build: the window's end cancels the
+// build and returns, waiting for no thread. start asks for the build; the
+// window is destroyed after the window's thread has handled events for a
+// while, so the build's thread is well into its work by then.
+template <class Window, class Start>
+void destroyDuringBuild(benchmark::State& state, Start start, const std::string& what)
+{
+    application();
+    StepFigures figures;
+    int busy = 0;
+    for (auto _ : state) {
+        auto window = std::make_unique<Window>();
+        showTestPage(*window);
+        asUserEvent(window.get(), [&] { start(*window); });
+        for (int k = 0; k < 10; ++k)
+            handleNextEvents();
+        busy += window->buildsBusy();
+        QObject user;
+        WindowThreadWatch watch;
+        asUserEvent(&user, [&] { window.reset(); });
+        QApplication::processEvents();
+        figures.worst(watch.stop());
+    }
+    // Every window was destroyed while its build was under way.
+    state.counters["builds_under_way"] = busy;
+    if (busy != int(state.iterations()))
+        failBenchmarkCheck(state, what + ": " + std::to_string(busy) + " of " + std::to_string(state.iterations())
+                                      + " windows still had a build under way when destroyed");
+    checkWindowThread(state, "destroy", what, figures);
+}
+
 } // namespace
+
+// The harmonics window's largest build: a thousand components a channel at
+// the longest test time, seconds of work on every core.
+static void BM_HarmonicsWindowDestroyedDuringABuild(benchmark::State& state)
+{
+    destroyDuringBuild<TFormHarmonic>(
+        state,
+        [](TFormHarmonic& window) {
+            for (int c = 0; c < 2; ++c) {
+                window.Amplitudes[c] = c == 0 ? 100.0 : 5.0;
+                window.Harmonics[c] = thousandComponents(true);
+            }
+            window.TestTime = 1000.0;
+            window.BuildChannelSeries(0);
+            window.BuildChannelSeries(1);
+        },
+        "destroying the harmonics window during a build of 1000 components x 1000 s");
+}
+BENCHMARK(BM_HarmonicsWindowDestroyedDuringABuild)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The digigrams window reading a recording of 1000 s at 10 kHz (120 MB).
+static void BM_DigigramsWindowDestroyedDuringARead(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const QString cfg = folder.filePath("recording.cfg");
+    writeBenchRecording(cfg, 1000.0, 10000);
+    destroyDuringBuild<TFormComtrade>(
+        state, [&cfg](TFormComtrade& window) { window.ReadComtradeFile(cfg); },
+        "destroying the digigrams window during the read of a 120 MB recording");
+}
+BENCHMARK(BM_DigigramsWindowDestroyedDuringARead)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The complex-mode window reading and building its largest program: 256
+// regimes, each reading its 4.8 kHz recording and resampling both outputs.
+static void BM_ComplexModeWindowDestroyedDuringALoad(benchmark::State& state)
+{
+    const ModeListFolder folder(MostRegimes, RegimeSource::Recording);
+    destroyDuringBuild<TFormComplexMode>(
+        state, [&folder](TFormComplexMode& window) { window.LoadSetupFileFrom(folder.listPath()); },
+        "destroying the complex-mode window during the load of 256 COMTRADE regimes");
+}
+BENCHMARK(BM_ComplexModeWindowDestroyedDuringALoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 static void BM_NewTimeFactorAt256HarmonicsRegimes(benchmark::State& state)
 {

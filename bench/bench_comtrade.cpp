@@ -6,9 +6,9 @@
 // same run just before each read: for a BINARY file, its bytes read() into
 // fresh memory and every sample scaled in a plain loop; for an ASCII one,
 // its bytes read() and every field of every line parsed with
-// std::from_chars in a plain loop into fresh memory. Both are CPU time of
-// every thread; a busy machine slows memory and caches for the read and the
-// reference alike, so the ratio is the program's own. MB a second of CPU
+// std::from_chars in a plain loop into fresh memory. The limit is on the
+// instructions of both (callgrind, on a smaller file of the same layout),
+// which a busy machine does not change; their CPU time and MB a second of CPU
 // time and on the wall clock are printed beside. A BINARY recording's
 // values stay in its records' bytes, read into the program's own memory
 // (so that nothing read depends on the file afterwards): the read may grow
@@ -28,6 +28,7 @@
 #include "waveforms/SharedRecordings.h"
 
 #include "BenchChecks.h"
+#include "InstructionCount.h"
 #include "ReferenceWork.h"
 
 #include <benchmark/benchmark.h>
@@ -58,21 +59,23 @@
 namespace {
 
 constexpr qint64 DataBytes = 120'000'000;
-// The read of a BINARY recording, its every value then read as the chart
-// reads it (a key and a value each), may cost this many times its
-// reference: 3.4-4.2 times it on an 8-core machine, idle or with other
-// builds beside (0.41-0.59 s against 0.11-0.16 s of CPU), 3.5 with
-// stress-ng --cpu 32 beside too (0.49 s against 0.14 s): 1.4 times the
-// headroom over the most seen, so that a read twice as slow as these
-// fails at every figure seen.
-constexpr double BinaryLimit = 6.0;
-// The read of an ASCII recording may cost this many times its reference:
-// 1.3-2.1 times it there, idle or with other builds beside (0.56-1.03 s
-// against 0.40-0.59 s), 2.1 with stress-ng --cpu 32 beside too (1.02 s
-// against 0.49 s): 1.4 times the headroom over the most seen, so that a
-// read 2.3 times as slow as these fails at every figure seen without
-// stress-ng.
-constexpr double AsciiLimit = 3.0;
+// The read of a recording, its every value then read as the chart reads it
+// (a key and a value each), against its reference in CPU time, moves with
+// the machine's load by other amounts than the reference does (BINARY
+// 3.4-4.2 times it idle on an 8-core machine, 0.58-0.87 under load; ASCII
+// 1.3-2.1 idle, 0.40-0.51 under load), so that ratio is shown and the limit
+// is on instructions, counted by callgrind over a recording of the same
+// layout of CountedBytes: the read may execute this many times the
+// reference's instructions: BINARY 1.61 times them, ASCII 1.26 (the read
+// alone); a read twice as costly fails.
+constexpr double BinaryLimit = 2.4;
+constexpr double AsciiLimit = 1.9;
+// Every value of what the read made then read as the chart reads it, apart
+// from the read (it decodes a BINARY recording's records): 6.38 (BINARY) and
+// 0.157 (ASCII) times the reference's instructions.
+constexpr double BinaryDecodeLimit = 9.6;
+constexpr double AsciiDecodeLimit = 0.24;
+constexpr int64_t CountedBytes = 2'000'000;
 
 // A relay's recorder: 24 analog channels (currents and voltages) and 16
 // status channels, 1999 layout, 4800 samples per second.
@@ -113,7 +116,7 @@ int64_t stamp(int64_t k) { return std::llround(double(k) * 1e6 / 4800.0); }
 
 // The data file written a megabyte at a time, so that making it does not
 // raise the program's peak memory.
-bool writeBinary(const QString& path)
+bool writeBinary(const QString& path, int64_t dataBytes = DataBytes)
 {
     std::ofstream out(path.toStdString(), std::ios::binary);
     const int64_t recordSize = 8 + 2 * Analog + 2 * ((Digital + 15) / 16);
@@ -122,7 +125,7 @@ bool writeBinary(const QString& path)
         for (int i = 0; i < bytes; ++i)
             chunk.push_back(char((v >> (8 * i)) & 0xFF));
     };
-    for (int64_t k = 0; (k + 1) * recordSize <= DataBytes; ++k) {
+    for (int64_t k = 0; (k + 1) * recordSize <= dataBytes; ++k) {
         put(uint64_t(k + 1), 4);
         put(uint64_t(stamp(k)), 4);
         for (int a = 0; a < Analog; ++a)
@@ -137,12 +140,12 @@ bool writeBinary(const QString& path)
     return bool(out);
 }
 
-bool writeAscii(const QString& path)
+bool writeAscii(const QString& path, int64_t dataBytes = DataBytes)
 {
     std::ofstream out(path.toStdString(), std::ios::binary);
     std::string chunk;
     int64_t written = 0;
-    for (int64_t k = 0; written < DataBytes; ++k) {
+    for (int64_t k = 0; written < dataBytes; ++k) {
         std::string line = std::to_string(k + 1) + ',' + std::to_string(stamp(k));
         for (int a = 0; a < Analog; ++a)
             line += ',' + std::to_string(sample(a, k));
@@ -162,7 +165,7 @@ bool writeAscii(const QString& path)
 
 // The recording written once into a temporary folder; the path of its
 // configuration, empty when it could not be written.
-QString recording(QTemporaryDir& dir, const char* type)
+QString recording(QTemporaryDir& dir, const char* type, int64_t dataBytes = DataBytes)
 {
     const QString cfg = dir.filePath(QStringLiteral("rec-%1.cfg").arg(type));
     const QString dat = dir.filePath(QStringLiteral("rec-%1.dat").arg(type));
@@ -170,7 +173,7 @@ QString recording(QTemporaryDir& dir, const char* type)
     if (!c.open(QIODevice::WriteOnly) || c.write(configuration(type)) < 0)
         return {};
     const bool binary = std::string(type) == "BINARY";
-    return (binary ? writeBinary(dat) : writeAscii(dat)) ? cfg : QString();
+    return (binary ? writeBinary(dat, dataBytes) : writeAscii(dat, dataBytes)) ? cfg : QString();
 }
 
 // The program's peak resident memory (VmHWM) in bytes, and its reset to
@@ -295,6 +298,26 @@ struct Reading {
     bool whole = false;
 };
 
+// Every value of the recording read as the chart reads it: a run of points
+// at a time, every series' run of the same records in turn (the records'
+// bytes are then read from memory once).
+void decodeEveryValue(const ComtradeRecording& r)
+{
+    constexpr size_t Run = 4096;
+    std::vector<double> keys(Run), values(Run);
+    double sum = 0.0;
+    const size_t n = r.series.empty() ? 0 : r.series[0]->size();
+    for (size_t first = 0; first < n; first += Run) {
+        const size_t last = std::min(n, first + Run);
+        for (const auto& s : r.series) {
+            s->points(first, std::min(last, s->size()), keys.data(), values.data());
+            for (size_t i = 0; first + i < std::min(last, s->size()); ++i)
+                sum += values[i] + keys[i];
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+}
+
 // The plain reference, then one read, every value decoded by a pass over
 // every series. The reference's memory is given back before the read, so
 // that the peak memory measured is the read's.
@@ -309,22 +332,7 @@ Reading readOnce(const QString& cfg, const QString& dataPath, bool binary)
     {
         const ComtradeRecording r = readComtrade(cfg);
         out.readSeconds = processCpuSeconds() - cpuStart;
-        // A run of points at a time, as the chart reads them, every
-        // series' run of the same records in turn (the records' bytes are
-        // then read from memory once).
-        constexpr size_t Run = 4096;
-        std::vector<double> keys(Run), values(Run);
-        double sum = 0.0;
-        const size_t n = r.series.empty() ? 0 : r.series[0]->size();
-        for (size_t first = 0; first < n; first += Run) {
-            const size_t last = std::min(n, first + Run);
-            for (const auto& s : r.series) {
-                s->points(first, std::min(last, s->size()), keys.data(), values.data());
-                for (size_t i = 0; first + i < std::min(last, s->size()); ++i)
-                    sum += values[i] + keys[i];
-            }
-        }
-        benchmark::DoNotOptimize(sum);
+        decodeEveryValue(r);
         out.seconds = processCpuSeconds() - cpuStart;
         out.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         out.peakGrowth = peakMemory() - before;
@@ -385,10 +393,21 @@ void measure(benchmark::State& state, const char* type, double limitRatio)
     state.counters["peak_growth_MB"] = double(peakGrowth) / 1e6;
     if (!whole)
         failBenchmarkCheck(state, std::string("the ") + type + " recording was not read whole");
-    checkAgainstReference(state, "read_cpu_s", std::string("reading the ") + type + " recording", middle.seconds,
-                          binary ? "its file read() and every sample scaled in a plain loop"
-                                 : "its file read() and every field parsed with std::from_chars in a plain loop",
-                          middle.referenceSeconds, "s of CPU", limitRatio);
+    const std::string referenceWhat = binary
+                                          ? "its file read() and every sample scaled in a plain loop"
+                                          : "its file read() and every field parsed with std::from_chars in a plain loop";
+    std::printf("reading the %s recording: %.4g s of CPU; the reference, %s, %.4g s in the same run: %.2f times it "
+                "(shown only)\n",
+                type, middle.seconds, referenceWhat.c_str(), middle.referenceSeconds,
+                middle.seconds / middle.referenceSeconds);
+    state.counters["read_cpu_s"] = middle.seconds;
+    state.counters["read_cpu_s_reference"] = middle.referenceSeconds;
+    checkInstructionsAgainstReference(state, "read", binary ? "binary" : "ascii",
+                                      std::string("reading a 2 MB ") + type + " recording", referenceWhat,
+                                      limitRatio);
+    checkInstructionsAgainstReference(state, "decode", binary ? "binary" : "ascii",
+                                      std::string("every value of a 2 MB ") + type + " recording read as the chart does",
+                                      referenceWhat, binary ? BinaryDecodeLimit : AsciiDecodeLimit, "decode");
     // A key and a value a record: one series shown.
     const double allowed = double(size) + 16.0 * double(records);
     if (binary && double(peakGrowth) > allowed)
@@ -472,6 +491,22 @@ int64_t peakGrowthOfUsers(const QString& cfg, int users)
     return growth;
 }
 
+// A recording of the same layout of CountedBytes read and decoded, and its
+// reference, for callgrind to count.
+void countReader(const char* type)
+{
+    const bool binary = std::string(type) == "BINARY";
+    QTemporaryDir dir;
+    const QString cfg = recording(dir, type, CountedBytes);
+    const QString dataPath = dir.filePath(QStringLiteral("rec-%1.dat").arg(type));
+    if (cfg.isEmpty())
+        return;
+    countedPart("reference", [&] { binary ? plainBinarySeconds(dataPath) : plainAsciiSeconds(dataPath); });
+    ComtradeRecording read;
+    countedPart("program", [&] { read = readComtrade(cfg); });
+    countedPart("decode", [&] { decodeEveryValue(read); });
+}
+
 } // namespace
 
 static void BM_PeakMemoryOfRecordings(benchmark::State& state)
@@ -515,6 +550,17 @@ static void BM_PeakMemoryOfRecordings(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PeakMemoryOfRecordings)->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+
+KELVARY_INSTRUCTION_CASE(binary)
+{
+    countReader("BINARY");
+}
+
+KELVARY_INSTRUCTION_CASE(ascii)
+{
+    countReader("ASCII");
+}
 
 static void BM_ReadBinaryRecording120MB(benchmark::State& state)
 {

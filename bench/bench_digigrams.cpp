@@ -2,6 +2,7 @@
 #include "waveforms/PlaybackSeries.h"
 
 #include "BenchChecks.h"
+#include "InstructionCount.h"
 #include "ReferenceWork.h"
 
 #include <benchmark/benchmark.h>
@@ -22,6 +23,23 @@ constexpr double Seconds = 10.0;
 // faster than the upload on an idle 8-core machine, 590-610 and 1,300-2,200
 // beside stress-ng --cpu 32 there.
 constexpr double RequiredSpeedUp = 100.0;
+// Shown; the limit that catches a slower build is on instructions
+// (callgrind), which the load cannot change: building 10 s from a
+// recording may execute this many times the instructions of a plain sine
+// of as many points written into fresh memory: 161 (10 kHz) and 32.5
+// (1 kHz) times them; a build twice as costly fails.
+constexpr double InstructionLimitRatio10k = 240.0;
+constexpr double InstructionLimitRatio1k = 49.0;
+
+PlaybackSettings playbackSettings()
+{
+    PlaybackSettings settings;
+    settings.scale = 0.02;
+    settings.skew = 0.0;
+    settings.limit = 300.0;
+    settings.tick = Tick;
+    return settings;
+}
 
 // A 10 s recording of a 10 kV line with a fault in the middle: 50 Hz with a
 // third harmonic, the amplitude tripled from 4 s on.
@@ -39,7 +57,27 @@ std::shared_ptr<const RecordedSeries> recording(double rate)
     return std::make_shared<const RecordedSeries>(std::move(times), 0.0, std::move(values));
 }
 
+void countPlayback(double rate)
+{
+    const auto recorded = recording(rate);
+    countedPart("reference", [] { plainCurveSeconds(size_t(Seconds / Tick)); });
+    countedPart("program", [&] {
+        PlaybackBuild build = buildPlaybackSeries(*recorded, playbackSettings());
+        benchmark::DoNotOptimize(build.series.setCurve->data());
+    });
+}
+
 } // namespace
+
+KELVARY_INSTRUCTION_CASE(playback_10k)
+{
+    countPlayback(10000);
+}
+
+KELVARY_INSTRUCTION_CASE(playback_1k)
+{
+    countPlayback(1000);
+}
 
 // A 10 s channel plays as 100,000 ticks: 100,000 sample pairs of 4 bytes
 // take about 5.2 s on the line, and the window rebuilds the series at every
@@ -49,11 +87,7 @@ std::shared_ptr<const RecordedSeries> recording(double rate)
 static void BM_PlaybackSeriesOf10s(benchmark::State& state)
 {
     const auto recorded = recording(double(state.range(0)));
-    PlaybackSettings settings;
-    settings.scale = 0.02;
-    settings.skew = 0.0;
-    settings.limit = 300.0;
-    settings.tick = Tick;
+    const PlaybackSettings settings = playbackSettings();
 
     double builtSeconds = 0.0;
     size_t points = 0;
@@ -80,6 +114,11 @@ static void BM_PlaybackSeriesOf10s(benchmark::State& state)
                               + " Hz in " + std::to_string(perBuild * 1e3) + " ms of CPU against "
                               + std::to_string(line * 1e3) + " ms of upload",
                           line / perBuild, "times faster than the upload", RequiredSpeedUp, true);
+    const bool tenK = state.range(0) == 10000;
+    checkInstructionsAgainstReference(state, "build", tenK ? "playback_10k" : "playback_1k",
+                                      "building 10 s from " + std::to_string(state.range(0)) + " Hz",
+                                      "a plain sine of 100,000 points into fresh memory",
+                                      tenK ? InstructionLimitRatio10k : InstructionLimitRatio1k);
 }
 BENCHMARK(BM_PlaybackSeriesOf10s)->Arg(10000)->Arg(1000)->Unit(benchmark::kMillisecond);
 

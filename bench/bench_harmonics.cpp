@@ -5,6 +5,7 @@
 
 #include "BenchApplication.h"
 #include "BenchChecks.h"
+#include "InstructionCount.h"
 #include "ReferenceWork.h"
 #include "ThousandComponents.h"
 
@@ -30,14 +31,16 @@ constexpr double Tick = 0.0001;
 
 // Every change of a component rebuilds both channels: within half a second
 // of CPU time on an idle machine, every core's, so that a machine of two
-// cores keeps up as well as one of many. A busy machine stretches the
-// rebuild (0.518 s at the median beside other builds on one machine), so
-// the check is on its ratio to the plainest curve of as many points (a sine
-// written into fresh memory on every core, just before each rebuild): the
-// rebuild's five components a channel may cost this many times it. About
-// 1.4-1.7 times it idle (0.18-0.21 against 0.12-0.13 s on an 8-core
-// machine), 1.4-1.6 beside stress-ng --cpu 32 there.
-constexpr double RebuildLimitRatio = 3.0;
+// cores keeps up as well as one of many. Its CPU time moves with the load
+// by other amounts than any reference's does (0.18-0.21 s idle on an
+// 8-core machine, the plain curve of as many points 0.12-0.13 s idle and
+// 1.0-2.1 s loaded), so the limit is on instructions, counted by callgrind
+// over 20 s of both channels: the rebuild's five components a channel
+// against the plainest curve of as many points (a sine written into fresh
+// memory on every core): 6.47 times it; a rebuild twice as costly
+// fails.
+constexpr double RebuildLimitRatio = 9.5;
+constexpr double CountedTestTime = 20.0;
 // A zoom or a drag redraws the chart at once, the component curves shown
 // included (nine redraws in ten), within this of CPU time. Absolute: 3-4 ms
 // (9-13 ms with the components) on an idle 8-core machine, 5-6 ms (15-18
@@ -54,12 +57,14 @@ constexpr double RedrawGrowthFloorMs = 5.0;
 // does not change (325-356 MB, idle or loaded).
 constexpr double MemoryLimitMb = 400.0;
 // The most a setup file holds, a thousand components a channel, built on
-// both channels at the longest test time: against the same plain curves as
-// the rebuild's reference, at most this many times them (about 20 s of CPU
-// on an 8-core machine, where they take 3.0-3.6 s hidden and 8.3-9.7 s
-// shown idle, 23-28 and 70-77 times the reference, and 26-28 and 71-86
-// times it beside stress-ng --cpu 32).
-constexpr double ThousandComponentsLimitRatio = 160.0;
+// both channels at the longest test time: about 20 s of CPU on an 8-core
+// machine (3.0-3.6 s hidden, 8.3-9.7 s shown), limited in instructions,
+// counted by callgrind over 1 s of both channels, against the same plain
+// curves as the rebuild's reference: hidden 238 times them, shown 562;
+// twice as costly fails.
+constexpr double ThousandHiddenLimitRatio = 355.0;
+constexpr double ThousandShownLimitRatio = 840.0;
+constexpr double ThousandCountedTestTime = 1.0;
 constexpr double ThousandComponentsMemoryLimitMb = 1024.0;
 
 // Five components each: a fundamental with a decay, harmonics, a
@@ -76,6 +81,26 @@ HarmonicChannel current()
     return {5.0, 50.0, 40.0,
             {THarmonic{true, 100, 1, -30, 0}, THarmonic{true, 40, 2, 0, 0.5}, THarmonic{true, 10, 7, 45, 0},
              THarmonic{true, 8, 11, 0, 0}, THarmonic{true, 50, 0, 90, 0.05}}};
+}
+
+// Both channels synthesised over testTime, as a rebuild makes them, with the
+// plain curves of as many points as the reference.
+void countSynthesis(const HarmonicChannel& u, const HarmonicChannel& i, double testTime)
+{
+    countedPart("reference", [&] { plainCurveSeconds(2 * size_t(testTime / Tick)); });
+    countedPart("program", [&] {
+        const ChannelSeries su = synthesizeChannel(u, testTime, Tick);
+        const ChannelSeries si = synthesizeChannel(i, testTime, Tick);
+        benchmark::DoNotOptimize(su.setCurve->data());
+        benchmark::DoNotOptimize(si.setCurve->data());
+    });
+}
+
+void countThousandComponents(bool shown)
+{
+    HarmonicChannel u = voltage(), i = current();
+    u.Harmonics = i.Harmonics = thousandComponents(shown);
+    countSynthesis(u, i, ThousandCountedTestTime);
 }
 
 // The peak resident size since the last resetPeak (VmHWM).
@@ -135,6 +160,21 @@ double redrawMs(WaveformChart& chart, int times, double quantile = 0.5)
 }
 
 } // namespace
+
+KELVARY_INSTRUCTION_CASE(rebuild)
+{
+    countSynthesis(voltage(), current(), CountedTestTime);
+}
+
+KELVARY_INSTRUCTION_CASE(thousand_hidden)
+{
+    countThousandComponents(false);
+}
+
+KELVARY_INSTRUCTION_CASE(thousand_shown)
+{
+    countThousandComponents(true);
+}
 
 // The window itself, idle and then with both channels built at the
 // longest test time and every component curve shown, at the size of a
@@ -236,10 +276,15 @@ static void BM_ThousandComponentsBothChannels1000s(benchmark::State& state)
     state.counters["cores"] = double(parallel::usableCores());
     std::printf("1000 %s components x 1000 s on both channels: %.2f s of CPU, %.2f s, %.1f MB at the peak\n",
                 shown ? "shown" : "hidden", cpu, seconds, peak);
-    checkAgainstReference(state, "cpu_s", std::string("1000 ") + (shown ? "shown" : "hidden")
-                                               + " components x 1000 s on both channels",
-                          cpu, "2 x 10,000,000 points of a plain sine into fresh memory", reference, "s of CPU",
-                          ThousandComponentsLimitRatio);
+    std::printf("the reference, 2 x 10,000,000 points of a plain sine into fresh memory, %.2f s of CPU in the same "
+                "run: %.1f times it (shown only)\n",
+                reference, cpu / std::max(reference, 1e-9));
+    state.counters["cpu_s"] = cpu;
+    checkInstructionsAgainstReference(
+        state, "synthesis", shown ? "thousand_shown" : "thousand_hidden",
+        std::string("1000 ") + (shown ? "shown" : "hidden") + " components x 1 s on both channels",
+        "2 x 10,000 points of a plain sine into fresh memory",
+        shown ? ThousandShownLimitRatio : ThousandHiddenLimitRatio);
     if (peak >= ThousandComponentsMemoryLimitMb)
         failBenchmarkCheck(state, "a thousand components on both channels take " + std::to_string(peak)
                                       + " MB at the peak, not under "
@@ -283,9 +328,12 @@ static void BM_RebuildBothChannels1000s(benchmark::State& state)
     std::printf("rebuilding both channels at 1000 s: %.3f s on the wall clock at the median\n", median(seconds));
     if (points != 10'000'000)
         failBenchmarkCheck(state, "the set curve has " + std::to_string(points) + " points, not 10,000,000");
-    checkAgainstReference(state, "median_cpu_s", "rebuilding both channels at 1000 s", median(cpu),
-                          "2 x 10,000,000 points of a plain sine into fresh memory", median(reference),
-                          "s of CPU", RebuildLimitRatio);
+    std::printf("rebuilding both channels at 1000 s: %.3f s of CPU at the median; the reference, 2 x 10,000,000 "
+                "points of a plain sine into fresh memory, %.3f s in the same run: %.2f times it (shown only)\n",
+                median(cpu), median(reference), median(cpu) / std::max(median(reference), 1e-9));
+    state.counters["median_cpu_s"] = median(cpu);
+    checkInstructionsAgainstReference(state, "rebuild", "rebuild", "rebuilding both channels at 20 s",
+                                      "2 x 200,000 points of a plain sine into fresh memory", RebuildLimitRatio);
 }
 BENCHMARK(BM_RebuildBothChannels1000s)->Unit(benchmark::kMillisecond)->Iterations(7);
 

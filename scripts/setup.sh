@@ -11,11 +11,12 @@ run_packages=(
   qt6-base-dev qt6-translations-l10n libqcustomplot-dev
   libftdi1-dev libusb-1.0-0-dev libasound2-dev
 )
-# The tests, the benchmarks and the fuzz targets on top; xvfb-run shows the
-# windows on a virtual screen for a look at them.
+# The tests, the benchmarks and the fuzz targets on top; valgrind counts
+# the instructions the benchmarks limit (its headers come with it); xvfb-run
+# shows the windows on a virtual screen for a look at them.
 test_packages=(
   clang libclang-rt-14-dev libfuzzer-14-dev
-  libgtest-dev libgmock-dev libbenchmark-dev rsync lld
+  libgtest-dev libgmock-dev libbenchmark-dev rsync lld valgrind
   xvfb xauth
 )
 

@@ -8,25 +8,36 @@
 #include <QMetaObject>
 
 #include <exception>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 
-BackgroundBuild::BackgroundBuild(QObject* parent) : QObject(parent) {}
+// What a build's thread knows of the object that started it. The thread is
+// never joined, so it may end after the object: it hands its end over under
+// the lock, and the object's end clears the pointer under it, so the thread
+// either posts to a living object (whose end then drops the posted call) or
+// sees that there is none and posts nothing.
+struct BackgroundBuild::Owner {
+    std::mutex lock;
+    BackgroundBuild* build = nullptr;
+};
+
+BackgroundBuild::BackgroundBuild(QObject* parent) : QObject(parent), owner_(std::make_shared<Owner>())
+{
+    owner_->build = this;
+}
 
 BackgroundBuild::~BackgroundBuild()
 {
     if (running_)
         running_->cancel();
-    // Old builds were cancelled when they were superseded; every one checks
-    // often and lets go of what it made aside, so this waits milliseconds,
-    // not the build's length nor the return of its memory. A thread whose
-    // build has ended touches nothing of this object any more: it is let
-    // finish on its own rather than waited for.
-    for (Worker& worker : workers_) {
-        if (worker.ended->load())
-            worker.thread.detach();
-        else
-            worker.thread.join();
-    }
+    // No thread of a build is waited for, not even one still running: a
+    // build may sit between two looks at its cancel, and on a busy machine
+    // its thread may wait a while for a core to get there. Each lets go of
+    // what it held and made aside on its own.
+    std::lock_guard<std::mutex> lock(owner_->lock);
+    owner_->build = nullptr;
 }
 
 void BackgroundBuild::launch(Where where, Job job)
@@ -35,7 +46,6 @@ void BackgroundBuild::launch(Where where, Job job)
         running_->cancel();
     const uint64_t generation = ++generation_;
     auto progress = std::make_shared<BuildProgress>();
-    reap();
     emit started();
 
     if (where == Where::Here) {
@@ -60,8 +70,9 @@ void BackgroundBuild::launch(Where where, Job job)
 
     running_ = progress;
     setBusy(true);
-    auto endedFlag = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread([this, job = std::move(job), progress, generation, endedFlag]() mutable {
+    // The thread holds only what it was given and the owner's handle, never
+    // this object: it may outlive it.
+    std::thread([owner = owner_, job = std::move(job), progress, generation]() mutable {
         std::function<void()> handOver;
         QString failure;
         try {
@@ -73,30 +84,26 @@ void BackgroundBuild::launch(Where where, Job job)
             failure = QString::fromLocal8Bit(e.what());
         }
         // What the work held (its copies of the window's values) goes aside
-        // too: this thread may still be joined (by the owner's end) until it
-        // has returned, even just after its end was handed over, and a join
-        // must not wait for memory to be handed back.
+        // too: this thread returns at once, whatever that memory takes.
         letGoAside(std::make_shared<Job>(std::move(job)));
         // A cancelled build's end is not waited for: what it made is let go
         // aside, and nothing is posted (only the newest build is handed over).
-        if (progress->cancelled()) {
-            if (handOver)
-                letGoAside(std::make_shared<std::function<void()>>(std::move(handOver)));
-            endedFlag->store(true);
-            return;
-        }
-        // Posted to this object: if it is gone by then, so is the call.
         auto made = std::make_shared<std::function<void()>>(std::move(handOver));
-        queueCall(this, [this, generation, made, failure] { ended(generation, made, failure); });
-        endedFlag->store(true);
-    });
-    workers_.push_back({std::move(thread), std::move(endedFlag)});
+        if (!progress->cancelled()) {
+            std::lock_guard<std::mutex> lock(owner->lock);
+            if (BackgroundBuild* build = owner->build) {
+                // Posted to the owner: if it is gone by then, so is the call.
+                queueCall(build, [build, generation, made, failure] { build->ended(generation, made, failure); });
+                return;
+            }
+        }
+        letGoAside(std::move(made));
+    }).detach();
 }
 
 void BackgroundBuild::ended(uint64_t generation, const std::shared_ptr<std::function<void()>>& made,
                             const QString& failure)
 {
-    reap();
     if (generation != generation_) {
         // Superseded or cancelled after it ended: what it made goes aside
         // (taken out of the posted call, which is freed here).
@@ -164,19 +171,4 @@ void BackgroundBuild::setBusy(bool busy)
         return;
     busySignalled_ = busy;
     emit busyChanged(busy);
-}
-
-void BackgroundBuild::reap()
-{
-    // An ended build's thread only returns (its captures freed) after the
-    // flag: on a busy machine it may wait a while for a core to do so, and a
-    // join here would hold the window's thread that long.
-    for (auto it = workers_.begin(); it != workers_.end();) {
-        if (it->ended->load()) {
-            it->thread.detach();
-            it = workers_.erase(it);
-        } else {
-            ++it;
-        }
-    }
 }

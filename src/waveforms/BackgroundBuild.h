@@ -5,12 +5,9 @@
 #include <QObject>
 #include <QString>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <thread>
-#include <vector>
 
 // A waveform build (a synthesis, a retiming, a program of regimes) that may
 // take seconds runs here on a thread of its own, so the window's thread
@@ -33,8 +30,9 @@ public:
     static Where whereFor(double work) { return work > HereWork ? Where::OffThread : Where::Here; }
 
     explicit BackgroundBuild(QObject* parent = nullptr);
-    // Cancels the build under way and waits for every thread to end: a
-    // cancelled build stops within milliseconds.
+    // Cancels the build under way and waits for no thread: a build still
+    // running ends on its own at its next look at its cancel, touching
+    // nothing of this object, and lets go of what it held aside.
     ~BackgroundBuild() override;
     BackgroundBuild(const BackgroundBuild&) = delete;
     BackgroundBuild& operator=(const BackgroundBuild&) = delete;
@@ -85,17 +83,13 @@ signals:
 
 private:
     using Job = std::function<std::function<void()>(BuildProgress&)>;
-    struct Worker {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> ended;
-    };
+    // Where a build's thread hands its end: this object while it lives.
+    struct Owner;
 
     void launch(Where where, Job job);
     void ended(uint64_t generation, const std::shared_ptr<std::function<void()>>& made, const QString& failure);
     void setBusy(bool busy);
     void endUnlessRestarted();
-    // Lets go of the threads whose builds have ended.
-    void reap();
 
     void runHandOver(const std::function<void()>& handOver);
 
@@ -103,5 +97,5 @@ private:
     int handingOver_ = 0;
     std::shared_ptr<BuildProgress> running_;
     bool busySignalled_ = false;
-    std::vector<Worker> workers_;
+    std::shared_ptr<Owner> owner_;
 };

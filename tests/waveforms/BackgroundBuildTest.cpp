@@ -5,7 +5,6 @@
 #include "waveforms/BackgroundBuild.h"
 
 #include "support/HangGuard.h"
-#include "support/ThreadTimes.h"
 #include "support/WidgetApp.h"
 
 #include <gtest/gtest.h>
@@ -98,30 +97,79 @@ TEST_F(BackgroundBuildTest, ACancelHandsNothingOver)
     EXPECT_TRUE(handedOver.empty());
 }
 
-TEST_F(BackgroundBuildTest, TheEndOfTheOwnerStopsTheBuildUnderWayWithinMilliseconds)
+// A gate a build's work waits at before its next look at its cancel: the
+// test holds the work between two cancel points as long as it likes.
+struct WorkGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    void openNow()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            open = true;
+        }
+        changed.notify_all();
+    }
+    // Waits until the test opens it (or the hang guard runs out): true when
+    // it was opened.
+    bool passThrough()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, HangGuard, [this] { return open; });
+    }
+};
+
+// Set when a build's thread has let go of the work it ran (and with it
+// everything the work was given).
+struct WorkGone {
+    explicit WorkGone(std::shared_ptr<std::atomic<bool>> f) : flag(std::move(f)) {}
+    WorkGone(const WorkGone&) = default;
+    ~WorkGone()
+    {
+        if (flag.use_count() == 2) // the test's and this last copy's
+            *flag = true;
+    }
+    std::shared_ptr<std::atomic<bool>> flag;
+};
+
+// The owner's end waits for no build's thread, not even one held between
+// two looks at its cancel: the end returns while the work is still held,
+// and the work, let go on, stops at its next look without touching the
+// owner and hands nothing over.
+TEST_F(BackgroundBuildTest, TheEndOfTheOwnerWaitsForNoBuildHeldBetweenItsCancelPoints)
 {
-    SKIP_WITHOUT_THREAD_TIMES();
-    std::atomic<bool> started{false}, stopped{false};
+    auto gate = std::make_shared<WorkGate>();
+    auto gone = std::make_shared<std::atomic<bool>>(false);
+    auto entered = std::make_shared<std::atomic<bool>>(false);
+    auto passed = std::make_shared<std::atomic<bool>>(false);
+    auto stopped = std::make_shared<std::atomic<bool>>(false);
+    auto handed = std::make_shared<std::atomic<bool>>(false);
     auto build = std::make_unique<BackgroundBuild>();
     build->start<int>(BackgroundBuild::Where::OffThread,
-                      [&](BuildProgress& progress) {
+                      [gate, entered, passed, stopped, sentinel = WorkGone(gone)](BuildProgress& progress) {
+                          *entered = true;
+                          *passed = gate->passThrough();
                           try {
-                              return untilCancelled(progress, started);
+                              progress.throwIfCancelled();
                           } catch (const BuildCancelled&) {
-                              stopped = true;
+                              *stopped = true;
                               throw;
                           }
+                          return 1;
                       },
-                      record);
-    waitFor(started);
-    // The work looks at its progress every millisecond: the end cancels it
-    // and waits only for that, never for the build to run out.
-    const ThreadTimes times;
+                      [handed](int&) { *handed = true; });
+    waitFor(*entered);
     build.reset();
-    EXPECT_LT(times.blockedMs(), std::chrono::milliseconds(500));
-    EXPECT_TRUE(stopped);
+    // Had the end joined the thread, it would have returned only once the
+    // gate's wait ran out.
+    EXPECT_FALSE(*passed);
+    gate->openNow();
+    ASSERT_TRUE(waitUntil([&] { return gone->load(); }));
+    EXPECT_TRUE(*passed);
+    EXPECT_TRUE(*stopped);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(handedOver.empty());
+    EXPECT_FALSE(*handed);
 }
 
 // The failure is told before the end, on either thread: whatever waits for
@@ -214,7 +262,9 @@ TEST_P(BackgroundBuildLetGo, WhatACancelledBuildMadeIsLetGoWithoutWaitingForIt)
         [](SlowToFree&) {});
     waitFor(started);
     if (GetParam().ownerEnds) {
+        // The end waits for no build: the cancelled one goes on to its end.
         build.reset();
+        waitFor(finished);
     } else {
         build->cancel();
         waitFor(finished);

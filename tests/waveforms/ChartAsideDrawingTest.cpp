@@ -27,7 +27,6 @@
 #include <thread>
 #include <vector>
 
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -77,27 +76,6 @@ private:
     mutable std::atomic<int> onWindowThread_{0};
     mutable std::atomic<int> elsewhere_{0};
 };
-
-// Whether the test's main thread waits in a join for another thread of the
-// program to end, as the kernel tells: a join waits on the futex that holds
-// the other thread's id.
-bool mainThreadJoins()
-{
-    const int self = int(::getpid());
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/self/task/%d/syscall", self);
-    FILE* file = std::fopen(path, "r");
-    if (!file)
-        return false;
-    long number = -1;
-    unsigned long long address = 0, operation = 0, value = 0;
-    const int read = std::fscanf(file, "%ld %llx %llx %llx", &number, &address, &operation, &value);
-    std::fclose(file);
-    if (read != 4 || number != SYS_futex || value == 0 || int(value) == self)
-        return false;
-    std::snprintf(path, sizeof path, "/proc/self/task/%llu", value);
-    return ::access(path, F_OK) == 0;
-}
 
 // A curve whose values, read off the window's thread, are held back until
 // the test lets the drawing go on: so the test knows for certain that the
@@ -285,15 +263,10 @@ TEST_F(ChartAsideDrawing, TheWindowThreadNeverReadsTheValuesOfCurvesDrawnAside)
 TEST_F(ChartAsideDrawing, AChartGoesWhileItsCurvesAreBeingDrawn)
 {
     // The drawing threads are held in their first reads until the chart's
-    // end has cancelled the drawing and the window's thread waits for the
-    // drawing's threads to end.
-    std::atomic<bool> going{false};
+    // end has cancelled the drawing and returned: it waits for no drawing
+    // thread.
     std::atomic<bool> letGone{false};
-    const std::function<bool()> letGo = [&] {
-        if (!letGone && going && mainThreadJoins())
-            letGone = true;
-        return letGone.load();
-    };
+    const std::function<bool()> letGo = [&] { return letGone.load(); };
     std::vector<std::shared_ptr<HeldSource>> sources;
     for (int p = 1; p < chart->curveCount(); ++p) {
         sources.push_back(std::make_shared<HeldSource>(chart->curve(p)->source(), letGo));
@@ -312,19 +285,21 @@ TEST_F(ChartAsideDrawing, AChartGoesWhileItsCurvesAreBeingDrawn)
     }));
     EXPECT_FALSE(chart->asideImageCurrent());
 
-    going = true;
     {
+        // Had the end waited for the held threads, it would never return.
         const Watchdog guard("the end of a chart whose curves are being drawn", HangGuard);
         chart.reset();
     }
+    letGone = true;
     QApplication::processEvents();
 
-    // The drawing stopped: the curves under way were finished, and most
-    // were never drawn.
+    // The drawing stopped on its own: the curves under way were finished,
+    // and most were never drawn.
+    EXPECT_TRUE(waitUntil([&] {
+        return std::all_of(sources.begin(), sources.end(), [](const auto& s) { return s->readsUnderWay() == 0; });
+    }));
     const auto drawnCount = std::count_if(sources.begin(), sources.end(), [](const auto& s) { return s->drawn(); });
     EXPECT_LT(drawnCount, long(sources.size()) / 2);
-    for (const auto& source : sources)
-        EXPECT_EQ(source->readsUnderWay(), 0);
     // Held by the test alone: the drawing let go of what it was given, on a
     // thread of its own that the chart's end does not wait for.
     EXPECT_TRUE(waitUntil([&] {
