@@ -550,7 +550,6 @@ static void BM_PeakMemoryOfRecordings(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PeakMemoryOfRecordings)->Unit(benchmark::kMillisecond)->Iterations(1);
-}
 
 KELVARY_INSTRUCTION_CASE(binary)
 {
