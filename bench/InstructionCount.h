@@ -140,14 +140,17 @@ inline std::map<std::string, double> countInstructions(const std::string& caseNa
     return counts;
 }
 
-// Counts the case's parts (part, "program" unless named, and "reference")
-// under callgrind and fails the benchmark when the part's instructions
-// reach limitRatio times the reference's, or when they cannot be counted.
-// Printed beside each other and kept as counters named after key.
+// Counts the case's parts (part, "program" unless named, and its reference,
+// "reference" unless named) under callgrind and fails the benchmark when the
+// part's instructions reach limitRatio times the reference's, or when they
+// cannot be counted. Printed beside each other and kept as counters named
+// after key. One case may hold several parts each with its own reference,
+// so a program with a costly start (a window) is run under callgrind once.
 inline void checkInstructionsAgainstReference(benchmark::State& state, const std::string& key,
                                               const std::string& caseName, const std::string& what,
                                               const std::string& referenceWhat, double limitRatio,
-                                              const std::string& part = "program")
+                                              const std::string& part = "program",
+                                              const std::string& referencePart = "reference")
 {
     // Google Benchmark may call a benchmark several times while it settles
     // its iterations: the count, which does not change, is made once.
@@ -159,7 +162,7 @@ inline void checkInstructionsAgainstReference(benchmark::State& state, const std
     }
     const std::map<std::string, double>& counts = made[caseName].first;
     const std::string& why = made[caseName].second;
-    const auto program = counts.find(part), reference = counts.find("reference");
+    const auto program = counts.find(part), reference = counts.find(referencePart);
     if (program == counts.end() || reference == counts.end()) {
         failBenchmarkCheck(state, what + ": " + (why.empty() ? "no program or reference part counted" : why));
         return;

@@ -5,6 +5,7 @@
 // keeps up with a thousand times that in its CPU time, or the benchmark
 // fails.
 #include "BenchChecks.h"
+#include "InstructionCount.h"
 #include "ReferenceWork.h"
 
 #include "device/DeviceState.h"
@@ -13,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -24,6 +26,15 @@ namespace {
 // parser keeps up with 5,600-6,000 times the link in its CPU time on an idle
 // 8-core machine and 4,900-6,000 times beside stress-ng --cpu 32 there.
 constexpr double LeastTimesTheLink = 1000.0;
+
+// The limit that catches a slower parser is on instructions (callgrind),
+// which the load cannot change: parsing 256 KiB of the stream in reads of
+// 64 to 4096 bytes may execute this many times the instructions of the
+// plainest walk over the same bytes in one piece (each message's length
+// looked up by its type, its bytes summed): 4.87 times them; a parser twice
+// as costly fails.
+constexpr double InstructionLimitRatio = 7.3;
+constexpr size_t CountedBytes = 256 << 10;
 
 void put32(std::vector<uint8_t>& out, uint32_t v)
 {
@@ -81,6 +92,40 @@ std::vector<size_t> readSizes(size_t total, size_t minRead, size_t maxRead)
     return sizes;
 }
 
+// The plainest walk over the stream: every message's length by its type and
+// every byte of it summed, as a parser must at least touch it.
+uint64_t plainWalk(const std::vector<uint8_t>& stream)
+{
+    uint64_t sum = 0;
+    for (size_t k = 0; k < stream.size();) {
+        size_t length = 1;
+        switch (stream[k]) {
+        case msgDInEvent: length = 35; break;
+        case msgAcUpdated:
+        case msgAcSet:
+        case msgDcUpdated: length = 5; break;
+        case msgStatus:
+        case msgGenerationState: length = 2; break;
+        case msgRampProgress: length = 3; break;
+        default: break;
+        }
+        for (size_t b = k; b < std::min(k + length, stream.size()); ++b)
+            sum += stream[b];
+        k += length;
+    }
+    return sum;
+}
+
+void parseInReads(MessageParser& parser, const std::vector<uint8_t>& stream, const std::vector<size_t>& sizes,
+                  uint32_t& tick, ParserSink& sink)
+{
+    size_t offset = 0;
+    for (size_t n : sizes) {
+        parser.feed(stream.data() + offset, n, ++tick, sink);
+        offset += n;
+    }
+}
+
 void BM_ParseMixedStream(benchmark::State& bench)
 {
     const std::vector<uint8_t> stream = mixedStream(4 << 20);
@@ -94,11 +139,7 @@ void BM_ParseMixedStream(benchmark::State& bench)
     double seconds = 0.0;
     for (auto _ : bench) {
         const double start = processCpuSeconds();
-        size_t offset = 0;
-        for (size_t n : sizes) {
-            parser.feed(stream.data() + offset, n, ++tick, sink);
-            offset += n;
-        }
+        parseInReads(parser, stream, sizes, tick, sink);
         benchmark::ClobberMemory();
         seconds += processCpuSeconds() - start;
     }
@@ -108,9 +149,29 @@ void BM_ParseMixedStream(benchmark::State& bench)
                                                    + std::to_string(bench.range(1)) + " bytes",
                       bytesPerSecond * transferSeconds(1.0), "times the link in its CPU time", LeastTimesTheLink,
                       true);
+    if (bench.range(0) == 64 && bench.range(1) == 4096)
+        checkInstructionsAgainstReference(bench, "parse", "parse", "parsing 256 KiB in reads of 64 to 4096 bytes",
+                                          "the plainest walk over the same bytes", InstructionLimitRatio);
 }
 
 } // namespace
+
+KELVARY_INSTRUCTION_CASE(parse)
+{
+    const std::vector<uint8_t> stream = mixedStream(CountedBytes);
+    const std::vector<size_t> sizes = readSizes(stream.size(), 64, 4096);
+    DeviceState state;
+    state.DeviceReady = true;
+    state.GenerationState = genAc;
+    MessageParser parser(state);
+    NullParserSink sink;
+    uint32_t tick = 0;
+    countedPart("reference", [&] { benchmark::DoNotOptimize(plainWalk(stream)); });
+    countedPart("program", [&] {
+        parseInReads(parser, stream, sizes, tick, sink);
+        benchmark::ClobberMemory();
+    });
+}
 
 BENCHMARK(BM_ParseMixedStream)->Args({64, 4096})->Args({64, 64})->Args({4096, 4096})->Unit(benchmark::kMillisecond);
 

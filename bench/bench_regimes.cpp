@@ -11,6 +11,7 @@
 
 #include "BenchApplication.h"
 #include "BenchChecks.h"
+#include "InstructionCount.h"
 #include "ModeListFolder.h"
 #include "ReferenceWork.h"
 
@@ -32,6 +33,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -43,6 +45,70 @@ constexpr uint32_t Ticks = 600'000;
 // times faster than the upload on an idle 8-core machine, 1,600 and 810
 // beside stress-ng --cpu 32 there.
 constexpr double RequiredSpeedUp = 100.0;
+
+// The limits that catch a slower build are on instructions (callgrind),
+// which the load cannot change: a rebuild of the regime for 5 s (50,000
+// ticks) may execute this many times the instructions of the plainest build
+// of as many sample pairs (a sine a channel, scaled, rounded and written as
+// little-endian words into fresh memory). Measured: harmonics 0.99
+// times them, a recording (read again at every rebuild) 3.29 times them; a
+// build twice as costly fails.
+constexpr double CountedSeconds = 5.0;
+constexpr double HarmonicsLimitRatio = 1.5;
+constexpr double RecordingLimitRatio = 4.9;
+
+// The plainest build of ticks sample pairs.
+std::vector<uint8_t> plainSamplePairs(uint32_t ticks)
+{
+    std::vector<uint8_t> bytes(size_t(ticks) * 4);
+    const double step = 2 * std::numbers::pi * 50 * 0.0001;
+    for (uint32_t k = 0; k < ticks; ++k) {
+        const auto u = uint16_t(int16_t(std::lround(30000.0 * std::sin(step * k))));
+        const auto i = uint16_t(int16_t(std::lround(30000.0 * std::sin(step * k - 0.5))));
+        bytes[4 * k] = uint8_t(u);
+        bytes[4 * k + 1] = uint8_t(u >> 8);
+        bytes[4 * k + 2] = uint8_t(i);
+        bytes[4 * k + 3] = uint8_t(i >> 8);
+    }
+    return bytes;
+}
+
+// Counts a rebuild of the loaded regime for CountedSeconds, with a new
+// calibration as measureRebuilds makes it, beside the plainest build of as
+// many pairs.
+void countRebuild(RegimeHostFake& host, TRegime& regime)
+{
+    regime.SetTime(CountedSeconds);
+    countedPart("reference", [&] {
+        std::vector<uint8_t> bytes = plainSamplePairs(uint32_t(CountedSeconds * 10000));
+        benchmark::DoNotOptimize(bytes.data());
+    });
+    countedPart("program", [&] {
+        host.State.AmplitudeCoef[0] = 0.999;
+        regime.SetTime(CountedSeconds);
+        benchmark::DoNotOptimize(regime.Payload.data());
+    });
+}
+
+QString harmonicsSetup(double seconds)
+{
+    QString text = QStringLiteral("[Head]\nUnit=Harmonics\n[Parameters]\nTestTime=%1\nAC0=100\nAC1=5\n"
+                                  "HarmonicsCount0=3\nHarmonicsCount1=3\n")
+                       .arg(seconds);
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < 3; ++k)
+            text += QStringLiteral("[Harmonica%1_%2]\nA=%3\nN=%4\nPhi=30\nk=0.01\n")
+                        .arg(c)
+                        .arg(k)
+                        .arg(100 / (k + 1))
+                        .arg(2 * k + 1);
+    return text;
+}
+
+QString recordingSetup(const QTemporaryDir& folder)
+{
+    return "[Head]\nUnit=Comtrade\n[Parameters]\nChNumber1=0\nChNumber2=1\nFilePath=" + folder.filePath("rec.cfg");
+}
 
 // What the line needs for the regime's record: type, duration, stop mask
 // and the payload.
@@ -259,17 +325,10 @@ static void BM_HarmonicsRegimeOf60s(benchmark::State& state)
 {
     RegimeHostFake host;
     TRegime regime(host);
-    QString text = QStringLiteral("[Head]\nUnit=Harmonics\n[Parameters]\nTestTime=60\nAC0=100\nAC1=5\n"
-                                  "HarmonicsCount0=3\nHarmonicsCount1=3\n");
-    for (int c = 0; c < 2; ++c)
-        for (int k = 0; k < 3; ++k)
-            text += QStringLiteral("[Harmonica%1_%2]\nA=%3\nN=%4\nPhi=30\nk=0.01\n")
-                        .arg(c)
-                        .arg(k)
-                        .arg(100 / (k + 1))
-                        .arg(2 * k + 1);
-    regime.LoadFromSetup(setupText(text), 0);
+    regime.LoadFromSetup(setupText(harmonicsSetup(Seconds)), 0);
     measureRebuilds(state, host, regime);
+    checkInstructionsAgainstReference(state, "rebuild", "harmonics", "rebuilding the harmonics regime for 5 s",
+                                      "the plainest build of 50,000 sample pairs", HarmonicsLimitRatio);
 }
 BENCHMARK(BM_HarmonicsRegimeOf60s)->Unit(benchmark::kMillisecond);
 
@@ -283,11 +342,29 @@ static void BM_DigigramRegimeOf60s(benchmark::State& state)
     writeBenchRecording(folder.filePath("rec.cfg"), Seconds, 1000);
     RegimeHostFake host;
     TRegime regime(host);
-    regime.LoadFromSetup(setupText("[Head]\nUnit=Comtrade\n[Parameters]\nChNumber1=0\nChNumber2=1\nFilePath="
-                                   + folder.filePath("rec.cfg")),
-                         0);
+    regime.LoadFromSetup(setupText(recordingSetup(folder)), 0);
     measureRebuilds(state, host, regime);
+    checkInstructionsAgainstReference(state, "rebuild", "recording", "rebuilding the recording's regime for 5 s",
+                                      "the plainest build of 50,000 sample pairs", RecordingLimitRatio);
 }
 BENCHMARK(BM_DigigramRegimeOf60s)->Unit(benchmark::kMillisecond);
+
+KELVARY_INSTRUCTION_CASE(harmonics)
+{
+    RegimeHostFake host;
+    TRegime regime(host);
+    regime.LoadFromSetup(setupText(harmonicsSetup(CountedSeconds)), 0);
+    countRebuild(host, regime);
+}
+
+KELVARY_INSTRUCTION_CASE(recording)
+{
+    QTemporaryDir folder;
+    writeBenchRecording(folder.filePath("rec.cfg"), CountedSeconds, 1000);
+    RegimeHostFake host;
+    TRegime regime(host);
+    regime.LoadFromSetup(setupText(recordingSetup(folder)), 0);
+    countRebuild(host, regime);
+}
 
 KELVARY_BENCHMARK_MAIN()
