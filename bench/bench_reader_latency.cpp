@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 
 #include "BenchChecks.h"
+#include "InstructionCount.h"
 #include "ReferenceWork.h"
 #include "RunQueueWait.h"
 
@@ -59,6 +60,15 @@ constexpr double IntendedUs = 1000.0;
 // the p99 of a few microseconds' work moves with every stray wake-up),
 // 1.3-2.3 times beside stress-ng --cpu 32 there.
 constexpr double LimitRatio = 20.0;
+// The limit that catches a slower hand-over is on instructions (callgrind),
+// which the load cannot change: 200 events through the program's reader,
+// every thread's instructions, the test set's and the main thread's
+// included, may be this many times those of the same events through the
+// plain reader (nothing timed in either): 1.38-1.39 times them (from run to
+// run the threads' wake-ups move the counts by about 1%); with each read
+// parsed and handed over twice, 2.4-2.5 times them.
+constexpr double InstructionLimitRatio = 2.1;
+constexpr uint32_t CountedEvents = 200;
 
 // A port whose bytes are put there by the benchmark; the receive wait wakes
 // the moment they are.
@@ -132,6 +142,11 @@ public:
     // The handler of the event of tick.
     void note(uint32_t tick)
     {
+        if (!timed) {
+            handled.store(tick + 1);
+            handled.notify_one();
+            return;
+        }
         const auto now = SteadyClock::now();
         // The reader waits in the hand-over meanwhile and the test set for
         // this handler, so their figures are settled.
@@ -162,6 +177,9 @@ public:
     void showDeviceMessage(const QString&, uint32_t) override {}
     void stopGenerationTimer() override {}
 
+    // Whether the latencies are taken; not while instructions are counted,
+    // where reading the kernel's figures would outweigh the hand-over.
+    bool timed = true;
     std::atomic<SteadyClock::rep> madeAvailable{0};
     std::atomic<long long> waitedBefore{-1};
     std::atomic<uint32_t> handled{0};
@@ -205,7 +223,8 @@ void sendEvents(MemoryPort& port, TimedEvents& handlers, uint32_t events, QEvent
     for (uint32_t i = 0; i < events; ++i) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
         const auto bytes = dInEvent(i);
-        handlers.waitedBefore.store(handlers.waitedForCores());
+        if (handlers.timed)
+            handlers.waitedBefore.store(handlers.waitedForCores());
         handlers.madeAvailable.store(SteadyClock::now().time_since_epoch().count());
         port.push(bytes);
         // Asleep until the handler has run, so that this thread's own wait
@@ -216,7 +235,7 @@ void sendEvents(MemoryPort& port, TimedEvents& handlers, uint32_t events, QEvent
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
 }
 
-Latencies throughTheProgramsReader(uint32_t events)
+Latencies throughTheProgramsReader(uint32_t events, bool timed = true)
 {
     MemoryPort port;
     LinkSender sender(port);
@@ -224,6 +243,7 @@ Latencies throughTheProgramsReader(uint32_t events)
     OutputUpdate update;
     MainThreadCaller caller;
     TimedEvents handlers;
+    handlers.timed = timed;
     handlers.latenciesUs.reserve(events);
     handlers.ownLatenciesUs.reserve(events);
     SynchronizedReaderHost host(caller, handlers, {});
@@ -246,10 +266,11 @@ Latencies throughTheProgramsReader(uint32_t events)
 
 // The plainest reader: waits on the port, reads what came and hands the
 // event's tick to the handler on the main thread, waiting until it ran.
-Latencies throughAPlainReader(uint32_t events)
+Latencies throughAPlainReader(uint32_t events, bool timed = true)
 {
     MemoryPort port;
     TimedEvents handlers;
+    handlers.timed = timed;
     handlers.latenciesUs.reserve(events);
     handlers.ownLatenciesUs.reserve(events);
     QEventLoop loop;
@@ -277,14 +298,18 @@ Latencies throughAPlainReader(uint32_t events)
     return {handlers.ownLatenciesUs, handlers.latenciesUs};
 }
 
-void BM_ReaderHandOverLatency(benchmark::State& state)
+void coreApplication()
 {
     static int argc = 1;
     static char name[] = "bench_reader_latency";
     static char* argv[] = {name, nullptr};
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        app = new QCoreApplication(argc, argv); // lives for the process
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv); // lives for the process
+}
+
+void BM_ReaderHandOverLatency(benchmark::State& state)
+{
+    coreApplication();
 
     const uint32_t events = uint32_t(state.range(0));
     std::vector<double> all, own, plainAll, plainOwn;
@@ -316,9 +341,18 @@ void BM_ReaderHandOverLatency(benchmark::State& state)
     else
         checkAgainstReference(state, "p99_us", "the reader's hand-over, p99 less the waits for a core", p99,
                               "a plain reader's", percentile(plainOwn, 0.99), "us", LimitRatio);
+    checkInstructionsAgainstReference(state, "handover", "handover", "200 events handed over by the reader",
+                                      "the same through the plain reader", InstructionLimitRatio);
 }
 
 } // namespace
+
+KELVARY_INSTRUCTION_CASE(handover)
+{
+    coreApplication();
+    countedPart("reference", [] { throughAPlainReader(CountedEvents, false); });
+    countedPart("program", [] { throughTheProgramsReader(CountedEvents, false); });
+}
 
 BENCHMARK(BM_ReaderHandOverLatency)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
