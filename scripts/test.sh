@@ -63,17 +63,23 @@ summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' build/test/c
 total=$(echo "$summary" | sed -E 's/.*out of ([0-9]+).*/\1/')
 failed=$(echo "$summary" | sed -E 's/.* ([0-9]+) tests failed.*/\1/')
 
-echo "== fuzz targets (${fuzz_seconds} s each)"
+# libFuzzer's own seed otherwise comes from the clock, and whether a run
+# meets a failing input would be luck that no later run repeats. The seed
+# follows the commit, as the test order does; KELVARY_FUZZ_SEED repeats
+# another run's. Every input a target ever failed on is in its corpus,
+# which each run goes through first.
+fuzz_seed=${KELVARY_FUZZ_SEED:-$GTEST_RANDOM_SEED}
+echo "== fuzz targets (${fuzz_seconds} s each), seed $fuzz_seed"
 # One target: its time over its seeds, new inputs into a scratch folder so
 # the committed seeds stay as they are.
 fuzz_one() {
   local target=$1 name work
   name=$(basename "$target")
   work=$(mktemp -d)
-  if ! "$target" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$work" "fuzz/corpus/$name" \
+  if ! "$target" -seed="$fuzz_seed" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$work" "fuzz/corpus/$name" \
       2>"build/test/$name.log"; then
     tail -n 60 "build/test/$name.log"
-    echo "fuzz target $name failed"
+    echo "fuzz target $name failed (seed $fuzz_seed; KELVARY_FUZZ_SEED=$fuzz_seed repeats it)"
     return 1
   fi
   echo "$name: $(grep -o 'Done [0-9]* runs' "build/test/$name.log" | tail -n 1)"
