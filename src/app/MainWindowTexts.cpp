@@ -165,6 +165,7 @@ void MainWindowTexts::loadMessages(const IniFile& language)
     const QString strings = QStringLiteral("Strings");
     ComtradeNotOpened = language.ReadString(strings, QStringLiteral("ComtradeNotOpened"), ComtradeNotOpened);
     ComtradeOutputBusy = language.ReadString(strings, QStringLiteral("ComtradeOutputBusy"), ComtradeOutputBusy);
+    SetupNotOpened = language.ReadString(strings, QStringLiteral("SetupNotOpened"), SetupNotOpened);
     ComtradeWindowLoading =
         language.ReadString(strings, QStringLiteral("ComtradeWindowLoading"), ComtradeWindowLoading);
     ComtradeWindowBusy = language.ReadString(strings, QStringLiteral("ComtradeWindowBusy"), ComtradeWindowBusy);

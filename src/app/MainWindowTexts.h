@@ -72,6 +72,9 @@ public:
     // the window in the way (%1).
     QString ComtradeNotOpened = QStringLiteral("Файл COMTRADE не открыт:");
     QString ComtradeOutputBusy = QStringLiteral("В прибор загружен сигнал, или идёт генерация.");
+    // "Открыть конфигурацию" refused while the output is loaded or runs
+    // (its reason: ComtradeOutputBusy).
+    QString SetupNotOpened = QStringLiteral("Файл конфигурации не открыт.");
     QString ComtradeWindowLoading = QStringLiteral("В окне «%1» ещё загружается файл конфигурации.");
     QString ComtradeWindowBusy = QStringLiteral("Окно «%1» сейчас нельзя закрыть.");
     QString ComtradeWindowUploading = QStringLiteral("Окно «%1» загружает сигнал в прибор.");

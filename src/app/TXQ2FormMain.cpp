@@ -776,7 +776,18 @@ void TXQ2FormMain::updateActions()
 
 void TXQ2FormMain::ActionOpenIniExecute()
 {
+    // The tool bar may still show the action enabled from before the output
+    // was loaded (the actions follow the state while the program idles): a
+    // click that the loaded output refuses says so rather than do nothing.
+    const bool shownEnabled = ActionOpenIni->isEnabled();
     updateActions();
+    if (shownEnabled && state_.GenerationState != 0
+        && moduleWindowVisible(MainWindowRules::setupActionWindow(CurrentModule))) {
+        dialogs().showWarning(this, QCoreApplication::applicationName(),
+                              texts_.SetupNotOpened + QStringLiteral("\n\n") + texts_.ComtradeOutputBusy,
+                              QStringLiteral("SetupNotOpenedBox"));
+        return;
+    }
     if (!ActionOpenIni->isEnabled() || state_.GenerationState != 0 || !MainWindowRules::hasSetupFile(CurrentModule))
         return;
     if (ModuleWindow* window = moduleRegistry().byNumber(CurrentModule))
@@ -831,6 +842,9 @@ void TXQ2FormMain::onMessage(HandlerId id, const MessageParser& fields)
 void TXQ2FormMain::onLinkMessage(HandlerId id, const MessageParser& fields)
 {
     router_->route(id, fields);
+    // A message may load, start or end the output: the setup actions show
+    // at once what they will do.
+    updateActions();
 }
 
 void TXQ2FormMain::onLinkError(FtStatus)
