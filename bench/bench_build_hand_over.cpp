@@ -15,7 +15,11 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include <QFile>
+
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -85,9 +89,10 @@ void modeListLoads(benchmark::State& state, const ModeListFolder& folder, int re
 // program ends) in the middle of a long build: the window's end cancels the
 // build and returns, waiting for no thread. start asks for the build; the
 // window is destroyed after the window's thread has handled events for a
-// while, so the build's thread is well into its work by then.
+// while (events rounds of at most 10 ms), so the build's thread is into its
+// work by then.
 template <class Window, class Start>
-void destroyDuringBuild(benchmark::State& state, Start start, const std::string& what)
+void destroyDuringBuild(benchmark::State& state, Start start, const std::string& what, int events = 10)
 {
     application();
     StepFigures figures;
@@ -96,7 +101,7 @@ void destroyDuringBuild(benchmark::State& state, Start start, const std::string&
         auto window = std::make_unique<Window>();
         showTestPage(*window);
         asUserEvent(window.get(), [&] { start(*window); });
-        for (int k = 0; k < 10; ++k)
+        for (int k = 0; k < events; ++k)
             handleNextEvents();
         busy += window->buildsBusy();
         QObject user;
@@ -140,9 +145,23 @@ static void BM_DigigramsWindowDestroyedDuringARead(benchmark::State& state)
     QTemporaryDir folder;
     const QString cfg = folder.filePath("recording.cfg");
     writeBenchRecording(cfg, 1000.0, 10000);
+    // Each window reads a recording of its own name (hard links to the one
+    // written): one recording is read once for all its users, so a window
+    // after the first could take what an earlier one's read still holds
+    // and have no read under way to be destroyed in.
+    int reads = 0;
     destroyDuringBuild<TFormComtrade>(
-        state, [&cfg](TFormComtrade& window) { window.ReadComtradeFile(cfg); },
-        "destroying the digigrams window during the read of a 120 MB recording");
+        state,
+        [&](TFormComtrade& window) {
+            const QString own = folder.filePath(QStringLiteral("recording-%1.cfg").arg(++reads));
+            for (const char* ext : {".cfg", ".dat"})
+                ::link(QFile::encodeName(folder.filePath(QStringLiteral("recording") + QLatin1String(ext))).constData(),
+                       QFile::encodeName(QString(own).replace(QStringLiteral(".cfg"), QLatin1String(ext))).constData());
+            window.ReadComtradeFile(own);
+        },
+        // The read of a file held at its own width takes a tenth of a
+        // second on an idle machine: the window goes a few milliseconds in.
+        "destroying the digigrams window during the read of a 120 MB recording", 1);
 }
 BENCHMARK(BM_DigigramsWindowDestroyedDuringARead)->Unit(benchmark::kMillisecond)->Iterations(3);
 
