@@ -126,20 +126,33 @@ void parseInReads(MessageParser& parser, const std::vector<uint8_t>& stream, con
     }
 }
 
+// The parser of a running test set's link, as the timed and the counted
+// runs both feed it.
+struct RunningParser {
+    RunningParser()
+    {
+        state.DeviceReady = true;
+        state.GenerationState = genAc;
+    }
+    DeviceState state;
+    MessageParser parser{state};
+    NullParserSink sink;
+    uint32_t tick = 0;
+    void parse(const std::vector<uint8_t>& stream, const std::vector<size_t>& sizes)
+    {
+        parseInReads(parser, stream, sizes, tick, sink);
+    }
+};
+
 void BM_ParseMixedStream(benchmark::State& bench)
 {
     const std::vector<uint8_t> stream = mixedStream(4 << 20);
     const std::vector<size_t> sizes = readSizes(stream.size(), size_t(bench.range(0)), size_t(bench.range(1)));
-    DeviceState state;
-    state.DeviceReady = true;
-    state.GenerationState = genAc;
-    MessageParser parser(state);
-    NullParserSink sink;
-    uint32_t tick = 0;
+    RunningParser running;
     double seconds = 0.0;
     for (auto _ : bench) {
         const double start = processCpuSeconds();
-        parseInReads(parser, stream, sizes, tick, sink);
+        running.parse(stream, sizes);
         benchmark::ClobberMemory();
         seconds += processCpuSeconds() - start;
     }
@@ -160,15 +173,10 @@ KELVARY_INSTRUCTION_CASE(parse)
 {
     const std::vector<uint8_t> stream = mixedStream(CountedBytes);
     const std::vector<size_t> sizes = readSizes(stream.size(), 64, 4096);
-    DeviceState state;
-    state.DeviceReady = true;
-    state.GenerationState = genAc;
-    MessageParser parser(state);
-    NullParserSink sink;
-    uint32_t tick = 0;
+    RunningParser running;
     countedPart("reference", [&] { benchmark::DoNotOptimize(plainWalk(stream)); });
     countedPart("program", [&] {
-        parseInReads(parser, stream, sizes, tick, sink);
+        running.parse(stream, sizes);
         benchmark::ClobberMemory();
     });
 }

@@ -4,6 +4,8 @@
 
 #include "waveforms/BackgroundBuild.h"
 
+#include "platform/WaitEvent.h"
+
 #include "support/HangGuard.h"
 #include "support/WidgetApp.h"
 
@@ -97,29 +99,6 @@ TEST_F(BackgroundBuildTest, ACancelHandsNothingOver)
     EXPECT_TRUE(handedOver.empty());
 }
 
-// A gate a build's work waits at before its next look at its cancel: the
-// test holds the work between two cancel points as long as it likes.
-struct WorkGate {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool open = false;
-    void openNow()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            open = true;
-        }
-        changed.notify_all();
-    }
-    // Waits until the test opens it (or the hang guard runs out): true when
-    // it was opened.
-    bool passThrough()
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, HangGuard, [this] { return open; });
-    }
-};
-
 // Set when a build's thread has let go of the work it ran (and with it
 // everything the work was given).
 struct WorkGone {
@@ -139,7 +118,9 @@ struct WorkGone {
 // owner and hands nothing over.
 TEST_F(BackgroundBuildTest, TheEndOfTheOwnerWaitsForNoBuildHeldBetweenItsCancelPoints)
 {
-    auto gate = std::make_shared<WorkGate>();
+    // The work waits here between two looks at its cancel, as long as the
+    // test holds it (or the hang guard runs out).
+    auto gate = std::make_shared<WaitEvent>();
     auto gone = std::make_shared<std::atomic<bool>>(false);
     auto entered = std::make_shared<std::atomic<bool>>(false);
     auto passed = std::make_shared<std::atomic<bool>>(false);
@@ -149,7 +130,7 @@ TEST_F(BackgroundBuildTest, TheEndOfTheOwnerWaitsForNoBuildHeldBetweenItsCancelP
     build->start<int>(BackgroundBuild::Where::OffThread,
                       [gate, entered, passed, stopped, sentinel = WorkGone(gone)](BuildProgress& progress) {
                           *entered = true;
-                          *passed = gate->passThrough();
+                          *passed = gate->waitFor(HangGuardMs);
                           try {
                               progress.throwIfCancelled();
                           } catch (const BuildCancelled&) {
@@ -164,7 +145,7 @@ TEST_F(BackgroundBuildTest, TheEndOfTheOwnerWaitsForNoBuildHeldBetweenItsCancelP
     // Had the end joined the thread, it would have returned only once the
     // gate's wait ran out.
     EXPECT_FALSE(*passed);
-    gate->openNow();
+    gate->set();
     ASSERT_TRUE(waitUntil([&] { return gone->load(); }));
     EXPECT_TRUE(*passed);
     EXPECT_TRUE(*stopped);
