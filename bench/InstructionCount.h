@@ -178,3 +178,43 @@ inline void checkInstructionsAgainstReference(benchmark::State& state, const std
         failBenchmarkCheck(state, what + " executes " + std::to_string(ratio) + " times the instructions of "
                                       + referenceWhat + ", not under " + std::to_string(limitRatio) + " times");
 }
+
+// The instructions of a whole run of another program, every thread's from
+// its first instruction to its exit, under callgrind: for a path that is a
+// program's start, which a case of this program cannot hold. environment
+// is put before the command ("NAME=value ..."). 0 with why set when the run
+// could not be counted or did not end with exit code 0.
+inline double countProgramInstructions(const std::string& environment, const std::string& commandLine,
+                                       std::string& why)
+{
+    namespace fs = std::filesystem;
+    if (std::system("valgrind --version >/dev/null 2>&1") != 0) {
+        why = "valgrind is not installed, and the processor's instruction counter is not used: the instructions "
+              "cannot be counted";
+        return 0.0;
+    }
+    char folder[] = "/tmp/kelvary-instructions-XXXXXX";
+    if (!mkdtemp(folder)) {
+        why = "no temporary folder for callgrind's output";
+        return 0.0;
+    }
+    const std::string out = std::string(folder) + "/callgrind.out";
+    const std::string command = "env " + environment + " valgrind --tool=callgrind "
+                                "--callgrind-out-file=" + out + " " + commandLine + " >" + folder + "/log 2>&1";
+    const int status = std::system(command.c_str());
+    double total = 0.0;
+    std::ifstream dump(out);
+    std::string line;
+    while (std::getline(dump, line))
+        if (line.rfind("totals: ", 0) == 0 || line.rfind("summary: ", 0) == 0)
+            total = std::strtod(line.c_str() + line.find(' ') + 1, nullptr);
+    if (status != 0 || total <= 0.0) {
+        std::ifstream log(std::string(folder) + "/log");
+        std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        why = "callgrind could not count " + commandLine + " (exit status " + std::to_string(status)
+              + "): " + text.substr(text.size() > 600 ? text.size() - 600 : 0);
+        total = 0.0;
+    }
+    fs::remove_all(folder);
+    return total;
+}

@@ -1,25 +1,36 @@
-// Start-up time of the program: from starting the process to its main
-// window shown, on the virtual test set and without a screen. The program
-// itself reports the time from its entry to the shown window
-// ("startup_ms"); the benchmark adds what comes before (loading the
-// program and its libraries) by taking the whole process. The figure is
-// CPU time (every thread's, the kernel's work for it included): the
-// process's up to the shown window where the program prints it
-// ("startup_cpu_ms"), otherwise the whole process's.
+// Start-up of the program: from starting the process to its main window
+// shown, on the virtual test set and without a screen, and quitting.
 //
-// A busy machine stretches even that (caches, memory and disk shared with
-// the other work: 620-760 ms beside other builds on one machine, over the
-// 500 ms the program is meant to start in), so each run of the program
-// follows a run of the plainest widgets program (startup_reference beside
-// this one: a main window with a few pages, shown and quit the same way),
-// and the check is on the ratio of their medians: the program may take up
-// to LimitRatio times what any widgets program takes to start. The
-// reference and the wall-clock figures are printed beside.
+// Limited in instructions, which no load changes. Its time in CPU, even,
+// stretches on a busy machine (caches, memory and disk shared with the
+// other work: 620-760 ms beside other builds on one machine, over the 500
+// ms the program is meant to start in), and by other amounts than the
+// plainest widgets program's does: their ratio went from 5.8-6.6 idle to
+// 6.5-7.0 beside a load of four times the cores, so a limit on it that
+// held under load let a start twice as costly through. So the program and
+// the plainest widgets program (startup_reference beside this one: a main
+// window with a few pages, shown and quit the same way) each run once
+// whole under valgrind's callgrind, every instruction of every thread
+// from the loader's first to the exit counted, and the check is on the
+// ratio of the two counts: loading Qt, its platform plugin and the fonts
+// cost both alike, so a new Qt or library version moves both. The
+// program's own start (its windows made, mostly) is most of its count, so
+// that start twice as costly passes the limit by far. Callgrind counts
+// what runs in the process, not the kernel's work for it nor its waits (a
+// start slowed by files read or a sleep shows in the times printed beside,
+// not in the check). Where valgrind is missing the benchmark fails, saying
+// so: it cannot measure.
+//
+// One plain start of each before, which also fills the font cache a first
+// start on a fresh machine would build inside the count, prints the times
+// beside: on the wall clock, in CPU up to the shown window (the program
+// prints it, "startup_cpu_ms"), and the program's own from its entry
+// ("startup_ms").
 //
 // The benchmark fails (exit 1) when it cannot measure: either program not
 // built, not quitting, or ending in an error.
 #include "BenchChecks.h"
-#include "ReferenceWork.h"
+#include "InstructionCount.h"
 
 #include <benchmark/benchmark.h>
 
@@ -56,10 +67,12 @@ double childrenCpuMs()
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-// The program may take up to this many times what the plainest widgets
-// program takes to start: 5.8-6.6 times it idle (94-110 against 15-19 ms of
-// CPU on an 8-core machine), 6.5-7.0 times beside stress-ng --cpu 32 there.
-constexpr double LimitRatio = 10.0;
+// The program may execute up to this many times the instructions the
+// plainest widgets program does to start and quit: 9.84 times it now
+// (542 against 55.1 million, the same to a few parts in ten thousand from
+// run to run and at any load). Twice the program's own start fails it:
+// its windows made twice, 17 times; the whole start twice as costly, 19.7.
+constexpr double LimitRatio = 12.0;
 
 // KELVARY_PROGRAM names the program; otherwise the one of this build tree.
 QString programPath()
@@ -115,6 +128,12 @@ Start startOnce(const QString& program, const QStringList& arguments, const QPro
     return out;
 }
 
+// A path as one argument of a shell command line.
+std::string quoted(const QString& path)
+{
+    return "'" + path.toStdString() + "'";
+}
+
 void BM_StartUpToMainWindow(benchmark::State& state)
 {
     int argc = 1;
@@ -130,35 +149,51 @@ void BM_StartUpToMainWindow(benchmark::State& state)
         }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QStringList arguments{QStringLiteral("--measure-startup"), QStringLiteral("--virtual-test-set")};
 
-    double insideMs = 0;
-    std::vector<double> wholeMs, cpuMs, referenceCpuMs, referenceWholeMs;
     for (auto _ : state) {
         const Start plain = startOnce(reference, {}, environment);
-        const Start own = startOnce(program, {QStringLiteral("--measure-startup"), QStringLiteral("--virtual-test-set")},
-                                    environment);
+        const Start own = startOnce(program, arguments, environment);
         for (const Start* s : {&plain, &own})
             if (!s->quit) {
                 failBenchmarkCheck(state, s->error);
                 return;
             }
-        referenceCpuMs.push_back(plain.cpuMs);
-        referenceWholeMs.push_back(plain.wallMs);
-        cpuMs.push_back(own.cpuMs);
-        wholeMs.push_back(own.wallMs);
-        insideMs = own.insideMs.value_or(insideMs);
+        state.counters["in_program_ms"] = own.insideMs.value_or(0.0);
+        state.counters["wall_ms"] = own.wallMs;
+        state.counters["reference_wall_ms"] = plain.wallMs;
+        std::printf("start-up once: %.0f ms on the wall clock, %.0f ms of CPU to the shown window (the reference "
+                    "%.0f and %.0f ms)\n",
+                    own.wallMs, own.cpuMs, plain.wallMs, plain.cpuMs);
     }
-    state.counters["in_program_ms"] = insideMs;
-    state.counters["median_ms"] = median(wholeMs);
-    state.counters["reference_median_ms"] = median(referenceWholeMs);
-    std::printf("start-up on the wall clock: %.0f ms at the median (the reference %.0f ms)\n", median(wholeMs),
-                median(referenceWholeMs));
-    checkAgainstReference(state, "median_cpu_ms", "starting the program to its shown window", median(cpuMs),
-                          "the plainest widgets program started", median(referenceCpuMs), "ms of CPU", LimitRatio);
+
+    std::string why;
+    const double plainCount
+        = countProgramInstructions("QT_QPA_PLATFORM=offscreen", quoted(reference), why);
+    const double ownCount
+        = plainCount > 0.0 ? countProgramInstructions("QT_QPA_PLATFORM=offscreen",
+                                                      quoted(program) + " " + arguments.join(' ').toStdString(), why)
+                           : 0.0;
+    if (ownCount <= 0.0) {
+        failBenchmarkCheck(state, "starting the program to its shown window: " + why);
+        return;
+    }
+    const double ratio = ownCount / plainCount;
+    std::printf("starting the program to its shown window and quitting: %.4g instructions (callgrind); the "
+                "plainest widgets program started and quit, %.4g: %.2f times it (limit %.2f)\n",
+                ownCount, plainCount, ratio, LimitRatio);
+    state.counters["startup_instructions"] = ownCount;
+    state.counters["startup_reference_instructions"] = plainCount;
+    state.counters["startup_instructions_ratio"] = ratio;
+    if (ratio >= LimitRatio)
+        failBenchmarkCheck(state, "starting the program to its shown window executes " + std::to_string(ratio)
+                                      + " times the instructions of the plainest widgets program started, not "
+                                        "under "
+                                      + std::to_string(LimitRatio) + " times");
 }
 
 } // namespace
 
-BENCHMARK(BM_StartUpToMainWindow)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_StartUpToMainWindow)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 KELVARY_BENCHMARK_MAIN()

@@ -1,9 +1,9 @@
 // The plainest program of the kind Kelvary is: a Qt widgets application that
 // shows a main window with a menu, a few pages and buttons, then quits as a
 // measuring run of the program does, printing its CPU time at the shown
-// window in the program's own form. bench_startup starts it just before the
-// program itself: loading the libraries, the platform plugin and the fonts
-// costs both alike, and a busy machine stretches both alike.
+// window in the program's own form. bench_startup counts its instructions
+// beside the program's: loading the libraries, the platform plugin and the
+// fonts costs both alike.
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
