@@ -15,7 +15,7 @@
 // ratio of the two counts: loading Qt, its platform plugin and the fonts
 // cost both alike, so a new Qt or library version moves both. The
 // program's own start (its windows made, mostly) is most of its count, so
-// that start twice as costly passes the limit by far. Callgrind counts
+// that start twice as costly goes far over the limit. Callgrind counts
 // what runs in the process, not the kernel's work for it nor its waits (a
 // start slowed by files read or a sleep shows in the times printed beside,
 // not in the check). Where valgrind is missing the benchmark fails, saying
