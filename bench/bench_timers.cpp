@@ -16,6 +16,19 @@
 // growing with the wait (the virtual machine's timer device ran slow by
 // 0.02-0.035 %, a bare timerfd wait in C too); ended early and the rest
 // waited out, 0-0.5 ms at normal priority and at nice 15 there.
+//
+// A virtual machine also keeps a thread from its core without the guest
+// kernel counting any wait: its host runs the virtual processor late or
+// not at all for a while. There a timerfd wake of a real-time thread came
+// 2.7 ms late with no wait for a core counted, and a spinning thread lost
+// stretches of up to 38 ms, uncounted, beside a load of 30; one or two
+// waits in a hundred ended over 2 ms late less the counted waits, however
+// the thread waited (a timerfd, an early wake and the rest spun out).
+// So each case runs until two of its runs agree, at most three: it passes
+// when two end within 2 ms less their waits for a core, and fails when two
+// do not. A timer that is late by its kind (a poll's slack, a slow device)
+// is late every run and still fails; ending early is never the machine's,
+// and any run that does fails the case.
 #include "BenchChecks.h"
 #include "RunQueueWait.h"
 
@@ -32,6 +45,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -103,6 +117,16 @@ Timing measured(uint32_t intervalMs, int ticks, bool niced)
     return t;
 }
 
+constexpr double LimitMs = 2.0;
+
+// Off by this much, less the waits for a core when late (early is the
+// program's fault whatever the load).
+double offLessWaits(const Timing& t, double expectedMs)
+{
+    const double wallError = t.ms - expectedMs;
+    return wallError < 0.0 ? wallError : std::max(0.0, wallError - t.waitedForCoreMs);
+}
+
 void BM_TimerEndsOnTime(benchmark::State& state)
 {
     const auto intervalMs = static_cast<uint32_t>(state.range(0));
@@ -112,31 +136,45 @@ void BM_TimerEndsOnTime(benchmark::State& state)
     // The first timer of a program also pays for setting up the event
     // loop's timer machinery: not what a phase of a run sees.
     measured(10, 1, false);
-    double worstMs = 0, wallErrorMs = 0, waitedMs = 0;
+    std::vector<Timing> runs;
+    int within = 0, beyond = 0;
+    bool early = false;
     for (auto _ : state) {
-        const Timing t = measured(intervalMs, ticks, niced);
-        const double wallError = t.ms - expectedMs;
-        // Early is the program's fault whatever the load; late only by
-        // what the thread did not spend waiting for a core.
-        const double error = wallError < 0.0 ? wallError : std::max(0.0, wallError - t.waitedForCoreMs);
-        if (std::abs(error) >= std::abs(worstMs)) {
-            worstMs = error;
-            wallErrorMs = wallError;
-            waitedMs = t.waitedForCoreMs;
+        while (within < 2 && beyond < 2 && !early) {
+            runs.push_back(measured(intervalMs, ticks, niced));
+            const double error = offLessWaits(runs.back(), expectedMs);
+            early = error < -LimitMs;
+            (std::abs(error) > LimitMs ? beyond : within) += 1;
         }
     }
+    // The figure shown is the run that decided: an early one, else the
+    // second best (the worse of two that agree).
+    std::vector<const Timing*> byError;
+    for (const Timing& t : runs)
+        byError.push_back(&t);
+    std::sort(byError.begin(), byError.end(), [&](const Timing* a, const Timing* b) {
+        return std::abs(offLessWaits(*a, expectedMs)) < std::abs(offLessWaits(*b, expectedMs));
+    });
+    const Timing* worst = early ? &runs.back() : byError[std::min<size_t>(1, byError.size() - 1)];
+    const double worstMs = offLessWaits(*worst, expectedMs);
+    const double wallErrorMs = worst->ms - expectedMs;
+    const double waitedMs = worst->waitedForCoreMs;
     const std::string name = std::to_string(ticks) + " x " + std::to_string(intervalMs) + " ms"
                              + (niced ? " at nice 15" : "");
-    std::printf("%s: ended %.3f ms off less the waits for a core (limit 2 ms either way); %.3f ms on the "
-                "wall clock, of which %.3f ms waiting for a core\n",
-                name.c_str(), worstMs, wallErrorMs, waitedMs);
+    std::string offs;
+    for (const Timing& t : runs)
+        offs += (offs.empty() ? "" : ", ") + std::to_string(offLessWaits(t, expectedMs)).substr(0, 6);
+    std::printf("%s: ended %.3f ms off less the waits for a core (limit 2 ms either way, two runs of at most "
+                "three: %s); %.3f ms on the wall clock, of which %.3f ms waiting for a core\n",
+                name.c_str(), worstMs, offs.c_str(), wallErrorMs, waitedMs);
     state.counters["error_ms"] = worstMs;
     state.counters["wall_error_ms"] = wallErrorMs;
     state.counters["waited_for_core_ms"] = waitedMs;
-    if (std::abs(worstMs) > 2.0)
-        failBenchmarkCheck(state, name + " ended "
-                                      + std::to_string(worstMs) + " ms off (limit 2 ms): "
-                                      + std::to_string(wallErrorMs) + " ms on the wall clock, of which "
+    state.counters["runs"] = double(runs.size());
+    if (early || beyond >= 2)
+        failBenchmarkCheck(state, name + (early ? " ended early: " : " ended over 2 ms late in two runs: ")
+                                      + std::to_string(worstMs) + " ms off less the waits for a core (runs: " + offs
+                                      + "), " + std::to_string(wallErrorMs) + " ms on the wall clock, of which "
                                       + std::to_string(waitedMs) + " ms waiting for a core");
 }
 

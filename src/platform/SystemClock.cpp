@@ -73,11 +73,15 @@ private:
     {
         // The timer device under the kernel's timers may itself run slow by
         // hundredths of a per cent (a virtual machine's did: 3.5 ms late in
-        // 10 s, with or without slack), so a long wait ends a fifth of a per
-        // cent early and the rest is waited out, too short for that to show.
+        // 10 s, with or without slack), so a wait ends a fifth of a per cent
+        // and a millisecond early and the rest is waited out, too short for
+        // that to show. Short waits too: a thread woken from a long sleep
+        // reached its core up to 3 ms late on a busy virtual machine with no
+        // wait for a core counted, a millisecond after an early wake well
+        // under 1 ms late (nice 15 beside eight times the cores' load).
         auto at = deadline_;
         const auto remaining = deadline_ - Steady::now();
-        if (remaining > Ms(100))
+        if (remaining > EarlyWakeFrom)
             at -= remaining / 500 + Ms(1);
         // std::chrono::steady_clock is CLOCK_MONOTONIC on Linux.
         const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
@@ -109,6 +113,10 @@ private:
         arm();
         fire_(); // may stop or restart the timer
     }
+
+    // The last stretch of every wait longer than this is waited out after
+    // an early wake.
+    static constexpr Ms EarlyWakeFrom{2};
 
     std::function<void()> fire_;
     int fd_;
