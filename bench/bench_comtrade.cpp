@@ -70,13 +70,15 @@ constexpr qint64 DataBytes = 120'000'000;
 // 1.3-2.1 idle, 0.40-0.51 under load), so that ratio is shown and the limit
 // is on instructions, counted by callgrind over a recording of the same
 // layout of CountedBytes: the read may execute this many times the
-// reference's instructions: BINARY 1.61 times them, ASCII 1.26 (the read
-// alone); a read twice as costly fails.
+// reference's instructions: BINARY 1.49 times them, ASCII 1.37 (the read
+// alone; 1.26 when it decoded every value into doubles); a read twice as
+// costly fails.
 constexpr double BinaryLimit = 2.4;
 constexpr double AsciiLimit = 1.9;
 // Every value of what the read made then read as the chart reads it, apart
-// from the read (it decodes a BINARY recording's records): 6.38 (BINARY) and
-// 0.157 (ASCII) times the reference's instructions.
+// from the read (it decodes a BINARY recording's records and an ASCII one's
+// columns): 6.40 (BINARY) and 0.177 (ASCII) times the reference's
+// instructions.
 constexpr double BinaryDecodeLimit = 9.6;
 constexpr double AsciiDecodeLimit = 0.24;
 constexpr int64_t CountedBytes = 2'000'000;
