@@ -19,7 +19,11 @@
 // also one with a missing sample in every analog channel or with stamps
 // that wrap past 2^32 microseconds, may raise the peak by at most 1.2 times
 // its data file: a channel decoded into doubles, or record times made into
-// a table, fails it. Sixteen users of one recording at once (the regimes of
+// a table, fails it. An ASCII recording of 120 MB (its values 16-bit
+// integers and status bits), also one with an empty field in every analog
+// channel, may raise it by at most 1.2 times its BINARY equivalent's data
+// file: its analog channels held as doubles, or its status channels a
+// 16-bit word each, fail it. Sixteen users of one recording at once (the regimes of
 // a complex-mode program) may raise it by at most 1.2 times what one does:
 // a read of its own per user fails it. Peaks are counts of memory, which a
 // busy machine does not change.
@@ -66,13 +70,15 @@ constexpr qint64 DataBytes = 120'000'000;
 // 1.3-2.1 idle, 0.40-0.51 under load), so that ratio is shown and the limit
 // is on instructions, counted by callgrind over a recording of the same
 // layout of CountedBytes: the read may execute this many times the
-// reference's instructions: BINARY 1.61 times them, ASCII 1.26 (the read
-// alone); a read twice as costly fails.
+// reference's instructions: BINARY 1.49 times them, ASCII 1.37 (the read
+// alone; 1.26 when it decoded every value into doubles); a read twice as
+// costly fails.
 constexpr double BinaryLimit = 2.4;
 constexpr double AsciiLimit = 1.9;
 // Every value of what the read made then read as the chart reads it, apart
-// from the read (it decodes a BINARY recording's records): 6.38 (BINARY) and
-// 0.157 (ASCII) times the reference's instructions.
+// from the read (it decodes a BINARY recording's records and an ASCII one's
+// columns): 6.40 (BINARY) and 0.177 (ASCII) times the reference's
+// instructions.
 constexpr double BinaryDecodeLimit = 9.6;
 constexpr double AsciiDecodeLimit = 0.24;
 constexpr int64_t CountedBytes = 2'000'000;
@@ -471,6 +477,43 @@ QString memoryRecording(QTemporaryDir& dir, const char* type, Variant variant)
     return out ? cfg : QString();
 }
 
+// The ASCII recording of the same records and channels, of about
+// AsciiMemoryBytes: Missing leaves one field of every analog channel empty.
+// The size of its BINARY equivalent's data file (the records' count times
+// a BINARY record) into binaryBytes.
+constexpr qint64 AsciiMemoryBytes = 120'000'000;
+
+QString asciiMemoryRecording(QTemporaryDir& dir, Variant variant, double& binaryBytes)
+{
+    const QString name = QStringLiteral("mem-ASCII-%1").arg(int(variant));
+    const QString cfg = dir.filePath(name + QStringLiteral(".cfg"));
+    QFile c(cfg);
+    if (!c.open(QIODevice::WriteOnly) || c.write(configuration("ASCII")) < 0)
+        return {};
+    c.close();
+    std::ofstream out((dir.filePath(name + QStringLiteral(".dat"))).toStdString(), std::ios::binary);
+    std::string chunk;
+    int64_t written = 0, records = 0;
+    for (int64_t k = 0; written < AsciiMemoryBytes; ++k, ++records) {
+        const bool missing = variant == Variant::Missing && k == 1000;
+        std::string line = std::to_string(k + 1) + ',' + std::to_string(stamp(k));
+        for (int a = 0; a < Analog; ++a)
+            line += missing ? std::string(",") : ',' + std::to_string(sample(a, k));
+        for (int d = 0; d < Digital; ++d)
+            line += (status(k) >> d) & 1 ? ",1" : ",0";
+        line += "\r\n";
+        written += int64_t(line.size());
+        chunk += line;
+        if (chunk.size() > (1 << 20)) {
+            out.write(chunk.data(), std::streamsize(chunk.size()));
+            chunk.clear();
+        }
+    }
+    out.write(chunk.data(), std::streamsize(chunk.size()));
+    binaryBytes = double(records) * double(8 + 2 * Analog + 2 * ((Digital + 15) / 16));
+    return out ? cfg : QString();
+}
+
 // How much reading and holding the recording raises the peak, by users
 // reading it at once and holding it until all have read it; -1 where it
 // was not read whole.
@@ -512,30 +555,39 @@ void countReader(const char* type)
 static void BM_PeakMemoryOfRecordings(benchmark::State& state)
 {
     QTemporaryDir dir;
+    // An ASCII recording is held against the data file of its BINARY
+    // equivalent: every value here is a 16-bit integer or a status bit.
     const struct {
         const char* type;
         Variant variant;
         const char* name;
     } cases[] = {{"BINARY", Variant::Plain, "binary"},       {"BINARY", Variant::Missing, "binary_missing"},
                  {"BINARY", Variant::Wrapping, "binary_wrapping"}, {"BINARY32", Variant::Missing, "binary32_missing"},
-                 {"FLOAT32", Variant::Missing, "float32_missing"}};
+                 {"FLOAT32", Variant::Missing, "float32_missing"}, {"ASCII", Variant::Plain, "ascii"},
+                 {"ASCII", Variant::Missing, "ascii_missing"}};
     for (auto _ : state) {
         for (const auto& c : cases) {
-            const QString cfg = memoryRecording(dir, c.type, c.variant);
-            const double size = double(QFileInfo(QString(cfg).replace(QStringLiteral(".cfg"), QStringLiteral(".dat"))).size());
+            const bool ascii = std::string(c.type) == "ASCII";
+            double size = 0.0;
+            const QString cfg = ascii ? asciiMemoryRecording(dir, c.variant, size) : memoryRecording(dir, c.type, c.variant);
+            const double fileSize = double(QFileInfo(QString(cfg).replace(QStringLiteral(".cfg"), QStringLiteral(".dat"))).size());
+            if (!ascii)
+                size = fileSize;
             const int64_t growth = cfg.isEmpty() ? -1 : peakGrowthOfUsers(cfg, 1);
             if (growth < 0) {
                 failBenchmarkCheck(state, std::string("the ") + c.name + " recording was not written or read whole");
                 continue;
             }
-            state.counters[std::string(c.name) + "_peak_x_file"] = double(growth) / size;
-            std::printf("%s recording: the peak grows by %.0f MB reading and holding a %.0f MB data file (%.2f times)\n",
-                        c.name, double(growth) / 1e6, size / 1e6, double(growth) / size);
+            const std::string against = ascii ? "its BINARY equivalent's data file" : "its data file";
+            state.counters[std::string(c.name) + (ascii ? "_peak_x_binary_file" : "_peak_x_file")] = double(growth) / size;
+            std::printf("%s recording: the peak grows by %.0f MB reading and holding a %.0f MB data file (%.2f times %s "
+                        "of %.0f MB)\n",
+                        c.name, double(growth) / 1e6, fileSize / 1e6, double(growth) / size, against.c_str(), size / 1e6);
             if (double(growth) > PeakLimit * size)
                 failBenchmarkCheck(state, std::string("reading the ") + c.name + " recording grows the peak by "
-                                              + std::to_string(double(growth) / size) + " times its data file, more than "
-                                              + std::to_string(PeakLimit));
-            if (c.variant != Variant::Plain)
+                                              + std::to_string(double(growth) / size) + " times " + against
+                                              + ", more than " + std::to_string(PeakLimit));
+            if (c.variant != Variant::Plain || ascii)
                 continue;
             // Sixteen users at once, against one just before.
             const int64_t many = peakGrowthOfUsers(cfg, 16);

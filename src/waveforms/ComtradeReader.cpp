@@ -4,9 +4,11 @@
 // data file can be hundreds of megabytes: only what is used of it is read,
 // into memory of the reader's own (RecordingData), and worked on as bytes,
 // without a string per line: an ASCII file is parsed a block at a time
-// straight into the channels' arrays; a BINARY file's records are read in
-// one block whose values are read where they are, and one pass builds every
-// channel's envelope.
+// straight into a column per channel, each in the narrowest form that
+// gives its values back exactly (NarrowColumn), so that it takes about the
+// room its BINARY equivalent would; a BINARY file's records are read in
+// one block whose values are read where they are. Either way one pass then
+// builds every channel's envelope.
 
 #include "waveforms/ComtradeReader.h"
 
@@ -18,7 +20,7 @@
 #include "common/Numbers.h"
 #include "common/ParallelFor.h"
 #include "waveforms/ComtradeTexts.h"
-#include "waveforms/LargePages.h"
+#include "waveforms/NarrowColumn.h"
 #include "waveforms/RecordingData.h"
 
 #include <QDir>
@@ -28,6 +30,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -109,6 +112,15 @@ void TimeBase::fill(size_t first, size_t last, double shift, double* keys) const
     } else if (segments) {
         for (size_t i = first; i < last; ++i)
             keys[i - first] = at(i) + shift;
+    } else if (stride == 4) {
+        // An ASCII recording's stamp words, side by side: a loop the
+        // compiler widens.
+        static_assert(std::endian::native == std::endian::little);
+        for (size_t i = first; i < last; ++i) {
+            uint32_t w;
+            std::memcpy(&w, stamps + 4 * i, 4);
+            keys[i - first] = double(w) * multiplier * 1e-6 + shift;
+        }
     } else {
         const uint8_t* p = stamps + first * stride;
         for (size_t i = first; i < last; ++i, p += stride)
@@ -117,6 +129,31 @@ void TimeBase::fill(size_t first, size_t last, double shift, double* keys) const
                               + shift;
     }
 }
+
+namespace {
+
+// count words of one type from p, stride bytes apart, as a x word + b: a
+// loop of their own, which the compiler widens where they lie side by side
+// (an ASCII recording's columns).
+template <class Word>
+void decodeRun(const uint8_t* p, size_t stride, size_t count, double a, double b, double* out)
+{
+    static_assert(std::endian::native == std::endian::little); // the words are little-endian
+    Word x;
+    if (stride == sizeof(Word)) {
+        for (size_t i = 0; i < count; ++i) {
+            std::memcpy(&x, p + i * sizeof(Word), sizeof(Word));
+            out[i] = a * double(x) + b;
+        }
+        return;
+    }
+    for (size_t i = 0; i < count; ++i, p += stride) {
+        std::memcpy(&x, p, sizeof(Word));
+        out[i] = a * double(x) + b;
+    }
+}
+
+} // namespace
 
 void RecordedSeries::points(size_t first, size_t last, double* keys, double* values) const
 {
@@ -127,14 +164,31 @@ void RecordedSeries::points(size_t first, size_t last, double* keys, double* val
     }
     // A run of words decoded by one loop of their own form.
     const RecordWords w = words_;
-    if (w.bit >= 0 || w.format != RecordWords::Format::Int16 || first < w.zeroBefore) {
-        for (size_t i = first; i < last; ++i)
-            values[i - first] = w.at(i);
+    const size_t zeros = std::min(last, std::max(first, w.zeroBefore));
+    std::fill(values, values + (zeros - first), 0.0);
+    values += zeros - first;
+    first = zeros;
+    const uint8_t* p = w.first + first * w.stride;
+    const size_t n = last - first;
+    if (w.bit >= 0) {
+        for (size_t i = 0; i < n; ++i, p += w.stride)
+            values[i] = double((uint16_t(p[0] | (p[1] << 8)) >> w.bit) & 1u);
         return;
     }
-    const uint8_t* p = w.first + first * w.stride;
-    for (size_t i = first; i < last; ++i, p += w.stride)
-        values[i - first] = w.a * double(int16_t(uint16_t(p[0] | (p[1] << 8)))) + w.b;
+    switch (w.format) {
+    case RecordWords::Format::Int16:
+        return decodeRun<int16_t>(p, w.stride, n, w.a, w.b, values);
+    case RecordWords::Format::Int32:
+        return decodeRun<int32_t>(p, w.stride, n, w.a, w.b, values);
+    case RecordWords::Format::Float32:
+        return decodeRun<float>(p, w.stride, n, w.a, w.b, values);
+    case RecordWords::Format::Float64:
+        return decodeRun<double>(p, w.stride, n, w.a, w.b, values);
+    case RecordWords::Format::Bits:
+        for (size_t i = first; i < last; ++i)
+            values[i - first] = w.a * double((w.first[i >> 3] >> (i & 7)) & 1u) + w.b;
+        return;
+    }
 }
 
 size_t RecordedSeries::lowerBound(double k) const
@@ -350,52 +404,29 @@ Scaling scalingOf(const TChannel* channel)
     return {true, channel->Multiplier, channel->Offset, channel->Skew * 1e-6};
 }
 
-// The values of a recording's series in one allocation, series after
-// series, each with room for capacity records: a few large pages instead of
-// thousands of small ones to fault in (see adviseLargePages).
-struct Columns {
-    std::shared_ptr<double[]> block;
-    size_t count = 0;    // series
-    size_t capacity = 0; // records each series has room for
-
-    Columns() = default;
-    Columns(size_t series, size_t records) : count(series), capacity(records)
-    {
-        if (series == 0 || records == 0)
-            return;
-        block.reset(new double[series * records]); // written before it is read
-        adviseLargePages(block.get(), series * records * sizeof(double));
-    }
-    double* column(size_t s) const { return block.get() + s * capacity; }
-    // Series s as its first `records` values, sharing the block.
-    std::shared_ptr<const double> series(size_t s) const
-    {
-        return block ? std::shared_ptr<const double>(block, column(s)) : nullptr;
-    }
-};
-
 QString tooLarge(size_t maxValues)
 {
     return comtradeTexts().RecordTooLarge.arg(maxValues);
 }
 
-// One BINARY channel: where its words are and their envelope.
+// One channel: where its words are and their envelope.
 struct ChannelWords {
     RecordWords words;
     CurveEnvelope envelope;
+    std::shared_ptr<const void> keep; // what the words live in
 };
 
-// What a data file gave: ASCII, a time stamp per record (NaN where
-// missing) and the values per series in columns, every series as long as the
-// stamps; BINARY, the records, whose stamps and values stay in their bytes
-// (kept by keep).
+// What a data file gave: ASCII, a time stamp per record and the values
+// per series in columns of their own, every series as long as the stamps;
+// BINARY, the records, whose stamps and values stay in their bytes (kept
+// by keep). Then, for either, each series' words.
 struct DataRead {
-    std::vector<double> stamps;
-    size_t records = 0;    // BINARY
+    size_t records = 0;
+    StampColumn stamps;                // ASCII
+    std::vector<NarrowColumn> columns; // ASCII
     size_t recordSize = 0; // BINARY
     const uint8_t* bytes = nullptr; // BINARY: the first record
-    std::shared_ptr<const void> keep;
-    Columns values;
+    std::shared_ptr<const void> keep; // BINARY
     std::vector<ChannelWords> words;
     size_t missing = 0;
     bool stopped = false;
@@ -524,6 +555,10 @@ size_t recordLinesAfter(AsciiDataLines& lines, const BuildProgress* progress)
 // the data without a stop. Where a second goes on too, the count stands,
 // and the record lines the file holds past it are counted (beyond).
 // A DOS end mark (0x1A) ends the data where it stands.
+// Each whole record goes into the columns: its stamp as a 32-bit word
+// where it is one, each value as the number written (scaled when it is
+// played), a missing one as the channel's last value in its own form, so
+// that no channel is widened for it.
 DataRead readAsciiData(const RecordingData& data, const std::vector<TChannel>& channels, size_t maxValues,
                        size_t counted, bool ninesMissing, const BuildProgress* progress)
 {
@@ -532,8 +567,10 @@ DataRead readAsciiData(const RecordingData& data, const std::vector<TChannel>& c
     std::vector<Scaling> scaling;
     for (size_t i = 0; i < series; ++i)
         scaling.push_back(scalingOf(&channels[i]));
-    std::vector<double> last(series, 0.0); // each series' last value: what a missing one plays
+    // The record's values as read, NaN where missing (no number read is
+    // NaN): kept in the columns once the whole record is read.
     std::vector<double> record(series);
+    d.columns.resize(series);
     const size_t maxRecords = maxValues / std::max<size_t>(1, series);
     qsizetype lineNumber = 0;
     double previousNumber = std::numeric_limits<double>::quiet_NaN();
@@ -564,7 +601,7 @@ DataRead readAsciiData(const RecordingData& data, const std::vector<TChannel>& c
         const char* comma = static_cast<const char*>(std::memchr(line, ',', size_t(lineEnd - line)));
         if (!comma)
             break; // the records end at the first line without a comma (end-of-file marks and such)
-        const bool pastCount = d.stamps.size() >= counted;
+        const bool pastCount = d.records >= counted;
         const auto stop = [&d, lineNumber, pastCount] {
             if (pastCount)
                 return; // no sample: padding, which ends the data
@@ -602,16 +639,13 @@ DataRead readAsciiData(const RecordingData& data, const std::vector<TChannel>& c
             double value = 0.0;
             const Scaling& s = scaling[n];
             if (blankField(field, fieldEnd)) {
-                record[n] = last[n];
+                record[n] = std::numeric_limits<double>::quiet_NaN();
                 ++missing;
             } else if (asciiNumber(field, fieldEnd, value)) {
                 allZero = allZero && value == 0.0;
-                if (ninesMissing && s.scaled && value == 99999.0) {
-                    record[n] = last[n];
-                    ++missing;
-                } else {
-                    record[n] = last[n] = s.scaled ? s.a * value + s.b : value;
-                }
+                const bool nines = ninesMissing && s.scaled && value == 99999.0;
+                record[n] = nines ? std::numeric_limits<double>::quiet_NaN() : value;
+                missing += nines ? 1 : 0;
             } else {
                 bad = true;
                 break;
@@ -627,7 +661,7 @@ DataRead readAsciiData(const RecordingData& data, const std::vector<TChannel>& c
             if (extraMissing) {
                 // A second sample past the count: no recorder's quirk. The
                 // count stands; the user is told what lies past it.
-                d.stamps.pop_back();
+                --d.records;
                 d.missing -= *extraMissing;
                 d.beyond = 2 + (endMark ? 0 : recordLinesAfter(lines, progress));
                 break;
@@ -637,32 +671,73 @@ DataRead readAsciiData(const RecordingData& data, const std::vector<TChannel>& c
         previousNumber = number;
         if (std::isfinite(stamp))
             previousStamp = stamp;
-        const size_t k = d.stamps.size();
+        const size_t k = d.records;
         if (k >= maxRecords) {
             d.refusal = tooLarge(maxValues);
             return d;
         }
-        if (k == d.values.capacity && series > 0) {
+        if (k == d.stamps.capacity()) {
             // Room for the records the file's size suggests from this line's
             // length, a quarter more for longer lines, and never more than
-            // the count and its one more; more when needed.
+            // the count and its one more; more when needed. Room not
+            // written takes no memory; a column grown is copied, one at a
+            // time.
             const size_t lineBytes = size_t(lineEnd - line) + 1;
             size_t guess = k == 0 ? size_t(lines.bytesLeft()) / lineBytes * 5 / 4 + 16 : 2 * k;
             if (counted < maxRecords)
                 guess = std::min(guess, counted + 1);
-            Columns larger(series, std::min(maxRecords, std::max<size_t>({16, guess, k + 1})));
-            for (size_t i = 0; i < series; ++i)
-                std::copy(d.values.column(i), d.values.column(i) + k, larger.column(i));
-            d.values = std::move(larger);
+            const size_t room = std::min(maxRecords, std::max<size_t>({16, guess, k + 1}));
+            d.stamps.reserve(room, k);
+            for (NarrowColumn& column : d.columns)
+                column.reserve(room, k);
         }
-        d.stamps.push_back(stamp);
+        d.stamps.put(k, stamp);
         d.missing += missing;
-        for (size_t i = 0; i < series; ++i)
-            d.values.column(i)[k] = record[i];
+        for (size_t i = 0; i < series; ++i) {
+            if (std::isnan(record[i]))
+                d.columns[i].putMissing(k);
+            else
+                d.columns[i].put(k, record[i]);
+        }
+        ++d.records;
         if (endMark)
             break;
     }
     return d;
+}
+
+// The points per block of a recording's envelopes: the blocks of all its
+// series take at most a sixteenth of its records' bytes (a block is
+// sizeof(MinMax), 16 bytes), so a recording of many status channels, a bit
+// each, is not held twice over in its envelopes. A range over a span then
+// decodes at most two blocks at its ends.
+size_t envelopeBlockPoints(size_t series, size_t recordSize)
+{
+    size_t points = CurveEnvelope::Block;
+    while (points < 1024 && series * sizeof(MinMax) * 16 > points * recordSize)
+        points *= 2;
+    return points;
+}
+
+// An ASCII recording's series as words read where its columns hold them,
+// each with its envelope, made side by side; an unscaled (status)
+// channel's values are themselves (a 1, b -0 keeps a zero's sign).
+void asciiWords(DataRead& d, const std::vector<TChannel>& channels)
+{
+    size_t bits = 32; // the stamp
+    for (const NarrowColumn& c : d.columns)
+        bits += c.bitsPerValue();
+    const size_t blockPoints = envelopeBlockPoints(d.columns.size(), std::max<size_t>(1, (bits + 7) / 8));
+    d.words.resize(d.columns.size());
+    parallelFor(d.columns.size(), 1, [&](size_t first, size_t last) {
+        for (size_t s = first; s < last; ++s) {
+            const Scaling sc = scalingOf(&channels[s]);
+            const double a = sc.scaled ? sc.a : 1.0, b = sc.scaled ? sc.b : -0.0;
+            d.words[s] = {d.columns[s].words(a, b), d.columns[s].envelope(d.records, blockPoints, a, b),
+                          d.columns[s].keep()};
+        }
+    });
+    d.columns.clear();
 }
 
 uint16_t u16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
@@ -718,6 +793,9 @@ WordRange wordRange(const uint8_t* at, size_t stride, size_t count, RecordWords:
         r = {double(lo), double(hi), bad};
         break;
     }
+    case RecordWords::Format::Float64:
+    case RecordWords::Format::Bits:
+        break; // an ASCII recording's forms: no BINARY file holds them
     }
     return r;
 }
@@ -731,6 +809,9 @@ bool missingWord(const uint8_t* p, RecordWords::Format format)
         return u32(p) == 0x80000000u;
     case RecordWords::Format::Float32:
         return !std::isfinite(f32(p));
+    case RecordWords::Format::Float64:
+    case RecordWords::Format::Bits:
+        break; // an ASCII recording's forms: no BINARY file holds them
     }
     return false;
 }
@@ -769,19 +850,6 @@ CurveEnvelope envelopeOfWords(const RecordWords& w, size_t records, size_t block
     }
     e.summarize();
     return e;
-}
-
-// The points per block of a BINARY recording's envelopes: the blocks of all
-// its series take at most a sixteenth of its records' bytes (a block is
-// sizeof(MinMax), 16 bytes), so a recording of many status channels, a bit
-// each, is not held twice over in its envelopes. A range over a span then
-// decodes at most two blocks at its ends.
-size_t envelopeBlockPoints(size_t series, size_t recordSize)
-{
-    size_t points = CurveEnvelope::Block;
-    while (points < 1024 && series * sizeof(MinMax) * 16 > points * recordSize)
-        points *= 2;
-    return points;
 }
 
 // Whether BINARY record k, past the counted ones, goes on as a sample after
@@ -877,6 +945,8 @@ DataRead readBinaryData(const RecordingData& data, const ComtradeRecording& r, s
     // least and greatest words; a status bit's from the OR and the AND of
     // its words.
     d.words.resize(analogSeries + digitalSeries);
+    for (ChannelWords& c : d.words)
+        c.keep = d.keep;
     const size_t blockPoints = envelopeBlockPoints(analogSeries + digitalSeries, recordSize);
     for (size_t i = 0; i < analogSeries; ++i) {
         const Scaling s = scalingOf(i < analog.size() ? analog[i] : nullptr);
@@ -1214,6 +1284,8 @@ ComtradeRecording readRecording(const QByteArray& configuration, const Recording
     DataRead d;
     if (ascii) {
         d = readAsciiData(*data, r.channels, MaxRecordingValues, counted, revision >= 1999, progress);
+        if (d.refusal.isEmpty())
+            asciiWords(d, r.channels);
     } else {
         std::vector<const TChannel*> analog;
         for (const TChannel& c : r.channels)
@@ -1226,13 +1298,13 @@ ComtradeRecording readRecording(const QByteArray& configuration, const Recording
     }
     if (!d.refusal.isEmpty())
         return refused(r, d.refusal);
-    const size_t records = ascii ? d.stamps.size() : d.records;
+    const size_t records = d.records;
     // Nothing to play, and nothing to tell but that.
     if (records == 0 && !d.stopped)
         return refused(r, comtradeTexts().NoRecords.arg(QDir::toNativeSeparators(dataPath)));
     const uint8_t* const bytes = d.bytes;
     // Stamps in seconds, NaN where missing (0xFFFFFFFF in a BINARY record).
-    const auto asciiStamp = [&d, stampScale](size_t k) { return d.stamps[k] * stampScale * 1e-6; };
+    const auto asciiStamp = [&d, stampScale](size_t k) { return d.stamps.at(k) * stampScale * 1e-6; };
     const auto binaryStamp = [bytes, &d, stampScale](size_t k) {
         const uint32_t w = u32(bytes + k * d.recordSize + 4);
         return w == 0xFFFFFFFFu ? std::numeric_limits<double>::quiet_NaN() : double(w) * stampScale * 1e-6;
@@ -1246,22 +1318,24 @@ ComtradeRecording readRecording(const QByteArray& configuration, const Recording
         shared.segments = std::make_shared<const std::vector<RateSegment>>(std::move(times->segments));
         shared.origin = times->origin;
         shared.count = records;
-    } else if (ascii) {
-        for (size_t k = 0; k < records; ++k)
-            d.stamps[k] = asciiStamp(k);
-        shared = TimeBase(std::make_shared<const std::vector<double>>(std::move(d.stamps)));
+    } else if (ascii && !d.stamps.words()) {
+        std::vector<double> table = d.stamps.takeReals(records);
+        for (double& t : table)
+            t = t * stampScale * 1e-6;
+        shared = TimeBase(std::make_shared<const std::vector<double>>(std::move(table)));
     } else {
-        // BINARY stamps that are the times are read where they are, as the values are.
-        shared.stamps = records > 0 ? bytes + 4 : nullptr;
-        shared.stride = d.recordSize;
+        // Stamps that are the times are read where they are, as the values
+        // are: in a BINARY file's records, or an ASCII file's stamp words.
+        shared.stamps = records == 0 ? nullptr : ascii ? d.stamps.first() : bytes + 4;
+        shared.stride = ascii ? 4 : d.recordSize;
         shared.count = records;
         shared.multiplier = stampScale;
-        shared.keep = d.keep;
+        shared.keep = ascii ? d.stamps.keep() : d.keep;
     }
     size_t analogIndex = 0;
     // A series per channel line, empty where the data file has no records;
     // BINARY lines past the counts have no values.
-    const size_t seriesCount = ascii ? r.channels.size() : std::max(d.words.size(), r.channels.size());
+    const size_t seriesCount = std::max(d.words.size(), r.channels.size());
     for (size_t s = 0; s < seriesCount; ++s) {
         // The skew moves the points of a converted analog channel: the ASCII
         // rule takes channel s of all lines, the BINARY rule analog channel s.
@@ -1274,10 +1348,8 @@ ComtradeRecording readRecording(const QByteArray& configuration, const Recording
             channel = analogIndex < r.channels.size() ? &r.channels[analogIndex++] : nullptr;
         }
         const double shift = scalingOf(channel).shift;
-        if (ascii)
-            r.series.push_back(std::make_shared<const RecordedSeries>(shared, shift, d.values.series(s), records));
-        else if (s < d.words.size())
-            r.series.push_back(std::make_shared<const RecordedSeries>(shared, shift, d.keep, d.words[s].words,
+        if (s < d.words.size())
+            r.series.push_back(std::make_shared<const RecordedSeries>(shared, shift, d.words[s].keep, d.words[s].words,
                                                                       records, std::move(d.words[s].envelope)));
         else
             r.series.push_back(std::make_shared<const RecordedSeries>(shared, shift, std::vector<double>{}));

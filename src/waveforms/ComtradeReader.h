@@ -40,8 +40,11 @@ struct TChannel {
 // bit, 0 or 1. The reader writes each missing sample's word over with the
 // last word before it, so a channel with missing samples stays at the
 // file's width; the points before its first present word play 0.
+// An ASCII recording's channels are read the same way from columns of
+// their own (NarrowColumn): words of one of these widths, 8-byte doubles,
+// or bits (point i is bit i % 8 of byte i / 8 after first, a x bit + b).
 struct RecordWords {
-    enum class Format { Int16, Int32, Float32 };
+    enum class Format { Int16, Int32, Float32, Float64, Bits };
     const uint8_t* first = nullptr;
     size_t stride = 0;
     int bit = -1; // -1: an analog word
@@ -53,10 +56,17 @@ struct RecordWords {
     {
         if (i < zeroBefore)
             return 0.0;
+        if (format == Format::Bits)
+            return a * double((first[i >> 3] >> (i & 7)) & 1u) + b;
         const uint8_t* p = first + i * stride;
         if (bit >= 0 || format == Format::Int16) {
             const uint16_t w = uint16_t(p[0] | (p[1] << 8));
             return bit >= 0 ? double((w >> bit) & 1u) : a * double(int16_t(w)) + b;
+        }
+        if (format == Format::Float64) {
+            double d;
+            std::memcpy(&d, p, sizeof d);
+            return a * d + b;
         }
         const uint32_t w = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
         if (format == Format::Int32)
@@ -76,11 +86,13 @@ struct RateSegment {
 };
 
 // The record times of a recording in seconds: a table (an ASCII
-// recording's stamps); the time stamps of a BINARY file's records read
-// where its values are (a stamp times the multiplier is microseconds); or
-// the sampling-rate table's segments, each time computed when asked for,
-// plus origin. A recording whose times come from its stamps or its rates
-// stays the size of its records.
+// recording's stamps that are no 32-bit words: fractions, negative ones);
+// the 32-bit time stamps of a BINARY file's records read where its values
+// are, or of an ASCII file's records where the reader keeps them, side by
+// side (a stamp times the multiplier is microseconds); or the
+// sampling-rate table's segments, each time computed when asked for, plus
+// origin. A recording whose times come from its stamps or its rates stays
+// the size of its records.
 struct TimeBase {
     std::shared_ptr<const std::vector<double>> table;
     const uint8_t* stamps = nullptr; // the first record's stamp
@@ -128,9 +140,10 @@ public:
     // keeps the series of an ASCII recording in one block).
     RecordedSeries(TimeBase times, double shift,
                    std::shared_ptr<const double> values, size_t count);
-    // count values read in place from a BINARY data file's records that
-    // keep holds, with their envelope (the reader builds all of them in one
-    // pass): a recording stays the size of its records.
+    // count values read in place from a BINARY data file's records, or an
+    // ASCII recording's column, that keep holds, with their envelope (the
+    // reader builds all of them in one pass): a recording stays the size
+    // of its records.
     RecordedSeries(TimeBase times, double shift, std::shared_ptr<const void> keep,
                    const RecordWords& words, size_t count, CurveEnvelope envelope);
 
@@ -143,8 +156,9 @@ public:
 
     // Every value, copied.
     std::vector<double> values() const;
-    // The bytes the series holds beside a data file's records: values
-    // decoded into doubles, record times made into a table, its envelope.
+    // The bytes the series holds beside a data file's records (or an ASCII
+    // recording's columns): values decoded into doubles, record times made
+    // into a table, its envelope.
     size_t madeBytes() const;
     double shift() const { return shift_; }
 
@@ -222,8 +236,9 @@ struct ComtradeRecording {
 QString comtradeDataWarning(const ComtradeRecording& r);
 
 // The most values (records x series) an ASCII recording may hold: 2^26,
-// 512 MB as its doubles, far beyond the recorders' files (a few million
-// values), yet a bound that a damaged file cannot pass. A BINARY
+// 128 MB as 16-bit integers, 512 MB were every value a double, far beyond
+// the recorders' files (a few million values), yet a bound that a damaged
+// file cannot pass. A BINARY
 // recording's values and times stay in its records' bytes, copied from the
 // file (times from the rate table are computed), so it is bound by the
 // size of its file.

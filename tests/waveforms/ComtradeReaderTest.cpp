@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -733,6 +734,85 @@ INSTANTIATE_TEST_SUITE_P(
                     NinesCase{"Revision2013", ",2013", {3, 3, 3, 5}, {1, 99999, 0, 1}, 2},
                     NinesCase{"Revision1991", ",1991", {3, 50000.5, 50000.5, 5}, {1, 99999, 0, 1}, 0},
                     NinesCase{"NoRevision", "", {3, 50000.5, 50000.5, 5}, {1, 99999, 0, 1}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An ASCII recording's channels are held in the narrowest form that gives
+// every value back (16 or 32-bit integers, floats, doubles only where no
+// float holds a value, bits for 0 and 1): whatever the values, each plays
+// exactly as a x value + b of the number written (the value itself for a
+// status channel, a zero's sign too), also where the form changes hundreds
+// of records into the file.
+struct StorageCase {
+    const char* name;
+    std::vector<const char*> analog; // the analog fields after 300 records of small integers
+    std::vector<const char*> status; // the status fields beside them
+};
+
+class ComtradeAsciiStorage : public testing::TestWithParam<StorageCase> {};
+
+TEST_P(ComtradeAsciiStorage, PlaysEveryValueExactly)
+{
+    const StorageCase& c = GetParam();
+    const auto number = [](const char* field) {
+        std::string t = field;
+        t.erase(0, t.find_first_not_of(' '));
+        double v = 0.0;
+        std::from_chars(t.data() + (t[0] == '+' ? 1 : 0), t.data() + t.size(), v);
+        return v;
+    };
+    const auto blank = [](const char* field) { return std::string(field).find_first_not_of(' ') == std::string::npos; };
+    QByteArray data;
+    std::vector<double> analog, status;
+    size_t missing = 0;
+    double lastAnalog = 0.0, lastStatus = 0.0;
+    const size_t records = 300 + c.analog.size() + 100;
+    for (size_t k = 0; k < records; ++k) {
+        const size_t at = k - 300;
+        const bool theirs = k >= 300 && at < c.analog.size();
+        const std::string a = theirs ? c.analog[at] : std::to_string(int(k % 101) - 50);
+        const std::string s = theirs ? c.status[at] : std::to_string(k % 2);
+        data += QByteArray::number(qulonglong(k + 1)) + ',' + QByteArray::number(qulonglong(k * 1000)) + ','
+                + QByteArray::fromStdString(a) + ',' + QByteArray::fromStdString(s) + '\n';
+        const bool analogMissing = blank(a.c_str()) || number(a.c_str()) == 99999.0;
+        lastAnalog = analogMissing ? lastAnalog : 0.5 * number(a.c_str()) + 1;
+        lastStatus = blank(s.c_str()) ? lastStatus : number(s.c_str());
+        missing += (analogMissing ? 1 : 0) + (blank(s.c_str()) ? 1 : 0);
+        analog.push_back(lastAnalog);
+        status.push_back(lastStatus);
+    }
+    const ComtradeRecording r = read(oneAndOne("ASCII", {QStringLiteral("1000,%1").arg(records)}), data);
+    ASSERT_EQ(r.outcome, Outcome::Read) << r.stoppedLine;
+    ASSERT_EQ(r.series.size(), 2u);
+    EXPECT_EQ(r.missingSamples, missing);
+    for (const auto& [series, expected] : {std::pair{r.series[0], analog}, std::pair{r.series[1], status}}) {
+        const std::vector<double> got = values(*series);
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t k = 0; k < got.size(); ++k)
+            EXPECT_TRUE(got[k] == expected[k] && std::signbit(got[k]) == std::signbit(expected[k]))
+                << k << ": " << got[k] << " for " << expected[k];
+        double lo = 0, hi = 0;
+        series->valueRange(0, got.size(), lo, hi);
+        EXPECT_EQ(lo, *std::min_element(expected.begin(), expected.end()));
+        EXPECT_EQ(hi, *std::max_element(expected.begin(), expected.end()));
+    }
+    EXPECT_DOUBLE_EQ(r.series[0]->key(records - 1), double(records - 1) * 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComtradeAsciiStorage,
+    testing::Values(
+        StorageCase{"ThirtyTwoBits", {"100000", "-2000000", "2147483647", "-2147483648"}, {"1", "0", "1", "0"}},
+        StorageCase{"Fractions", {"0.5", "-2.25", "1e3", "+7.0"}, {"0", "1", "0", "1"}},
+        // No float holds these: the channel keeps them as doubles.
+        StorageCase{"FractionsNoFloatHolds", {"0.1", "12.345", "-1e-7"}, {"0", "1", "0"}},
+        StorageCase{"PastTwoToTheTwentyFourBesideAFraction", {"16777217", "0.5"}, {"0", "1"}},
+        StorageCase{"BeyondInt32", {"3000000000", "-1e15", "123456789012345678", "99999999999999999999", "4e300"},
+                    {"1", "0", "1", "0", "1"}},
+        // Empty fields and 99999 (1999) are missing: the last value again.
+        StorageCase{"MissingFields", {"", "  ", "7", "99999", "", "-8"}, {"", "1", " ", "0", "", "1"}},
+        // Status channels are numbers too: not only 0 and 1, and -0 keeps its sign.
+        StorageCase{"StatusBeyondBits", {"1", "2", "3"}, {"2", "-0.0", "0.5"}},
+        StorageCase{"StatusPastInt32", {"1", "2"}, {"5000000000", "1"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- ASCII lines and fields
