@@ -1,4 +1,5 @@
 #include "device/DeviceState.h"
+#include "waveforms/ComtradeReader.h"
 #include "waveforms/TFormComtrade.h"
 #include "waveforms/WaveformChart.h"
 
@@ -8,11 +9,14 @@
 #include "WindowThreadWatch.h"
 
 #include <QApplication>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -20,22 +24,15 @@
 // off the window's thread, its channels shown on the data chart), both of
 // its channels chosen for the outputs (each resampled off the thread and
 // handed over to the output charts), and both rebuilt for a new
-// TimeFactor. From each step until the charts show what it made, no event
-// may hold the window's thread longer than WindowEventLimitMs of its CPU
-// time, nor keep it asleep longer than WindowBlockedLimitMs.
+// TimeFactor; and a configuration of the most channels the reader takes
+// opened and listed in the grids. From each step until the window shows
+// what it made, no event may hold the window's thread longer than
+// WindowEventLimitMs of its CPU time, nor keep it asleep longer than
+// WindowBlockedLimitMs.
 namespace {
 
-// 2 s at 10 kHz, both channels: 20,000 points a channel on the data chart
-// and 20,000 ticks an output, each built at once on the window's thread as
-// a moment's work. A longer recording does not yet keep within the limits:
-// at 200 s (built off the thread) the retime's hand-over holds the thread
-// 93 ms of its CPU (both outputs' two million points copied and padded to
-// equal length there) and the open's paint keeps it asleep 33 ms; at 100 s
-// a retime to a tick a little longer puts the work under the window's
-// estimate of a moment's (which counts a resampled point as a synthesised
-// value, while it costs some 300 times as much), and each output is then
-// resampled on the window's thread: 230-270 ms of its CPU.
-constexpr double RecordingSeconds = 2.0;
+// 100 s at 10 kHz, both channels: a million points a channel on the data
+// chart and a million ticks an output, resampled off the window's thread.
 constexpr int RecordingRate = 10000;
 
 // Chooses the grid's row (1-based) for the output (0 U, 1 I), as a click on
@@ -46,14 +43,60 @@ void chooseChannel(TFormComtrade& window, int output, int row)
     window.ButtonUClick(output);
 }
 
+// A configuration of `channels` channel lines (all analog but the last
+// sixteen) and a BINARY data file of three records.
+void writeManyChannels(const QString& cfg, int channels)
+{
+    const int digital = 16;
+    const int analog = channels - digital;
+    QByteArray text = QStringLiteral("Substation,Recorder,1999\r\n%1,%2A,%3D\r\n")
+                          .arg(channels)
+                          .arg(analog)
+                          .arg(digital)
+                          .toUtf8();
+    text.reserve(channels * 64);
+    for (int c = 1; c <= analog; ++c)
+        text += QStringLiteral("%1,Channel %1,A,Line %2,kV,0.01,0,0,-32767,32767,1,1,P\r\n").arg(c).arg(c % 7).toUtf8();
+    for (int c = 1; c <= digital; ++c)
+        text += QStringLiteral("%1,Status %1,0\r\n").arg(c).toUtf8();
+    text += "50\r\n1\r\n1000,3\r\n01/01/2024,00:00:00.000000\r\n01/01/2024,00:00:00.000000\r\nBINARY\r\n1\r\n";
+    writeBenchFile(cfg, text);
+    QByteArray data;
+    for (int k = 0; k < 3; ++k) {
+        const auto put = [&data](uint32_t v, int bytes) {
+            for (int i = 0; i < bytes; ++i)
+                data.append(char((v >> (8 * i)) & 0xFF));
+        };
+        put(uint32_t(k + 1), 4);
+        put(uint32_t(k * 1000), 4);
+        for (int c = 0; c < analog; ++c)
+            put(uint32_t(c % 1000), 2);
+        put(0, 2);
+    }
+    QString dat = cfg;
+    dat.replace(dat.size() - 3, 3, QStringLiteral("dat"));
+    writeBenchFile(dat, data);
+}
+
+void checkBothBuilt(benchmark::State& state, double seconds, int series, size_t ticks)
+{
+    state.counters["data_series"] = series;
+    state.counters["ticks"] = double(ticks);
+    // Both outputs built, each of a tick per 0.1 ms of the recording.
+    if (series != 2 || ticks + 10 < size_t(seconds / 1.0001e-4))
+        failBenchmarkCheck(state, "the window shows " + std::to_string(series) + " recorded channels and "
+                                      + std::to_string(ticks) + " ticks, not 2 and a tick per 0.1 ms");
+}
+
 } // namespace
 
 static void BM_DigigramsWindowOpenHandOverRetime(benchmark::State& state)
 {
     application();
+    const double seconds = 100.0;
     QTemporaryDir folder;
     const QString cfg = folder.filePath("recording.cfg");
-    writeBenchRecording(cfg, RecordingSeconds, RecordingRate);
+    writeBenchRecording(cfg, seconds, RecordingRate);
     deviceState().TimeFactor = 1.0;
     StepFigures opened, handedOver, retimed;
     int series = 0;
@@ -76,28 +119,137 @@ static void BM_DigigramsWindowOpenHandOverRetime(benchmark::State& state)
             });
             handedOver.worst(watch.stop());
         }
-        {
+        // A tick a little longer, then a little shorter: work that the
+        // window once took for a moment's.
+        for (int k = 0; k < 2; ++k) {
             wider = !wider;
             deviceState().TimeFactor = wider ? 1.0001 : 0.9999;
             WindowThreadWatch watch;
-            // The calibration record's hand-over.
             stepUntilShown(*window, [&] { window->RebuildForTimeFactor(); });
             retimed.worst(watch.stop());
         }
         ticks = window->series(0).setPoints();
     }
     deviceState().TimeFactor = 1.0;
-    state.counters["data_series"] = series;
-    state.counters["ticks"] = double(ticks);
-    // Both outputs built, each of a tick per 0.1 ms of the recording.
-    if (series != 2 || ticks + 10 < size_t(RecordingSeconds / 1.0001e-4))
-        failBenchmarkCheck(state, "the window shows " + std::to_string(series) + " recorded channels and "
-                                      + std::to_string(ticks) + " ticks, not 2 and about 20,000");
-    checkWindowThread(state, "open", "opening a 2 s recording of 10 kHz", opened);
-    checkWindowThread(state, "hand_over", "choosing both channels of a 2 s recording", handedOver);
-    checkWindowThread(state, "retime", "rebuilding both outputs of a 2 s recording for a new TimeFactor",
+    checkBothBuilt(state, seconds, series, ticks);
+    state.counters["retime_cpu_ms"] = retimed.threadCpuMs;
+    checkWindowThread(state, "open", "opening a 100 s recording of 10 kHz", opened);
+    checkWindowThread(state, "hand_over", "choosing both channels of a 100 s recording", handedOver);
+    checkWindowThread(state, "retime", "rebuilding both outputs of a 100 s recording for a new TimeFactor",
                       retimed);
 }
 BENCHMARK(BM_DigigramsWindowOpenHandOverRetime)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Two million ticks an output: the hand-over of both outputs, one shifted
+// so that the other is padded to its length.
+static void BM_DigigramsWindowLongHandOver(benchmark::State& state)
+{
+    application();
+    const double seconds = 200.0;
+    QTemporaryDir folder;
+    const QString cfg = folder.filePath("recording.cfg");
+    writeBenchRecording(cfg, seconds, RecordingRate);
+    deviceState().TimeFactor = 1.0;
+    StepFigures handedOver;
+    int series = 0;
+    size_t ticks = 0;
+    for (auto _ : state) {
+        auto window = std::make_unique<TFormComtrade>();
+        showTestPage(*window);
+        stepUntilShown(*window, {window->ChartComtrade}, [&] { window->ReadComtradeFile(cfg); });
+        series = window->dataSeriesCount();
+        window->Skew[1] = -0.5;
+        WindowThreadWatch watch;
+        stepUntilShown(*window, [&] {
+            chooseChannel(*window, 0, 1);
+            chooseChannel(*window, 1, 2);
+        });
+        handedOver.worst(watch.stop());
+        ticks = window->series(1).setPoints();
+    }
+    checkBothBuilt(state, seconds, series, ticks);
+    checkWindowThread(state, "hand_over", "choosing both channels of a 200 s recording", handedOver);
+}
+BENCHMARK(BM_DigigramsWindowLongHandOver)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The most channels the reader takes, listed in the grids a part at a time;
+// a second recording opened while the first is still being listed.
+static void BM_DigigramsWindowManyChannels(benchmark::State& state)
+{
+    application();
+    QTemporaryDir folder;
+    const QString many = folder.filePath("many.cfg");
+    const QString other = folder.filePath("other.cfg");
+    writeManyChannels(many, int(MaxChannels));
+    writeManyChannels(other, 1000);
+    StepFigures opened, reopened;
+    int rows = 0;
+    for (auto _ : state) {
+        auto window = std::make_unique<TFormComtrade>();
+        window->PageControlMain->setCurrentWidget(window->TabSheetData);
+        window->show();
+        {
+            WindowThreadWatch watch;
+            stepUntilShown(*window, {window->ChartComtrade}, [&] { window->ReadComtradeFile(many); });
+            opened.worst(watch.stop());
+        }
+        rows = window->StringGridChannelsA->rowCount();
+        {
+            WindowThreadWatch watch;
+            // The first parts listed, then another recording.
+            asUserEvent(window.get(), [&] { window->ReadComtradeFile(many); });
+            for (int k = 0; k < 3; ++k)
+                QApplication::processEvents();
+            stepUntilShown(*window, {window->ChartComtrade}, [&] { window->ReadComtradeFile(other); });
+            reopened.worst(watch.stop());
+        }
+        if (window->StringGridChannelsA->rowCount() != 1000 - 16)
+            failBenchmarkCheck(state, "the second recording lists "
+                                          + std::to_string(window->StringGridChannelsA->rowCount()) + " rows");
+    }
+    state.counters["rows"] = rows;
+    if (rows != int(MaxChannels) - 16)
+        failBenchmarkCheck(state, "the grid lists " + std::to_string(rows) + " analog rows");
+    checkWindowThread(state, "open", "opening and listing 100,000 channels", opened);
+    checkWindowThread(state, "reopen", "opening another recording while 100,000 channels are listed", reopened);
+}
+BENCHMARK(BM_DigigramsWindowManyChannels)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Reading a configuration costs the same per channel line however many
+// there are: the CPU of reading 100,000 against 10,000 channels, the least
+// of a few reads each, compared in one run.
+static void BM_ComtradeConfigurationLinear(benchmark::State& state)
+{
+    application();
+    QTemporaryDir folder;
+    const QString small = folder.filePath("small.cfg");
+    const QString large = folder.filePath("large.cfg");
+    writeManyChannels(small, int(MaxChannels) / 10);
+    writeManyChannels(large, int(MaxChannels));
+    const auto leastCpuMs = [](const QString& cfg) {
+        double least = 1e300;
+        for (int k = 0; k < 3; ++k) {
+            const double start = threadCpuMs();
+            const ComtradeRecording read = readComtrade(cfg);
+            least = std::min(least, threadCpuMs() - start);
+            benchmark::DoNotOptimize(read.channels.size());
+        }
+        return least;
+    };
+    double ratio = 0.0;
+    for (auto _ : state) {
+        const double smallMs = leastCpuMs(small);
+        const double largeMs = leastCpuMs(large);
+        state.counters["small_cpu_ms"] = smallMs;
+        state.counters["large_cpu_ms"] = largeMs;
+        ratio = largeMs / std::max(smallMs, 1e-3);
+    }
+    state.counters["ratio"] = ratio;
+    std::printf("reading 100,000 channels costs %.1f times the CPU of 10,000 (limit 12)\n", ratio);
+    if (ratio > 12.0)
+        failBenchmarkCheck(state, "reading 100,000 channels costs " + std::to_string(ratio)
+                                      + " times the CPU of 10,000, not at most 12");
+}
+BENCHMARK(BM_ComtradeConfigurationLinear)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 KELVARY_BENCHMARK_MAIN()

@@ -111,6 +111,7 @@ TFormComtrade::TFormComtrade(Clock& clock, QWidget* parent) : SampledPlaybackWin
     buildTestPage();
     for (BackgroundBuild*& build : builds_)
         build = addBuild();
+    padBuild_ = addBuild();
     // A recording being read is read on when the window closes: the setup
     // it belongs to is the window's already.
     readBuild_ = addBuild(false);

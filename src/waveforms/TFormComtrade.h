@@ -6,6 +6,7 @@
 #include "waveforms/ComtradeReader.h"
 #include "waveforms/HarmonicSynthesis.h"
 #include "waveforms/SampledPlaybackWindow.h"
+#include "widgets/PartwiseFill.h"
 
 #include <QChar>
 #include <QColor>
@@ -76,6 +77,9 @@ public:
     void BitBtnOpenComtradeClick();
     // A setup's recording is read: its channels are chosen once it is.
     bool setupLoadBusy() const override;
+    // Also until every channel of the recording read is listed.
+    void waitForBuilds() override;
+    bool channelsListing() const { return channelListing_.busy(); }
     // The data chart's series (recorded channels), in data-record order.
     int dataSeriesCount() const;
     const RecordedSeries* dataSeries(int index) const;
@@ -207,8 +211,17 @@ private:
     void clearRecording();
     // LabelComtradeNote from the recording read, in the language's texts.
     void showComtradeNote();
-    void addAnalogRow(const TChannel& channel);
-    void addDigitalRow(const TChannel& channel);
+    // The channels into the grids, a part at a time.
+    void listChannels();
+    void listChannelsPart(size_t from, size_t to);
+    // The data chart's curves of the recording read: one per series, or
+    // with more series than a chart holds in moments (each curve a chart
+    // adds or removes costs a look through all the others), one that shows
+    // whichever series is shown.
+    void addDataCurves();
+    // The data chart shows series index alone, or none; toggled, a series
+    // shown already is hidden. Whether one shows.
+    bool showDataSeries(int index, bool toggle);
     void showRecordedChannel(int index, const QString& unit);
     // U and I as the charts show them: the builds, padded to equal length.
     void showSeries();
@@ -218,9 +231,23 @@ private:
 
     // The last read, whose series the data chart draws.
     ComtradeRecording recording_;
+    // Channels listed a part at a time: fifty rows of a grid are a few
+    // milliseconds' work (a cell's text measured for its column's width
+    // costs the most). The first part lists a recorder's channels whole.
+    static constexpr size_t ListingPart = 50;
+    static constexpr size_t FirstListingPart = 200;
+    PartwiseFill channelListing_{this, ListingPart, FirstListingPart};
+    int listedAnalog_ = 0;
+    int listedDigital_ = 0;
+    // A recorder's channels, far more than any has.
+    static constexpr size_t MostDataCurves = 1000;
+    // With more series than that: the one the single curve shows, or -1.
+    int shownSeries_ = -1;
     // Per output: its build, the series as built, and as shown (padded to
     // equal length).
     BackgroundBuild* builds_[2] = {nullptr, nullptr};
+    // Pads the shorter output's series to the other's length.
+    BackgroundBuild* padBuild_ = nullptr;
     BackgroundBuild* readBuild_ = nullptr;
     // readBuild_ reads the recording of a setup being loaded.
     bool readingForSetup_ = false;

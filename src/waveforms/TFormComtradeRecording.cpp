@@ -13,26 +13,55 @@
 #include "waveforms/BackgroundBuild.h"
 #include "waveforms/ComtradeTexts.h"
 #include "waveforms/DigigramSetupFile.h"
+#include "waveforms/LetGoAside.h"
 #include "waveforms/PlaybackSeries.h"
 #include "waveforms/SharedRecordings.h"
 #include "waveforms/WaveformChart.h"
+#include "widgets/PartwiseFill.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPen>
 #include <QTableWidget>
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <utility>
 
 namespace {
 
 // Bytes of a recording read on the window's thread: a few milliseconds.
 constexpr qint64 HereReadBytes = 4 << 20;
+
+// What resampling costs in the units of BackgroundBuild::HereWork (a
+// synthesised value, about a nanosecond): every recorded point fits a
+// cubic through its window, some hundred of them; every tick of the series
+// evaluates it (or is a lead-in zero) and goes into the series' times and
+// envelope, some tens. Counted as one unit each, a 100 s recording at
+// 10 kHz came out a moment's work and held the window's thread a quarter
+// of a second.
+constexpr double ResamplingWorkPerRecordedPoint = 100.0;
+constexpr double ResamplingWorkPerTick = 60.0;
+// A padded series: its values copied, its times and envelope made anew.
+constexpr double PaddingWorkPerPoint = 10.0;
+// The longest series a build makes (PlaybackSeries' bound).
+constexpr double MostTicks = 10'000'000.0;
+
+double resamplingWork(const CurveSource& recorded, const PlaybackSettings& settings)
+{
+    const size_t n = recorded.size();
+    double ticks = 0.0;
+    if (n > 0 && settings.tick > 0.0)
+        ticks = std::clamp((recorded.key(n - 1) + settings.skew) / settings.tick, 0.0, MostTicks);
+    return double(n) * ResamplingWorkPerRecordedPoint + ticks * ResamplingWorkPerTick;
+}
 
 QString cellText(const QTableWidget* grid, int column, int gridRow)
 {
@@ -66,14 +95,6 @@ int appendRow(QTableWidget* grid, bool& firstFree)
     }
     grid->setRowCount(grid->rowCount() + 1);
     return grid->rowCount();
-}
-
-// Widens a column to its cell's text when that is wider.
-void widenTo(QTableWidget* grid, int column, const QString& text)
-{
-    const int width = grid->fontMetrics().horizontalAdvance(text) + 10;
-    if (width > grid->columnWidth(column))
-        grid->setColumnWidth(column, width);
 }
 
 QString number(double value)
@@ -203,15 +224,8 @@ bool TFormComtrade::applyRecording(ComtradeRecording read)
 
     // The lists point into AllChannels, so it is filled whole first.
     AllChannels = std::move(read.channels);
-    for (const TChannel& channel : AllChannels) {
-        if (channel.Kind == 0) {
-            AnalogChannels.push_back(&channel);
-            addAnalogRow(channel);
-        } else {
-            DigitalChannels.push_back(&channel);
-            addDigitalRow(channel);
-        }
-    }
+    for (const TChannel& channel : AllChannels)
+        (channel.Kind == 0 ? AnalogChannels : DigitalChannels).push_back(&channel);
 
     if (read.frequencyLine)
         show("LabeledEditFreq", *read.frequencyLine);
@@ -230,17 +244,9 @@ bool TFormComtrade::applyRecording(ComtradeRecording read)
 
     ChartComtrade->setTitle(read.chartTitle);
     recording_ = std::move(read);
-    for (const std::shared_ptr<const RecordedSeries>& series : recording_.series)
-        ChartComtrade->addCurve(series, mainLineColor_)->setVisible(false);
+    addDataCurves();
     ChartComtrade->showAll();
-
-    // Column 1 takes what the other columns leave of the client width.
-    int others = 0;
-    for (int column = 0; column < StringGridChannelsA->columnCount(); ++column)
-        if (column != 1)
-            others += StringGridChannelsA->columnWidth(column) + GridLineWidth;
-    if (ChannelGridClientWidth - others > StringGridChannelsA->columnWidth(1))
-        StringGridChannelsA->setColumnWidth(1, ChannelGridClientWidth - others);
+    listChannels();
 
     showComtradeNote();
     if (refused) {
@@ -277,11 +283,16 @@ void TFormComtrade::showComtradeNote()
 
 void TFormComtrade::clearRecording()
 {
+    channelListing_.stop();
     ANSI_menu->setChecked(true);
     AnalogChannels.clear();
     DigitalChannels.clear();
-    AllChannels.clear();
     ChartComtrade->removeCurvesFrom(0);
+    // A hundred thousand channels and their series are let go on another
+    // thread: freeing them here would hold the window's thread.
+    letGoAside(std::make_shared<std::pair<std::vector<TChannel>, ComtradeRecording>>(std::move(AllChannels),
+                                                                                     std::move(recording_)));
+    AllChannels.clear();
     recording_ = ComtradeRecording{};
     ChartComtrade->showAll();
     for (int output = 0; output < 2; ++output) {
@@ -290,8 +301,7 @@ void TFormComtrade::clearRecording()
         resultPoints_[output] = 0;
     }
     showSeries();
-    emptyRows(StringGridChannelsA);
-    emptyRows(StringGridChannelsD);
+    // The channel grids' rows are made anew over the old ones (listChannels).
     emptyRows(StringGridFdiscr);
     for (int column = 0; column < StringGridChannelsA->columnCount(); ++column) {
         const QString header = StringGridChannelsA->horizontalHeaderItem(column)->text();
@@ -299,45 +309,145 @@ void TFormComtrade::clearRecording()
     }
 }
 
-void TFormComtrade::addAnalogRow(const TChannel& channel)
+void TFormComtrade::listChannels()
 {
-    QTableWidget* g = StringGridChannelsA;
-    bool firstFree = AnalogChannels.size() == 1;
-    const int row = appendRow(g, firstFree);
-    const QString cells[10] = {QString::number(channel.Number), channel.Id, channel.Phase, channel.Circuit,
-                               channel.Units, number(channel.Multiplier), number(channel.Offset),
-                               number(channel.Skew), QString::number(channel.Min), QString::number(channel.Max)};
-    for (int column = 0; column < 10; ++column) {
-        setCell(g, column, row, cells[column]);
-        widenTo(g, column, cells[column]);
+    // A configuration may list a hundred thousand channels: the rows are
+    // made a part at a time, over the rows of the recording before, whose
+    // rows left over are then taken away a part at a time (making or
+    // deleting the cells of a hundred thousand rows at once would hold the
+    // window's thread a quarter of a second).
+    const int analogRows = std::max(int(AnalogChannels.size()), 1);
+    const int digitalRows = std::max(int(DigitalChannels.size()), 1);
+    const size_t surplus = size_t(std::max(StringGridChannelsA->rowCount() - analogRows, 0)
+                                  + std::max(StringGridChannelsD->rowCount() - digitalRows, 0));
+    listedAnalog_ = 0;
+    listedDigital_ = 0;
+    // A grid without channels shows one empty row.
+    for (QTableWidget* grid : {StringGridChannelsA, StringGridChannelsD})
+        if ((grid == StringGridChannelsA ? AnalogChannels : DigitalChannels).empty())
+            for (int column = 0; column < grid->columnCount(); ++column)
+                delete grid->takeItem(0, column);
+    channelListing_.start(
+        AllChannels.size() + surplus, [this](size_t from, size_t to) { listChannelsPart(from, to); },
+        [this] {
+            // Column 1 takes what the other columns leave of the client width.
+            int others = 0;
+            for (int column = 0; column < StringGridChannelsA->columnCount(); ++column)
+                if (column != 1)
+                    others += StringGridChannelsA->columnWidth(column) + GridLineWidth;
+            if (ChannelGridClientWidth - others > StringGridChannelsA->columnWidth(1))
+                StringGridChannelsA->setColumnWidth(1, ChannelGridClientWidth - others);
+        });
+}
+
+void TFormComtrade::listChannelsPart(size_t from, size_t to)
+{
+    const size_t channels = AllChannels.size();
+    const int analogFrom = listedAnalog_;
+    const int digitalFrom = listedDigital_;
+    for (size_t i = std::min(from, channels); i < std::min(to, channels); ++i)
+        ++(AllChannels[i].Kind == 0 ? listedAnalog_ : listedDigital_);
+
+    QTableWidget* a = StringGridChannelsA;
+    if (a->rowCount() < listedAnalog_)
+        a->setRowCount(listedAnalog_);
+    const QFontMetrics metrics = a->fontMetrics();
+    int widths[10] = {};
+    fillGridRows(a, analogFrom, listedAnalog_, [&](int row) {
+        const TChannel& channel = *AnalogChannels[size_t(row)];
+        const QString cells[10] = {QString::number(channel.Number), channel.Id, channel.Phase, channel.Circuit,
+                                   channel.Units, number(channel.Multiplier), number(channel.Offset),
+                                   number(channel.Skew), QString::number(channel.Min), QString::number(channel.Max)};
+        for (int column = 0; column < 10; ++column) {
+            a->setItem(row, column, new QTableWidgetItem(cells[column]));
+            widths[column] = std::max(widths[column], metrics.horizontalAdvance(cells[column]) + 10);
+        }
+    });
+    // Each column as wide as its widest cell.
+    for (int column = 0; column < 10; ++column)
+        if (widths[column] > a->columnWidth(column))
+            a->setColumnWidth(column, widths[column]);
+
+    QTableWidget* d = StringGridChannelsD;
+    if (d->rowCount() < listedDigital_)
+        d->setRowCount(listedDigital_);
+    fillGridRows(d, digitalFrom, listedDigital_, [&](int row) {
+        const TChannel& channel = *DigitalChannels[size_t(row)];
+        d->setItem(row, 0, new QTableWidgetItem(QString::number(channel.Number)));
+        d->setItem(row, 1, new QTableWidgetItem(channel.Id));
+        d->setItem(row, 2, new QTableWidgetItem(channel.NormalState ? QStringLiteral("+") : QStringLiteral("—")));
+    });
+
+    // Past the channels: the rows of the recording before that are left over.
+    int leftOver = int(to - std::max(from, channels));
+    const int rows[2] = {std::max(int(AnalogChannels.size()), 1), std::max(int(DigitalChannels.size()), 1)};
+    QTableWidget* grids[2] = {a, d};
+    for (int g = 0; g < 2 && leftOver > 0; ++g) {
+        const int taken = std::min(leftOver, std::max(grids[g]->rowCount() - rows[g], 0));
+        grids[g]->setRowCount(grids[g]->rowCount() - taken);
+        leftOver -= taken;
     }
 }
 
-void TFormComtrade::addDigitalRow(const TChannel& channel)
+void TFormComtrade::waitForBuilds()
 {
-    bool firstFree = DigitalChannels.size() == 1;
-    const int row = appendRow(StringGridChannelsD, firstFree);
-    setCell(StringGridChannelsD, 0, row, QString::number(channel.Number));
-    setCell(StringGridChannelsD, 1, row, channel.Id);
-    setCell(StringGridChannelsD, 2, row, channel.NormalState ? QStringLiteral("+") : QStringLiteral("—"));
+    SampledPlaybackWindow::waitForBuilds();
+    // The parts are queued one after the other, which wakes the wait.
+    while (channelListing_.busy())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 // ---- the data chart.
 
-void TFormComtrade::showRecordedChannel(int index, const QString& unit)
+void TFormComtrade::addDataCurves()
 {
+    shownSeries_ = -1;
+    const auto& series = recording_.series;
+    if (series.size() <= MostDataCurves) {
+        for (const std::shared_ptr<const RecordedSeries>& one : series)
+            ChartComtrade->addCurve(one, mainLineColor_)->setVisible(false);
+    } else {
+        ChartComtrade->addCurve(series.front(), mainLineColor_)->setVisible(false);
+    }
+}
+
+bool TFormComtrade::showDataSeries(int index, bool toggle)
+{
+    const int count = dataSeriesCount();
+    if (count > int(MostDataCurves)) {
+        // One curve, showing the series chosen.
+        EnvelopeCurve* curve = ChartComtrade->curve(0);
+        if (index < 0 || index >= count || (toggle && index == shownSeries_ && curve->visible())) {
+            curve->setVisible(false);
+            shownSeries_ = -1;
+            return false;
+        }
+        if (index != shownSeries_)
+            curve->setSource(recording_.series[size_t(index)]);
+        shownSeries_ = index;
+        curve->setVisible(true);
+        return true;
+    }
     bool shown = false;
     for (int i = 0; i < ChartComtrade->curveCount(); ++i) {
         EnvelopeCurve* curve = ChartComtrade->curve(i);
-        curve->setVisible(i == index && !curve->visible());
+        curve->setVisible(i == index && !(toggle && curve->visible()));
         shown = shown || curve->visible();
     }
+    return shown;
+}
+
+void TFormComtrade::showRecordedChannel(int index, const QString& unit)
+{
+    channelListing_.complete();
+    const bool shown = showDataSeries(index, true);
     ChartComtrade->yAxis->setLabel(shown ? unit : QString());
     ChartComtrade->showAll();
 }
 
 void TFormComtrade::StringGridChannelsADblClick(int tag)
 {
+    channelListing_.complete();
     const bool analog = tag == 0;
     QTableWidget* g = analog ? StringGridChannelsA : StringGridChannelsD;
     const int row = g->currentRow() + 1;
@@ -354,6 +464,7 @@ void TFormComtrade::StringGridChannelsAKeyPress(int tag, QChar key)
 
 void TFormComtrade::OEM_menuClick()
 {
+    channelListing_.complete();
     OEM_menu->setChecked(true);
     for (int row = 1; row <= StringGridChannelsA->rowCount(); ++row)
         for (int column = 1; column <= 4; ++column)
@@ -368,6 +479,7 @@ void TFormComtrade::OEM_menuClick()
 
 void TFormComtrade::ANSI_menuClick()
 {
+    channelListing_.complete();
     ANSI_menu->setChecked(true);
     for (size_t r = 0; r < AnalogChannels.size() && int(r) < StringGridChannelsA->rowCount(); ++r) {
         const TChannel& c = *AnalogChannels[r];
@@ -385,6 +497,7 @@ void TFormComtrade::ANSI_menuClick()
 
 void TFormComtrade::ButtonUClick(int tag)
 {
+    channelListing_.complete();
     const int output = tag & 1;
     const int row = StringGridChannelsA->currentRow() + 1;
     if (row < 1 || dataSeriesCount() < row) {
@@ -393,8 +506,7 @@ void TFormComtrade::ButtonUClick(int tag)
         ChNumber[output] = row - 1;
         BuildChannelSeries(output, row - 1);
     }
-    for (int i = 0; i < ChartComtrade->curveCount(); ++i)
-        ChartComtrade->curve(i)->setVisible(i == row - 1);
+    showDataSeries(row - 1, false);
     ChartComtrade->yAxis->setLabel(row >= 1 ? cellText(StringGridChannelsA, 4, row) : QString());
     ChartComtrade->showAll();
 }
@@ -416,21 +528,19 @@ void TFormComtrade::BuildChannelSeries(int output, int source)
     settings.skew = Skew[output];
     settings.limit = outputLimit(output);
     settings.tick = Tick;
-    // The resampling costs about as much per recorded point as per tick made.
-    const double span = recorded->size() > 0 ? recorded->key(recorded->size() - 1) - recorded->key(0) : 0.0;
-    const double work = double(recorded->size()) + (Tick > 0.0 ? span / Tick : 0.0);
     // The build holds the recording it reads, so a new file read meanwhile
     // leaves it whole.
     builds_[output]->start<PlaybackBuild>(
-        BackgroundBuild::whereFor(work),
+        BackgroundBuild::whereFor(resamplingWork(*recorded, settings)),
         [recorded, settings](BuildProgress& progress) {
             progress.setTotal(recorded->size());
             return buildPlaybackSeries(*recorded, settings, &progress);
         },
         [this, output](PlaybackBuild& build) {
-            // What was shown until now is let go on another thread.
+            // What was shown until now is let go on another thread; the
+            // new series is moved in, never copied.
             auto shown = std::make_shared<std::array<ChannelSeries, 2>>(
-                std::array<ChannelSeries, 2>{std::move(built_[output]), series_[output]});
+                std::array<ChannelSeries, 2>{std::move(built_[output]), std::move(series_[output])});
             built_[output] = std::move(build.series);
             showSeries();
             builds_[output]->release(std::move(shown));
@@ -442,12 +552,34 @@ void TFormComtrade::BuildChannelSeries(int output, int source)
 void TFormComtrade::showSeries()
 {
     // Padded from the builds each time, so a zero tail never outlives a
-    // rebuild of the other output.
+    // rebuild of the other output. The builds show at once; the shorter of
+    // two is padded (a copy of all its values) by a build of its own, off
+    // the window's thread when it is long.
     series_[0] = built_[0];
     series_[1] = built_[1];
-    extendToEqualLength(series_[0], series_[1]);
     showOutputCurves(0);
     showOutputCurves(1);
+    const size_t points[2] = {built_[0].setPoints(), built_[1].setPoints()};
+    const int shorter = points[0] < points[1] ? 0 : 1;
+    // While an output is being built, its hand-over pads them: both
+    // outputs retimed are padded once, or not at all.
+    if (points[0] == 0 || points[1] == 0 || points[0] == points[1] || builds_[0]->busy() || builds_[1]->busy()) {
+        padBuild_->cancel();
+        return;
+    }
+    const size_t count = points[1 - shorter];
+    padBuild_->start<ChannelSeries>(
+        BackgroundBuild::whereFor(double(count) * PaddingWorkPerPoint),
+        [series = built_[shorter], count](BuildProgress& progress) {
+            progress.throwIfCancelled();
+            return paddedSeries(series, count);
+        },
+        [this, shorter](ChannelSeries& padded) {
+            auto shown = std::make_shared<ChannelSeries>(std::move(series_[shorter]));
+            series_[shorter] = std::move(padded);
+            showOutputCurves(shorter);
+            padBuild_->release(std::move(shown));
+        });
 }
 
 void TFormComtrade::showOutputCurves(int output)

@@ -3,6 +3,8 @@
 
 #include "waveforms/TFormHarmonic.h"
 
+#include "widgets/PartwiseFill.h"
+
 #include "app/SharedTexts.h"
 #include "app/TXQ2FormMain.h"
 #include "app/WindowTexts.h"
@@ -60,9 +62,6 @@ constexpr int GridClientWidth = 300;
 constexpr int GridLineWidth = 1;
 // Components a grid shows whole before it scrolls.
 constexpr int GridRowsShown = 4;
-// Rows whose cells a grid makes in one event: a few milliseconds' work on a
-// loaded machine.
-constexpr int GridPartRows = 100;
 constexpr double Pi = 3.14159265358979323846;
 
 // How a numeric field shows its value: decimals after rounding to
@@ -667,60 +666,35 @@ void TFormHarmonic::fillGrid(int channel, std::vector<CellTexts> texts)
     QTableWidget* g = grid(channel);
     const std::vector<THarmonic>& list = Harmonics[channel];
     const int rows = int(std::min(list.size(), texts.size()));
-    gridFills_[channel].reset();
-    const uint64_t generation = ++gridFillGeneration_[channel];
+    gridFills_[channel].stop();
     g->clearContents();
     g->setRowCount(std::max(rows, 1));
-    if (rows == 0)
-        return;
     texts.resize(size_t(rows));
-    gridFills_[channel] = GridFill{std::move(texts), 0};
+    gridTexts_[channel] = std::move(texts);
     // The first rows, those the grid shows, at once.
-    fillGridPart(channel, generation);
+    gridFills_[channel].start(
+        size_t(rows), [this, channel](size_t from, size_t to) { fillGridRows(channel, int(from), int(to)); },
+        [this, channel] { gridTexts_[channel] = {}; });
 }
 
-void TFormHarmonic::fillGridPart(int channel, uint64_t generation)
+void TFormHarmonic::fillGridRows(int channel, int from, int to)
 {
-    if (!gridFills_[channel] || generation != gridFillGeneration_[channel])
-        return;
-    fillGridRows(channel, gridFills_[channel]->next + GridPartRows);
-    if (!gridFills_[channel])
-        return;
-    QMetaObject::invokeMethod(
-        this, [this, channel, generation] { fillGridPart(channel, generation); }, Qt::QueuedConnection);
-}
-
-void TFormHarmonic::fillGridRows(int channel, int to)
-{
-    GridFill& fill = *gridFills_[channel];
     QTableWidget* g = grid(channel);
     const std::vector<THarmonic>& list = Harmonics[channel];
-    const int from = fill.next;
-    to = std::min({to, int(fill.texts.size()), g->rowCount(), int(list.size())});
-    // Each cell is made whole before the grid takes it, and the view hears
-    // of the part once, not of every cell.
-    if (from < to) {
-        {
-            const QSignalBlocker quiet(g->model());
-            for (int row = from; row < to; ++row) {
-                auto* mark = new QTableWidgetItem;
-                mark->setData(Qt::DecorationRole, list[size_t(row)].Visible ? shownMark_ : hiddenMark_);
-                g->setItem(row, 0, mark);
-                for (int column = 1; column < GridColumns; ++column)
-                    g->setItem(row, column, new QTableWidgetItem(fill.texts[size_t(row)][size_t(column - 1)]));
-            }
-        }
-        emit g->model()->dataChanged(g->model()->index(from, 0), g->model()->index(to - 1, GridColumns - 1));
-    }
-    fill.next = std::max(from, to);
-    if (fill.next >= std::min({int(fill.texts.size()), g->rowCount(), int(list.size())}))
-        gridFills_[channel].reset();
+    const std::vector<CellTexts>& texts = gridTexts_[channel];
+    to = std::min({to, g->rowCount(), int(list.size())});
+    ::fillGridRows(g, from, to, [&](int row) {
+        auto* mark = new QTableWidgetItem;
+        mark->setData(Qt::DecorationRole, list[size_t(row)].Visible ? shownMark_ : hiddenMark_);
+        g->setItem(row, 0, mark);
+        for (int column = 1; column < GridColumns; ++column)
+            g->setItem(row, column, new QTableWidgetItem(texts[size_t(row)][size_t(column - 1)]));
+    });
 }
 
 void TFormHarmonic::completeGridFill(int channel)
 {
-    if (gridFills_[channel])
-        fillGridRows(channel, int(gridFills_[channel]->texts.size()));
+    gridFills_[channel].complete();
 }
 
 void TFormHarmonic::waitForBuilds()

@@ -4,6 +4,7 @@
 #include "device/ThreadLoader.h"
 #include "waveforms/HarmonicSynthesis.h"
 #include "waveforms/SampledPlaybackWindow.h"
+#include "widgets/PartwiseFill.h"
 
 #include <QChar>
 #include <QColor>
@@ -87,7 +88,7 @@ public:
     // as the event it is.
     void waitForBuilds() override;
     // Whether a grid's cells are still being made.
-    bool gridsFilling() const { return gridFills_[0] || gridFills_[1]; }
+    bool gridsFilling() const { return gridFills_[0].busy() || gridFills_[1].busy(); }
 
     // ---- window (closing, pages and the setup file as every
     // sampled-waveform window has them).
@@ -170,11 +171,8 @@ private:
     // part at a time, each part an event of its own, so that a file of a
     // thousand components never holds the window's thread for all of them.
     void fillGrid(int channel, std::vector<CellTexts> texts);
-    // The cells of the next part of the grid's rows, and the next part
-    // queued.
-    void fillGridPart(int channel, uint64_t generation);
-    // The cells of rows from the fill's next one to, before to.
-    void fillGridRows(int channel, int to);
+    // The cells of rows from to before to.
+    void fillGridRows(int channel, int from, int to);
     // Every row of the grid made now: an edit, a row added or removed, a
     // component shown works on a whole grid.
     void completeGridFill(int channel);
@@ -192,14 +190,12 @@ private:
     // one component at a time, never by the chart while it draws.
     void buildMissingEnvelope(int channel);
 
-    // A grid whose cells are being made: the rows' texts, the next row.
-    struct GridFill {
-        std::vector<CellTexts> texts;
-        int next = 0;
-    };
-    std::optional<GridFill> gridFills_[2];
-    // Tells a queued part of an older fill from the fill under way.
-    uint64_t gridFillGeneration_[2] = {0, 0};
+    // Rows whose cells a grid makes in one event: a few milliseconds' work
+    // on a loaded machine.
+    static constexpr size_t GridPartRows = 100;
+    // Each grid's cells being made, and the rows' texts meanwhile.
+    PartwiseFill gridFills_[2] = {PartwiseFill(this, GridPartRows), PartwiseFill(this, GridPartRows)};
+    std::vector<CellTexts> gridTexts_[2];
 
     // One build per channel: an edit of one channel leaves the other's alone.
     BackgroundBuild* builds_[2] = {nullptr, nullptr};

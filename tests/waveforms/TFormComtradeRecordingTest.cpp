@@ -307,6 +307,7 @@ TEST_F(ComtradeWindowRecording, ItsMessagesFollowTheLanguage)
         read(writeRecording(0.5));
         window->Skew[0] = 1001.0;
         choose(0, 1);
+        window->waitForBuilds();
         ASSERT_EQ(dialogs.boxes.size(), 2u);
         EXPECT_EQ(dialogs.boxes[1].text, c.tooLong);
     }
@@ -586,6 +587,8 @@ TEST_F(ComtradeWindowRecording, ARebuildShowsItsErrorOnce)
     // Shifted beyond the longest series the window plays.
     window->Skew[0] = 1001.0;
     choose(0, 1);
+    // Ten million ticks: built off the window's thread.
+    window->waitForBuilds();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].caption, QCoreApplication::applicationName());
     EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QStringLiteral("Сигнал длиннее")))
