@@ -508,8 +508,13 @@ void Parser::ensureContext()
         startTable(std::max(1, int(defs.size())));
     } else if (!rowOpen_) {
         addColumnsOf(rowEdges(defs));
-        table_->appendRows(1);
-        row_ = table_->rows() - 1;
+        // Qt builds the grid of a table again on the first look after rows
+        // were added: rows added one at a time would cost the square of
+        // their count. They come in batches that grow with the table
+        // instead, and what is left over goes when the table is left.
+        if (row_ + 1 >= table_->rows())
+            table_->appendRows(std::max(1, table_->rows() / 2));
+        ++row_;
         col_ = 0;
     }
     if (!rowOpen_) {
@@ -687,6 +692,8 @@ void Parser::leaveTable()
 {
     if (!table_)
         return;
+    if (row_ + 1 < table_->rows())
+        table_->removeRows(row_ + 1, table_->rows() - (row_ + 1));
     table_ = nullptr;
     rowOpen_ = false;
     cursor_.movePosition(QTextCursor::End);
