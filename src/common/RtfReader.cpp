@@ -317,7 +317,10 @@ private:
 
     void controlWord();
     void controlSymbol(char c);
-    void handleWord(const QByteArray& word, bool hasParam, int param);
+    // The word is compared with a hundred names: as a view, each comparison
+    // looks at the lengths first (a QByteArray against a C string compares
+    // the bytes of every name).
+    void handleWord(QByteArrayView word, bool hasParam, int param);
     void literal(char c);
     void openGroup();
     void closeGroup();
@@ -994,7 +997,7 @@ void Parser::controlWord()
     handleWord(word, hasParam, int(value));
 }
 
-void Parser::handleWord(const QByteArray& word, bool hasParam, int param)
+void Parser::handleWord(QByteArrayView word, bool hasParam, int param)
 {
     if (skipStar_) {
         skipStar_ = false;
@@ -1274,6 +1277,14 @@ bool Parser::run(QString* error, bool pageBreakBefore)
             *error = QStringLiteral("The RTF document is too large (over %1 bytes).").arg(limits_.inputBytes);
         return false;
     }
+    // One edit for the whole read: after every edit outside one, the
+    // document finds its frames again by walking all it holds, which for
+    // the cells of a long table would cost the square of its length.
+    struct OneEdit {
+        QTextCursor& cursor;
+        explicit OneEdit(QTextCursor& c) : cursor(c) { cursor.beginEditBlock(); }
+        ~OneEdit() { cursor.endEditBlock(); }
+    } oneEdit(cursor_);
     if (firstDocument_)
         setDefaultTab(kDefaultTabTwips);
     if (pageBreakBefore) {
