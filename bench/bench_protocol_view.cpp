@@ -5,6 +5,7 @@
 
 #include "BenchApplication.h"
 #include "BenchChecks.h"
+#include "InstructionCount.h"
 #include "WindowThreadWatch.h"
 
 #include <benchmark/benchmark.h>
@@ -15,7 +16,10 @@
 #include <QFile>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -26,19 +30,44 @@
 
 namespace {
 
-// A protocol created, opened or switched to costs the window's thread at
-// most this many times reading its RTF into a document no view shows and
-// laying that out whole, measured just before in the same run: a ratio,
-// which a busy machine changes little. On an 8-core machine at a load of
-// 40: 1.0-1.05 at a thousand components (the reference 2.5-3.1 s), 1.9-2.2
-// at 256 regimes, 1.5-2.6 at fifty components (the reference 45-62 ms).
-// Read into the shown view instead, the thread lays the document out after
-// every piece of text read: 155-330 times the reference at fifty components.
+constexpr int ThousandComponents = 1000;
+
+// A protocol of up to fifty table rows is switched to with no event holding
+// the window's thread longer than the windows' limit (WindowThreadWatch.h):
+// the user's next click waits for it. Created or opened, the RTF is still
+// read on the window's thread in one event: that event is printed against
+// the same limit, not checked.
+constexpr int SmallProtocolRows = 50;
+// A larger one (a thousand components, 256 regimes) is created, opened or
+// switched to within this much of the window thread's CPU time in all,
+constexpr double LargeStepCpuLimitMs = 2000.0;
+// and switched to at most this many times reading the same RTF into a
+// document no view shows and laying that out whole, measured just before in
+// the same run: a ratio, which a busy machine changes little. Created or
+// opened, the step also writes the protocol's RTF again for its tab and
+// lays the document out in the view: 1.4-1.6 times the reference at a
+// thousand components, 2.0-2.3 at 256 regimes on an 8-core machine at a
+// load of 25-50; printed against this ratio, checked against the next.
+constexpr double SwitchLimitRatio = 1.5;
+// Every step of any size costs at most this many times the reference once
+// it costs more than the floor below (a step cheaper says more about fixed
+// costs: the tab bar, a paint, the panel shown). Read into the shown view
+// instead, the thread lays the document out after every piece of text
+// read: 155-330 times the reference at fifty components.
 constexpr double StepLimitRatio = 4.0;
-// Below this a step says more about fixed costs (the tab bar, a paint, the
-// panel shown) than about the protocol: a step that cheap passes whatever
-// its ratio.
 constexpr double StepFloorMs = 100.0;
+// What an event of a large protocol's step should hold the thread at most;
+// printed, not checked: the read of the RTF, and the view's layout of a
+// table, each run whole in one event.
+constexpr double LargeEventTargetMs = 100.0;
+// The read of a thousand components' RTF executes at most this many times
+// the instructions of making the same tables with Qt's cursor at their
+// final size and inserting each cell's text (the plainest way to the same
+// content): a count the load cannot change. 4.8 times it; 45 times while
+// rows were added one at a time (Qt built the table's grid and found the
+// document's frames again for each), so a read twice as slow, or one that
+// grows with the square of its rows, fails.
+constexpr double ReadInstructionLimitRatio = 7.0;
 
 const QDateTime When(QDate(2026, 12, 13), QTime(9, 30, 0), Qt::UTC);
 
@@ -165,31 +194,47 @@ double readAndLayOutMs(const QByteArray& rtf, const ReportEditor& editor)
     return threadCpuMs() - start;
 }
 
-// Prints a step's figures and fails when it cost the window's thread more
-// than the limit above. Its longest event is printed, not checked: the
-// read and the view's layout of a table run whole in one event each (see
-// the report).
+// Prints a step's figures and fails when it missed its limits (see above).
 void checkStep(benchmark::State& state, const std::string& key, const std::string& name, const StepFigures& f,
-               double referenceMs)
+               double referenceMs, bool large, bool isSwitch)
 {
     const double ratio = f.threadCpuMs / referenceMs;
     std::printf("%s: window thread %.1f ms of CPU, %.2f times reading and laying out the same RTF alone "
-                "(%.1f ms; limit %.1f times above %.0f ms); longest event %.1f ms (%s), longest asleep %.1f ms; "
-                "%d events\n",
-                name.c_str(), f.threadCpuMs, ratio, referenceMs, StepLimitRatio, StepFloorMs, f.longestEventMs,
-                f.longestEvent.c_str(), f.longestBlockedMs, f.events);
+                "(%.1f ms); longest event %.1f ms (%s), longest asleep %.1f ms; %d events\n",
+                name.c_str(), f.threadCpuMs, ratio, referenceMs, f.longestEventMs, f.longestEvent.c_str(),
+                f.longestBlockedMs, f.events);
     state.counters[key + "_cpu_ms"] = f.threadCpuMs;
     state.counters[key + "_event_ms"] = f.longestEventMs;
     state.counters[key + "_ratio"] = ratio;
     if (f.threadCpuMs > StepFloorMs && ratio > StepLimitRatio)
         failBenchmarkCheck(state, name + ": " + std::to_string(ratio) + " times reading and laying out the RTF "
                                       "alone, not at most " + std::to_string(StepLimitRatio));
+    if (!large) {
+        if (isSwitch)
+            checkWindowThread(state, key, name, f);
+        else
+            std::printf("%s: longest event %.1f ms against the windows' %.0f ms (%s)\n", name.c_str(),
+                        f.longestEventMs, WindowEventLimitMs,
+                        f.longestEventMs < WindowEventLimitMs ? "held" : "not held: the read runs in one event");
+        return;
+    }
+    std::printf("%s: limit %.0f ms of CPU in all; %.2f times the reference against %.1f (%s); an event's "
+                "target %.0f ms (%s)\n",
+                name.c_str(), LargeStepCpuLimitMs, ratio, SwitchLimitRatio, isSwitch ? "checked" : "printed",
+                LargeEventTargetMs, f.longestEventMs <= LargeEventTargetMs ? "held" : "not held: printed");
+    if (f.threadCpuMs > LargeStepCpuLimitMs)
+        failBenchmarkCheck(state, name + ": " + std::to_string(f.threadCpuMs) + " ms of the window thread's CPU, "
+                                      "not at most " + std::to_string(LargeStepCpuLimitMs));
+    if (isSwitch && ratio > SwitchLimitRatio)
+        failBenchmarkCheck(state, name + ": " + std::to_string(ratio) + " times reading and laying out the RTF "
+                                      "alone, not at most " + std::to_string(SwitchLimitRatio));
 }
 
 // Creating a protocol while another is shown, opening its saved file and
 // switching back to it.
-void protocolSteps(benchmark::State& state, const std::string& what, const QByteArray& rtf)
+void protocolSteps(benchmark::State& state, const std::string& what, const QByteArray& rtf, int rows)
 {
+    const bool large = rows > SmallProtocolRows;
     application();
     QTemporaryDir folder;
     const QString path = QDir(folder.path()).filePath(QStringLiteral("protocol.xq1"));
@@ -221,25 +266,81 @@ void protocolSteps(benchmark::State& state, const std::string& what, const QByte
         if (rig.tabs->count() != 3 || rig.tabs->selected() != 1)
             state.SkipWithError("the protocols were not all shown");
     }
-    checkStep(state, "create", what + ", created", create, reference);
-    checkStep(state, "open", what + ", opened", open, reference);
-    checkStep(state, "switch", what + ", switched to", back, reference);
+    checkStep(state, "create", what + ", created", create, reference, large, false);
+    checkStep(state, "open", what + ", opened", open, reference, large, false);
+    checkStep(state, "switch", what + ", switched to", back, reference, large, true);
 }
 
 void BM_HarmonicsProtocol(benchmark::State& state)
 {
     const int components = int(state.range(0));
     protocolSteps(state, "harmonics protocol of " + std::to_string(components) + " components",
-                  harmonicRtf(components));
+                  harmonicRtf(components), components);
+    if (components == ThousandComponents)
+        checkInstructionsAgainstReference(state, "read", "read", "reading the RTF of a thousand components",
+                                          "making the same tables at their final size with Qt's cursor",
+                                          ReadInstructionLimitRatio);
 }
-BENCHMARK(BM_HarmonicsProtocol)->Arg(5)->Arg(50)->Arg(1000)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HarmonicsProtocol)->Arg(5)->Arg(SmallProtocolRows)->Arg(ThousandComponents)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 void BM_ComplexModeProtocol(benchmark::State& state)
 {
-    protocolSteps(state, "complex-mode protocol of 256 regimes", complexRtf(256));
+    protocolSteps(state, "complex-mode protocol of 256 regimes", complexRtf(256), 256);
 }
 BENCHMARK(BM_ComplexModeProtocol)->Iterations(2)->Unit(benchmark::kMillisecond);
 
+// The cells of a document's tables, by table, row and column.
+using TableTexts = std::vector<std::vector<std::vector<QString>>>;
+
+TableTexts tableTexts(const QTextDocument& document)
+{
+    TableTexts tables;
+    for (QTextFrame* frame : document.rootFrame()->childFrames()) {
+        auto* table = qobject_cast<QTextTable*>(frame);
+        if (!table)
+            continue;
+        auto& rows = tables.emplace_back();
+        for (int r = 0; r < table->rows(); ++r) {
+            auto& row = rows.emplace_back();
+            for (int c = 0; c < table->columns(); ++c) {
+                const QTextTableCell cell = table->cellAt(r, c);
+                QTextCursor cursor = cell.firstCursorPosition();
+                cursor.setPosition(cell.lastPosition(), QTextCursor::KeepAnchor);
+                row.push_back(cursor.selectedText());
+            }
+        }
+    }
+    return tables;
+}
+
+// The plainest way to the same tables: each made at its final size, then
+// each cell's text inserted.
+void makeTables(const TableTexts& tables, const QFont& font)
+{
+    QTextDocument document;
+    document.setUndoRedoEnabled(false);
+    document.setDefaultFont(font);
+    QTextCursor cursor(&document);
+    for (const auto& rows : tables) {
+        cursor.movePosition(QTextCursor::End);
+        QTextTable* table = cursor.insertTable(int(rows.size()), rows.empty() ? 1 : int(rows.front().size()));
+        for (int r = 0; r < int(rows.size()); ++r)
+            for (int c = 0; c < int(rows[size_t(r)].size()) && c < table->columns(); ++c)
+                table->cellAt(r, c).firstCursorPosition().insertText(rows[size_t(r)][size_t(c)]);
+    }
+    benchmark::DoNotOptimize(document.characterCount());
+}
+
 } // namespace
+
+KELVARY_INSTRUCTION_CASE(read)
+{
+    application();
+    const QByteArray rtf = harmonicRtf(ThousandComponents);
+    const QFont font(QStringLiteral("Tahoma"));
+    const TableTexts tables = tableTexts(*ReportEditor::readDocument(rtf, font));
+    countedPart("reference", [&] { makeTables(tables, font); });
+    countedPart("program", [&] { benchmark::DoNotOptimize(ReportEditor::readDocument(rtf, font)); });
+}
 
 KELVARY_BENCHMARK_MAIN()

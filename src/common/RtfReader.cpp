@@ -317,7 +317,10 @@ private:
 
     void controlWord();
     void controlSymbol(char c);
-    void handleWord(const QByteArray& word, bool hasParam, int param);
+    // The word is compared with a hundred names: as a view, each comparison
+    // looks at the lengths first (a QByteArray against a C string compares
+    // the bytes of every name).
+    void handleWord(QByteArrayView word, bool hasParam, int param);
     void literal(char c);
     void openGroup();
     void closeGroup();
@@ -508,8 +511,13 @@ void Parser::ensureContext()
         startTable(std::max(1, int(defs.size())));
     } else if (!rowOpen_) {
         addColumnsOf(rowEdges(defs));
-        table_->appendRows(1);
-        row_ = table_->rows() - 1;
+        // Qt builds the grid of a table again on the first look after rows
+        // were added: rows added one at a time would cost the square of
+        // their count. They come in batches that grow with the table
+        // instead, and what is left over goes when the table is left.
+        if (row_ + 1 >= table_->rows())
+            table_->appendRows(std::max(1, table_->rows() / 2));
+        ++row_;
         col_ = 0;
     }
     if (!rowOpen_) {
@@ -687,6 +695,8 @@ void Parser::leaveTable()
 {
     if (!table_)
         return;
+    if (row_ + 1 < table_->rows())
+        table_->removeRows(row_ + 1, table_->rows() - (row_ + 1));
     table_ = nullptr;
     rowOpen_ = false;
     cursor_.movePosition(QTextCursor::End);
@@ -987,7 +997,7 @@ void Parser::controlWord()
     handleWord(word, hasParam, int(value));
 }
 
-void Parser::handleWord(const QByteArray& word, bool hasParam, int param)
+void Parser::handleWord(QByteArrayView word, bool hasParam, int param)
 {
     if (skipStar_) {
         skipStar_ = false;
@@ -1267,6 +1277,14 @@ bool Parser::run(QString* error, bool pageBreakBefore)
             *error = QStringLiteral("The RTF document is too large (over %1 bytes).").arg(limits_.inputBytes);
         return false;
     }
+    // One edit for the whole read: after every edit outside one, the
+    // document finds its frames again by walking all it holds, which for
+    // the cells of a long table would cost the square of its length.
+    struct OneEdit {
+        QTextCursor& cursor;
+        explicit OneEdit(QTextCursor& c) : cursor(c) { cursor.beginEditBlock(); }
+        ~OneEdit() { cursor.endEditBlock(); }
+    } oneEdit(cursor_);
     if (firstDocument_)
         setDefaultTab(kDefaultTabTwips);
     if (pageBreakBefore) {

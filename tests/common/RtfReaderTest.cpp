@@ -623,4 +623,54 @@ TEST(RtfReader, DamagedCellEdgesReadWithoutCrash)
     }
 }
 
+// Long tables are read in batches of rows: each keeps exactly the rows its
+// RTF gave, with each row's own borders, whether the table is followed by
+// text, ends the document, or is cut off inside a row.
+TEST(RtfReader, LongTablesKeepExactlyTheirRows)
+{
+    struct Case {
+        int rows;
+        const char* after;   // what follows the rows
+        bool whole;
+    };
+    const Case cases[] = {{1, "\\pard after\\par}", true}, {2, "\\pard after\\par}", true},
+                          {37, "\\pard after\\par}", true}, {300, "}", true},
+                          {64, "\\trowd\\cellx1000\n\\pard\\intbl cut", false}};
+    for (const Case& c : cases) {
+        QByteArray rtf = "{\\rtf1\\ansi\n";
+        for (int r = 0; r < c.rows; ++r) {
+            // Every third row has a bottom border, every fifth a cell beyond its edges.
+            QByteArray row = "\\trowd\\clbrdrt\\brdrw10\\brdrs";
+            if (r % 3 == 0)
+                row += "\\clbrdrb\\brdrw20\\brdrs";
+            row += "\\cellx1000\\cellx2000\n\\pard\\intbl r" + QByteArray::number(r) + "a\\cell r"
+                   + QByteArray::number(r) + "b\\cell ";
+            if (r % 5 == 0)
+                row += "r" + QByteArray::number(r) + "c\\cell ";
+            rtf += row + "\\row\n";
+        }
+        rtf += c.after;
+        QTextDocument document;
+        EXPECT_EQ(readRtf(rtf, &document), c.whole) << c.rows;
+        const QList<QTextTable*> tables = tablesOf(document);
+        ASSERT_EQ(tables.size(), 1) << c.rows;
+        QTextTable* table = tables.first();
+        ASSERT_EQ(table->rows(), c.whole ? c.rows : c.rows + 1) << c.rows;
+        EXPECT_EQ(table->columns(), 3) << c.rows;
+        for (int r = 0; r < c.rows; ++r) {
+            EXPECT_EQ(cellText(table, r, 0), QStringLiteral("r%1a").arg(r)) << r;
+            EXPECT_EQ(cellText(table, r, 1), QStringLiteral("r%1b").arg(r)) << r;
+            EXPECT_EQ(cellText(table, r, 2), r % 5 == 0 ? QStringLiteral("r%1c").arg(r) : QString()) << r;
+            const QTextTableCellFormat cell = table->cellAt(r, 0).format().toTableCellFormat();
+            EXPECT_DOUBLE_EQ(cell.topBorder(), 10 / 15.0) << r;
+            EXPECT_DOUBLE_EQ(cell.bottomBorder(), r % 3 == 0 ? 20 / 15.0 : 0.0) << r;
+        }
+        if (!c.whole)
+            EXPECT_EQ(cellText(table, c.rows, 0), QStringLiteral("cut"));
+        // Text after the table stays after it.
+        const QString text = document.toPlainText().trimmed();
+        EXPECT_EQ(text.endsWith(QStringLiteral("after")), QByteArray(c.after).contains("after")) << c.rows;
+    }
+}
+
 } // namespace
