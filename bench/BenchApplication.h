@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QSemaphore>
 #include <QEvent>
 #include <QMetaObject>
 #include <QObject>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <string>
 #include <time.h>
 #include <unistd.h>
@@ -30,6 +32,26 @@ inline double threadCpuMs()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
 }
 
+// Qt's raster engine splits a large fill or blend among the threads of its
+// own pool and waits on a QSemaphore until they have done their parts, as
+// parallelFor's caller waits for its helpers: pure drawing, which on a busy
+// machine waits for a core. The program itself takes no QSemaphore, so what
+// the window's thread sleeps in one is that pool's and the machine's; the
+// benchmark program's own definition stands in for Qt's (which QtGui calls
+// across libraries) to count it, on the thread that waits.
+inline thread_local int64_t waitedForQtPoolNs = 0;
+
+void QSemaphore::acquire(int n) // one translation unit per benchmark program
+{
+    using Acquire = void (*)(QSemaphore*, int);
+    static const auto qtAcquire = reinterpret_cast<Acquire>(dlsym(RTLD_NEXT, "_ZN10QSemaphore7acquireEi"));
+    if (tryAcquire(n))
+        return;
+    const ThreadClock before = ThreadClock::now();
+    qtAcquire(this, n);
+    waitedForQtPoolNs += asleepNs(before, ThreadClock::now());
+}
+
 // The widget application of a benchmark of windows. It times every event
 // the window's thread handles in that thread's CPU time: the longest one is
 // how long the user and the link's hand-over wait for the window at the
@@ -41,7 +63,8 @@ inline double threadCpuMs()
 // Beside it, how long the longest event kept the thread asleep: its time on
 // the wall clock less the thread's CPU time and its waits for a core
 // meanwhile (read in one go), and less its waits for the pool of parallelFor
-// while the pool's threads worked on its share (ran or waited for a core).
+// while the pool's threads worked on its share (ran or waited for a core)
+// and for Qt's drawing threads (above).
 // Those are the machine's load; anything else it spent asleep (a sleep, a
 // join, a lock, a file read, a pool thread asleep in its share) is the
 // event's own, counted whole, idle or loaded.
@@ -63,7 +86,7 @@ public:
         const char* className = receiver->metaObject()->className();
         const QString name = receiver->objectName();
         const int type = int(event->type());
-        const int64_t poolBefore = parallel::waitedForPoolNs();
+        const int64_t poolBefore = parallel::waitedForPoolNs() + waitedForQtPoolNs;
         const ThreadClock before = ThreadClock::now();
         depth_ = 1;
         const bool handled = QApplication::notify(receiver, event);
@@ -71,7 +94,7 @@ public:
         const ThreadClock after = ThreadClock::now();
         const double ms = double(after.runningNs - before.runningNs) * 1e-6;
         const double blockedMs =
-            double(asleepNs(before, after) - (parallel::waitedForPoolNs() - poolBefore)) * 1e-6;
+            double(asleepNs(before, after) - (parallel::waitedForPoolNs() + waitedForQtPoolNs - poolBefore)) * 1e-6;
         ++events_;
         const auto what = [&] {
             return std::string(className) + (name.isEmpty() ? "" : " " + name.toStdString()) + ", event "
