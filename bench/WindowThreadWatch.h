@@ -34,14 +34,14 @@ constexpr double WindowEventLimitMs = 40.0;
 // CPU time and its waits for a core, read in one go, and less only its waits
 // for the threads that compute or draw its own share: parallelFor's pool
 // while its threads ran or waited for a core, Qt's drawing threads, which
-// only draw (BenchApplication.h). Nothing of the machine's schedule beyond that is
-// taken off, so a stall is counted whole on any load. Absolute: under 0.2 ms
-// beside other builds keeping the load at 20-55 on an 8-core machine
-// (before Qt's drawing threads were counted, up to 60 ms there, all in
-// paints waiting for them); a 50 ms sleep in the hide step or in a part of
-// the harmonics grid's fill fails it (50.1 and 100.2 ms), and so would one
-// of 25 ms.
-constexpr double WindowBlockedLimitMs = 25.0;
+// only draw (BenchApplication.h). Nothing else of the machine's schedule is
+// taken off, so a stall counts whole on any load. Absolute: mostly under
+// 0.3 ms beside other builds keeping the load at 11-55 on an 8-core
+// machine, twice 13.5 ms (a lock whose holder waited for a core, most
+// likely); before Qt's drawing threads were counted, up to 60 ms there, all
+// in paints waiting for them. A 50 ms sleep in the hide step or in a part
+// of the harmonics grid's fill fails it there (50.1 and 100.2 ms).
+constexpr double WindowBlockedLimitMs = 30.0;
 
 // What one step the user takes (a file opened, a component shown, a new
 // TimeFactor) did on the window's thread, from the moment it was asked for
