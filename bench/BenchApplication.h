@@ -1,7 +1,11 @@
 #pragma once
 
+#include "common/ParallelFor.h"
+#include "platform/ThreadClock.h"
+
 #include <QApplication>
 #include <QByteArray>
+#include <QSemaphore>
 #include <QEvent>
 #include <QMetaObject>
 #include <QObject>
@@ -13,8 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
-#include <fcntl.h>
+#include <dlfcn.h>
 #include <string>
 #include <time.h>
 #include <unistd.h>
@@ -29,88 +32,25 @@ inline double threadCpuMs()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
 }
 
-// What the process's other threads waited for a core while the window's
-// thread handled one event: the longest such wait of any one of them. An
-// event that waits for another thread (a pool thread with its share of a
-// chart's columns) waits that long more on a busy machine through no fault
-// of the program. On an idle machine no thread waits for a core, so a
-// stall of the event itself still shows whole.
-class OtherThreadsWait {
-public:
-    OtherThreadsWait() : self_(gettid()) {}
-    ~OtherThreadsWait()
-    {
-        for (const Thread& t : threads_)
-            close(t.fd);
-    }
-    OtherThreadsWait(const OtherThreadsWait&) = delete;
-    OtherThreadsWait& operator=(const OtherThreadsWait&) = delete;
+// Qt's raster engine splits a large fill or blend among the threads of its
+// own pool and waits on a QSemaphore until they have done their parts, as
+// parallelFor's caller waits for its helpers: pure drawing, which on a busy
+// machine waits for a core. The program itself takes no QSemaphore, so what
+// the window's thread sleeps in one is that pool's and the machine's; the
+// benchmark program's own definition stands in for Qt's (which QtGui calls
+// across libraries) to count it, on the thread that waits.
+inline thread_local int64_t waitedForQtPoolNs = 0;
 
-    // Notes each thread's waits until now (threads made since the last
-    // call included; those ended let go).
-    void start()
-    {
-        std::vector<Thread> now;
-        if (DIR* tasks = opendir("/proc/self/task")) {
-            while (const dirent* entry = readdir(tasks)) {
-                const pid_t tid = pid_t(std::atoi(entry->d_name));
-                if (tid <= 0 || tid == self_)
-                    continue;
-                const auto known = std::find_if(threads_.begin(), threads_.end(),
-                                                [tid](const Thread& t) { return t.tid == tid; });
-                if (known != threads_.end()) {
-                    now.push_back(*known);
-                    known->fd = -1;
-                } else {
-                    const int fd = open(("/proc/self/task/" + std::to_string(tid) + "/schedstat").c_str(), O_RDONLY);
-                    if (fd >= 0)
-                        now.push_back({tid, fd, 0.0});
-                }
-            }
-            closedir(tasks);
-        }
-        for (const Thread& t : threads_)
-            if (t.fd >= 0)
-                close(t.fd);
-        threads_ = std::move(now);
-        for (Thread& t : threads_)
-            t.waitedMs = waitedMs(t.fd);
-    }
-    // The longest wait for a core of any one of them since start(), ms.
-    double longestWaitMs() const
-    {
-        double longest = 0.0;
-        for (const Thread& t : threads_) {
-            const double now = waitedMs(t.fd);
-            if (now >= 0.0 && t.waitedMs >= 0.0)
-                longest = std::max(longest, now - t.waitedMs);
-        }
-        return longest;
-    }
-
-    // What the thread of the file has waited for a core since it started,
-    // ms; negative when it cannot be read (the thread has ended).
-    static double waitedMs(int fd)
-    {
-        char text[128];
-        const ssize_t n = pread(fd, text, sizeof text - 1, 0);
-        if (n <= 0)
-            return -1.0;
-        text[n] = '\0';
-        char* rest = nullptr;
-        std::strtoll(text, &rest, 10);
-        return double(std::strtoll(rest, nullptr, 10)) * 1e-6;
-    }
-
-private:
-    struct Thread {
-        pid_t tid;
-        int fd;
-        double waitedMs;
-    };
-    const pid_t self_;
-    std::vector<Thread> threads_;
-};
+void QSemaphore::acquire(int n) // one translation unit per benchmark program
+{
+    using Acquire = void (*)(QSemaphore*, int);
+    static const auto qtAcquire = reinterpret_cast<Acquire>(dlsym(RTLD_NEXT, "_ZN10QSemaphore7acquireEi"));
+    if (tryAcquire(n))
+        return;
+    const ThreadClock before = ThreadClock::now();
+    qtAcquire(this, n);
+    waitedForQtPoolNs += asleepNs(before, ThreadClock::now());
+}
 
 // The widget application of a benchmark of windows. It times every event
 // the window's thread handles in that thread's CPU time: the longest one is
@@ -120,23 +60,17 @@ private:
 // counts as part of the outer one, since the outer one holds the thread
 // until all of them are done.
 //
-// Beside it, how long the longest event held the thread without using it:
-// its time on the wall clock less the thread's CPU time and its waits for a
-// core meanwhile, and less the longest wait for a core of any other thread
-// of the program meanwhile (the one it may have waited for). What an event spends asleep (joining a thread, waiting on
-// a lock or a file) shows there, not in its CPU time.
+// Beside it, how long the longest event kept the thread asleep: its time on
+// the wall clock less the thread's CPU time and its waits for a core
+// meanwhile (read in one go), and less its waits for the pool of parallelFor
+// while the pool's threads worked on its share (ran or waited for a core)
+// and for Qt's drawing threads (above).
+// Those are the machine's load; anything else it spent asleep (a sleep, a
+// join, a lock, a file read, a pool thread asleep in its share) is the
+// event's own, counted whole, idle or loaded.
 class BenchApplication : public QApplication {
 public:
-    BenchApplication(int& argc, char** argv)
-        : QApplication(argc, argv),
-          schedstat_(open(("/proc/self/task/" + std::to_string(gettid()) + "/schedstat").c_str(), O_RDONLY))
-    {
-    }
-    ~BenchApplication() override
-    {
-        if (schedstat_ >= 0)
-            close(schedstat_);
-    }
+    BenchApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
     bool notify(QObject* receiver, QEvent* event) override
     {
@@ -152,21 +86,15 @@ public:
         const char* className = receiver->metaObject()->className();
         const QString name = receiver->objectName();
         const int type = int(event->type());
-        others_.start();
-        const double waitedBefore = waitedForCoreMs();
-        const auto wallStart = std::chrono::steady_clock::now();
-        const double start = threadCpuMs();
+        const int64_t poolBefore = parallel::waitedForPoolNs() + waitedForQtPoolNs;
+        const ThreadClock before = ThreadClock::now();
         depth_ = 1;
         const bool handled = QApplication::notify(receiver, event);
         depth_ = 0;
-        const double ms = threadCpuMs() - start;
-        const double wallMs =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count();
-        const double waitedMs = waitedForCoreMs() - waitedBefore;
-        // Time the event may have spent waiting for another thread of the
-        // program (a pool thread with its share of a chart's columns) that
-        // itself waited for a core is the machine's load too.
-        const double blockedMs = wallMs - waitedMs - ms - std::min(others_.longestWaitMs(), wallMs);
+        const ThreadClock after = ThreadClock::now();
+        const double ms = double(after.runningNs - before.runningNs) * 1e-6;
+        const double blockedMs =
+            double(asleepNs(before, after) - (parallel::waitedForPoolNs() + waitedForQtPoolNs - poolBefore)) * 1e-6;
         ++events_;
         const auto what = [&] {
             return std::string(className) + (name.isEmpty() ? "" : " " + name.toStdString()) + ", event "
@@ -197,30 +125,14 @@ public:
     // which receiver and event type it was.
     double longestEventMs() const { return longestMs_; }
     const std::string& longestEvent() const { return longestWhat_; }
-    // The longest an event held the thread asleep (its wall-clock time less
-    // its CPU time and its waits for a core), ms, and which it was.
+    // The longest an event kept the thread asleep (as above), ms, and which
+    // it was.
     double longestBlockedMs() const { return longestBlockedMs_; }
     const std::string& longestBlocked() const { return longestBlockedWhat_; }
     int events() const { return events_; }
     int nestedEvents() const { return nested_; }
 
 private:
-    // What the window's thread has waited for a core since it started, ms
-    // (the kernel's scheduling statistics); 0 where the kernel keeps none.
-    double waitedForCoreMs() const
-    {
-        char text[128];
-        const ssize_t n = schedstat_ >= 0 ? pread(schedstat_, text, sizeof text - 1, 0) : -1;
-        if (n <= 0)
-            return 0.0;
-        text[n] = '\0';
-        char* rest = nullptr;
-        std::strtoll(text, &rest, 10);
-        return double(std::strtoll(rest, nullptr, 10)) * 1e-6;
-    }
-
-    const int schedstat_;
-    OtherThreadsWait others_;
     // Only the window's thread touches these.
     int depth_ = 0;
     double longestMs_ = 0.0;

@@ -29,22 +29,19 @@
 // the load at 40-50, so a stall of 50 ms of busy work in any step fails it,
 // idle or loaded.
 constexpr double WindowEventLimitMs = 40.0;
-// Nor may an event keep the thread asleep (in a join, a lock wait, a
+// Nor may an event keep the thread asleep (in a sleep, a join, a lock wait, a
 // synchronous read) longer than this: its time on the wall clock less its
-// CPU time, its waits for a core, and the longest wait for a core of any
-// other thread of the program meanwhile (a pool thread with its share of a
-// chart's columns, which the event waits for). Absolute: up to 15 ms on an
-// idle 8-core machine, up to 2.2 ms there with other builds keeping the
-// load at 40-50 (retimes and loads of 256 regimes, a harmonics rebuild,
-// windows destroyed during builds), though once 33 ms (a paint of the
-// digigrams window, memory short beside the builds); so a 50 ms sleep in
-// any step fails it.
-// On an idle machine no thread waits for a core, so nothing of such a
-// stall is taken off; on a loaded one as much of it goes as another thread
-// waited for a core meanwhile (a 50 ms sleep in the hide step passed with
-// other builds at load 40-50, while one in the digigrams window's hand-over
-// failed).
-constexpr double WindowBlockedLimitMs = 45.0;
+// CPU time and its waits for a core, read in one go, and less only its waits
+// for the threads that compute or draw its own share: parallelFor's pool
+// while its threads ran or waited for a core, Qt's drawing threads, which
+// only draw (BenchApplication.h). Nothing else of the machine's schedule is
+// taken off, so a stall counts whole on any load. Absolute: mostly under
+// 0.3 ms beside other builds keeping the load at 11-55 on an 8-core
+// machine, twice 13.5 ms (a lock whose holder waited for a core, most
+// likely); before Qt's drawing threads were counted, up to 60 ms there, all
+// in paints waiting for them. A 50 ms sleep in the hide step or in a part
+// of the harmonics grid's fill fails it there (50.1 and 100.2 ms).
+constexpr double WindowBlockedLimitMs = 30.0;
 
 // What one step the user takes (a file opened, a component shown, a new
 // TimeFactor) did on the window's thread, from the moment it was asked for
@@ -52,9 +49,8 @@ constexpr double WindowBlockedLimitMs = 45.0;
 struct StepFigures {
     double longestEventMs = 0.0; // the thread's CPU time
     std::string longestEvent;
-    // The longest an event held the thread asleep (a join, a lock or a
-    // file): on the wall clock, less the thread's CPU time and its waits
-    // for a core.
+    // The longest an event kept the thread asleep (a sleep, a join, a lock
+    // or a file; see WindowBlockedLimitMs).
     double longestBlockedMs = 0.0;
     std::string longestBlocked;
     int events = 0;

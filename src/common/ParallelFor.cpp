@@ -1,5 +1,7 @@
 #include "common/ParallelFor.h"
 
+#include "platform/ThreadClock.h"
+
 #include <sched.h>
 
 #include <algorithm>
@@ -8,6 +10,27 @@
 #include <vector>
 
 namespace parallel {
+
+namespace {
+
+thread_local int64_t waitedForPool = 0;
+
+// Takes lock; a wait for it counts as the pool's.
+void lockCounted(std::unique_lock<std::mutex>& lock)
+{
+    if (lock.try_lock())
+        return;
+    const ThreadClock before = ThreadClock::now();
+    lock.lock();
+    waitedForPool += std::max<int64_t>(0, asleepNs(before, ThreadClock::now()));
+}
+
+} // namespace
+
+int64_t waitedForPoolNs()
+{
+    return waitedForPool;
+}
 
 size_t usableCores()
 {
@@ -40,7 +63,8 @@ public:
         if (threads_ == 0)
             return;
         {
-            const std::lock_guard lock(lock_);
+            std::unique_lock lock(lock_, std::defer_lock);
+            lockCounted(lock);
             jobs_.push_back(&job);
         }
         work_.notify_all();
@@ -50,9 +74,20 @@ public:
     {
         if (threads_ == 0)
             return;
-        std::unique_lock lock(lock_);
+        std::unique_lock lock(lock_, std::defer_lock);
+        lockCounted(lock);
         jobs_.erase(std::find(jobs_.begin(), jobs_.end(), &job));
+        if (job.helpers_ == 0)
+            return;
+        // The helpers' waits for a core are the machine's, but their time
+        // asleep in the job keeps this thread waiting as surely as its own
+        // would: only the rest of the wait is the pool's. (The longest asleep
+        // of any helper is at least what the last of them slept while this
+        // thread waited.)
+        const ThreadClock before = ThreadClock::now();
         left_.wait(lock, [&] { return job.helpers_ == 0; });
+        const int64_t asleep = asleepNs(before, ThreadClock::now());
+        waitedForPool += std::max<int64_t>(0, asleep - std::max<int64_t>(0, job.helperAsleepNs_));
     }
 
 private:
@@ -85,8 +120,13 @@ private:
             work_.wait(lock, [&] { return (job = jobWithWork()) != nullptr; });
             ++job->helpers_;
             lock.unlock();
+            const ThreadClock before = ThreadClock::now();
+            const int64_t waitedBefore = waitedForPool;
             job->run();
-            lock.lock();
+            const int64_t asleep =
+                asleepNs(before, ThreadClock::now()) - (waitedForPool - waitedBefore);
+            lockCounted(lock);
+            job->helperAsleepNs_ = std::max(job->helperAsleepNs_, asleep);
             if (--job->helpers_ == 0)
                 left_.notify_all();
         }

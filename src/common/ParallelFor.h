@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 
@@ -19,7 +20,11 @@ protected:
 
 private:
     friend class Pool;
-    int helpers_ = 0; // pool threads inside run(), under the pool's lock
+    // Under the pool's lock: pool threads inside run(), and the longest any
+    // of them spent asleep in it (ns), which its caller's wait for them is
+    // not excused.
+    int helpers_ = 0;
+    int64_t helperAsleepNs_ = 0;
 };
 
 // The cores this process may run on: a machine's share given to it (a
@@ -31,6 +36,14 @@ size_t usableCores();
 void share(Job& job);
 // No pool thread enters job any more; returns once those inside have left.
 void withdraw(Job& job);
+
+// How long the calling thread has slept, all told, waiting for the pool:
+// for its lock (held only for a few lines, so the wait is for its holder to
+// get a core) and for pool threads still working on the thread's share of a
+// job, as long as they were running or waiting for a core, ns. That is the
+// machine's time, not a stall of the thread: whatever else it spent asleep
+// (a sleep, a join, a read, a helper asleep in the job) is its own.
+int64_t waitedForPoolNs();
 
 } // namespace parallel
 

@@ -1,9 +1,11 @@
 #include "common/ParallelFor.h"
+#include "platform/ThreadClock.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -61,6 +63,62 @@ TEST(ParallelForTest, BodiesAndThreadsThatRunItThemselvesFinishEveryIndex)
     for (std::thread& t : callers)
         t.join();
     EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](const auto& n) { return n == 3; }));
+}
+
+// What the calling thread spends asleep waiting for pool threads to finish
+// its job counts as the pool's while they work (run or wait for a core), and
+// as the caller's own while one of them is asleep in it: a benchmark then
+// tells a stall in the job from the machine's load. Each case runs until a
+// pool thread did take the piece that works or sleeps.
+struct PoolWait {
+    int64_t asleepNs = 0; // the caller's, over the whole call
+    int64_t poolNs = 0;   // of it, counted as the pool's
+};
+
+template <class HelperPiece>
+bool waitForAHelper(HelperPiece piece, PoolWait& wait)
+{
+    const std::thread::id caller = std::this_thread::get_id();
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        std::atomic<bool> helped{false};
+        const int64_t poolBefore = parallel::waitedForPoolNs();
+        const ThreadClock before = ThreadClock::now();
+        parallelFor(2, 1, [&](size_t, size_t) {
+            if (std::this_thread::get_id() != caller) {
+                helped = true;
+                piece();
+            }
+        });
+        wait = {asleepNs(before, ThreadClock::now()), parallel::waitedForPoolNs() - poolBefore};
+        if (helped)
+            return true;
+    }
+    return false;
+}
+
+TEST(ParallelForTest, WaitsForPoolThreadsAreThePoolsUnlessTheySleep)
+{
+    if (parallel::usableCores() <= 1 || !ThreadClock::available())
+        GTEST_SKIP() << "no pool thread to wait for, or no kernel figures to tell asleep from waiting for a core";
+    using namespace std::chrono;
+    PoolWait busy;
+    ASSERT_TRUE(waitForAHelper(
+        [] {
+            const auto until = steady_clock::now() + milliseconds(30);
+            while (steady_clock::now() < until) {
+            }
+        },
+        busy));
+    // However long the helper ran or waited for a core, none of that is the
+    // caller's own (a page fault or two of the helper at most).
+    EXPECT_LT(busy.asleepNs - busy.poolNs, duration_cast<nanoseconds>(milliseconds(20)).count());
+
+    PoolWait sleeping;
+    static constexpr int64_t SleepNs = 50'000'000;
+    ASSERT_TRUE(waitForAHelper([] { std::this_thread::sleep_for(nanoseconds(SleepNs)); }, sleeping));
+    // The helper's sleep is never taken off the caller's: what the caller
+    // slept beyond it, at most, is the pool's.
+    EXPECT_LE(sleeping.poolNs, std::max<int64_t>(0, sleeping.asleepNs - SleepNs));
 }
 
 } // namespace

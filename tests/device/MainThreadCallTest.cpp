@@ -152,7 +152,6 @@ TEST_F(MainThreadCall, CloseReleasesAWaitingWorkerAndTheFunctionNeverRuns)
     auto caller = std::make_unique<MainThreadCaller>(&context);
     std::atomic<bool> ran{false};
     std::atomic<bool> returned{false};
-    std::atomic<bool> mayEnd{false};
     bool result = true;
     std::chrono::milliseconds blockedInTheClose{-1};
 
@@ -160,9 +159,6 @@ TEST_F(MainThreadCall, CloseReleasesAWaitingWorkerAndTheFunctionNeverRuns)
         int local = 7; // what a hand-over typically refers to
         result = caller->call([&ran, &local] { ran = local == 7; });
         returned = true;
-        // Alive until the main thread has read its figures, so that its
-        // waits for a core are taken off the main thread's.
-        waitUntil([&] { return mayEnd.load(); });
     });
     // The call is posted and the worker waits in it: close, and the worker
     // returns without the main thread running anything. The posted function
@@ -174,9 +170,10 @@ TEST_F(MainThreadCall, CloseReleasesAWaitingWorkerAndTheFunctionNeverRuns)
         {
             const Watchdog guard("a worker waiting in a closed call", HangGuard);
             waitUntil([&] { return returned.load(); });
-            blockedInTheClose = times.blockedMs();
-            mayEnd = true;
+            // Read once it has ended, so that what it ran and waited for a
+            // core is taken off the main thread's wait.
             worker.join();
+            blockedInTheClose = times.blockedMs();
         }
     };
     ASSERT_TRUE(pumpUntil([&] { return returned.load(); }));
@@ -360,12 +357,10 @@ TEST_F(MainThreadCall, DisconnectJoinsAReaderBlockedInAHandOver)
     SynchronizedReaderHost host(caller, events, {});
     ThreadRead reader(*device, sender, state, update, systemClock(), host);
 
-    std::atomic<bool> ended{false}, mayEnd{false};
+    std::atomic<bool> ended{false};
     std::thread thread([&] {
         reader.run();
         ended = true;
-        // Alive until the main thread has read its figures (see above).
-        waitUntil([&] { return mayEnd.load(); });
     });
     // The disconnect comes when the reader's hand-over is due on the main
     // thread, the reader blocked in it; from here the main thread runs no
@@ -380,9 +375,8 @@ TEST_F(MainThreadCall, DisconnectJoinsAReaderBlockedInAHandOver)
         {
             const Watchdog guard("a reader blocked in a hand-over at the disconnect", HangGuard);
             waitUntil([&] { return ended.load(); });
+            thread.join(); // read once it has ended (see above)
             blockedInTheDisconnect = times.blockedMs();
-            mayEnd = true;
-            thread.join();
         }
         joined = true;
     };
