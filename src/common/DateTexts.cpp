@@ -5,24 +5,14 @@
 #include <QDateTime>
 #include <QLocale>
 
-namespace {
-
-TextsInForce<DateTexts>& textsInForce()
-{
-    static TextsInForce<DateTexts> inForce;
-    return inForce;
-}
-
-} // namespace
-
 std::shared_ptr<const DateTexts> dateTexts()
 {
-    return textsInForce().get();
+    return textsInForce<DateTexts>().get();
 }
 
 void setDateTexts(const DateTexts& replacement)
 {
-    textsInForce().set(replacement);
+    textsInForce<DateTexts>().set(replacement);
 }
 
 QString dateText(const QDate& date)

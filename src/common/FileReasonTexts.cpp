@@ -2,22 +2,12 @@
 
 #include "common/TextsInForce.h"
 
-namespace {
-
-TextsInForce<FileReasonTexts>& textsInForce()
-{
-    static TextsInForce<FileReasonTexts> inForce;
-    return inForce;
-}
-
-} // namespace
-
 std::shared_ptr<const FileReasonTexts> fileReasonTexts()
 {
-    return textsInForce().get();
+    return textsInForce<FileReasonTexts>().get();
 }
 
 void setFileReasonTexts(const FileReasonTexts& replacement)
 {
-    textsInForce().set(replacement);
+    textsInForce<FileReasonTexts>().set(replacement);
 }

@@ -28,3 +28,13 @@ private:
     mutable std::mutex mutex_;
     std::shared_ptr<const Texts> texts_ = std::make_shared<const Texts>();
 };
+
+// The one set of Texts in force for the whole program. Never destroyed: a
+// thread nobody waits for (a build, the link's reader) may still pick a
+// text when the program ends and its statics go.
+template <class Texts>
+TextsInForce<Texts>& textsInForce()
+{
+    static auto* inForce = new TextsInForce<Texts>;
+    return *inForce;
+}

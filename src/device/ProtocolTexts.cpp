@@ -2,24 +2,14 @@
 
 #include "common/TextsInForce.h"
 
-namespace {
-
-TextsInForce<ProtocolTexts>& textsInForce()
-{
-    static TextsInForce<ProtocolTexts> inForce;
-    return inForce;
-}
-
-} // namespace
-
 std::shared_ptr<const ProtocolTexts> protocolTexts()
 {
-    return textsInForce().get();
+    return textsInForce<ProtocolTexts>().get();
 }
 
 void setProtocolTexts(const ProtocolTexts& replacement)
 {
-    textsInForce().set(replacement);
+    textsInForce<ProtocolTexts>().set(replacement);
 }
 
 QString statusTextForMode(const ProtocolTexts& texts, uint8_t mode)

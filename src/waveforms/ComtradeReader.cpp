@@ -406,7 +406,7 @@ Scaling scalingOf(const TChannel* channel)
 
 QString tooLarge(size_t maxValues)
 {
-    return comtradeTexts().RecordTooLarge.arg(maxValues);
+    return comtradeTexts()->RecordTooLarge.arg(maxValues);
 }
 
 // One channel: where its words are and their envelope.
@@ -912,7 +912,7 @@ DataRead readBinaryData(const RecordingData& data, const ComtradeRecording& r, s
     const size_t recordSize = 8 + width * analogCount + 2 * words;
     const size_t size = size_t(std::max<qint64>(0, data.size()));
     if (size > 0 && recordSize > size) {
-        d.refusal = comtradeTexts().DataShorterThanRecord.arg(recordSize).arg(size);
+        d.refusal = comtradeTexts()->DataShorterThanRecord.arg(recordSize).arg(size);
         return d;
     }
     const size_t whole = size / recordSize;
@@ -1226,7 +1226,7 @@ ComtradeRecording readRecording(const QByteArray& configuration, const Recording
             r.StationName = comma < 0 ? QString() : first.left(comma);
             r.StationId = comma < 0 ? first : first.mid(comma + 1);
             if (!readCounts(lines[1], r, lines.size()))
-                return refused(r, comtradeTexts().WrongChannelCount.arg(lines[1]));
+                return refused(r, comtradeTexts()->WrongChannelCount.arg(lines[1]));
         }
 
         // Channel lines: the counts say how many analog lines come first and
@@ -1240,7 +1240,7 @@ ComtradeRecording readRecording(const QByteArray& configuration, const Recording
             const qsizetype index = i - 2;
             if (index >= MaxChannels) {
                 r.channels.clear(); // nothing a window would list for long
-                return refused(r, comtradeTexts().TooManyChannels.arg(MaxChannels));
+                return refused(r, comtradeTexts()->TooManyChannels.arg(MaxChannels));
             }
             const int kind = index < analogLines ? 0 : index < countedLines ? 1 : -1;
             r.channels.push_back(channelOf(lines[i], kind));
@@ -1266,7 +1266,7 @@ ComtradeRecording readRecording(const QByteArray& configuration, const Recording
     }
 
     if (type == DataType::Refused)
-        return refused(r, comtradeTexts().FormatNotSupported.arg(r.fileTypeLine->trimmed().toUpper()));
+        return refused(r, comtradeTexts()->FormatNotSupported.arg(r.fileTypeLine->trimmed().toUpper()));
     if (!data) {
         r.outcome = Outcome::NoDataFile;
         return r;
@@ -1301,7 +1301,7 @@ ComtradeRecording readRecording(const QByteArray& configuration, const Recording
     const size_t records = d.records;
     // Nothing to play, and nothing to tell but that.
     if (records == 0 && !d.stopped)
-        return refused(r, comtradeTexts().NoRecords.arg(QDir::toNativeSeparators(dataPath)));
+        return refused(r, comtradeTexts()->NoRecords.arg(QDir::toNativeSeparators(dataPath)));
     const uint8_t* const bytes = d.bytes;
     // Stamps in seconds, NaN where missing (0xFFFFFFFF in a BINARY record).
     const auto asciiStamp = [&d, stampScale](size_t k) { return d.stamps.at(k) * stampScale * 1e-6; };
@@ -1312,7 +1312,7 @@ ComtradeRecording readRecording(const QByteArray& configuration, const Recording
     std::optional<RecordTimes> times =
         ascii ? recordTimes(asciiStamp, records, r.rates) : recordTimes(binaryStamp, records, r.rates);
     if (!times)
-        return refused(r, comtradeTexts().NoTimeScale);
+        return refused(r, comtradeTexts()->NoTimeScale);
     TimeBase shared;
     if (!times->fromStamps) {
         shared.segments = std::make_shared<const std::vector<RateSegment>>(std::move(times->segments));
@@ -1399,9 +1399,9 @@ QString comtradeDataWarning(const ComtradeRecording& r)
         return {};
     QStringList notes;
     if (r.recordsBeyond > 0)
-        notes << comtradeTexts().DataBeyondCount.arg(r.recordsBeyond).arg(r.countedSamples);
+        notes << comtradeTexts()->DataBeyondCount.arg(r.recordsBeyond).arg(r.countedSamples);
     if (r.samples < r.countedSamples)
-        notes << comtradeTexts().DataShorterThanCount.arg(r.samples).arg(r.countedSamples);
+        notes << comtradeTexts()->DataShorterThanCount.arg(r.samples).arg(r.countedSamples);
     return notes.join(u'\n');
 }
 
@@ -1521,7 +1521,7 @@ ComtradeRecording readComtrade(const QString& configurationPath, const BuildProg
     const auto notRead = [](ComtradeRecording r, const QString& path, const ReadFailure& failure) {
         if (failure.systemError == ENOENT)
             return r;
-        return refused(std::move(r), comtradeTexts().FileNotRead.arg(QDir::toNativeSeparators(path), failure.text));
+        return refused(std::move(r), comtradeTexts()->FileNotRead.arg(QDir::toNativeSeparators(path), failure.text));
     };
     const bool cff = QFileInfo(configurationPath).suffix().compare(QStringLiteral("cff"), Qt::CaseInsensitive) == 0;
     const QString dataPath = cff ? configurationPath : findDataFile(configurationPath);
@@ -1539,7 +1539,7 @@ ComtradeRecording readComtrade(const QString& configurationPath, const BuildProg
     if (!file) {
         if (failure.systemError == EFBIG)
             return refused(readRecording(configuration, nullptr, dataPath),
-                           comtradeTexts().DataFileTooLarge.arg(QFileInfo(dataPath).size()));
+                           comtradeTexts()->DataFileTooLarge.arg(QFileInfo(dataPath).size()));
         return notRead(readRecording(configuration, nullptr, dataPath), dataPath, failure);
     }
     try {
@@ -1551,7 +1551,7 @@ ComtradeRecording readComtrade(const QString& configurationPath, const BuildProg
         // the data read from where it lies.
         const CffSections sections = scanCff(whole, progress);
         if (sections.configurationTooLarge)
-            return refused(ComtradeRecording{}, comtradeTexts().FileNotRead.arg(QDir::toNativeSeparators(dataPath),
+            return refused(ComtradeRecording{}, comtradeTexts()->FileNotRead.arg(QDir::toNativeSeparators(dataPath),
                                                                                  fileReasonTexts()->FileTooLarge));
         configuration = sections.configuration;
         if (!sections.hasData)

@@ -1,6 +1,7 @@
 #include "waveforms/ComtradeTexts.h"
 
 #include "common/IniFile.h"
+#include "common/TextsInForce.h"
 
 #include <utility>
 
@@ -30,8 +31,19 @@ void ComtradeTexts::load(const IniFile& language)
         this->*text = language.ReadString(section, QLatin1String(key), this->*text);
 }
 
-ComtradeTexts& comtradeTexts()
+std::shared_ptr<const ComtradeTexts> comtradeTexts()
 {
-    static ComtradeTexts texts;
-    return texts;
+    return textsInForce<ComtradeTexts>().get();
+}
+
+void setComtradeTexts(const ComtradeTexts& replacement)
+{
+    textsInForce<ComtradeTexts>().set(replacement);
+}
+
+void loadComtradeTexts(const IniFile& language)
+{
+    ComtradeTexts texts = *comtradeTexts();
+    texts.load(language);
+    setComtradeTexts(texts);
 }

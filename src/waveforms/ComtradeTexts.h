@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <memory>
+
 class IniFile;
 
 // The messages of reading a COMTRADE recording and of building its playback,
@@ -43,4 +45,7 @@ struct ComtradeTexts {
     void load(const IniFile& language);
 };
 
-ComtradeTexts& comtradeTexts();
+std::shared_ptr<const ComtradeTexts> comtradeTexts();
+void setComtradeTexts(const ComtradeTexts& replacement);
+// Reads the set in force again from a language file.
+void loadComtradeTexts(const IniFile& language);

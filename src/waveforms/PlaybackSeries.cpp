@@ -166,7 +166,7 @@ private:
     {
         if (values_.size() >= MaxSeriesPoints) {
             if (!full_)
-                noteError(comtradeTexts().SignalTooLong.arg(double(MaxSeriesPoints) * settings_.tick, 0, 'g', 6));
+                noteError(comtradeTexts()->SignalTooLong.arg(double(MaxSeriesPoints) * settings_.tick, 0, 'g', 6));
             full_ = true;
             return false;
         }

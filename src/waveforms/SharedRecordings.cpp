@@ -29,8 +29,10 @@ struct Cache {
 
 Cache& cache()
 {
-    static Cache c;
-    return c;
+    // Never destroyed: a build thread nobody waits for may still be reading
+    // when the program ends and its statics go.
+    static Cache* c = new Cache;
+    return *c;
 }
 
 bool identityOf(const QString& path, QByteArray& key)

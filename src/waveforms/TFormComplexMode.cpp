@@ -199,7 +199,7 @@ std::optional<int> TFormComplexMode::chooseSubMode(int proposed)
 
 void TFormComplexMode::showDataFileMissing()
 {
-    dialogs().showError(this, QString(), comtradeTexts().NoDataFile, QStringLiteral("DataFileErrorBox"));
+    dialogs().showError(this, QString(), comtradeTexts()->NoDataFile, QStringLiteral("DataFileErrorBox"));
 }
 
 void TFormComplexMode::showMessage(const QString& text)
@@ -369,7 +369,7 @@ void TFormComplexMode::LoadLanguage(const IniFile& language)
     WrongTypeText = texts.read("ComplexMode", "WrongType", WrongTypeText);
     // The recordings of its sampled regimes are read as the digigrams
     // window reads them, with the same messages.
-    comtradeTexts().load(language);
+    loadComtradeTexts(language);
     texts.button("ComplexMode", "AddMode", ButtonAddMode);
     texts.button("ComplexMode", "DeleteMode", ButtonDeleteMode);
     texts.group("ComplexMode", "Modes", GroupBoxModes);

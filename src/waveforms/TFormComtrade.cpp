@@ -476,7 +476,7 @@ void TFormComtrade::LoadLanguage(const IniFile& language)
     header(StringGridAC, 2, "Skew_s");
     ChartU->setTitle(digigrams("ChannelU", ChartU->title()));
     ChartI->setTitle(digigrams("ChannelI", ChartI->title()));
-    comtradeTexts().load(language);
+    loadComtradeTexts(language);
     showComtradeNote();
     loadSetResultChoiceTexts(language, {RadioGroupShow, RadioShowSet, RadioShowResult});
 

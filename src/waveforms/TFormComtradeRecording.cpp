@@ -254,7 +254,7 @@ bool TFormComtrade::applyRecording(ComtradeRecording read)
         return false;
     }
     if (recording_.outcome == Outcome::NoDataFile)
-        dialogs().showError(this, QString(), comtradeTexts().NoDataFile);
+        dialogs().showError(this, QString(), comtradeTexts()->NoDataFile);
     else if (recording_.outcome == Outcome::Stopped)
         Beep(500, 500);
     // Records left past the count, or fewer than it: said at once, and
@@ -268,13 +268,13 @@ void TFormComtrade::showComtradeNote()
 {
     QStringList notes;
     if (recording_.outcome == ComtradeRecording::Outcome::Stopped && recording_.stoppedLine > 0)
-        notes << comtradeTexts().StoppedAtLine.arg(recording_.stoppedLine);
+        notes << comtradeTexts()->StoppedAtLine.arg(recording_.stoppedLine);
     if (const QString warning = comtradeDataWarning(recording_); !warning.isEmpty())
         notes << warning;
     if (recording_.missingSamples > 0)
-        notes << comtradeTexts().MissingSamples.arg(recording_.missingSamples);
+        notes << comtradeTexts()->MissingSamples.arg(recording_.missingSamples);
     if (recording_.stampsOverruled)
-        notes << comtradeTexts().StampsFromRates;
+        notes << comtradeTexts()->StampsFromRates;
     LabelComtradeNote->setText(notes.join(u'\n'));
     // The panel may be too low for a long note: the whole of it shows when
     // the mouse rests on it.

@@ -35,7 +35,7 @@ void TFormComtrade::readSetup(const IniFile& ini)
         if (!read) {
             if (!comtradePath().isEmpty() && !QFileInfo::exists(comtradePath()))
                 dialogs().showError(this, QString(),
-                                    comtradeTexts().NoComtradeFile + QLatin1Char('\n') + comtradePath(),
+                                    comtradeTexts()->NoComtradeFile + QLatin1Char('\n') + comtradePath(),
                                     QStringLiteral("NoComtradeFileBox"));
             ButtonNoneClick();
         }

@@ -40,7 +40,7 @@ protected:
         IniFile options;
         applyLanguageFile(QStringLiteral(KELVARY_LANGUAGES "/Russian.ini"), options);
         sharedTexts().resetToBuiltIn();
-        comtradeTexts() = ComtradeTexts();
+        setComtradeTexts(ComtradeTexts());
         uploadFileTexts() = UploadFileTexts();
     }
 

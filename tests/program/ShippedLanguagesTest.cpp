@@ -158,7 +158,7 @@ struct ShippedLanguagesTest : ::testing::Test {
     ~ShippedLanguagesTest() override
     {
         sharedTexts().resetToBuiltIn();
-        comtradeTexts() = ComtradeTexts();
+        setComtradeTexts(ComtradeTexts());
         uploadFileTexts() = UploadFileTexts();
     }
     ProgramRig program;
@@ -373,10 +373,10 @@ TEST_F(ShippedLanguagesTest, TheReadersAndTheUploadsMessagesFollowTheLanguage)
     program.start();
     IniFile options;
     ASSERT_TRUE(applyLanguageFile(shipped("English.ini"), options).isEmpty());
-    EXPECT_EQ(comtradeTexts().FormatNotSupported, "The data format %1 is not supported.");
+    EXPECT_EQ(comtradeTexts()->FormatNotSupported, "The data format %1 is not supported.");
     EXPECT_EQ(uploadFileTexts().UploadNameTooLong, "The file name \"%1\" is longer than %2 characters.");
     ASSERT_TRUE(applyLanguageFile(shipped("Russian.ini"), options).isEmpty());
-    EXPECT_EQ(comtradeTexts().FormatNotSupported, ComtradeTexts().FormatNotSupported);
-    EXPECT_EQ(comtradeTexts().SignalTooLong, ComtradeTexts().SignalTooLong);
+    EXPECT_EQ(comtradeTexts()->FormatNotSupported, ComtradeTexts().FormatNotSupported);
+    EXPECT_EQ(comtradeTexts()->SignalTooLong, ComtradeTexts().SignalTooLong);
     EXPECT_EQ(uploadFileTexts().UploadNameTooLong, UploadFileTexts().UploadNameTooLong);
 }

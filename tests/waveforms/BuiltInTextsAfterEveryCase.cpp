@@ -14,7 +14,7 @@ namespace {
 void restoreBuiltInTexts()
 {
     sharedTexts().resetToBuiltIn();
-    comtradeTexts() = ComtradeTexts();
+    setComtradeTexts(ComtradeTexts());
     dFrameProgramTexts() = DFrameProgramTexts();
 }
 

@@ -35,7 +35,7 @@ protected:
     {
         window.reset();
         sharedTexts().resetToBuiltIn();
-        comtradeTexts() = ComtradeTexts();
+        setComtradeTexts(ComtradeTexts());
         resetDeviceState();
         QLocale::setDefault(QLocale::system());
     }

@@ -64,7 +64,7 @@ protected:
     {
         window.reset();
         sharedTexts().resetToBuiltIn();
-        comtradeTexts() = ComtradeTexts();
+        setComtradeTexts(ComtradeTexts());
         resetDeviceState();
         QLocale::setDefault(QLocale::system());
     }
@@ -442,9 +442,9 @@ TEST_F(ComplexModeWindow, TheLanguageReachesEveryTextTheGridAndTheSubModeDialog)
     EXPECT_EQ(window->RadioShowResult->text(), "Result");
     EXPECT_EQ(window->ChartU->title(), "Voltage channel");
     EXPECT_EQ(window->WrongTypeText, "No generation mode!");
-    EXPECT_EQ(comtradeTexts().NoDataFile, "No data file!");
+    EXPECT_EQ(comtradeTexts()->NoDataFile, "No data file!");
     // The recordings of its sampled regimes are read with these messages.
-    EXPECT_EQ(comtradeTexts().FormatNotSupported, "The data format %1 is not supported.");
+    EXPECT_EQ(comtradeTexts()->FormatNotSupported, "The data format %1 is not supported.");
     EXPECT_EQ(dialog.loaded, 1);
 
     // A file without the keys keeps the texts in force.

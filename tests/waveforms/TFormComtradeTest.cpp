@@ -286,21 +286,21 @@ std::vector<TextCase> textCases()
         {"Digigrams", "Skew_s", [](W w) { return header(w.StringGridAC, 2); }},
         {"Digigrams", "ChannelU", [](W w) { return w.ChartU->title(); }},
         {"Digigrams", "ChannelI", [](W w) { return w.ChartI->title(); }},
-        {"Digigrams", "NoDataFile", [](W) { return comtradeTexts().NoDataFile; }},
-        {"Digigrams", "MissingSamples", [](W) { return comtradeTexts().MissingSamples; }},
-        {"Digigrams", "StampsFromRates", [](W) { return comtradeTexts().StampsFromRates; }},
-        {"Digigrams", "StoppedAtLine", [](W) { return comtradeTexts().StoppedAtLine; }},
+        {"Digigrams", "NoDataFile", [](W) { return comtradeTexts()->NoDataFile; }},
+        {"Digigrams", "MissingSamples", [](W) { return comtradeTexts()->MissingSamples; }},
+        {"Digigrams", "StampsFromRates", [](W) { return comtradeTexts()->StampsFromRates; }},
+        {"Digigrams", "StoppedAtLine", [](W) { return comtradeTexts()->StoppedAtLine; }},
         {"ComplexMode", "Displaying", [](W w) { return w.RadioGroupShow->title(); }},
         {"ComplexMode", "Displaying1", [](W w) { return w.RadioShowSet->text(); }},
         {"ComplexMode", "Displaying2", [](W w) { return w.RadioShowResult->text(); }},
         // The reader's and the playback's messages.
-        {"Digigrams", "RecordTooLarge", [](W) { return comtradeTexts().RecordTooLarge; }},
-        {"Digigrams", "DataShorterThanRecord", [](W) { return comtradeTexts().DataShorterThanRecord; }},
-        {"Digigrams", "WrongChannelCount", [](W) { return comtradeTexts().WrongChannelCount; }},
-        {"Digigrams", "FormatNotSupported", [](W) { return comtradeTexts().FormatNotSupported; }},
-        {"Digigrams", "NoTimeScale", [](W) { return comtradeTexts().NoTimeScale; }},
-        {"Digigrams", "DataFileTooLarge", [](W) { return comtradeTexts().DataFileTooLarge; }},
-        {"Digigrams", "SignalTooLong", [](W) { return comtradeTexts().SignalTooLong; }},
+        {"Digigrams", "RecordTooLarge", [](W) { return comtradeTexts()->RecordTooLarge; }},
+        {"Digigrams", "DataShorterThanRecord", [](W) { return comtradeTexts()->DataShorterThanRecord; }},
+        {"Digigrams", "WrongChannelCount", [](W) { return comtradeTexts()->WrongChannelCount; }},
+        {"Digigrams", "FormatNotSupported", [](W) { return comtradeTexts()->FormatNotSupported; }},
+        {"Digigrams", "NoTimeScale", [](W) { return comtradeTexts()->NoTimeScale; }},
+        {"Digigrams", "DataFileTooLarge", [](W) { return comtradeTexts()->DataFileTooLarge; }},
+        {"Digigrams", "SignalTooLong", [](W) { return comtradeTexts()->SignalTooLong; }},
     };
     static const char* const analog[10] = {"A_Channels_Col0", "A_Channels_Col1", "A_Channels_Col2", "A_Channels_Col3",
                                            "A_Channels_Col4", "A_Channels_Col5", "A_Channels_Col6", "A_Channels_Col7",
@@ -356,7 +356,7 @@ TEST_F(ComtradeWindow, ALanguageTakesTheSharedTexts)
     for (WaveformChart* chart : {window->ChartU, window->ChartI, window->ChartComtrade})
         EXPECT_EQ(chart->xAxis->label(), s.T + ", " + s.sec);
     EXPECT_EQ(window->ChartComtrade->title(), "");
-    EXPECT_EQ(comtradeTexts().NoDataFile, "The data file was not found!");
+    EXPECT_EQ(comtradeTexts()->NoDataFile, "The data file was not found!");
 
     deviceState().ActiveTestMode = 12;
     window->LoadLanguage(language);
