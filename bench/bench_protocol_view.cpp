@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -35,9 +36,12 @@ constexpr int ThousandComponents = 1000;
 // A protocol of up to fifty table rows is switched to with no event holding
 // the window's thread longer than the windows' limit (WindowThreadWatch.h):
 // the user's next click waits for it. Created or opened, the RTF is still
-// read on the window's thread in one event: that event is printed against
-// the same limit, not checked.
+// read on the window's thread in one event: at fifty rows that event is
+// printed against the same limit, not checked (41-92 ms at a load of 50).
+// A protocol of a few rows is created and opened within it too (10-20 ms),
+// so a stall of 50 ms in any of the three steps fails there.
 constexpr int SmallProtocolRows = 50;
+constexpr int FewRows = 5;
 // A larger one (a thousand components, 256 regimes) is created, opened or
 // switched to within this much of the window thread's CPU time in all,
 constexpr double LargeStepCpuLimitMs = 2000.0;
@@ -196,8 +200,9 @@ double readAndLayOutMs(const QByteArray& rtf, const ReportEditor& editor)
 
 // Prints a step's figures and fails when it missed its limits (see above).
 void checkStep(benchmark::State& state, const std::string& key, const std::string& name, const StepFigures& f,
-               double referenceMs, bool large, bool isSwitch)
+               double referenceMs, int rows, bool isSwitch)
 {
+    const bool large = rows > SmallProtocolRows;
     const double ratio = f.threadCpuMs / referenceMs;
     std::printf("%s: window thread %.1f ms of CPU, %.2f times reading and laying out the same RTF alone "
                 "(%.1f ms); longest event %.1f ms (%s), longest asleep %.1f ms; %d events\n",
@@ -209,8 +214,14 @@ void checkStep(benchmark::State& state, const std::string& key, const std::strin
     if (f.threadCpuMs > StepFloorMs && ratio > StepLimitRatio)
         failBenchmarkCheck(state, name + ": " + std::to_string(ratio) + " times reading and laying out the RTF "
                                       "alone, not at most " + std::to_string(StepLimitRatio));
+    // No step waits for anything but the file it opens: a sleep or a join
+    // in any of them fails, whatever its size.
+    if (f.longestBlockedMs >= WindowBlockedLimitMs)
+        failBenchmarkCheck(state, name + ": an event kept the window's thread asleep "
+                                      + std::to_string(f.longestBlockedMs) + " ms (" + f.longestBlocked
+                                      + "), not under " + std::to_string(WindowBlockedLimitMs) + " ms");
     if (!large) {
-        if (isSwitch)
+        if (isSwitch || rows <= FewRows)
             checkWindowThread(state, key, name, f);
         else
             std::printf("%s: longest event %.1f ms against the windows' %.0f ms (%s)\n", name.c_str(),
@@ -234,7 +245,6 @@ void checkStep(benchmark::State& state, const std::string& key, const std::strin
 // switching back to it.
 void protocolSteps(benchmark::State& state, const std::string& what, const QByteArray& rtf, int rows)
 {
-    const bool large = rows > SmallProtocolRows;
     application();
     QTemporaryDir folder;
     const QString path = QDir(folder.path()).filePath(QStringLiteral("protocol.xq1"));
@@ -266,9 +276,9 @@ void protocolSteps(benchmark::State& state, const std::string& what, const QByte
         if (rig.tabs->count() != 3 || rig.tabs->selected() != 1)
             state.SkipWithError("the protocols were not all shown");
     }
-    checkStep(state, "create", what + ", created", create, reference, large, false);
-    checkStep(state, "open", what + ", opened", open, reference, large, false);
-    checkStep(state, "switch", what + ", switched to", back, reference, large, true);
+    checkStep(state, "create", what + ", created", create, reference, rows, false);
+    checkStep(state, "open", what + ", opened", open, reference, rows, false);
+    checkStep(state, "switch", what + ", switched to", back, reference, rows, true);
 }
 
 void BM_HarmonicsProtocol(benchmark::State& state)
@@ -281,7 +291,7 @@ void BM_HarmonicsProtocol(benchmark::State& state)
                                           "making the same tables at their final size with Qt's cursor",
                                           ReadInstructionLimitRatio);
 }
-BENCHMARK(BM_HarmonicsProtocol)->Arg(5)->Arg(SmallProtocolRows)->Arg(ThousandComponents)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HarmonicsProtocol)->Arg(FewRows)->Arg(SmallProtocolRows)->Arg(ThousandComponents)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 void BM_ComplexModeProtocol(benchmark::State& state)
 {
