@@ -289,9 +289,13 @@ void TFormComtrade::clearRecording()
     DigitalChannels.clear();
     ChartComtrade->removeCurvesFrom(0);
     // A hundred thousand channels and their series are let go on another
-    // thread: freeing them here would hold the window's thread.
-    letGoAside(std::make_shared<std::pair<std::vector<TChannel>, ComtradeRecording>>(std::move(AllChannels),
-                                                                                     std::move(recording_)));
+    // thread: freeing them here would hold the window's thread. A recorder's
+    // few dozen channels are freed here at once, sooner than a thread is
+    // made for them.
+    constexpr size_t FreedHereValues = 4'000'000;
+    if (AllChannels.size() > 1000 || recording_.countedSamples * AllChannels.size() > FreedHereValues)
+        letGoAside(std::make_shared<std::pair<std::vector<TChannel>, ComtradeRecording>>(std::move(AllChannels),
+                                                                                         std::move(recording_)));
     AllChannels.clear();
     recording_ = ComtradeRecording{};
     ChartComtrade->showAll();
