@@ -214,6 +214,12 @@ private:
     // The channels into the grids, a part at a time.
     void listChannels();
     void listChannelsPart(size_t from, size_t to);
+    // A row of a grid that shows a channel of this recording, not yet one
+    // of the recording before that the listing has still to reach.
+    bool rowListed(bool analog, int row) const;
+    // A channel's text as the code page chosen shows it.
+    QString shownText(const QString& read) const;
+    void recodeListedRows();
     // The data chart's curves of the recording read: one per series, or
     // with more series than a chart holds in moments (each curve a chart
     // adds or removes costs a look through all the others), one that shows
@@ -239,6 +245,11 @@ private:
     PartwiseFill channelListing_{this, ListingPart, FirstListingPart};
     int listedAnalog_ = 0;
     int listedDigital_ = 0;
+    // How many times "OEM" was chosen since "ANSI" (each takes the shown
+    // texts' bytes for DOS ones again); rows listed later are made so too,
+    // and the rows listed are turned a part at a time, as they were made.
+    int oemTimes_ = 0;
+    PartwiseFill codePageTurn_{this, ListingPart, FirstListingPart};
     // A recorder's channels, far more than any has.
     static constexpr size_t MostDataCurves = 1000;
     // With more series than that: the one the single curve shows, or -1.

@@ -284,6 +284,8 @@ void TFormComtrade::showComtradeNote()
 void TFormComtrade::clearRecording()
 {
     channelListing_.stop();
+    codePageTurn_.stop();
+    oemTimes_ = 0;
     ANSI_menu->setChecked(true);
     AnalogChannels.clear();
     DigitalChannels.clear();
@@ -359,8 +361,10 @@ void TFormComtrade::listChannelsPart(size_t from, size_t to)
     int widths[10] = {};
     fillGridRows(a, analogFrom, listedAnalog_, [&](int row) {
         const TChannel& channel = *AnalogChannels[size_t(row)];
-        const QString cells[10] = {QString::number(channel.Number), channel.Id, channel.Phase, channel.Circuit,
-                                   channel.Units, number(channel.Multiplier), number(channel.Offset),
+        const QString cells[10] = {QString::number(channel.Number), shownText(channel.Id),
+                                   shownText(channel.Phase),        shownText(channel.Circuit),
+                                   shownText(channel.Units),        number(channel.Multiplier),
+                                   number(channel.Offset),
                                    number(channel.Skew), QString::number(channel.Min), QString::number(channel.Max)};
         for (int column = 0; column < 10; ++column) {
             a->setItem(row, column, new QTableWidgetItem(cells[column]));
@@ -378,7 +382,7 @@ void TFormComtrade::listChannelsPart(size_t from, size_t to)
     fillGridRows(d, digitalFrom, listedDigital_, [&](int row) {
         const TChannel& channel = *DigitalChannels[size_t(row)];
         d->setItem(row, 0, new QTableWidgetItem(QString::number(channel.Number)));
-        d->setItem(row, 1, new QTableWidgetItem(channel.Id));
+        d->setItem(row, 1, new QTableWidgetItem(shownText(channel.Id)));
         d->setItem(row, 2, new QTableWidgetItem(channel.NormalState ? QStringLiteral("+") : QStringLiteral("—")));
     });
 
@@ -397,7 +401,7 @@ void TFormComtrade::waitForBuilds()
 {
     SampledPlaybackWindow::waitForBuilds();
     // The parts are queued one after the other, which wakes the wait.
-    while (channelListing_.busy())
+    while (channelListing_.busy() || codePageTurn_.busy())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
@@ -443,19 +447,22 @@ bool TFormComtrade::showDataSeries(int index, bool toggle)
 
 void TFormComtrade::showRecordedChannel(int index, const QString& unit)
 {
-    channelListing_.complete();
     const bool shown = showDataSeries(index, true);
     ChartComtrade->yAxis->setLabel(shown ? unit : QString());
     ChartComtrade->showAll();
 }
 
+bool TFormComtrade::rowListed(bool analog, int row) const
+{
+    return !channelListing_.busy() || row <= (analog ? listedAnalog_ : listedDigital_);
+}
+
 void TFormComtrade::StringGridChannelsADblClick(int tag)
 {
-    channelListing_.complete();
     const bool analog = tag == 0;
     QTableWidget* g = analog ? StringGridChannelsA : StringGridChannelsD;
     const int row = g->currentRow() + 1;
-    if (row < 1)
+    if (row < 1 || !rowListed(analog, row))
         return;
     showRecordedChannel(analog ? row - 1 : row - 1 + AnalogCount, analog ? cellText(g, 4, row) : QString());
 }
@@ -466,15 +473,35 @@ void TFormComtrade::StringGridChannelsAKeyPress(int tag, QChar key)
         StringGridChannelsADblClick(tag);
 }
 
+QString TFormComtrade::shownText(const QString& read) const
+{
+    QString text = read;
+    for (int i = 0; i < oemTimes_; ++i)
+        text = asOem(text);
+    return text;
+}
+
+void TFormComtrade::recodeListedRows()
+{
+    codePageTurn_.start(size_t(std::max(listedAnalog_, listedDigital_)), [this](size_t from, size_t to) {
+        for (size_t r = from; r < to; ++r) {
+            if (int(r) < listedAnalog_ && r < AnalogChannels.size()) {
+                const TChannel& c = *AnalogChannels[r];
+                const QString texts[4] = {c.Id, c.Phase, c.Circuit, c.Units};
+                for (int column = 1; column <= 4; ++column)
+                    setCell(StringGridChannelsA, column, int(r) + 1, shownText(texts[column - 1]));
+            }
+            if (int(r) < listedDigital_ && r < DigitalChannels.size())
+                setCell(StringGridChannelsD, 1, int(r) + 1, shownText(DigitalChannels[r]->Id));
+        }
+    });
+}
+
 void TFormComtrade::OEM_menuClick()
 {
-    channelListing_.complete();
     OEM_menu->setChecked(true);
-    for (int row = 1; row <= StringGridChannelsA->rowCount(); ++row)
-        for (int column = 1; column <= 4; ++column)
-            setCell(StringGridChannelsA, column, row, asOem(cellText(StringGridChannelsA, column, row)));
-    for (int row = 1; row <= StringGridChannelsD->rowCount(); ++row)
-        setCell(StringGridChannelsD, 1, row, asOem(cellText(StringGridChannelsD, 1, row)));
+    ++oemTimes_;
+    recodeListedRows();
     for (const char* name : {"LabeledEditStationName", "LabeledEditStationID"}) {
         QLineEdit* edit = field(QString::fromLatin1(name));
         edit->setText(asOem(edit->text()));
@@ -483,16 +510,9 @@ void TFormComtrade::OEM_menuClick()
 
 void TFormComtrade::ANSI_menuClick()
 {
-    channelListing_.complete();
     ANSI_menu->setChecked(true);
-    for (size_t r = 0; r < AnalogChannels.size() && int(r) < StringGridChannelsA->rowCount(); ++r) {
-        const TChannel& c = *AnalogChannels[r];
-        const QString texts[4] = {c.Id, c.Phase, c.Circuit, c.Units};
-        for (int column = 1; column <= 4; ++column)
-            setCell(StringGridChannelsA, column, int(r) + 1, texts[column - 1]);
-    }
-    for (size_t r = 0; r < DigitalChannels.size() && int(r) < StringGridChannelsD->rowCount(); ++r)
-        setCell(StringGridChannelsD, 1, int(r) + 1, DigitalChannels[r]->Id);
+    oemTimes_ = 0;
+    recodeListedRows();
     field(QStringLiteral("LabeledEditStationName"))->setText(StationName);
     field(QStringLiteral("LabeledEditStationID"))->setText(StationId);
 }
@@ -501,9 +521,9 @@ void TFormComtrade::ANSI_menuClick()
 
 void TFormComtrade::ButtonUClick(int tag)
 {
-    channelListing_.complete();
     const int output = tag & 1;
-    const int row = StringGridChannelsA->currentRow() + 1;
+    const int chosen = StringGridChannelsA->currentRow() + 1;
+    const int row = rowListed(true, chosen) ? chosen : 0;
     if (row < 1 || dataSeriesCount() < row) {
         Beep(600, 100);
     } else {

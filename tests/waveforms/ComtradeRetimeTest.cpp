@@ -6,6 +6,7 @@
 
 #include "ComtradeWindowRig.h"
 
+#include "common/CodePages.h"
 #include "waveforms/PlaybackSeries.h"
 #include "waveforms/WaveformChart.h"
 
@@ -163,7 +164,7 @@ protected:
         QByteArray cfg = "Sub,Rec,1999\r\n" + QByteArray::number(analog + 1) + ',' + QByteArray::number(analog)
                          + "A,1D\r\n";
         for (int c = 1; c <= analog; ++c)
-            cfg += QByteArray::number(c) + ",Ch" + QByteArray::number(c) + ",A,,V,1,0,0,-32767,32767\r\n";
+            cfg += QByteArray::number(c) + ",Ch" + QByteArray::number(c) + ",A,Линия,V,1,0,0,-32767,32767\r\n";
         cfg += "1,Start,0\r\n50\r\n1\r\n1000,1\r\n01/01/2024,00:00:00.000000\r\n01/01/2024,00:00:00.000000\r\n"
                "ASCII\r\n";
         const QString path = dir.filePath(name + QStringLiteral(".cfg"));
@@ -207,22 +208,30 @@ TEST_F(ComtradeManyChannels, AreListedAPartAtATime)
     EXPECT_FALSE(window->ChartComtrade->curve(0)->visible());
 }
 
-// A step that needs the whole list lists the rest first; another recording
-// read during the listing replaces it whole.
+// A channel chosen or a code page switched during the listing is taken at
+// once, without listing the rest in the same step: a row the listing has
+// not reached yet is no channel of this recording, and rows listed later
+// come in the code page chosen. Another recording read during the listing
+// replaces it whole.
 TEST_F(ComtradeManyChannels, StepsDuringTheListingAreSound)
 {
     const QString many = writeChannels(QStringLiteral("many"), 5000);
     const QString few = writeChannels(QStringLiteral("few"), 3);
+    const auto oem = [](const QString& text) { return fromCp866(toCp1251(text)); };
 
     window->ReadComtradeFile(many);
     ASSERT_TRUE(window->channelsListing());
     window->StringGridChannelsA->setCurrentCell(10, 0);
     window->ButtonUClick(0);
-    EXPECT_FALSE(window->channelsListing());
+    EXPECT_TRUE(window->channelsListing());
     EXPECT_EQ(window->ChNumber[0], 10);
     EXPECT_TRUE(window->ChartComtrade->curve(0)->visible());
     EXPECT_EQ(window->ChartComtrade->curve(0)->source().get(), window->dataSeries(10));
+    // The status channel comes last in the file: not listed yet.
     window->StringGridChannelsD->setCurrentCell(0, 0);
+    window->StringGridChannelsADblClick(1);
+    EXPECT_EQ(window->ChartComtrade->curve(0)->source().get(), window->dataSeries(10));
+    window->waitForBuilds();
     window->StringGridChannelsADblClick(1);
     EXPECT_EQ(window->ChartComtrade->curve(0)->source().get(), window->dataSeries(5000));
     window->StringGridChannelsADblClick(1);
@@ -232,8 +241,15 @@ TEST_F(ComtradeManyChannels, StepsDuringTheListingAreSound)
     window->ReadComtradeFile(many);
     ASSERT_TRUE(window->channelsListing());
     window->OEM_menuClick();
-    EXPECT_FALSE(window->channelsListing());
+    EXPECT_TRUE(window->channelsListing());
+    EXPECT_EQ(cell(0, 3), oem("Линия"));
+    window->waitForBuilds();
+    EXPECT_EQ(cell(4999, 3), oem("Линия"));
+    window->OEM_menuClick();
     window->ANSI_menuClick();
+    window->waitForBuilds();
+    EXPECT_EQ(cell(0, 3), "Линия");
+    EXPECT_EQ(cell(4999, 3), "Линия");
     EXPECT_EQ(cell(4999, 1), "Ch5000");
 
     window->ReadComtradeFile(many);
