@@ -87,7 +87,15 @@ bool waitForAHelper(HelperPiece piece, PoolWait& wait)
             if (std::this_thread::get_id() != caller) {
                 helped = true;
                 piece();
+                return;
             }
+            // The caller's own piece lasts until a pool thread has taken the
+            // other: on an idle machine the caller would otherwise take both
+            // before any pool thread woke. Runnable all the while, so none of
+            // it is the caller's time asleep.
+            const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!helped && std::chrono::steady_clock::now() < guard)
+                std::this_thread::yield();
         });
         wait = {asleepNs(before, ThreadClock::now()), parallel::waitedForPoolNs() - poolBefore};
         if (helped)
