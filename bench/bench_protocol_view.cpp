@@ -35,11 +35,14 @@ constexpr int ThousandComponents = 1000;
 
 // A protocol of up to fifty table rows is switched to with no event holding
 // the window's thread longer than the windows' limit (WindowThreadWatch.h):
-// the user's next click waits for it. Created or opened, the RTF is still
-// read on the window's thread in one event: at fifty rows that event is
-// printed against the same limit, not checked (41-92 ms at a load of 50).
-// A protocol of a few rows is created and opened within it too (10-20 ms),
-// so a stall of 50 ms in any of the three steps fails there.
+// the user's next click waits for it. Created or opened, its RTF is read
+// (and written again for its tab) off the window's thread, and the window
+// shows the document read; the view's first layout of its table runs in
+// one event, 30-51 ms at fifty rows on an 8-core machine, printed against
+// the same limit, not checked. A protocol of a few rows is created and
+// opened within it too (8-11 ms), so a stall of 50 ms in any of the three
+// steps fails there; read into the shown view, as it once was, its create
+// takes about 110 ms.
 constexpr int SmallProtocolRows = 50;
 constexpr int FewRows = 5;
 // A larger one (a thousand components, 256 regimes) is created, opened or
@@ -47,12 +50,13 @@ constexpr int FewRows = 5;
 constexpr double LargeStepCpuLimitMs = 2000.0;
 // and switched to at most this many times reading the same RTF into a
 // document no view shows and laying that out whole, measured just before in
-// the same run: a ratio, which a busy machine changes little. Created or
-// opened, the step also writes the protocol's RTF again for its tab and
-// lays the document out in the view: 1.4-1.6 times the reference at a
-// thousand components, 2.0-2.3 at 256 regimes on an 8-core machine at a
-// load of 25-50; printed against this ratio, checked against the next.
-constexpr double SwitchLimitRatio = 1.5;
+// the same run: a ratio, which a busy machine changes little (0.5-1.1).
+// Created or opened, the RTF is read off the window's thread, but the
+// view's first layout of the document read costs the window's thread
+// more than its later ones: 0.7-1.7 times the reference at a thousand
+// components, 1.0-2.2 at 256 regimes on an 8-core machine; printed
+// against the same ratio, not checked.
+constexpr double LargeLimitRatio = 1.5;
 // Every step of any size costs at most this many times the reference once
 // it costs more than the floor below (a step cheaper says more about fixed
 // costs: the tab bar, a paint, the panel shown). Read into the shown view
@@ -61,8 +65,10 @@ constexpr double SwitchLimitRatio = 1.5;
 constexpr double StepLimitRatio = 4.0;
 constexpr double StepFloorMs = 100.0;
 // What an event of a large protocol's step should hold the thread at most;
-// printed, not checked: the read of the RTF, and the view's layout of a
-// table, each run whole in one event.
+// printed, not checked: the view lays out a table whole in one event, the
+// first time (when a protocol read is shown) 0.4-0.6 s for a thousand
+// components' and 0.15-0.2 s at 256 regimes, at a switch 0.25-0.27 s and
+// 65-95 ms.
 constexpr double LargeEventTargetMs = 100.0;
 // The read of a thousand components' RTF executes at most this many times
 // the instructions of making the same tables with Qt's cursor at their
@@ -176,13 +182,16 @@ void untilQuiet()
     }
 }
 
-// The user's step, run as one event, until the view has done all it does
-// with the document.
+// The user's step, run as one event, until its protocol is read and the
+// view has done all it does with the document.
 template <class Action>
-StepFigures step(QWidget& window, Action action)
+StepFigures step(QWidget& window, const ProtocolTabs& tabs, Action action)
 {
     WindowThreadWatch watch;
     asUserEvent(&window, std::move(action));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (tabs.reading() > 0 && std::chrono::steady_clock::now() < until)
+        handleNextEvents();
     untilQuiet();
     return watch.stop();
 }
@@ -226,19 +235,20 @@ void checkStep(benchmark::State& state, const std::string& key, const std::strin
         else
             std::printf("%s: longest event %.1f ms against the windows' %.0f ms (%s)\n", name.c_str(),
                         f.longestEventMs, WindowEventLimitMs,
-                        f.longestEventMs < WindowEventLimitMs ? "held" : "not held: the read runs in one event");
+                        f.longestEventMs < WindowEventLimitMs ? "held"
+                                                              : "not held: the view's first layout of the table");
         return;
     }
     std::printf("%s: limit %.0f ms of CPU in all; %.2f times the reference against %.1f (%s); an event's "
                 "target %.0f ms (%s)\n",
-                name.c_str(), LargeStepCpuLimitMs, ratio, SwitchLimitRatio, isSwitch ? "checked" : "printed",
+                name.c_str(), LargeStepCpuLimitMs, ratio, LargeLimitRatio, isSwitch ? "checked" : "printed",
                 LargeEventTargetMs, f.longestEventMs <= LargeEventTargetMs ? "held" : "not held: printed");
     if (f.threadCpuMs > LargeStepCpuLimitMs)
         failBenchmarkCheck(state, name + ": " + std::to_string(f.threadCpuMs) + " ms of the window thread's CPU, "
                                       "not at most " + std::to_string(LargeStepCpuLimitMs));
-    if (isSwitch && ratio > SwitchLimitRatio)
+    if (isSwitch && ratio > LargeLimitRatio)
         failBenchmarkCheck(state, name + ": " + std::to_string(ratio) + " times reading and laying out the RTF "
-                                      "alone, not at most " + std::to_string(SwitchLimitRatio));
+                                      "alone, not at most " + std::to_string(LargeLimitRatio));
 }
 
 // Creating a protocol while another is shown, opening its saved file and
@@ -254,14 +264,15 @@ void protocolSteps(benchmark::State& state, const std::string& what, const QByte
         Rig rig;
         ReportEditor& editor = *rig.tabs->RichEditReport;
         // Another protocol is shown when the new one is made.
-        editor.setReportRtf(harmonicRtf(2));
+        editor.writeProtocol(harmonicRtf(2));
         rig.tabs->AddCreatedProtocol();
+        rig.tabs->settle();
         untilQuiet();
 
         reference = std::max(reference, readAndLayOutMs(rtf, editor));
         // What a module's CreateProtocol and the main window then do.
-        create.worst(step(rig.window, [&] {
-            editor.setReportRtf(rtf);
+        create.worst(step(rig.window, *rig.tabs, [&] {
+            editor.writeProtocol(rtf);
             rig.tabs->AddCreatedProtocol();
         }));
         {
@@ -270,9 +281,9 @@ void protocolSteps(benchmark::State& state, const std::string& what, const QByte
                 state.SkipWithError("the protocol file could not be written");
         }
         reference = std::max(reference, readAndLayOutMs(rtf, editor));
-        open.worst(step(rig.window, [&] { rig.tabs->OpenProtocolFile(path); }));
+        open.worst(step(rig.window, *rig.tabs, [&] { rig.tabs->OpenProtocolFile(path); }));
         reference = std::max(reference, readAndLayOutMs(rtf, editor));
-        back.worst(step(rig.window, [&] { rig.tabs->select(1); }));
+        back.worst(step(rig.window, *rig.tabs, [&] { rig.tabs->select(1); }));
         if (rig.tabs->count() != 3 || rig.tabs->selected() != 1)
             state.SkipWithError("the protocols were not all shown");
     }

@@ -1,6 +1,8 @@
 #include "app/ProtocolTabs.h"
 
 #include "app/MainWindowTexts.h"
+#include "app/ProtocolReads.h"
+#include "app/ReportPictures.h"
 #include "app/SaveFailureBox.h"
 #include "app/SharedTexts.h"
 #include "common/FileRead.h"
@@ -33,6 +35,7 @@
 #include <cerrno>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -133,13 +136,34 @@ std::unique_ptr<QTextDocument> ReportEditor::readDocument(const QByteArray& rtf,
     return document;
 }
 
-bool ReportEditor::setReportRtf(const QByteArray& rtf)
+std::unique_ptr<QTextDocument> ReportEditor::draftDocument(const ProtocolDraft& draft, const QFont& font)
 {
-    std::unique_ptr<QTextDocument> document = readDocument(rtf, font());
-    showDocument(document.get());
-    // The previous protocol (and its pictures) goes once nothing shows it.
-    written_ = std::move(document);
-    return written_ != nullptr;
+    std::unique_ptr<QTextDocument> document = readDocument(draft.rtf, font);
+    if (!document) {
+        document = std::make_unique<QTextDocument>();
+        document->setUndoRedoEnabled(false);
+        document->setDefaultFont(font);
+        return document;
+    }
+    for (const ProtocolDraft::Picture& picture : draft.pictures)
+        placeProtocolPicture(*document, picture.marker, picture.image);
+    return document;
+}
+
+void ReportEditor::writeProtocol(const QByteArray& rtf)
+{
+    draft_ = ProtocolDraft{rtf, {}};
+}
+
+void ReportEditor::placePicture(const QString& marker, const QImage& picture)
+{
+    if (draft_)
+        draft_->pictures.push_back({marker, picture});
+}
+
+std::optional<ProtocolDraft> ReportEditor::takeDraft()
+{
+    return std::exchange(draft_, std::nullopt);
 }
 
 void ReportEditor::showDocument(QTextDocument* document)
@@ -159,8 +183,6 @@ void ReportEditor::showDocument(QTextDocument* document)
 
 std::unique_ptr<QTextDocument> ReportEditor::takeDocument()
 {
-    if (written_ && document() == written_.get())
-        return std::move(written_);
     std::unique_ptr<QTextDocument> copy(document()->clone());
     copy->setUndoRedoEnabled(false);
     showDocument(copy.get());
@@ -261,7 +283,8 @@ QWidget* ProtocolTabs::dialogParent() const
     return panel_ && panel_->parentWidget() ? panel_->window() : nullptr;
 }
 
-ProtocolTabs::ProtocolTabs(const MainWindowTexts& texts, QWidget* parent) : texts_(texts)
+ProtocolTabs::ProtocolTabs(const MainWindowTexts& texts, QWidget* parent)
+    : texts_(texts), reads_(std::make_unique<ProtocolReads>())
 {
     panel_ = new QWidget(parent);
     panel_->setObjectName(QStringLiteral("PanelReport"));
@@ -404,18 +427,67 @@ QByteArray ProtocolTabs::rtfOf(const QTextDocument& document) const
     return writeRtf(document, PageSetup.rtfPageSetup());
 }
 
-void ProtocolTabs::AddCreatedProtocol()
+namespace {
+
+// A protocol read for a tab, on the read's thread: its document and the
+// RTF written of it again; nothing when no document was read. The document
+// is not laid out there: a layout keeps the text shaped with the fonts of
+// the thread that laid it out, which go when that thread ends.
+ReadProtocol readForTab(std::unique_ptr<QTextDocument> document, const RtfPageSetup& page)
+{
+    ReadProtocol made;
+    if (!document)
+        return made;
+    made.rtf = writeRtf(*document, page);
+    made.document = std::move(document);
+    return made;
+}
+
+// A created protocol's caption, numbered after the tabs before it.
+QString createdCaption(int tabsBefore)
 {
     const SharedTexts& shared = sharedTexts();
-    const QString caption = shared.DefName + QLatin1Char(' ') + shared.Sharp + QString::number(count() + 1);
-    // The editor's document becomes the tab's: what the module wrote is
-    // shown as it is, never read again from the RTF just written of it.
-    std::unique_ptr<QTextDocument> document = RichEditReport->takeDocument();
-    auto stream = std::make_unique<TMyStream>();
-    stream->setBytes(rtfOf(*document));
-    stream->FileName = caption;
-    stream->Modified = true;
-    addTab(std::move(stream), std::move(document), caption);
+    return shared.DefName + QLatin1Char(' ') + shared.Sharp + QString::number(tabsBefore + 1);
+}
+
+} // namespace
+
+void ProtocolTabs::AddCreatedProtocol()
+{
+    const auto addCreated = [this](std::unique_ptr<QTextDocument> document, const QByteArray& rtf) {
+        const QString caption = createdCaption(count());
+        auto stream = std::make_unique<TMyStream>();
+        stream->setBytes(rtf);
+        stream->FileName = caption;
+        stream->Modified = true;
+        addTab(std::move(stream), std::move(document), caption);
+    };
+    std::optional<ProtocolDraft> draft = RichEditReport->takeDraft();
+    if (!draft) {
+        std::unique_ptr<QTextDocument> document = RichEditReport->takeDocument();
+        const QByteArray rtf = rtfOf(*document);
+        addCreated(std::move(document), rtf);
+        return;
+    }
+    // Until it is read, the module's RTF stands for it should the program
+    // be ended.
+    const KeptProtocol kept{createdCaption(count() + reads_->pending()), draft->rtf, QString()};
+    reads_->start(
+        [draft = std::move(*draft), font = RichEditReport->font(), page = PageSetup.rtfPageSetup()] {
+            return readForTab(ReportEditor::draftDocument(draft, font), page);
+        },
+        [addCreated](ReadProtocol& made) { addCreated(std::move(made.document), made.rtf); }, kept);
+    emit changed();
+}
+
+int ProtocolTabs::reading() const
+{
+    return reads_->pending();
+}
+
+void ProtocolTabs::settle()
+{
+    reads_->settle();
 }
 
 std::vector<KeptProtocol> ProtocolTabs::unsavedProtocols() const
@@ -424,6 +496,8 @@ std::vector<KeptProtocol> ProtocolTabs::unsavedProtocols() const
     for (int i = 0; i < count(); ++i)
         if (streams_[size_t(i)]->Modified)
             unsaved.push_back({caption(i), streams_[size_t(i)]->bytes(), QString()});
+    for (KeptProtocol& coming : reads_->kept())
+        unsaved.push_back(std::move(coming));
     return unsaved;
 }
 
@@ -463,19 +537,26 @@ bool ProtocolTabs::OpenProtocolFile(const QString& path)
     // document) changes nothing open.
     ReadFailure failure;
     const std::optional<QByteArray> bytes = readReportFile(path, &failure);
-    std::unique_ptr<QTextDocument> document =
-        bytes ? ReportEditor::readDocument(*bytes, RichEditReport->font()) : nullptr;
-    if (!document) {
-        dialogs().showError(dialogParent(), QString(),
-                            openFailureText(path, bytes ? sharedTexts().NotRtf : failure.text));
+    if (!bytes) {
+        dialogs().showError(dialogParent(), QString(), openFailureText(path, failure.text));
         return false;
     }
-    // The document holds the editor's RTF of the file, not the file's bytes.
-    auto stream = std::make_unique<TMyStream>();
-    stream->setBytes(rtfOf(*document));
-    stream->FileName = QFileInfo(path).absoluteFilePath();
-    stream->Modified = false;
-    addTab(std::move(stream), std::move(document), QFileInfo(path).fileName());
+    reads_->start(
+        // The tab holds the editor's RTF of the file, not the file's bytes.
+        [bytes = *bytes, font = RichEditReport->font(), page = PageSetup.rtfPageSetup()] {
+            return readForTab(ReportEditor::readDocument(bytes, font), page);
+        },
+        [this, path](ReadProtocol& made) {
+            if (!made.document) {
+                dialogs().showError(dialogParent(), QString(), openFailureText(path, sharedTexts().NotRtf));
+                return;
+            }
+            auto stream = std::make_unique<TMyStream>();
+            stream->setBytes(made.rtf);
+            stream->FileName = QFileInfo(path).absoluteFilePath();
+            stream->Modified = false;
+            addTab(std::move(stream), std::move(made.document), QFileInfo(path).fileName());
+        });
     return true;
 }
 
@@ -524,20 +605,29 @@ void ProtocolTabs::ActionSaveAsOne()
         documents << stream->bytes();
     QString reason;
     const QByteArray joined = joinRtfDocuments(documents, &reason);
-    std::unique_ptr<QTextDocument> document =
-        joined.isEmpty() ? nullptr : ReportEditor::readDocument(joined, RichEditReport->font());
-    if (!document) {
+    if (joined.isEmpty()) {
         reportSaveError(path, reason);
-        return;
-    }
-    SaveFailure failure;
-    if (!saveWholeFile(path, rtfOf(*document), &failure)) {
-        reportSaveError(path, failure);
         return;
     }
     // The editor goes on showing the selected tab's protocol: a tab bar
     // always shows one tab selected, and an editor showing anything else
     // under it would be taken for that protocol.
+    reads_->start(
+        [joined, font = RichEditReport->font(), page = PageSetup.rtfPageSetup()] {
+            ReadProtocol made;
+            if (const std::unique_ptr<QTextDocument> document = ReportEditor::readDocument(joined, font))
+                made.rtf = writeRtf(*document, page);
+            return made;
+        },
+        [this, path](ReadProtocol& made) {
+            if (made.rtf.isEmpty()) {
+                reportSaveError(path, QString());
+                return;
+            }
+            SaveFailure failure;
+            if (!saveWholeFile(path, made.rtf, &failure))
+                reportSaveError(path, failure);
+        });
 }
 
 bool ProtocolTabs::askAndSave(int index)
@@ -576,6 +666,8 @@ void ProtocolTabs::ActionCloseProtocolExecute()
 
 bool ProtocolTabs::closeAll()
 {
+    // FormCloseQuery settles the reads first: no protocol being read is
+    // left out of the questions or the close.
     if (!FormCloseQuery())
         return false;
     {
@@ -592,6 +684,7 @@ bool ProtocolTabs::closeAll()
 
 bool ProtocolTabs::FormCloseQuery()
 {
+    settle();
     for (int index = 0; index < count(); ++index)
         if (streams_[size_t(index)]->Modified && !askAndSave(index))
             return false;

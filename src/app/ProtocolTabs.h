@@ -5,6 +5,7 @@
 #include "common/RtfWriter.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QMarginsF>
 #include <QObject>
 #include <QPoint>
@@ -13,9 +14,11 @@
 #include <QTextBrowser>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class MainWindowTexts;
+class ProtocolReads;
 class QAction;
 class QDragEnterEvent;
 class QDragMoveEvent;
@@ -28,33 +31,50 @@ class QTabBar;
 class QTextDocument;
 class QWidget;
 
-// The report editor: read-only, shows one protocol; every module writes its
-// new protocol into it. Copy and select all work; nothing dropped on it is
-// taken (neither by it nor by the window behind it).
+// A module's new protocol as it wrote it: the RTF, and the picture for
+// each marker the RTF holds where one belongs.
+struct ProtocolDraft {
+    struct Picture {
+        QString marker;
+        QImage image;  // null: the marker goes, with no picture
+    };
+    QByteArray rtf;
+    std::vector<Picture> pictures;
+};
+
+// The report editor: read-only, shows one protocol. Every module writes its
+// new protocol to it, which becomes a tab when the main window adds it.
 //
 // A document is never read while the editor shows it: the view lays its
 // document out again after every change, so a protocol read into it piece
 // by piece would cost the square of its length. Each protocol is read into
-// a document of its own that no view lays out, then shown whole.
+// a document of its own that no view lays out (off the window's thread),
+// then shown whole.
 class ReportEditor : public QTextBrowser {
     Q_OBJECT
 public:
     explicit ReportEditor(QWidget* parent = nullptr);
     ~ReportEditor() override;
-    // Replaces the whole content by the RTF text, read into a new document
-    // that the editor keeps until it is taken; false (content emptied)
-    // when the text is no RTF the reader understands.
-    bool setReportRtf(const QByteArray& rtf);
+    // A module's new protocol: its RTF, replacing any not added yet. It is
+    // read with its pictures when the main window adds it as a tab; the
+    // editor goes on showing what it shows.
+    void writeProtocol(const QByteArray& rtf);
+    // The picture for a marker of the protocol just written (a chart's,
+    // drawn in memory); a null one removes the marker.
+    void placePicture(const QString& marker, const QImage& picture);
+    // The protocol written and not added yet, the caller's from now on.
+    std::optional<ProtocolDraft> takeDraft();
     // The document of some RTF text as the editor shows it (its font, no
     // undo), laid out by nobody; null when it is no RTF the reader
     // understands. Any thread may read one.
     static std::unique_ptr<QTextDocument> readDocument(const QByteArray& rtf, const QFont& font);
+    // A draft's document with its pictures placed; an empty document when
+    // its RTF is none the reader understands. Any thread may make one.
+    static std::unique_ptr<QTextDocument> draftDocument(const ProtocolDraft& draft, const QFont& font);
     // Shows a document the caller keeps, and keeps alive while it is shown;
     // null shows an empty one.
     void showDocument(QTextDocument* document);
-    // The document shown, the caller's from now on; the editor goes on
-    // showing it. One the editor does not own (a tab's) is copied first, and
-    // the copy is shown.
+    // A copy of the document shown, which the editor shows from now on.
     std::unique_ptr<QTextDocument> takeDocument();
 
 protected:
@@ -64,8 +84,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    std::unique_ptr<QTextDocument> blank_;   // shown while there is nothing
-    std::unique_ptr<QTextDocument> written_; // the last one setReportRtf read, until taken
+    std::unique_ptr<QTextDocument> blank_;  // shown while there is nothing
+    std::optional<ProtocolDraft> draft_;
 };
 
 // The page of the protocols: margins in hundredths of a millimetre, the
@@ -130,21 +150,30 @@ public:
     // Selects a tab and shows its protocol.
     void select(int index);
 
-    // A module has just written its protocol into the editor: it becomes a
-    // new modified tab "Протокол №<tabs + 1>".
+    // A module has just written its protocol to the editor: it becomes a
+    // new modified tab "Протокол №<tabs before it + 1>" once read. A module
+    // that wrote none gives a copy of what the editor shows, at once.
     void AddCreatedProtocol();
     // The open dialog, then OpenProtocolFile.
     void ActionOpenProtocolExecute();
-    // A report file as a new tab; an unreadable file gives the file-error
-    // box and leaves the open protocols as they were.
+    // A report file as a new tab once read; a file that cannot be read
+    // gives the file-error box at once (false), one that holds no RTF the
+    // reader understands once read; either leaves the open protocols as
+    // they were.
     bool OpenProtocolFile(const QString& path);
+    // Protocols being read (created, opened, joined) that are not tabs or
+    // files yet.
+    int reading() const;
+    // Waits for every protocol being read and adds (or saves) each: the
+    // tabs are then all there are.
+    void settle();
     // The selected protocol to a file chosen in the save dialog. False when
     // the dialog was cancelled or the file could not be written (reported);
     // then the tab keeps its caption, name and Modified.
     bool ActionSaveProtocol();
-    // All protocols joined, each on new pages, into one file; the tabs and
-    // the editor stay as they were. A failure is reported and leaves no
-    // file and no change behind.
+    // All protocols joined, each on new pages, into one file once read; the
+    // tabs and the editor stay as they were. A failure is reported and
+    // leaves no file and no change behind.
     void ActionSaveAsOne();
     // Closes the selected tab, asking first when it has unsaved changes.
     void ActionCloseProtocolExecute();
@@ -163,8 +192,9 @@ public:
     void ActionPrintProtocolExecute();
     void ProtocolPageSetupAccept();
 
-    // The protocols with unsaved changes, in tab order, by caption: what is
-    // kept when the program is ended with nobody to ask.
+    // The protocols with unsaved changes, in tab order, by caption, then
+    // those created and still being read: what is kept when the program is
+    // ended with nobody to ask.
     std::vector<KeptProtocol> unsavedProtocols() const;
     // A kept protocol as a new modified tab named by its caption (no file),
     // as a created one is; false, adding nothing, when it is no RTF the
@@ -214,4 +244,6 @@ private:
     QAction* close_ = nullptr;
     QAction* saveAsOne_ = nullptr;
     QAction* print_ = nullptr;
+    // Last, so it goes first: its end waits for the reads under way.
+    std::unique_ptr<ProtocolReads> reads_;
 };

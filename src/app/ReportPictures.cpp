@@ -34,42 +34,28 @@ bool selectsMarker(const QTextCursor& cursor)
            && !QTextCursor(block).currentTable();
 }
 
-} // namespace
-
-bool TIRichEditOle::isMarker(const QString& paragraph)
+// The marker paragraph's text selected; a null cursor when there is none.
+QTextCursor markerSelection(QTextDocument& document, const QString& marker)
 {
-    static const QRegularExpression marker(QStringLiteral("^#Pic[0-9]*$"));
-    return marker.match(paragraph).hasMatch();
-}
-
-bool TIRichEditOle::selectMarker(QTextEdit& editor, const QString& marker)
-{
-    if (!isMarker(marker))
-        return false;
+    if (!TIRichEditOle::isMarker(marker))
+        return {};
     // The frame's own rule: a marker is a whole paragraph outside any table,
     // so a table cell holding a user's "#Pic" never becomes a picture.
-    const int position = RtfFrame::pictureMarkerPosition(*editor.document(), marker);
+    const int position = RtfFrame::pictureMarkerPosition(document, marker);
     if (position < 0)
-        return false;
-    QTextCursor cursor(editor.document()->findBlock(position));
+        return {};
+    QTextCursor cursor(document.findBlock(position));
     cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    editor.setTextCursor(cursor);
-    return true;
+    return cursor;
 }
 
-void TIRichEditOle::InsertBitmap(const QImage& bitmap)
+// The picture in place of the cursor's selection (or at it).
+void insertPicture(QTextCursor& cursor, const QImage& bitmap)
 {
-    if (!control_ || bitmap.isNull())
-        return;
-    QTextDocument& document = *control_->document();
-    QTextCursor cursor = control_->textCursor();
-    if (!selectsMarker(cursor))
-        cursor.clearSelection();
-
     const QUrl name = freshPictureName();
     // A deep copy: the document's picture must not follow later changes
     // of the caller's image.
-    document.addResource(QTextDocument::ImageResource, name, bitmap.copy());
+    cursor.document()->addResource(QTextDocument::ImageResource, name, bitmap.copy());
     QTextImageFormat format;
     format.setName(name.toString());
     format.setWidth(bitmap.width());
@@ -80,25 +66,44 @@ void TIRichEditOle::InsertBitmap(const QImage& bitmap)
     cursor.insertImage(format);
     // What is written after the picture is text again, not another picture.
     cursor.setCharFormat(textFormat);
-    control_->setTextCursor(cursor);
 }
 
-bool replaceProtocolMarker(QTextEdit& editor, TIRichEditOle& ole, const QString& marker, const QImage& picture)
+} // namespace
+
+bool TIRichEditOle::isMarker(const QString& paragraph)
 {
-    if (!TIRichEditOle::selectMarker(editor, marker))
+    static const QRegularExpression marker(QStringLiteral("^#Pic[0-9]*$"));
+    return marker.match(paragraph).hasMatch();
+}
+
+bool TIRichEditOle::selectMarker(QTextEdit& editor, const QString& marker)
+{
+    const QTextCursor cursor = markerSelection(*editor.document(), marker);
+    if (cursor.isNull())
         return false;
-    ole.InsertBitmap(picture);
-    editor.setTextCursor(QTextCursor(editor.document()));
+    editor.setTextCursor(cursor);
     return true;
 }
 
-void placeProtocolPicture(QTextEdit& editor, TIRichEditOle& ole, const QString& marker, const QImage& picture)
+void TIRichEditOle::InsertBitmap(const QImage& bitmap)
 {
-    if (!picture.isNull()) {
-        replaceProtocolMarker(editor, ole, marker, picture);
+    if (!control_ || bitmap.isNull())
         return;
-    }
-    if (TIRichEditOle::selectMarker(editor, marker))
-        editor.textCursor().removeSelectedText();
-    editor.setTextCursor(QTextCursor(editor.document()));
+    QTextCursor cursor = control_->textCursor();
+    if (!selectsMarker(cursor))
+        cursor.clearSelection();
+    insertPicture(cursor, bitmap);
+    control_->setTextCursor(cursor);
+}
+
+bool placeProtocolPicture(QTextDocument& document, const QString& marker, const QImage& picture)
+{
+    QTextCursor cursor = markerSelection(document, marker);
+    if (cursor.isNull())
+        return false;
+    if (picture.isNull())
+        cursor.removeSelectedText();
+    else
+        insertPicture(cursor, picture);
+    return true;
 }

@@ -3,13 +3,14 @@
 #include <QString>
 
 class QImage;
+class QTextDocument;
 class QTextEdit;
 
-// Puts pictures into the report editor. A protocol writer loads its RTF into
-// the editor, selects the marker paragraph it wrote where a picture belongs
-// ("#Pic", "#Pic1", "#Pic2"), calls InsertBitmap and sets the selection start
-// back to 0. The picture becomes part of the editor's document and so of the
-// RTF written from it.
+// Puts pictures into a text editor's document at the marker paragraph a
+// protocol writer wrote where a picture belongs ("#Pic", "#Pic1", "#Pic2"):
+// select it, then InsertBitmap. The picture becomes part of the document and
+// so of the RTF written from it. A protocol being created gets its pictures
+// by placeProtocolPicture, on the document read for its tab.
 class TIRichEditOle {
 public:
     explicit TIRichEditOle(QTextEdit* control) : control_(control) {}
@@ -32,10 +33,9 @@ private:
     QTextEdit* control_;
 };
 
-// The picture step: selects the program's marker paragraph in the editor,
-// lets ole replace it by the picture and puts the selection start back to
-// 0. False (nothing inserted) when the document holds no such paragraph.
-bool replaceProtocolMarker(QTextEdit& editor, TIRichEditOle& ole, const QString& marker, const QImage& picture);
-// A chart's picture at its marker; a chart with no area gives no picture,
-// and its marker then goes rather than stand in the report as text.
-void placeProtocolPicture(QTextEdit& editor, TIRichEditOle& ole, const QString& marker, const QImage& picture);
+// The picture step of a protocol's document: the program's marker
+// paragraph becomes the picture (a copy at the image's own size); a null
+// picture (a chart with no area) removes the marker rather than leave it in
+// the report as text. False (nothing changed) when the document holds no
+// such marker. Works on a document no view shows, on any thread.
+bool placeProtocolPicture(QTextDocument& document, const QString& marker, const QImage& picture);

@@ -2,7 +2,6 @@
 
 #include "app/ModuleProtocolHead.h"
 #include "app/ProtocolTabs.h"
-#include "app/ReportPictures.h"
 #include "app/SharedTexts.h"
 #include "app/TXQ2FormMain.h"
 #include "curpro/CurProChart.h"
@@ -78,11 +77,10 @@ void TFormCurPro::CreateProtocol()
     CurProProtocolInput input = curProProtocolInput(*this, QDateTime::currentDateTime());
     readMainWindowProtocolHead(input);
     ReportEditor& editor = *XQ2FormMain->RichEditReport;
-    editor.setReportRtf(curProProtocolRtf(input));
+    editor.writeProtocol(curProProtocolRtf(input));
 
     // Drawn in memory at the chart's size on screen, the user's zoom
     // undone, so the picture shows the characteristics whole on the scale
     // chosen.
-    placeProtocolPicture(editor, *XQ2FormMain->RichEditOle, QStringLiteral("#Pic"),
-                         ChartChar->picture(ChartChar->size()));
+    editor.placePicture(QStringLiteral("#Pic"), ChartChar->picture(ChartChar->size()));
 }

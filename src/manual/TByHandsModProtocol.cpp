@@ -3,7 +3,6 @@
 #include "manual/TByHandsMod.h"
 
 #include "app/ProtocolTabs.h"
-#include "app/ReportPictures.h"
 #include "app/SetupModuleWindow.h"
 #include "app/SharedTexts.h"
 #include "app/TXQ2FormMain.h"
@@ -70,7 +69,6 @@ void TByHandsMod::CreateProtocol()
     input.appTitle = XQ2FormMain->windowTitle();
     DFrameProgram->WriteProtocolTable(input.discreteTable);
     const QByteArray rtf = buildManualProtocol(input, sharedTexts(), manualProtocolTexts());
-    XQ2FormMain->RichEditReport->setReportRtf(rtf);
-    replaceProtocolMarker(*XQ2FormMain->RichEditReport, *XQ2FormMain->RichEditOle, QStringLiteral("#Pic"),
-                          protocolPicture());
+    XQ2FormMain->RichEditReport->writeProtocol(rtf);
+    XQ2FormMain->RichEditReport->placePicture(QStringLiteral("#Pic"), protocolPicture());
 }

@@ -194,7 +194,7 @@ bool takeMainWindowFrame(RelayProtocolCommon& in)
 void showInReport(const QByteArray& rtf)
 {
     if (XQ2FormMain && XQ2FormMain->RichEditReport)
-        XQ2FormMain->RichEditReport->setReportRtf(rtf);
+        XQ2FormMain->RichEditReport->writeProtocol(rtf);
 }
 
 } // namespace RelayProtocol

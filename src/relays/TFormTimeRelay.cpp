@@ -2,7 +2,6 @@
 
 #include "app/InputEvents.h"
 #include "app/ProtocolTabs.h"
-#include "app/ReportPictures.h"
 #include "app/SharedTexts.h"
 #include "app/TXQ2FormMain.h"
 #include "common/IniFile.h"
@@ -459,7 +458,7 @@ void TFormTimeRelay::CreateProtocol()
     // Drawn in the screen's window and text colours, as the window shows them.
     const QImage diagram =
         timingDiagramPicture(input, sharedTexts(), TimingDiagramColours::of(QApplication::palette()));
-    replaceProtocolMarker(*XQ2FormMain->RichEditReport, *XQ2FormMain->RichEditOle, QStringLiteral("#Pic"), diagram);
+    XQ2FormMain->RichEditReport->placePicture(QStringLiteral("#Pic"), diagram);
 }
 
 // ---- the run.

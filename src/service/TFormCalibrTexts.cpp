@@ -126,5 +126,5 @@ void TFormCalibr::CreateProtocol()
         return;
     const QByteArray rtf =
         calibrationProtocolRtf(protocolInput(QDateTime::currentDateTime()), sharedTexts(), ProtocolHeadings);
-    XQ2FormMain->RichEditReport->setReportRtf(rtf);
+    XQ2FormMain->RichEditReport->writeProtocol(rtf);
 }

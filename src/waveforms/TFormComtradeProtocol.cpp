@@ -2,7 +2,6 @@
 
 #include "app/ModuleProtocolHead.h"
 #include "app/ProtocolTabs.h"
-#include "app/ReportPictures.h"
 #include "app/SharedTexts.h"
 #include "app/TXQ2FormMain.h"
 #include "app/TDFrameProgram.h"
@@ -64,12 +63,10 @@ void TFormComtrade::CreateProtocol()
     DigigramProtocolInput input = digigramProtocolInput(*this, QDateTime::currentDateTime());
     readMainWindowProtocolHead(input);
     ReportEditor& editor = *XQ2FormMain->RichEditReport;
-    editor.setReportRtf(digigramProtocolRtf(input));
+    editor.writeProtocol(digigramProtocolRtf(input));
 
     // Each chart is drawn in memory as it is shown (the set or the result
     // view, the zoom); no picture file is written.
     for (int c = 0; c < 2; ++c)
-        placeProtocolPicture(editor, *XQ2FormMain->RichEditOle, DigigramPictureMarkers[c],
-                             chart(c)->picture(chart(c)->size()));
-    editor.setTextCursor(QTextCursor(editor.document()));
+        editor.placePicture(DigigramPictureMarkers[c], chart(c)->picture(chart(c)->size()));
 }

@@ -2,7 +2,6 @@
 
 #include "app/ModuleProtocolHead.h"
 #include "app/ProtocolTabs.h"
-#include "app/ReportPictures.h"
 #include "app/SharedTexts.h"
 #include "app/TXQ2FormMain.h"
 #include "app/TDFrameProgram.h"
@@ -84,15 +83,13 @@ void TFormHarmonic::CreateProtocol()
     HarmonicProtocolInput input = harmonicProtocolInput(*this, QDateTime::currentDateTime());
     readMainWindowProtocolHead(input);
     ReportEditor& editor = *XQ2FormMain->RichEditReport;
-    editor.setReportRtf(harmonicProtocolRtf(input));
+    editor.writeProtocol(harmonicProtocolRtf(input));
 
     // Each chart is drawn in memory as it is shown (the set or the result
     // view, the visible components); no picture file is written.
     for (int c = 0; c < 2; ++c) {
         if (input.channels[c].rows.isEmpty())
             continue;
-        placeProtocolPicture(editor, *XQ2FormMain->RichEditOle, HarmonicPictureMarkers[c],
-                             chart(c)->picture(chart(c)->size()));
+        editor.placePicture(HarmonicPictureMarkers[c], chart(c)->picture(chart(c)->size()));
     }
-    editor.setTextCursor(QTextCursor(editor.document()));
 }

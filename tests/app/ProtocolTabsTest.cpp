@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -212,10 +213,28 @@ struct ProtocolTabsTest : ::testing::Test {
     void TearDown() override { sharedTexts().resetToBuiltIn(); }
 
     // A module writes its protocol into the editor, then "Создать протокол".
-    void create(const QString& text)
+    void create(const QString& text) { createRtf(rtfText(text)); }
+    // The same with the module's own RTF and the pictures for its markers.
+    void createRtf(const QByteArray& rtf, const QImage& picture = QImage())
     {
-        ASSERT_TRUE(tabs.RichEditReport->setReportRtf(rtfText(text)));
+        tabs.RichEditReport->writeProtocol(rtf);
+        if (!picture.isNull())
+            tabs.RichEditReport->placePicture(QStringLiteral("#Pic"), picture);
         tabs.AddCreatedProtocol();
+        tabs.settle();
+    }
+    // "Открыть протокол" on a file, until its tab is there (or refused).
+    bool open(const QString& file)
+    {
+        const bool started = tabs.OpenProtocolFile(file);
+        tabs.settle();
+        return started;
+    }
+    // "Сохранить все в один", until the joined file is written (or refused).
+    void saveAllInOne()
+    {
+        tabs.ActionSaveAsOne();
+        tabs.settle();
     }
     QStringList captions() const
     {
@@ -290,7 +309,7 @@ TEST_F(ProtocolTabsTest, ModifiedThroughCreateSaveAndOpen)
     EXPECT_EQ(captions(), QStringList{"second.rtf"});
     EXPECT_EQ(readAll(path(QStringLiteral("second.rtf"))), tabs.stream(0).bytes());
 
-    ASSERT_TRUE(tabs.OpenProtocolFile(Fixtures + "/relay-k1.rtf"));
+    ASSERT_TRUE(open(Fixtures + "/relay-k1.rtf"));
     EXPECT_EQ(captions(), (QStringList{"second.rtf", "relay-k1.rtf"}));
     EXPECT_EQ(tabs.selected(), 1);
     EXPECT_FALSE(tabs.stream(1).Modified);
@@ -382,7 +401,7 @@ TEST_F(ProtocolTabsTest, QuestionsBeforeTheEnd)
             closeWithoutSaving();
             QFile::remove(path(QStringLiteral("saved.xq1")));
             create(QStringLiteral("a"));
-            ASSERT_TRUE(tabs.OpenProtocolFile(Fixtures + "/relay-k1.rtf"));  // saved: never asked about
+            ASSERT_TRUE(open(Fixtures + "/relay-k1.rtf"));  // saved: never asked about
             create(QStringLiteral("b"));
             dialogs.answers = c.answers;
             dialogs.files = c.files;
@@ -407,7 +426,7 @@ TEST_F(ProtocolTabsTest, QuestionsBeforeTheEnd)
         SCOPED_TRACE(end.name);
         closeWithoutSaving();
         EXPECT_TRUE(end.ask());
-        ASSERT_TRUE(tabs.OpenProtocolFile(Fixtures + "/relay-k1.rtf"));
+        ASSERT_TRUE(open(Fixtures + "/relay-k1.rtf"));
         EXPECT_TRUE(end.ask());
         EXPECT_EQ(tabs.count(), end.closes ? 0 : 1);
         EXPECT_TRUE(dialogs.questions.empty());
@@ -458,6 +477,7 @@ TEST_F(ProtocolTabsTest, FileThatIsNoProtocolChangesNothingOpen)
         SCOPED_TRACE(file.toStdString());
         dialogs.files = {file};
         tabs.ActionOpenProtocolExecute();
+        tabs.settle();
         EXPECT_TRUE(dialogs.errors().last().startsWith(QStringLiteral("Ошибка при открытии файла!\n") + file));
         EXPECT_EQ(captions(), QStringList{"Протокол №1"});
         EXPECT_EQ(tabs.stream(0).bytes(), before);
@@ -505,7 +525,8 @@ TEST_F(ProtocolTabsTest, AProtocolNotOpenedIsNamedWithTheReason)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
         dialogs.reset();
-        EXPECT_FALSE(tabs.OpenProtocolFile(c.file));
+        open(c.file);
+        EXPECT_EQ(tabs.count(), 0);
         EXPECT_EQ(dialogs.errors(), QStringList{QStringLiteral("Ошибка при открытии файла!\n%1\n%2")
                                                     .arg(QDir::toNativeSeparators(c.file), c.reason)});
     }
@@ -524,7 +545,8 @@ TEST_F(ProtocolTabsTest, AProtocolNotOpenedIsNamedWithTheReason)
     for (const Case& c : englishCases) {
         SCOPED_TRACE(c.file.toStdString());
         dialogs.reset();
-        EXPECT_FALSE(tabs.OpenProtocolFile(c.file));
+        open(c.file);
+        EXPECT_EQ(tabs.count(), 0);
         EXPECT_EQ(dialogs.errors(), QStringList{QStringLiteral("The file cannot be opened!\n%1\n%2")
                                                     .arg(QDir::toNativeSeparators(c.file), c.reason)});
     }
@@ -536,7 +558,7 @@ TEST_F(ProtocolTabsTest, DraggedTabsTakeTheirDocumentsAlong)
     create(QStringLiteral("A"));
     create(QStringLiteral("B"));
     create(QStringLiteral("C"));
-    ASSERT_TRUE(tabs.OpenProtocolFile(Fixtures + "/relay-k1.rtf"));
+    ASSERT_TRUE(open(Fixtures + "/relay-k1.rtf"));
     tabs.TabSetReport->moveTab(0, 3);
     tabs.TabSetReport->moveTab(3, 1);
     EXPECT_EQ(captions(), (QStringList{"Протокол №2", "Протокол №1", "Протокол №3", "relay-k1.rtf"}));
@@ -557,7 +579,7 @@ TEST_F(ProtocolTabsTest, SaveAllInOneGivesEachProtocolItsPages)
             create(QStringLiteral("Document %1").arg(i));
         const QString joined = path(QStringLiteral("joined-%1.xq1").arg(documents));
         dialogs.files = {joined};
-        tabs.ActionSaveAsOne();
+        saveAllInOne();
         ASSERT_TRUE(QFile::exists(joined));
         EXPECT_TRUE(dialogs.errors().isEmpty());
 
@@ -574,7 +596,7 @@ TEST_F(ProtocolTabsTest, SaveAllInOneGivesEachProtocolItsPages)
         EXPECT_EQ(shown(), lines.last());
 
         // A page per protocol when the joined file is printed.
-        ASSERT_TRUE(tabs.OpenProtocolFile(joined));
+        ASSERT_TRUE(open(joined));
         const QString pdf = path(QStringLiteral("joined-%1.pdf").arg(documents));
         dialogs.onPrinter = [&](QPrinter& printer) {
             printer.setOutputFormat(QPrinter::PdfFormat);
@@ -614,7 +636,7 @@ TEST_F(ProtocolTabsTest, ASaveOnAFullDiskIsReportedAndKeepsTheProtocolUnsaved)
         EXPECT_EQ(tabs.stream(i).FileName, tabs.caption(i));
     }
     dialogs.files = {target};
-    tabs.ActionSaveAsOne();
+    saveAllInOne();
     EXPECT_EQ(dialogs.errors(), QStringList{told});
     EXPECT_EQ(disk.readFile(QStringLiteral("old.xq1")), QByteArray("old protocol"));
 }
@@ -632,13 +654,13 @@ TEST_F(ProtocolTabsTest, SaveAllInOneThatFailsLeavesNoFile)
     }
     tabs.stream(1).setBytes("damaged");
     dialogs.files = {existing};
-    tabs.ActionSaveAsOne();
+    saveAllInOne();
     EXPECT_EQ(readAll(existing), QByteArray("old protocol"));
 
     tabs.stream(1).setBytes(rtfText(QStringLiteral("second")));
     dialogs.files = {path(QStringLiteral("missing/joined.xq1")), QString()};
-    tabs.ActionSaveAsOne();
-    tabs.ActionSaveAsOne();  // cancelled: nothing at all
+    saveAllInOne();
+    saveAllInOne();  // cancelled: nothing at all
 
     EXPECT_EQ(dialogs.errors().size(), 2);
     EXPECT_EQ(folder(), QStringList{"old.xq1"});
@@ -701,14 +723,10 @@ TEST_F(ProtocolTabsTest, PrintingUsesThePageSetupMargins)
 // A protocol with a picture, as a module makes it, prints its picture.
 TEST_F(ProtocolTabsTest, PrintedProtocolShowsItsPicture)
 {
-    ASSERT_TRUE(tabs.RichEditReport->setReportRtf(
-        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Tahoma;}}\\pard before\\par\\qc #Pic\\par\\pard after\\par}"));
-    TIRichEditOle ole(tabs.RichEditReport);
-    ASSERT_TRUE(TIRichEditOle::selectMarker(*tabs.RichEditReport, QStringLiteral("#Pic")));
     QImage diagram(120, 80, QImage::Format_RGB32);
     diagram.fill(QColor(0, 90, 200));
-    ole.InsertBitmap(diagram);
-    tabs.AddCreatedProtocol();
+    createRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Tahoma;}}\\pard before\\par\\qc #Pic\\par\\pard after\\par}",
+              diagram);
     EXPECT_EQ(shown(), QStringLiteral("before\n\uFFFC\nafter"));
 
     const QString pdf = path(QStringLiteral("picture.pdf"));
@@ -883,10 +901,6 @@ TEST_P(ProtocolTabsOnAFullDisk, PrintingToAPdfIsReportedAndKeepsTheOldPdf)
     };
 
     // A picture of noise, which no compression makes smaller than the disk.
-    ASSERT_TRUE(tabs.RichEditReport->setReportRtf(
-        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Tahoma;}}\\pard noise\\par\\qc #Pic\\par}"));
-    TIRichEditOle ole(tabs.RichEditReport);
-    ASSERT_TRUE(TIRichEditOle::selectMarker(*tabs.RichEditReport, QStringLiteral("#Pic")));
     QImage noise(600, 600, QImage::Format_RGB32);
     quint32 seed = 12345;
     for (int y = 0; y < noise.height(); ++y)
@@ -894,8 +908,7 @@ TEST_P(ProtocolTabsOnAFullDisk, PrintingToAPdfIsReportedAndKeepsTheOldPdf)
             seed = seed * 1664525u + 1013904223u;
             noise.setPixel(x, y, seed >> 8);
         }
-    ole.InsertBitmap(noise);
-    tabs.AddCreatedProtocol();
+    createRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Tahoma;}}\\pard noise\\par\\qc #Pic\\par}", noise);
 
     const QString told = QStringLiteral("Не удалось напечатать протокол.\n") + target
                          + QStringLiteral("\nНедостаточно места на диске.");
@@ -936,7 +949,7 @@ TEST_F(ProtocolTabsTest, PrintsThePageRangeChosen)
 {
     create(QStringLiteral("first"));
     const QByteArray three = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Tahoma;}}\\pard\\f0\\fs20 one\\par\\page two\\par\\page three\\par}";
-    ASSERT_TRUE(tabs.RichEditReport->setReportRtf(three));
+    createRtf(three);
     const struct {
         int from, to, pages;
     } cases[] = {{0, 0, 3}, {2, 3, 2}, {2, 2, 1}, {3, 9, 1}};
@@ -980,8 +993,7 @@ TEST_F(ProtocolTabsTest, EditorLinesUpTheHeaderValues)
     tabs.widget()->resize(1000, 700);
     tabs.widget()->show();
     const QByteArray frame = readAll(QStringLiteral(KELVARY_TEST_DATA "/rtf/frame.rtf"));
-    ASSERT_TRUE(tabs.RichEditReport->setReportRtf(frame));
-    tabs.AddCreatedProtocol();
+    createRtf(frame);
     const QList<qreal> created = valueColumns();
     ASSERT_EQ(created.size(), 2);
     EXPECT_DOUBLE_EQ(created[0], created[1]);
@@ -989,7 +1001,7 @@ TEST_F(ProtocolTabsTest, EditorLinesUpTheHeaderValues)
 
     dialogs.files = {path(QStringLiteral("header.xq1"))};
     ASSERT_TRUE(tabs.ActionSaveProtocol());
-    ASSERT_TRUE(tabs.OpenProtocolFile(path(QStringLiteral("header.xq1"))));
+    ASSERT_TRUE(open(path(QStringLiteral("header.xq1"))));
     EXPECT_EQ(valueColumns(), created);
 }
 
@@ -1059,7 +1071,7 @@ public:
     QWidget* widget() override { return this; }
     void CreateProtocol() override
     {
-        XQ2FormMain->RichEditReport->setReportRtf(rtfText(QStringLiteral("manual %1").arg(++written)));
+        XQ2FormMain->RichEditReport->writeProtocol(rtfText(QStringLiteral("manual %1").arg(++written)));
     }
     int written = 0;
 };
@@ -1079,7 +1091,7 @@ TEST_F(ProtocolTabsTest, NoStepReadsIntoTheDocumentShown)
     };
     const std::vector<Step> steps = {
         {"create", [&] { create(QStringLiteral("two")); }, QStringLiteral("two")},
-        {"open", [&] { ASSERT_TRUE(tabs.OpenProtocolFile(Fixtures + "/relay-k1.rtf")); },
+        {"open", [&] { ASSERT_TRUE(open(Fixtures + "/relay-k1.rtf")); },
          QStringLiteral("Протокол проверки\nRelay K1")},
         {"switch", [&] { tabs.select(0); }, QStringLiteral("one")},
         {"recover", [&] { ASSERT_TRUE(tabs.addRecoveredProtocol({QStringLiteral("kept"), rtfText("kept"), {}})); },
@@ -1088,8 +1100,13 @@ TEST_F(ProtocolTabsTest, NoStepReadsIntoTheDocumentShown)
              dialogs.answers = {Dialogs::Answer::No};
              tabs.ActionCloseProtocolExecute();
          }, QStringLiteral("Протокол проверки\nRelay K1")},
-        {"module writes", [&] { ASSERT_TRUE(tabs.RichEditReport->setReportRtf(rtfText("written"))); },
-         QStringLiteral("written")},
+        // What a module writes is shown once it is a tab, not before.
+        {"module writes", [&] { tabs.RichEditReport->writeProtocol(rtfText("written")); },
+         QStringLiteral("Протокол проверки\nRelay K1")},
+        {"added", [&] {
+             tabs.AddCreatedProtocol();
+             tabs.settle();
+         }, QStringLiteral("written")},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -1128,10 +1145,106 @@ TEST_F(ProtocolTabsTest, EachTabKeepsItsDocumentAcrossSwitches)
     }
     EXPECT_EQ(shown(), QStringLiteral("one"));
     // A protocol a module writes meanwhile leaves the tabs' documents alone.
-    ASSERT_TRUE(tabs.RichEditReport->setReportRtf(rtfText("new")));
+    tabs.RichEditReport->writeProtocol(rtfText("new"));
+    EXPECT_EQ(tabs.RichEditReport->document(), documents[0]);
     tabs.select(1);
     EXPECT_EQ(tabs.RichEditReport->document(), documents[1]);
     EXPECT_EQ(shown(), QStringLiteral("two"));
+}
+
+namespace {
+
+// A protocol of many paragraphs, which takes its read a while.
+QByteArray longProtocol()
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Tahoma;}}";
+    for (int i = 0; i < 20000; ++i)
+        rtf += "\\pard\\f0\\fs20 long " + QByteArray::number(i) + "\\par\n";
+    return rtf + "}";
+}
+
+// The window's thread handles its events until no protocol is being read,
+// at most a minute.
+void untilRead(const ProtocolTabs& tabs)
+{
+    QTimer wake;
+    wake.start(100);
+    QDeadlineTimer guard(60000);
+    while (tabs.reading() > 0 && !guard.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+} // namespace
+
+// Protocols are read on threads of their own while the window goes on.
+// Until read none is a tab, and a created one's RTF stands for it should
+// the program end; each becomes a tab in the order asked for, whichever
+// read ends first.
+TEST_F(ProtocolTabsTest, ProtocolsBeingReadBecomeTabsInTheOrderAsked)
+{
+    const QByteArray first = longProtocol();
+    tabs.RichEditReport->writeProtocol(first);
+    tabs.AddCreatedProtocol();
+    ASSERT_TRUE(tabs.OpenProtocolFile(Fixtures + "/relay-k1.rtf"));
+    tabs.RichEditReport->writeProtocol(rtfText("third"));
+    tabs.AddCreatedProtocol();
+
+    EXPECT_EQ(tabs.count(), 0);
+    EXPECT_EQ(tabs.reading(), 3);
+    const std::vector<KeptProtocol> kept = tabs.unsavedProtocols();
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].caption, QStringLiteral("Протокол №1"));
+    EXPECT_EQ(kept[0].rtf, first);
+    EXPECT_EQ(kept[1].caption, QStringLiteral("Протокол №3"));
+    EXPECT_EQ(kept[1].rtf, rtfText("third"));
+
+    untilRead(tabs);
+    ASSERT_EQ(tabs.reading(), 0);
+    EXPECT_EQ(captions(), (QStringList{"Протокол №1", "relay-k1.rtf", "Протокол №3"}));
+    EXPECT_EQ(tabs.selected(), 2);
+    EXPECT_EQ(shown(), QStringLiteral("third"));
+    EXPECT_TRUE(tabs.stream(0).Modified && tabs.stream(2).Modified);
+    EXPECT_FALSE(tabs.stream(1).Modified);
+    EXPECT_TRUE(documentText(tabs.stream(0).bytes()).startsWith(QStringLiteral("long 0\nlong 1\n")));
+}
+
+// Closing every tab, as the program's end does, first waits for the
+// protocols being read: each is asked about, none is lost or left behind.
+// A join being written is finished too.
+TEST_F(ProtocolTabsTest, ClosingWaitsForTheProtocolsBeingRead)
+{
+    create(QStringLiteral("saved one"));
+    const QString joined = path(QStringLiteral("joined.xq1"));
+    dialogs.files = {joined};
+    tabs.ActionSaveAsOne();
+    tabs.RichEditReport->writeProtocol(longProtocol());
+    tabs.AddCreatedProtocol();
+    tabs.RichEditReport->writeProtocol(rtfText("last"));
+    tabs.AddCreatedProtocol();
+
+    dialogs.answers = {Dialogs::Answer::No, Dialogs::Answer::No, Dialogs::Answer::No};
+    EXPECT_TRUE(tabs.closeAll());
+    const std::vector<ScriptedDialogs::Asked> asked = dialogs.asked();
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[1].caption, QStringLiteral("Протокол №2"));
+    EXPECT_EQ(asked[2].caption, QStringLiteral("Протокол №3"));
+    EXPECT_EQ(tabs.count(), 0);
+    EXPECT_EQ(tabs.reading(), 0);
+    EXPECT_TRUE(tabs.unsavedProtocols().empty());
+    EXPECT_EQ(documentText(readAll(joined)).trimmed(), QStringLiteral("saved one"));
+}
+
+// Tabs that go while protocols are being read wait for the reads and take
+// nothing of them: nothing shown, nothing leaked, no late box.
+TEST_F(ProtocolTabsTest, TabsThatGoWhileReadingTakeNothingOfTheReads)
+{
+    auto owned = std::make_unique<ProtocolTabs>(texts);
+    owned->RichEditReport->writeProtocol(longProtocol());
+    owned->AddCreatedProtocol();
+    ASSERT_TRUE(owned->OpenProtocolFile(Fixtures + "/not-rtf.xq1"));
+    owned.reset();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialogs.errors().isEmpty());
 }
 
 TEST_F(ProtocolTabsTest, ClosedProtocolsLetTheirDocumentsGo)
@@ -1152,8 +1265,9 @@ TEST_F(ProtocolTabsTest, ClosedProtocolsLetTheirDocumentsGo)
     // of theirs any more, and paints.
     QWidget window;
     auto owned = std::make_unique<ProtocolTabs>(texts, &window);
-    ASSERT_TRUE(owned->RichEditReport->setReportRtf(rtfText("kept")));
+    owned->RichEditReport->writeProtocol(rtfText("kept"));
     owned->AddCreatedProtocol();
+    owned->settle();
     const QPointer<QTextDocument> kept = owned->RichEditReport->document();
     ReportEditor* editor = owned->RichEditReport;
     owned.reset();
@@ -1181,12 +1295,14 @@ TEST(ProtocolTabsMainWindowTest, ActionsFileOpeningAndClosing)
     manual.show();
     window->CurrentModule = 1;
     window->ActionCreateProtocolExecute();
+    tabs.settle();
     ASSERT_EQ(tabs.count(), 1);
     EXPECT_EQ(window->RichEditReport->toPlainText().trimmed(), QStringLiteral("manual 1"));
     EXPECT_TRUE(window->ActionSaveProtocol->isEnabled());
     EXPECT_TRUE(window->ActionPrintProtocol->isEnabled());
 
     window->OpenDocumentFile(Fixtures + "/relay-k1.rtf");
+    tabs.settle();
     EXPECT_EQ(tabs.count(), 2);
     EXPECT_EQ(window->TabSetReport->tabText(1), QStringLiteral("relay-k1.rtf"));
 

@@ -163,6 +163,7 @@ protected:
     QList<QImage> createProtocol()
     {
         main->ActionCreateProtocolExecute();
+        main->protocols().settle();
         return pictures(*main->RichEditReport->document());
     }
 
@@ -197,14 +198,11 @@ TEST_F(CurProWindowProtocol, TheActionLeavesTheTablesAndTheChartInANewTab)
     EXPECT_TRUE(text.contains(window->pointCell(1, int(window->TestPoints.size()))));
     EXPECT_TRUE(text.contains(window->pointCell(5, 1)));
 
-    // The window's own call leaves the caret at the start.
+    // A second protocol gives a second tab with the same tables, shown from
+    // its start.
     main->RichEditReport->moveCursor(QTextCursor::End);
-    window->CreateProtocol();
+    EXPECT_EQ(createProtocol().size(), 1);
     EXPECT_EQ(main->RichEditReport->textCursor().position(), 0);
-    EXPECT_EQ(pictures(*main->RichEditReport->document()).size(), 1);
-
-    // A second protocol gives a second tab with the same tables.
-    createProtocol();
     EXPECT_EQ(main->protocols().count(), tabs + 2);
     EXPECT_EQ(paragraphs(*main->RichEditReport->document()), text);
 }
@@ -307,6 +305,8 @@ TEST_F(CurProWindowProtocol, AChartWithNoAreaLeavesNeitherPictureNorMarker)
     window->ChartChar->setMinimumSize(0, 0);
     window->ChartChar->resize(0, 0);
     window->CreateProtocol();
+    main->protocols().AddCreatedProtocol();
+    main->protocols().settle();
     EXPECT_TRUE(pictures(*main->RichEditReport->document()).isEmpty());
     EXPECT_FALSE(main->RichEditReport->toPlainText().contains(QStringLiteral("#Pic")));
     EXPECT_TRUE(paragraphs(*main->RichEditReport->document()).contains(QStringLiteral("Независимая")));

@@ -253,7 +253,7 @@ TEST_F(ManualProtocolTest, HeaderTitleAndRowLabelsFollowTheirTexts)
                     .contains(QStringLiteral("Оперативное питание:\t24\u00a0В")));
 }
 
-// The picture step on the editor: the program's marker becomes the picture;
+// The picture step on the protocol's document: the program's marker becomes the picture;
 // what the user typed ("{\b x}", "#Pic") stays text, also after the
 // editor's document is written and read again.
 TEST_F(ManualProtocolTest, PictureReplacesOnlyTheProgramsMarker)
@@ -264,20 +264,17 @@ TEST_F(ManualProtocolTest, PictureReplacesOnlyTheProgramsMarker)
     in.headerValues[3] = QStringLiteral("#Pic");
     in.headerValues[4] = QStringLiteral("#Pic");
     in.discreteTable = "{\\trowd\\cellx500\n\\pard\\intbl\n#Pic\\cell\n\\row}\\pard";
-    QTextEdit editor;
-    ASSERT_TRUE(readRtf(buildManualProtocol(in, sharedTexts(), manualProtocolTexts()), editor.document()));
-    TIRichEditOle ole(&editor);
+    QTextDocument document;
+    ASSERT_TRUE(readRtf(buildManualProtocol(in, sharedTexts(), manualProtocolTexts()), &document));
     QImage picture(40, 30, QImage::Format_RGB32);
     picture.fill(Qt::blue);
 
-    ASSERT_TRUE(replaceProtocolMarker(editor, ole, QStringLiteral("#Pic"), picture));
-    EXPECT_EQ(editor.textCursor().selectionStart(), 0);
-    EXPECT_FALSE(editor.textCursor().hasSelection());
-    EXPECT_EQ(imageCount(*editor.document()), 1);
-    EXPECT_FALSE(replaceProtocolMarker(editor, ole, QStringLiteral("#Pic"), picture));
+    ASSERT_TRUE(placeProtocolPicture(document, QStringLiteral("#Pic"), picture));
+    EXPECT_EQ(imageCount(document), 1);
+    EXPECT_FALSE(placeProtocolPicture(document, QStringLiteral("#Pic"), picture));
 
     QTextDocument again;
-    ASSERT_TRUE(readRtf(writeRtf(*editor.document()), &again));
+    ASSERT_TRUE(readRtf(writeRtf(document), &again));
     EXPECT_EQ(imageCount(again), 1);
     const QStringList text = paragraphs(again);
     EXPECT_TRUE(text.contains(QStringLiteral("Организация:\t{\\b x}\u2028Станция/подстанция:\tПС 110 кВ "
@@ -389,6 +386,10 @@ TEST_F(ManualProtocolWindowTest, CreateProtocolPutsTheDiagramInPlaceOfTheMarker)
     window->PageControlMain->setCurrentIndex(1);
 
     window->CreateProtocol();
+
+    main->protocols().AddCreatedProtocol();
+
+    main->protocols().settle();
     const QTextDocument& report = *main->RichEditReport->document();
     EXPECT_EQ(imageCount(report), 1);
     EXPECT_EQ(main->RichEditReport->textCursor().position(), 0);
@@ -409,6 +410,8 @@ TEST_F(ManualProtocolWindowTest, CreateProtocolPutsTheDiagramInPlaceOfTheMarker)
     window->PageControlMain->setCurrentIndex(2);
     window->PageControlCoordLeft->setCurrentIndex(0);
     window->CreateProtocol();
+    main->protocols().AddCreatedProtocol();
+    main->protocols().settle();
     EXPECT_EQ(imageCount(*main->RichEditReport->document()), 1);
     EXPECT_TRUE(reportText().contains(
         QStringLiteral("Протокол\u00a0Kelvary:\u00a0Ручное управление:\u00a0Автоматическое изменение")));
@@ -417,6 +420,8 @@ TEST_F(ManualProtocolWindowTest, CreateProtocolPutsTheDiagramInPlaceOfTheMarker)
         << reportText().join(u'|').toStdString();
     window->PageControlCoordLeft->setCurrentIndex(1);
     window->CreateProtocol();
+    main->protocols().AddCreatedProtocol();
+    main->protocols().settle();
     EXPECT_EQ(imageCount(*main->RichEditReport->document()), 1);
     EXPECT_TRUE(containsRun(reportText(), {QStringLiteral("Начальные"), QStringLiteral("0,00"),
                                            QStringLiteral("0,500")}))

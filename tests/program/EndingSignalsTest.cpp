@@ -44,9 +44,10 @@ TEST(EndingSignalsTest, EachEndsTheProgramKeepingItsUnsavedProtocols)
         rig.start();
         RecordingDialogs dialogs;
         ProtocolTabs& tabs = rig.mainWindow().protocols();
-        ASSERT_TRUE(tabs.RichEditReport->setReportRtf(
-            QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Tahoma;}}\\pard\\f0\\fs20 unsaved\\par}")));
+        tabs.RichEditReport->writeProtocol(
+            QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Tahoma;}}\\pard\\f0\\fs20 unsaved\\par}"));
         tabs.AddCreatedProtocol();
+        tabs.settle();
         {
             TerminationSignals termination;
             ASSERT_TRUE(termination.isInstalled());
@@ -210,11 +211,12 @@ TEST(EndingSignalsTest, DISABLED_HeldProgram)
     rig.start();
     RecordingDialogs dialogs;
     ProtocolTabs& tabs = rig.mainWindow().protocols();
-    ASSERT_TRUE(tabs.RichEditReport->setReportRtf(rtfText("first")));
+    tabs.RichEditReport->writeProtocol(rtfText("first"));
     tabs.AddCreatedProtocol();
     ASSERT_TRUE(tabs.OpenProtocolFile(QStringLiteral(KELVARY_TEST_DATA "/app/protocols/relay-k1.rtf")));
-    ASSERT_TRUE(tabs.RichEditReport->setReportRtf(rtfText("third")));
+    tabs.RichEditReport->writeProtocol(rtfText("third"));
     tabs.AddCreatedProtocol();
+    tabs.settle();
 
     TerminationSignals termination;
     ASSERT_TRUE(termination.isInstalled());

@@ -122,11 +122,12 @@ struct UnattendedEndTest : ::testing::Test {
     void openThree()
     {
         ProtocolTabs& tabs = window->protocols();
-        ASSERT_TRUE(tabs.RichEditReport->setReportRtf(rtfText("first")));
+        tabs.RichEditReport->writeProtocol(rtfText("first"));
         tabs.AddCreatedProtocol();
         ASSERT_TRUE(tabs.OpenProtocolFile(Fixtures + "/relay-k1.rtf"));
-        ASSERT_TRUE(tabs.RichEditReport->setReportRtf(rtfText("third")));
+        tabs.RichEditReport->writeProtocol(rtfText("third"));
         tabs.AddCreatedProtocol();
+        tabs.settle();
     }
     std::vector<KeptProtocol> kept() const { return ProtocolRecovery(window->recoveryFolder()).kept(); }
     IniFile options() const { return IniFile(dir.filePath(QStringLiteral("options.ini"))); }
@@ -344,8 +345,9 @@ TEST(TerminationSignalTest, SigtermEndsTheProgramAndTheNextStartOffersItsProtoco
     ProgramRig rig;
     rig.start();
     auto dialogs = std::make_unique<AnsweringDialogs>();
-    ASSERT_TRUE(rig.mainWindow().RichEditReport->setReportRtf(rtfText("unsaved")));
+    rig.mainWindow().RichEditReport->writeProtocol(rtfText("unsaved"));
     rig.mainWindow().protocols().AddCreatedProtocol();
+    rig.mainWindow().protocols().settle();
 
     {
         TerminationSignals termination;

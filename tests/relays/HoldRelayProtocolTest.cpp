@@ -501,6 +501,7 @@ TEST_F(HoldRelayWindowProtocol, CreateProtocolWritesTheWindowIntoTheReport)
     window->show();
     main->CurrentModule = 7;
     main->ActionCreateProtocolExecute();
+    main->protocols().settle();
     const ReadBack back = readBack(main->protocols().editorRtf());
     EXPECT_TRUE(back.text.contains(QStringLiteral("Реле с удержанием"))) << back.text.toStdString();
     EXPECT_TRUE(back.text.contains(QStringLiteral("ПС {7}")));

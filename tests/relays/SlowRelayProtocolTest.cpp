@@ -397,6 +397,7 @@ TEST_F(SlowRelayWindowProtocol, CreateProtocolWritesTheWindowIntoTheReport)
     window->show();
     main->CurrentModule = 6;
     main->ActionCreateProtocolExecute();
+    main->protocols().settle();
     const QString text = main->RichEditReport->toPlainText().replace(QChar(0x00A0), QLatin1Char(' '));
     EXPECT_TRUE(text.contains(QStringLiteral("Замедленные реле"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("ПС {7}")));

@@ -397,6 +397,10 @@ TEST_F(TimeRelayWindowProtocol, CreateProtocolPutsTheDiagramInPlaceOfTheMarker)
     EXPECT_EQ(in.grid.value(0).value(2), QStringLiteral("№2"));
 
     window->CreateProtocol();
+
+    main->protocols().AddCreatedProtocol();
+
+    main->protocols().settle();
     const QTextDocument& report = *main->RichEditReport->document();
     QSize picture;
     EXPECT_EQ(imageCount(report, &picture), 1);
@@ -418,6 +422,7 @@ TEST_F(TimeRelayWindowProtocol, CreateProtocolPutsTheDiagramInPlaceOfTheMarker)
     window->show();
     main->CurrentModule = 5;
     main->ActionCreateProtocolExecute();
+    main->protocols().settle();
     EXPECT_EQ(imageCount(*main->RichEditReport->document()), 1);
     EXPECT_TRUE(reportText().contains(QStringLiteral("\nKT2\n")));
 }

@@ -70,6 +70,7 @@ TEST_F(ComplexProtocolWindow, TheReportHoldsBothChartsAndTheModesAsTheGridShowsT
 
     const int tabs = main->protocols().count();
     main->ActionCreateProtocolExecute();
+    main->protocols().settle();
     EXPECT_EQ(main->protocols().count(), tabs + 1);
     const QTextDocument& report = *main->RichEditReport->document();
     const QList<QImage> images = pictures(report);
@@ -91,5 +92,7 @@ TEST_F(ComplexProtocolWindow, TheReportHoldsBothChartsAndTheModesAsTheGridShowsT
     // The window's own call leaves the caret at the start.
     main->RichEditReport->moveCursor(QTextCursor::End);
     window->CreateProtocol();
+    main->protocols().AddCreatedProtocol();
+    main->protocols().settle();
     EXPECT_EQ(main->RichEditReport->textCursor().position(), 0);
 }

@@ -398,6 +398,7 @@ TEST_F(ComtradeProtocolWindow, ReportHoldsTheChosenChannelsAndBothCharts)
     window->field(QStringLiteral("LabeledEditStancia"))->setText(QStringLiteral("#Pic1"));
     const int tabs = main->protocols().count();
     main->ActionCreateProtocolExecute();
+    main->protocols().settle();
     EXPECT_EQ(main->protocols().count(), tabs + 1);
 
     const QTextDocument& report = *main->RichEditReport->document();
@@ -420,6 +421,8 @@ TEST_F(ComtradeProtocolWindow, ReportHoldsTheChosenChannelsAndBothCharts)
     // The window's own call leaves the caret at the start.
     main->RichEditReport->moveCursor(QTextCursor::End);
     window->CreateProtocol();
+    main->protocols().AddCreatedProtocol();
+    main->protocols().settle();
     EXPECT_EQ(main->RichEditReport->textCursor().position(), 0);
     EXPECT_EQ(pictures(*main->RichEditReport->document()).size(), 2);
 }
@@ -427,6 +430,8 @@ TEST_F(ComtradeProtocolWindow, ReportHoldsTheChosenChannelsAndBothCharts)
 TEST_F(ComtradeProtocolWindow, WithoutChannelsBothChartsAndThreeRowsStill)
 {
     window->CreateProtocol();
+    main->protocols().AddCreatedProtocol();
+    main->protocols().settle();
     const QTextDocument& report = *main->RichEditReport->document();
     EXPECT_EQ(pictures(report).size(), 2);
     EXPECT_FALSE(report.toPlainText().contains(QStringLiteral("#Pic")));

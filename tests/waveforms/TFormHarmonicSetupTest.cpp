@@ -362,6 +362,7 @@ TEST_F(HarmonicProtocolWindow, ReportHoldsBothChartsAndNoMarkerText)
     window->field(QStringLiteral("LabeledEditStancia"))->setText(QStringLiteral("#Pic1"));
     const int tabs = main->protocols().count();
     main->ActionCreateProtocolExecute();
+    main->protocols().settle();
     EXPECT_EQ(main->protocols().count(), tabs + 1);
 
     const QTextDocument& report = *main->RichEditReport->document();
@@ -378,6 +379,8 @@ TEST_F(HarmonicProtocolWindow, ReportHoldsBothChartsAndNoMarkerText)
     // The window's own call leaves the caret at the start.
     main->RichEditReport->moveCursor(QTextCursor::End);
     window->CreateProtocol();
+    main->protocols().AddCreatedProtocol();
+    main->protocols().settle();
     EXPECT_EQ(main->RichEditReport->textCursor().position(), 0);
     EXPECT_EQ(pictures(*main->RichEditReport->document()).size(), 2);
 }
@@ -388,6 +391,8 @@ TEST_F(HarmonicProtocolWindow, OnlyChannelsWithComponentsArePictured)
     window->ButtonAddHarmUClick(1);
     window->ButtonAddHarmUClick(1);
     window->CreateProtocol();
+    main->protocols().AddCreatedProtocol();
+    main->protocols().settle();
     const QTextDocument& report = *main->RichEditReport->document();
     EXPECT_EQ(pictures(report).size(), 1);
     const QString text = report.toPlainText();
