@@ -146,15 +146,22 @@ bool writeBinary(const QString& path, int64_t dataBytes = DataBytes)
     return bool(out);
 }
 
-bool writeAscii(const QString& path, int64_t dataBytes = DataBytes)
+// No record leaves its analog fields empty.
+constexpr int64_t NoneMissing = -1;
+
+// ASCII records of about dataBytes; the record numbered missingAt (from 0)
+// leaves every analog field empty. The count of records into records.
+bool writeAscii(const QString& path, int64_t dataBytes = DataBytes, int64_t missingAt = NoneMissing,
+                int64_t* records = nullptr)
 {
     std::ofstream out(path.toStdString(), std::ios::binary);
     std::string chunk;
-    int64_t written = 0;
-    for (int64_t k = 0; written < dataBytes; ++k) {
+    int64_t written = 0, k = 0;
+    for (; written < dataBytes; ++k) {
+        const bool missing = k == missingAt;
         std::string line = std::to_string(k + 1) + ',' + std::to_string(stamp(k));
         for (int a = 0; a < Analog; ++a)
-            line += ',' + std::to_string(sample(a, k));
+            line += missing ? std::string(",") : ',' + std::to_string(sample(a, k));
         for (int d = 0; d < Digital; ++d)
             line += (status(k) >> d) & 1 ? ",1" : ",0";
         line += "\r\n";
@@ -166,6 +173,8 @@ bool writeAscii(const QString& path, int64_t dataBytes = DataBytes)
         }
     }
     out.write(chunk.data(), std::streamsize(chunk.size()));
+    if (records)
+        *records = k;
     return bool(out);
 }
 
@@ -491,27 +500,11 @@ QString asciiMemoryRecording(QTemporaryDir& dir, Variant variant, double& binary
     if (!c.open(QIODevice::WriteOnly) || c.write(configuration("ASCII")) < 0)
         return {};
     c.close();
-    std::ofstream out((dir.filePath(name + QStringLiteral(".dat"))).toStdString(), std::ios::binary);
-    std::string chunk;
-    int64_t written = 0, records = 0;
-    for (int64_t k = 0; written < AsciiMemoryBytes; ++k, ++records) {
-        const bool missing = variant == Variant::Missing && k == 1000;
-        std::string line = std::to_string(k + 1) + ',' + std::to_string(stamp(k));
-        for (int a = 0; a < Analog; ++a)
-            line += missing ? std::string(",") : ',' + std::to_string(sample(a, k));
-        for (int d = 0; d < Digital; ++d)
-            line += (status(k) >> d) & 1 ? ",1" : ",0";
-        line += "\r\n";
-        written += int64_t(line.size());
-        chunk += line;
-        if (chunk.size() > (1 << 20)) {
-            out.write(chunk.data(), std::streamsize(chunk.size()));
-            chunk.clear();
-        }
-    }
-    out.write(chunk.data(), std::streamsize(chunk.size()));
+    int64_t records = 0;
+    const bool written = writeAscii(dir.filePath(name + QStringLiteral(".dat")), AsciiMemoryBytes,
+                                    variant == Variant::Missing ? 1000 : NoneMissing, &records);
     binaryBytes = double(records) * double(8 + 2 * Analog + 2 * ((Digital + 15) / 16));
-    return out ? cfg : QString();
+    return written ? cfg : QString();
 }
 
 // How much reading and holding the recording raises the peak, by users
