@@ -33,29 +33,25 @@ namespace {
 
 constexpr int ThousandComponents = 1000;
 
-// A protocol of up to fifty table rows is switched to with no event holding
-// the window's thread longer than the windows' limit (WindowThreadWatch.h):
-// the user's next click waits for it. Created or opened, its RTF is read
-// (and written again for its tab) off the window's thread, and the window
-// shows the document read; the view's first layout of its table runs in
-// one event, 30-51 ms at fifty rows on an 8-core machine, printed against
-// the same limit, not checked. A protocol of a few rows is created and
-// opened within it too (8-11 ms), so a stall of 50 ms in any of the three
-// steps fails there; read into the shown view, as it once was, its create
-// takes about 110 ms.
+// A protocol of up to fifty table rows is created, opened or switched to
+// with no event holding the window's thread longer than the windows' limit
+// (WindowThreadWatch.h): the user's next click waits for it. Its RTF is
+// read (and written again for its tab) off the window's thread; the window
+// shows the document read, the view laying it out once: 13-25 ms at fifty
+// rows and 7-15 ms at five, at a load of 50 on an 8-core machine, so a
+// stall of 50 ms in any step fails. Read into the shown view, as it once
+// was, a create takes about 110 ms at five rows; shown without its layout
+// made beforehand, the view lays out a fifty-row table twice (30-51 ms).
 constexpr int SmallProtocolRows = 50;
 constexpr int FewRows = 5;
 // A larger one (a thousand components, 256 regimes) is created, opened or
 // switched to within this much of the window thread's CPU time in all,
 constexpr double LargeStepCpuLimitMs = 2000.0;
-// and switched to at most this many times reading the same RTF into a
-// document no view shows and laying that out whole, measured just before in
-// the same run: a ratio, which a busy machine changes little (0.5-1.1).
-// Created or opened, the RTF is read off the window's thread, but the
-// view's first layout of the document read costs the window's thread
-// more than its later ones: 0.7-1.7 times the reference at a thousand
-// components, 1.0-2.2 at 256 regimes on an 8-core machine; printed
-// against the same ratio, not checked.
+// and at most this many times reading the same RTF into a document no view
+// shows and laying that out whole, measured just before in the same run: a
+// ratio, which a busy machine changes little: 0.55-1.1 at a load of 50.
+// Read on the window's thread again, create and open take 1.5-2.4 times it;
+// laid out twice at their first show, 1.2-2.2.
 constexpr double LargeLimitRatio = 1.5;
 // Every step of any size costs at most this many times the reference once
 // it costs more than the floor below (a step cheaper says more about fixed
@@ -65,10 +61,8 @@ constexpr double LargeLimitRatio = 1.5;
 constexpr double StepLimitRatio = 4.0;
 constexpr double StepFloorMs = 100.0;
 // What an event of a large protocol's step should hold the thread at most;
-// printed, not checked: the view lays out a table whole in one event, the
-// first time (when a protocol read is shown) 0.4-0.6 s for a thousand
-// components' and 0.15-0.2 s at 256 regimes, at a switch 0.25-0.27 s and
-// 65-95 ms.
+// printed, not checked: the view lays out a table whole in one event,
+// 0.25-0.32 s for a thousand components' and 60-110 ms for 256 regimes'.
 constexpr double LargeEventTargetMs = 100.0;
 // The read of a thousand components' RTF executes at most this many times
 // the instructions of making the same tables with Qt's cursor at their
@@ -209,7 +203,7 @@ double readAndLayOutMs(const QByteArray& rtf, const ReportEditor& editor)
 
 // Prints a step's figures and fails when it missed its limits (see above).
 void checkStep(benchmark::State& state, const std::string& key, const std::string& name, const StepFigures& f,
-               double referenceMs, int rows, bool isSwitch)
+               double referenceMs, int rows)
 {
     const bool large = rows > SmallProtocolRows;
     const double ratio = f.threadCpuMs / referenceMs;
@@ -230,23 +224,17 @@ void checkStep(benchmark::State& state, const std::string& key, const std::strin
                                       + std::to_string(f.longestBlockedMs) + " ms (" + f.longestBlocked
                                       + "), not under " + std::to_string(WindowBlockedLimitMs) + " ms");
     if (!large) {
-        if (isSwitch || rows <= FewRows)
-            checkWindowThread(state, key, name, f);
-        else
-            std::printf("%s: longest event %.1f ms against the windows' %.0f ms (%s)\n", name.c_str(),
-                        f.longestEventMs, WindowEventLimitMs,
-                        f.longestEventMs < WindowEventLimitMs ? "held"
-                                                              : "not held: the view's first layout of the table");
+        checkWindowThread(state, key, name, f);
         return;
     }
-    std::printf("%s: limit %.0f ms of CPU in all; %.2f times the reference against %.1f (%s); an event's "
+    std::printf("%s: limit %.0f ms of CPU in all; %.2f times the reference against %.1f; an event's "
                 "target %.0f ms (%s)\n",
-                name.c_str(), LargeStepCpuLimitMs, ratio, LargeLimitRatio, isSwitch ? "checked" : "printed",
-                LargeEventTargetMs, f.longestEventMs <= LargeEventTargetMs ? "held" : "not held: printed");
+                name.c_str(), LargeStepCpuLimitMs, ratio, LargeLimitRatio, LargeEventTargetMs,
+                f.longestEventMs <= LargeEventTargetMs ? "held" : "not held: the view's layout of a table");
     if (f.threadCpuMs > LargeStepCpuLimitMs)
         failBenchmarkCheck(state, name + ": " + std::to_string(f.threadCpuMs) + " ms of the window thread's CPU, "
                                       "not at most " + std::to_string(LargeStepCpuLimitMs));
-    if (isSwitch && ratio > LargeLimitRatio)
+    if (ratio > LargeLimitRatio)
         failBenchmarkCheck(state, name + ": " + std::to_string(ratio) + " times reading and laying out the RTF "
                                       "alone, not at most " + std::to_string(LargeLimitRatio));
 }
@@ -287,9 +275,9 @@ void protocolSteps(benchmark::State& state, const std::string& what, const QByte
         if (rig.tabs->count() != 3 || rig.tabs->selected() != 1)
             state.SkipWithError("the protocols were not all shown");
     }
-    checkStep(state, "create", what + ", created", create, reference, rows, false);
-    checkStep(state, "open", what + ", opened", open, reference, rows, false);
-    checkStep(state, "switch", what + ", switched to", back, reference, rows, true);
+    checkStep(state, "create", what + ", created", create, reference, rows);
+    checkStep(state, "open", what + ", opened", open, reference, rows);
+    checkStep(state, "switch", what + ", switched to", back, reference, rows);
 }
 
 void BM_HarmonicsProtocol(benchmark::State& state)

@@ -100,6 +100,16 @@ std::optional<QByteArray> readReportFile(const QString& path, ReadFailure* failu
     return readWholeFile(path, RtfLimits().inputBytes, failure);
 }
 
+// A view lays a document out whole when it makes the document's layout, at
+// the document's own page size, and again at the view's width: the first
+// show of a large protocol would cost two layouts. A layout made at a page
+// of no size lays out nothing until the view gives its width.
+void readyForView(QTextDocument& document)
+{
+    document.setPageSize(QSizeF(0, 0));
+    document.documentLayout();
+}
+
 } // namespace
 
 // --- ReportEditor
@@ -133,6 +143,7 @@ std::unique_ptr<QTextDocument> ReportEditor::readDocument(const QByteArray& rtf,
     document->setDefaultFont(font);
     if (!readRtf(rtf, document.get()))
         return nullptr;
+    readyForView(*document);
     return document;
 }
 
@@ -185,6 +196,7 @@ std::unique_ptr<QTextDocument> ReportEditor::takeDocument()
 {
     std::unique_ptr<QTextDocument> copy(document()->clone());
     copy->setUndoRedoEnabled(false);
+    readyForView(*copy);
     showDocument(copy.get());
     return copy;
 }

@@ -65,7 +65,8 @@ public:
     // The protocol written and not added yet, the caller's from now on.
     std::optional<ProtocolDraft> takeDraft();
     // The document of some RTF text as the editor shows it (its font, no
-    // undo), laid out by nobody; null when it is no RTF the reader
+    // undo), laid out by nobody: its layout lays out nothing until a view
+    // (or setTextWidth) gives it a width. Null when it is no RTF the reader
     // understands. Any thread may read one.
     static std::unique_ptr<QTextDocument> readDocument(const QByteArray& rtf, const QFont& font);
     // A draft's document with its pictures placed; an empty document when
