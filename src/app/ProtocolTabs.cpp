@@ -513,23 +513,32 @@ std::vector<KeptProtocol> ProtocolTabs::unsavedProtocols() const
     return unsaved;
 }
 
-bool ProtocolTabs::addRecoveredProtocol(const KeptProtocol& protocol)
+void ProtocolTabs::addRecoveredProtocol(const KeptProtocol& protocol)
 {
-    std::unique_ptr<QTextDocument> document = ReportEditor::readDocument(protocol.rtf, RichEditReport->font());
-    if (!document)
-        return false;
-    const SharedTexts& shared = sharedTexts();
-    const QString caption = protocol.caption.isEmpty()
-                                ? shared.DefName + QLatin1Char(' ') + shared.Sharp + QString::number(count() + 1)
-                                : protocol.caption;
     // Like a protocol just created: its name is its caption, so a save asks
     // where to and never writes over the file it may once have come from.
-    auto stream = std::make_unique<TMyStream>();
-    stream->setBytes(protocol.rtf);
-    stream->FileName = caption;
-    stream->Modified = true;
-    addTab(std::move(stream), std::move(document), caption);
-    return true;
+    const auto captionOf = [protocol](int tabsBefore) {
+        return protocol.caption.isEmpty() ? createdCaption(tabsBefore) : protocol.caption;
+    };
+    const KeptProtocol kept{captionOf(count() + reads_->pending()), protocol.rtf, QString()};
+    reads_->start(
+        [rtf = protocol.rtf, font = RichEditReport->font()] {
+            ReadProtocol made;
+            made.document = ReportEditor::readDocument(rtf, font);
+            return made;
+        },
+        [this, protocol, captionOf](ReadProtocol& made) {
+            if (!made.document)
+                return;
+            const QString caption = captionOf(count());
+            auto stream = std::make_unique<TMyStream>();
+            stream->setBytes(protocol.rtf);
+            stream->FileName = caption;
+            stream->Modified = true;
+            addTab(std::move(stream), std::move(made.document), caption);
+        },
+        kept);
+    emit changed();
 }
 
 void ProtocolTabs::ActionOpenProtocolExecute()

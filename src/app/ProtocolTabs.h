@@ -198,9 +198,9 @@ public:
     // ended with nobody to ask.
     std::vector<KeptProtocol> unsavedProtocols() const;
     // A kept protocol as a new modified tab named by its caption (no file),
-    // as a created one is; false, adding nothing, when it is no RTF the
-    // editor reads.
-    bool addRecoveredProtocol(const KeptProtocol& protocol);
+    // as a created one is, once read; nothing when it is no RTF the editor
+    // reads.
+    void addRecoveredProtocol(const KeptProtocol& protocol);
 
     // Prints what the editor shows under the print job name, on the paper
     // and in the orientation the printer holds (the print dialog's choice)

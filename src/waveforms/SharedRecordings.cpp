@@ -89,9 +89,14 @@ ComtradeRecording readSharedComtrade(const QString& configurationPath, const Bui
         // Reads nobody holds any more are let go of as the cache is looked at.
         for (auto it = c.reads.begin(); it != c.reads.end();)
             it = it->second.expired() ? c.reads.erase(it) : std::next(it);
+        // A copy of a recording of many channels takes tens of
+        // milliseconds: it is made once the cache is free again, so a window
+        // reading another recording meanwhile never waits for it.
         if (const auto found = c.reads.find(key); found != c.reads.end())
-            if (const std::shared_ptr<const ComtradeRecording> read = found->second.lock())
+            if (const std::shared_ptr<const ComtradeRecording> read = found->second.lock()) {
+                hold.unlock();
                 return copyOf(read);
+            }
         const auto waiting = c.underWay.find(key);
         if (waiting == c.underWay.end())
             break;
@@ -102,8 +107,10 @@ ComtradeRecording readSharedComtrade(const QString& configurationPath, const Bui
             if (progress && progress->cancelled())
                 throw BuildCancelled{};
         }
-        if (reading->read)
-            return copyOf(reading->read);
+        if (const std::shared_ptr<const ComtradeRecording> read = reading->read) {
+            hold.unlock();
+            return copyOf(read);
+        }
         // Cancelled by the one who read it: the next one reads it.
     }
     const auto reading = std::make_shared<Reading>();
@@ -128,6 +135,7 @@ ComtradeRecording readSharedComtrade(const QString& configurationPath, const Bui
     if (keep)
         c.reads[key] = read;
     c.ended.notify_all();
+    hold.unlock();
     return copyOf(read);
 }
 

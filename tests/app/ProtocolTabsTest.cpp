@@ -1094,7 +1094,10 @@ TEST_F(ProtocolTabsTest, NoStepReadsIntoTheDocumentShown)
         {"open", [&] { ASSERT_TRUE(open(Fixtures + "/relay-k1.rtf")); },
          QStringLiteral("Протокол проверки\nRelay K1")},
         {"switch", [&] { tabs.select(0); }, QStringLiteral("one")},
-        {"recover", [&] { ASSERT_TRUE(tabs.addRecoveredProtocol({QStringLiteral("kept"), rtfText("kept"), {}})); },
+        {"recover", [&] {
+             tabs.addRecoveredProtocol({QStringLiteral("kept"), rtfText("kept"), {}});
+             tabs.settle();
+         },
          QStringLiteral("kept")},
         {"close", [&] {
              dialogs.answers = {Dialogs::Answer::No};

@@ -249,6 +249,10 @@ TEST_F(UnattendedEndTest, KeptProtocolsAreOfferedAtTheNextStart)
 
     dialogs.answers = {Answer::Yes};
     window->offerRecoveredProtocols();
+    // Read off the window's thread; until then they stand for themselves
+    // should the program end again.
+    EXPECT_EQ(captionsOf(tabs.unsavedProtocols()), QStringLiteral("Протокол №2|Протокол №5"));
+    tabs.settle();
     ASSERT_EQ(tabs.count(), 2);
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
@@ -381,6 +385,7 @@ TEST(TerminationSignalTest, SigtermEndsTheProgramAndTheNextStartOffersItsProtoco
     answer.stop();
     EXPECT_EQ(asked, sharedTexts().Ask_RecoverProtocols);
     ProtocolTabs& tabs = rig.mainWindow().protocols();
+    tabs.settle();
     ASSERT_EQ(tabs.count(), 1);
     EXPECT_EQ(tabs.caption(0), QStringLiteral("Протокол №1"));
     EXPECT_TRUE(tabs.stream(0).Modified);
