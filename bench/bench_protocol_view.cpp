@@ -64,6 +64,11 @@ constexpr double StepFloorMs = 100.0;
 // printed, not checked: the view lays out a table whole in one event,
 // 0.25-0.32 s for a thousand components' and 60-110 ms for 256 regimes'.
 constexpr double LargeEventTargetMs = 100.0;
+// That layout is what the longest event of a thousand components' step
+// holds, at most this share of the reference (0.3-0.4 at a load of 50):
+// the RTF read on the window's thread, into the shown view or a document
+// of its own, makes one event of the read and the layout together (0.7).
+constexpr double ThousandEventLimitShare = 0.6;
 // The read of a thousand components' RTF executes at most this many times
 // the instructions of making the same tables with Qt's cursor at their
 // final size and inserting each cell's text (the plainest way to the same
@@ -231,6 +236,12 @@ void checkStep(benchmark::State& state, const std::string& key, const std::strin
                 "target %.0f ms (%s)\n",
                 name.c_str(), LargeStepCpuLimitMs, ratio, LargeLimitRatio, LargeEventTargetMs,
                 f.longestEventMs <= LargeEventTargetMs ? "held" : "not held: the view's layout of a table");
+    if (rows >= ThousandComponents && f.longestEventMs > ThousandEventLimitShare * referenceMs)
+        failBenchmarkCheck(state, name + ": its longest event held the window's thread "
+                                      + std::to_string(f.longestEventMs) + " ms, "
+                                      + std::to_string(f.longestEventMs / referenceMs)
+                                      + " of reading and laying out the RTF alone, not at most "
+                                      + std::to_string(ThousandEventLimitShare));
     if (f.threadCpuMs > LargeStepCpuLimitMs)
         failBenchmarkCheck(state, name + ": " + std::to_string(f.threadCpuMs) + " ms of the window thread's CPU, "
                                       "not at most " + std::to_string(LargeStepCpuLimitMs));
