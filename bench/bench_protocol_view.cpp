@@ -1,5 +1,6 @@
 #include "app/MainWindowTexts.h"
 #include "app/ProtocolTabs.h"
+#include "platform/Dialogs.h"
 #include "waveforms/ComplexProtocol.h"
 #include "waveforms/HarmonicProtocol.h"
 
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextCursor>
@@ -148,6 +150,32 @@ QByteArray complexRtf(int regimes)
     return complexProtocolRtf(in);
 }
 
+// The dialogs of a user who saves every join to one file and is asked
+// nothing else.
+class SaveTo : public Dialogs {
+public:
+    explicit SaveTo(QString path) : path_(std::move(path)), previous_(setDialogs(this)) {}
+    ~SaveTo() override { setDialogs(previous_); }
+    SaveTo(const SaveTo&) = delete;
+    SaveTo& operator=(const SaveTo&) = delete;
+
+    void showBox(QWidget*, Icon, const QString&, const QString& text, const QString&) override
+    {
+        std::printf("box: %s\n", qPrintable(text));
+    }
+    void showBoxAndWait(QWidget*, Icon, const QString&, const QString&) override {}
+    Answer askYesNoCancel(QWidget*, const QString&, const QString&) override { return Answer::No; }
+    Answer askYesNo(QWidget*, const QString&, const QString&) override { return Answer::No; }
+    QString openFileName(QWidget*, const FileRequest&) override { return {}; }
+    QString saveFileName(QWidget*, const FileRequest&) override { return path_; }
+    bool printDialog(QWidget*, QPrinter&) override { return false; }
+    bool pageSetupDialog(QWidget*, QPrinter&) override { return false; }
+
+private:
+    QString path_;
+    Dialogs* previous_;
+};
+
 // The main window's part that shows protocols, at the size of a large screen.
 struct Rig {
     MainWindowTexts texts;
@@ -250,14 +278,26 @@ void checkStep(benchmark::State& state, const std::string& key, const std::strin
                                       "alone, not at most " + std::to_string(LargeLimitRatio));
 }
 
-// Creating a protocol while another is shown, opening its saved file and
-// switching back to it.
+// The join reads the three protocols joined (and writes them again) off
+// the window's thread, and saves the file on it: at every size no event
+// over the windows' limit (15 ms at a thousand components). The save waits
+// for the disk, as every save does (up to 0.12 s seen), so its sleep is
+// printed, not checked.
+void checkJoin(benchmark::State& state, const std::string& name, const StepFigures& f)
+{
+    checkWindowThread(state, "join", name, f, Asleep::Printed);
+}
+
+// Creating a protocol while another is shown, opening its saved file,
+// switching back to it and saving all three joined into one file.
 void protocolSteps(benchmark::State& state, const std::string& what, const QByteArray& rtf, int rows)
 {
     application();
     QTemporaryDir folder;
     const QString path = QDir(folder.path()).filePath(QStringLiteral("protocol.xq1"));
-    StepFigures create, open, back;
+    const QString joined = QDir(folder.path()).filePath(QStringLiteral("joined.xq1"));
+    const SaveTo dialogs(joined);
+    StepFigures create, open, back, join;
     double reference = 0.0;
     for (auto _ : state) {
         Rig rig;
@@ -285,10 +325,15 @@ void protocolSteps(benchmark::State& state, const std::string& what, const QByte
         back.worst(step(rig.window, *rig.tabs, [&] { rig.tabs->select(1); }));
         if (rig.tabs->count() != 3 || rig.tabs->selected() != 1)
             state.SkipWithError("the protocols were not all shown");
+        QFile::remove(joined);
+        join.worst(step(rig.window, *rig.tabs, [&] { rig.tabs->ActionSaveAsOne(); }));
+        if (QFileInfo(joined).size() < rtf.size())
+            state.SkipWithError("the joined protocols were not saved");
     }
     checkStep(state, "create", what + ", created", create, reference, rows);
     checkStep(state, "open", what + ", opened", open, reference, rows);
     checkStep(state, "switch", what + ", switched to", back, reference, rows);
+    checkJoin(state, what + " and two more, joined", join);
 }
 
 void BM_HarmonicsProtocol(benchmark::State& state)

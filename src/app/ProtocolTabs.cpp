@@ -624,25 +624,23 @@ void ProtocolTabs::ActionSaveAsOne()
     QList<QByteArray> documents;
     for (const auto& stream : streams_)
         documents << stream->bytes();
-    QString reason;
-    const QByteArray joined = joinRtfDocuments(documents, &reason);
-    if (joined.isEmpty()) {
-        reportSaveError(path, reason);
-        return;
-    }
     // The editor goes on showing the selected tab's protocol: a tab bar
     // always shows one tab selected, and an editor showing anything else
     // under it would be taken for that protocol.
     reads_->start(
-        [joined, font = RichEditReport->font(), page = PageSetup.rtfPageSetup()] {
+        [documents, font = RichEditReport->font(), page = PageSetup.rtfPageSetup()] {
             ReadProtocol made;
+            const QByteArray joined = joinRtfDocuments(documents, &made.failure);
+            if (joined.isEmpty())
+                return made;
+            // Written again with the page set up now, as each tab is.
             if (const std::unique_ptr<QTextDocument> document = ReportEditor::readDocument(joined, font))
                 made.rtf = writeRtf(*document, page);
             return made;
         },
         [this, path](ReadProtocol& made) {
             if (made.rtf.isEmpty()) {
-                reportSaveError(path, QString());
+                reportSaveError(path, made.failure);
                 return;
             }
             SaveFailure failure;
