@@ -235,12 +235,10 @@ static void BM_DigigramsWindowManyChannels(benchmark::State& state)
     if (rows != int(MaxChannels) - 16)
         failBenchmarkCheck(state, "the grid lists " + std::to_string(rows) + " analog rows");
     checkWindowThread(state, "open", "opening and listing 100,000 channels", opened);
-    // Asleep printed, not checked: one event of this step slept 33-46 ms on
-    // an idle machine and none beside stress-ng --cpu 32, whether the
-    // recording before was freed on the window's thread or another; where
-    // it sleeps is not found yet.
-    checkWindowThread(state, "reopen", "opening another recording while 100,000 channels are listed", reopened,
-                      Asleep::Printed);
+    // The window's read of the second recording once waited 33-68 ms on an
+    // idle machine for the shared recordings' lock, held while the first
+    // recording's 100,000 channels were copied for the read it cancelled.
+    checkWindowThread(state, "reopen", "opening another recording while 100,000 channels are listed", reopened);
     checkWindowThread(state, "code_page", "OEM, ANSI and a channel chosen while 100,000 channels are listed", chosen);
 }
 BENCHMARK(BM_DigigramsWindowManyChannels)->Unit(benchmark::kMillisecond)->Iterations(1);
