@@ -278,16 +278,6 @@ void checkStep(benchmark::State& state, const std::string& key, const std::strin
                                       "alone, not at most " + std::to_string(LargeLimitRatio));
 }
 
-// The join reads the three protocols joined (and writes them again) off
-// the window's thread, and saves the file on it: at every size no event
-// over the windows' limit (15 ms at a thousand components). The save waits
-// for the disk, as every save does (up to 0.12 s seen), so its sleep is
-// printed, not checked.
-void checkJoin(benchmark::State& state, const std::string& name, const StepFigures& f)
-{
-    checkWindowThread(state, "join", name, f, Asleep::Printed);
-}
-
 // Creating a protocol while another is shown, opening its saved file,
 // switching back to it and saving all three joined into one file.
 void protocolSteps(benchmark::State& state, const std::string& what, const QByteArray& rtf, int rows)
@@ -333,7 +323,12 @@ void protocolSteps(benchmark::State& state, const std::string& what, const QByte
     checkStep(state, "create", what + ", created", create, reference, rows);
     checkStep(state, "open", what + ", opened", open, reference, rows);
     checkStep(state, "switch", what + ", switched to", back, reference, rows);
-    checkJoin(state, what + " and two more, joined", join);
+    // The join reads the three protocols joined (and writes them again) off
+    // the window's thread, and saves the file on it: at every size no event
+    // over the windows' limit (15 ms at a thousand components). The save
+    // waits for the disk, as every save does (up to 0.12 s seen), so its
+    // sleep is printed, not checked.
+    checkWindowThread(state, "join", what + " and two more, joined", join, Asleep::Printed);
 }
 
 void BM_HarmonicsProtocol(benchmark::State& state)

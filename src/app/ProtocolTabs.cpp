@@ -110,6 +110,15 @@ void readyForView(QTextDocument& document)
     document.documentLayout();
 }
 
+// A document as the editor shows one: its font, no undo.
+std::unique_ptr<QTextDocument> editorDocument(const QFont& font)
+{
+    auto document = std::make_unique<QTextDocument>();
+    document->setUndoRedoEnabled(false);
+    document->setDefaultFont(font);
+    return document;
+}
+
 } // namespace
 
 // --- ReportEditor
@@ -138,9 +147,7 @@ ReportEditor::~ReportEditor()
 
 std::unique_ptr<QTextDocument> ReportEditor::readDocument(const QByteArray& rtf, const QFont& font)
 {
-    auto document = std::make_unique<QTextDocument>();
-    document->setUndoRedoEnabled(false);
-    document->setDefaultFont(font);
+    std::unique_ptr<QTextDocument> document = editorDocument(font);
     if (!readRtf(rtf, document.get()))
         return nullptr;
     readyForView(*document);
@@ -151,9 +158,8 @@ std::unique_ptr<QTextDocument> ReportEditor::draftDocument(const ProtocolDraft& 
 {
     std::unique_ptr<QTextDocument> document = readDocument(draft.rtf, font);
     if (!document) {
-        document = std::make_unique<QTextDocument>();
-        document->setUndoRedoEnabled(false);
-        document->setDefaultFont(font);
+        document = editorDocument(font);
+        readyForView(*document);
         return document;
     }
     for (const ProtocolDraft::Picture& picture : draft.pictures)
@@ -464,21 +470,25 @@ QString createdCaption(int tabsBefore)
 
 } // namespace
 
+void ProtocolTabs::addUnsavedTab(std::unique_ptr<QTextDocument> document, const QByteArray& rtf,
+                                 const QString& caption)
+{
+    // Its name is its caption, so a save asks where to and never writes over
+    // a file it may once have come from.
+    auto stream = std::make_unique<TMyStream>();
+    stream->setBytes(rtf);
+    stream->FileName = caption;
+    stream->Modified = true;
+    addTab(std::move(stream), std::move(document), caption);
+}
+
 void ProtocolTabs::AddCreatedProtocol()
 {
-    const auto addCreated = [this](std::unique_ptr<QTextDocument> document, const QByteArray& rtf) {
-        const QString caption = createdCaption(count());
-        auto stream = std::make_unique<TMyStream>();
-        stream->setBytes(rtf);
-        stream->FileName = caption;
-        stream->Modified = true;
-        addTab(std::move(stream), std::move(document), caption);
-    };
     std::optional<ProtocolDraft> draft = RichEditReport->takeDraft();
     if (!draft) {
         std::unique_ptr<QTextDocument> document = RichEditReport->takeDocument();
         const QByteArray rtf = rtfOf(*document);
-        addCreated(std::move(document), rtf);
+        addUnsavedTab(std::move(document), rtf, createdCaption(count()));
         return;
     }
     // Until it is read, the module's RTF stands for it should the program
@@ -488,7 +498,10 @@ void ProtocolTabs::AddCreatedProtocol()
         [draft = std::move(*draft), font = RichEditReport->font(), page = PageSetup.rtfPageSetup()] {
             return readForTab(ReportEditor::draftDocument(draft, font), page);
         },
-        [addCreated](ReadProtocol& made) { addCreated(std::move(made.document), made.rtf); }, kept);
+        [this](ReadProtocol& made) {
+            addUnsavedTab(std::move(made.document), made.rtf, createdCaption(count()));
+        },
+        kept);
     emit changed();
 }
 
@@ -515,8 +528,7 @@ std::vector<KeptProtocol> ProtocolTabs::unsavedProtocols() const
 
 void ProtocolTabs::addRecoveredProtocol(const KeptProtocol& protocol)
 {
-    // Like a protocol just created: its name is its caption, so a save asks
-    // where to and never writes over the file it may once have come from.
+    // Like a protocol just created, named by its caption.
     const auto captionOf = [protocol](int tabsBefore) {
         return protocol.caption.isEmpty() ? createdCaption(tabsBefore) : protocol.caption;
     };
@@ -528,14 +540,8 @@ void ProtocolTabs::addRecoveredProtocol(const KeptProtocol& protocol)
             return made;
         },
         [this, protocol, captionOf](ReadProtocol& made) {
-            if (!made.document)
-                return;
-            const QString caption = captionOf(count());
-            auto stream = std::make_unique<TMyStream>();
-            stream->setBytes(protocol.rtf);
-            stream->FileName = caption;
-            stream->Modified = true;
-            addTab(std::move(stream), std::move(made.document), caption);
+            if (made.document)
+                addUnsavedTab(std::move(made.document), protocol.rtf, captionOf(count()));
         },
         kept);
     emit changed();

@@ -227,6 +227,9 @@ private:
     PrintResult paintDocument(QPrinter& printer, const QString& jobName) const;
     // The tab shows document, which holds what stream's RTF reads as.
     void addTab(std::unique_ptr<TMyStream> stream, std::unique_ptr<QTextDocument> document, const QString& caption);
+    // A modified tab of a protocol made here (created or recovered), its RTF
+    // rtf and its name its caption.
+    void addUnsavedTab(std::unique_ptr<QTextDocument> document, const QByteArray& rtf, const QString& caption);
     void showSelected();
     void updateVisibility();
     void updateActions();

@@ -8,7 +8,6 @@
 #include "app/OptionsIni.h"
 #include "app/ProtocolRecovery.h"
 #include "app/ProtocolTabs.h"
-#include "app/ReportPictures.h"
 #include "app/DeviceReplies.h"
 #include "app/InputEvents.h"
 #include "app/LinkMessageRouter.h"
@@ -201,7 +200,6 @@ TXQ2FormMain::TXQ2FormMain(FtdiPort& port, QWidget* parent)
     protocols_ = std::make_unique<ProtocolTabs>(texts_, this);
     TabSetReport = protocols_->TabSetReport;
     RichEditReport = protocols_->RichEditReport;
-    RichEditOle = std::make_unique<TIRichEditOle>(RichEditReport);
     setCentralWidget(protocols_->widget());
     protocols_->setActions(ActionSaveProtocol, ActionCloseProtocol, ActionSaveAsOne, ActionPrintProtocol);
     protocols_->setEditActions(EditCopy, EditSelectAll);

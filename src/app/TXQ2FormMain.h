@@ -28,7 +28,6 @@ class QStatusBar;
 class QTabBar;
 class ProtocolTabs;
 class ReportEditor;
-class TIRichEditOle;
 class UnsavedProtocolSnapshot;
 class QToolBar;
 struct DeviceState;
@@ -202,10 +201,9 @@ public:
     QToolBar* ToolBarMain = nullptr;
     QStatusBar* StatusBarMain = nullptr;
     QSpinBox* UpDownAUX = nullptr;
-    // The protocol tabs over the report editor, and the editor's pictures.
+    // The protocol tabs over the report editor.
     QTabBar* TabSetReport = nullptr;
     ReportEditor* RichEditReport = nullptr;
-    std::unique_ptr<TIRichEditOle> RichEditOle;
     ProtocolTabs& protocols() { return *protocols_; }
 
 signals:
