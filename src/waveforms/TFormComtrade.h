@@ -237,11 +237,16 @@ private:
 
     // The last read, whose series the data chart draws.
     ComtradeRecording recording_;
-    // Channels listed a part at a time: fifty rows of a grid are a few
-    // milliseconds' work (a cell's text measured for its column's width
+    // Channels listed a part at a time: fifty rows of a grid are about a
+    // millisecond's work (a cell's text measured for its column's width
     // costs the most). The first part lists a recorder's channels whole.
     static constexpr size_t ListingPart = 50;
     static constexpr size_t FirstListingPart = 200;
+    static constexpr int RowsAhead = 5000;
+    // Rows of the recording before taken away in the time of a row listed:
+    // a row's cells are let go far sooner than made, and each part that
+    // takes rows away has the grid laid out and drawn again.
+    static constexpr size_t LeftOverPerRow = 20;
     PartwiseFill channelListing_{this, ListingPart, FirstListingPart};
     int listedAnalog_ = 0;
     int listedDigital_ = 0;
@@ -250,8 +255,9 @@ private:
     // and the rows listed are turned a part at a time, as they were made.
     int oemTimes_ = 0;
     PartwiseFill codePageTurn_{this, ListingPart, FirstListingPart};
-    // A recorder's channels, far more than any has.
-    static constexpr size_t MostDataCurves = 1000;
+    // More channels than recorders have: a curve a channel, each made and
+    // taken away on the window's thread (some 15 microseconds each way).
+    static constexpr size_t MostDataCurves = 512;
     // With more series than that: the one the single curve shows, or -1.
     int shownSeries_ = -1;
     // Per output: its build, the series as built, and as shown (padded to

@@ -334,7 +334,8 @@ void TFormComtrade::listChannels()
             for (int column = 0; column < grid->columnCount(); ++column)
                 delete grid->takeItem(0, column);
     channelListing_.start(
-        AllChannels.size() + surplus, [this](size_t from, size_t to) { listChannelsPart(from, to); },
+        AllChannels.size() + (surplus + LeftOverPerRow - 1) / LeftOverPerRow,
+        [this](size_t from, size_t to) { listChannelsPart(from, to); },
         [this] {
             // Column 1 takes what the other columns leave of the client width.
             int others = 0;
@@ -355,8 +356,16 @@ void TFormComtrade::listChannelsPart(size_t from, size_t to)
         ++(AllChannels[i].Kind == 0 ? listedAnalog_ : listedDigital_);
 
     QTableWidget* a = StringGridChannelsA;
+    QTableWidget* d = StringGridChannelsD;
+    // The rows come ahead of the listing, empty, thousands at a time: a
+    // grid that grows with each part has itself and its scroll bar laid out
+    // and drawn again after every part, which cost the listing more than
+    // its cells; all hundred thousand at once take tens of milliseconds.
+    const int rows[2] = {std::max(int(AnalogChannels.size()), 1), std::max(int(DigitalChannels.size()), 1)};
     if (a->rowCount() < listedAnalog_)
-        a->setRowCount(listedAnalog_);
+        a->setRowCount(std::min(listedAnalog_ + RowsAhead, rows[0]));
+    if (d->rowCount() < listedDigital_)
+        d->setRowCount(std::min(listedDigital_ + RowsAhead, rows[1]));
     const QFontMetrics metrics = a->fontMetrics();
     int widths[10] = {};
     fillGridRows(a, analogFrom, listedAnalog_, [&](int row) {
@@ -376,9 +385,6 @@ void TFormComtrade::listChannelsPart(size_t from, size_t to)
         if (widths[column] > a->columnWidth(column))
             a->setColumnWidth(column, widths[column]);
 
-    QTableWidget* d = StringGridChannelsD;
-    if (d->rowCount() < listedDigital_)
-        d->setRowCount(listedDigital_);
     fillGridRows(d, digitalFrom, listedDigital_, [&](int row) {
         const TChannel& channel = *DigitalChannels[size_t(row)];
         d->setItem(row, 0, new QTableWidgetItem(QString::number(channel.Number)));
@@ -387,8 +393,8 @@ void TFormComtrade::listChannelsPart(size_t from, size_t to)
     });
 
     // Past the channels: the rows of the recording before that are left over.
-    int leftOver = int(to - std::max(from, channels));
-    const int rows[2] = {std::max(int(AnalogChannels.size()), 1), std::max(int(DigitalChannels.size()), 1)};
+    const size_t pastChannels = std::max(from, channels);
+    int leftOver = to > pastChannels ? int((to - pastChannels) * LeftOverPerRow) : 0;
     QTableWidget* grids[2] = {a, d};
     for (int g = 0; g < 2 && leftOver > 0; ++g) {
         const int taken = std::min(leftOver, std::max(grids[g]->rowCount() - rows[g], 0));

@@ -190,8 +190,8 @@ TEST_F(ComtradeManyChannels, AreListedAPartAtATime)
 {
     window->ReadComtradeFile(writeChannels(QStringLiteral("many"), 5000));
     ASSERT_TRUE(window->channelsListing());
-    EXPECT_LT(window->StringGridChannelsA->rowCount(), 5000);
     EXPECT_EQ(cell(0, 1), "Ch1");
+    EXPECT_EQ(cell(4999, 1), QString());
     int passes = 0;
     while (window->channelsListing() && passes < 1000) {
         QCoreApplication::processEvents();
@@ -206,6 +206,66 @@ TEST_F(ComtradeManyChannels, AreListedAPartAtATime)
     // shown.
     EXPECT_EQ(window->ChartComtrade->curveCount(), 1);
     EXPECT_FALSE(window->ChartComtrade->curve(0)->visible());
+}
+
+// Counts the times a widget is drawn.
+class DrawCount : public QObject {
+public:
+    explicit DrawCount(QWidget* widget) { widget->installEventFilter(this); }
+    int draws = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        draws += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// A long listing has the grid drawn for the rows in view, not again after
+// every part (which once cost the listing more than its cells), and the
+// rows of a longer recording before are taken away in a few steps; the
+// rows out of view are there when scrolled to.
+TEST_F(ComtradeManyChannels, AListingDrawsTheGridForTheRowsInView)
+{
+    window->PageControlMain->setCurrentWidget(window->TabSheetData);
+    window->show();
+    QCoreApplication::processEvents();
+    const auto listWhole = [this] {
+        int passes = 0;
+        while (window->channelsListing() && passes < 1000) {
+            QCoreApplication::processEvents();
+            ++passes;
+        }
+        EXPECT_FALSE(window->channelsListing());
+        return passes;
+    };
+    QTableWidget* grid = window->StringGridChannelsA;
+    DrawCount drawn(grid->viewport());
+    window->ReadComtradeFile(writeChannels(QStringLiteral("many"), 5000));
+    EXPECT_GT(listWhole(), 50);
+    EXPECT_LT(drawn.draws, 10);
+    EXPECT_EQ(grid->rowCount(), 5000);
+
+    drawn.draws = 0;
+    window->ReadComtradeFile(writeChannels(QStringLiteral("few"), 3));
+    listWhole();
+    EXPECT_LT(drawn.draws, 10);
+    EXPECT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(cell(2, 1), "Ch3");
+
+    // Scrolled ahead of the listing: the rows in view are drawn once listed.
+    window->ReadComtradeFile(writeChannels(QStringLiteral("many"), 5000));
+    ASSERT_EQ(cell(4999, 1), QString());
+    grid->scrollToBottom();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(grid->rowAt(grid->viewport()->height() - 1), 4999);
+    ASSERT_TRUE(window->channelsListing());
+    drawn.draws = 0;
+    listWhole();
+    EXPECT_GE(drawn.draws, 1);
+    EXPECT_LT(drawn.draws, 10);
+    EXPECT_EQ(cell(4999, 1), "Ch5000");
 }
 
 // A channel chosen or a code page switched during the listing is taken at
