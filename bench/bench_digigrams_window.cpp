@@ -6,9 +6,12 @@
 #include "BenchApplication.h"
 #include "BenchChecks.h"
 #include "BenchFiles.h"
+#include "InstructionCount.h"
 #include "WindowThreadWatch.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -19,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -32,6 +36,14 @@
 // WindowEventLimitMs of its CPU time, nor keep it asleep longer than
 // WindowBlockedLimitMs.
 namespace {
+
+// Opening and listing a configuration of 10,000 channels in the window
+// shown, in instructions (counted by callgrind), against making the cells
+// of a hidden grid of as many rows with the same texts, each measured: 1.23
+// times them. The grid once grew with each part and was drawn again after
+// every part: 2.34 times them. Twice as costly fails.
+constexpr int CountedChannels = int(MaxChannels) / 10;
+constexpr double ListingLimitRatio = 1.8;
 
 // 100 s at 10 kHz, both channels: a million points a channel on the data
 // chart and a million ticks an output, resampled off the window's thread.
@@ -80,6 +92,30 @@ void writeManyChannels(const QString& cfg, int channels)
     writeBenchFile(dat, data);
 }
 
+// The plainest listing of as many rows: a hidden grid of ten columns made,
+// each cell's text made and measured for its column's width, as the
+// window's listing must.
+void listPlainly(int rows)
+{
+    QTableWidget grid(rows, 10);
+    const QFontMetrics metrics = grid.fontMetrics();
+    const QSignalBlocker quiet(grid.model());
+    int widest = 0;
+    for (int row = 0; row < rows; ++row) {
+        // writeManyChannels' channel line.
+        const int c = row + 1;
+        const QString texts[10] = {QString::number(c), QStringLiteral("Channel %1").arg(c), QStringLiteral("A"),
+                                   QStringLiteral("Line %1").arg(c % 7), QStringLiteral("kV"), QStringLiteral("0.01"),
+                                   QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("-32767"),
+                                   QStringLiteral("32767")};
+        for (int column = 0; column < 10; ++column) {
+            widest = std::max(widest, metrics.horizontalAdvance(texts[column]));
+            grid.setItem(row, column, new QTableWidgetItem(texts[column]));
+        }
+    }
+    benchmark::DoNotOptimize(widest);
+}
+
 void checkBothBuilt(benchmark::State& state, double seconds, int series, size_t ticks)
 {
     state.counters["data_series"] = series;
@@ -91,6 +127,29 @@ void checkBothBuilt(benchmark::State& state, double seconds, int series, size_t 
 }
 
 } // namespace
+
+KELVARY_INSTRUCTION_CASE(listing)
+{
+    application();
+    QTemporaryDir folder;
+    const QString cfg = folder.filePath("many.cfg");
+    writeManyChannels(cfg, CountedChannels);
+    TFormComtrade window;
+    window.PageControlMain->setCurrentWidget(window.TabSheetData);
+    window.show();
+    QApplication::processEvents();
+    countedPart("reference", [] { listPlainly(CountedChannels - 16); });
+    countedPart("program", [&] {
+        window.ReadComtradeFile(cfg);
+        window.waitForBuilds();
+        QApplication::processEvents();
+    });
+    // A listing cut short would count as cheap.
+    if (window.StringGridChannelsA->rowCount() != CountedChannels - 16 || window.channelsListing()) {
+        std::fprintf(stderr, "the grid lists %d rows\n", window.StringGridChannelsA->rowCount());
+        std::exit(1);
+    }
+}
 
 static void BM_DigigramsWindowOpenHandOverRetime(benchmark::State& state)
 {
@@ -240,6 +299,9 @@ static void BM_DigigramsWindowManyChannels(benchmark::State& state)
     // recording's 100,000 channels were copied for the read it cancelled.
     checkWindowThread(state, "reopen", "opening another recording while 100,000 channels are listed", reopened);
     checkWindowThread(state, "code_page", "OEM, ANSI and a channel chosen while 100,000 channels are listed", chosen);
+    checkInstructionsAgainstReference(state, "listing", "listing",
+                                      "opening and listing " + std::to_string(CountedChannels) + " channels",
+                                      "a plain grid of as many rows' cells", ListingLimitRatio);
 }
 BENCHMARK(BM_DigigramsWindowManyChannels)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -76,15 +76,6 @@ void fillGridRows(QTableWidget* grid, int from, int to, const std::function<void
         for (int row = from; row < to; ++row)
             makeRow(row);
     }
-    // Only of the rows in view: the view draws everything it shows again
-    // for a change of several rows, wherever they are, and a long fill
-    // mostly makes rows out of view. A row scrolled into view later is
-    // drawn from the grid as it is then.
-    const int top = std::max(grid->rowAt(0), 0);
-    const int bottom = grid->rowAt(grid->viewport()->height() - 1);
-    const int first = std::max(from, top);
-    const int last = std::min(to - 1, bottom < 0 ? grid->rowCount() - 1 : bottom);
-    if (first <= last)
-        emit grid->model()->dataChanged(grid->model()->index(first, 0),
-                                        grid->model()->index(last, grid->columnCount() - 1));
+    emit grid->model()->dataChanged(grid->model()->index(from, 0),
+                                    grid->model()->index(to - 1, grid->columnCount() - 1));
 }

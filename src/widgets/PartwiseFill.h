@@ -52,7 +52,7 @@ private:
 };
 
 // Makes the cells of the grid's rows [from, to) by makeRow(row), each cell
-// whole before the grid takes it: the view hears of the rows in view once,
-// not of every cell. The rows must be there: a grid that grows with each
-// part is laid out and drawn again after every part.
+// whole before the grid takes it: the view hears of the rows once, not of
+// every cell. The rows are best there before the parts: a grid that grows
+// with each part is laid out and drawn again after every part.
 void fillGridRows(QTableWidget* grid, int from, int to, const std::function<void(int row)>& makeRow);

@@ -6,12 +6,8 @@
 
 #include "support/WidgetApp.h"
 
-#include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QObject>
-#include <QScrollBar>
-#include <QTableWidget>
-#include <QTableWidgetItem>
 
 #include <gtest/gtest.h>
 
@@ -97,52 +93,6 @@ TEST_F(PartwiseFillTest, NothingRunsOnceTheContextIsGone)
     for (int k = 0; k < 10; ++k)
         QCoreApplication::processEvents();
     EXPECT_EQ(parts, (std::vector<Made>{{1, 0, 1}}));
-}
-
-// A grid's rows filled: the view hears of the rows in view that were made,
-// each cell whole, and of nothing else; the rows out of view are in the
-// grid all the same.
-TEST(GridRowsFill, TheViewHearsOfTheRowsInViewOnly)
-{
-    widgetApplication();
-    QTableWidget grid(1000, 2);
-    grid.resize(300, 200);
-    grid.show();
-    grid.verticalScrollBar()->setValue(500);
-    QCoreApplication::processEvents();
-    const int top = grid.rowAt(0);
-    const int bottom = grid.rowAt(grid.viewport()->height() - 1);
-    ASSERT_GT(top, 400);
-    ASSERT_GT(bottom, top);
-
-    std::vector<std::pair<int, int>> told;
-    QObject::connect(grid.model(), &QAbstractItemModel::dataChanged, &grid,
-                     [&](const QModelIndex& from, const QModelIndex& to) {
-                         EXPECT_EQ(from.column(), 0);
-                         EXPECT_EQ(to.column(), 1);
-                         told.push_back({from.row(), to.row()});
-                     });
-    const auto make = [&](int row) {
-        for (int column = 0; column < 2; ++column)
-            grid.setItem(row, column, new QTableWidgetItem(QString::number(row)));
-    };
-    struct Case {
-        int from, to;
-        std::vector<std::pair<int, int>> told;
-    };
-    const Case cases[] = {
-        {0, 100, {}},                          // above the view
-        {top - 10, top + 3, {{top, top + 2}}}, // into its top
-        {0, 1000, {{top, bottom}}},            // across it
-        {bottom, 1000, {{bottom, bottom}}},    // from its last row on
-        {bottom + 1, 1000, {}},                // below it
-    };
-    for (const Case& c : cases) {
-        told.clear();
-        fillGridRows(&grid, c.from, c.to, make);
-        EXPECT_EQ(told, c.told) << c.from << ".." << c.to;
-        EXPECT_EQ(grid.item(c.to - 1, 1)->text(), QString::number(c.to - 1));
-    }
 }
 
 } // namespace
