@@ -242,6 +242,7 @@ private:
     // costs the most). The first part lists a recorder's channels whole.
     static constexpr size_t ListingPart = 50;
     static constexpr size_t FirstListingPart = 200;
+    // Empty rows a grid is given ahead of the rows listed.
     static constexpr int RowsAhead = 5000;
     // Rows of the recording before taken away in the time of a row listed:
     // a row's cells are let go far sooner than made, and each part that
