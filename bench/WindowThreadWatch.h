@@ -170,10 +170,8 @@ void stepUntilShown(Window& window, Action action)
 // Prints the step's figures, keeps them as counters named after key and
 // fails the benchmark when an event held the window's thread too long, in
 // its CPU time or asleep.
-enum class Asleep { Checked, Printed };
-
 inline void checkWindowThread(benchmark::State& state, const std::string& key, const std::string& step,
-                              const StepFigures& f, Asleep asleep = Asleep::Checked)
+                              const StepFigures& f)
 {
     std::printf("%s: longest window-thread event %.1f ms of CPU (%s; limit %.0f ms); longest asleep %.1f ms (%s; "
                 "limit %.0f ms); %d events (%d nested), window thread %.0f ms of CPU in %.0f ms; the link's "
@@ -188,7 +186,7 @@ inline void checkWindowThread(benchmark::State& state, const std::string& key, c
         failBenchmarkCheck(state, step + ": an event held the window's thread " + std::to_string(f.longestEventMs)
                                       + " ms of its CPU (" + f.longestEvent + "), not under "
                                       + std::to_string(WindowEventLimitMs) + " ms");
-    if (asleep == Asleep::Checked && f.longestBlockedMs >= WindowBlockedLimitMs)
+    if (f.longestBlockedMs >= WindowBlockedLimitMs)
         failBenchmarkCheck(state, step + ": an event kept the window's thread asleep "
                                       + std::to_string(f.longestBlockedMs) + " ms (" + f.longestBlocked
                                       + "), not under " + std::to_string(WindowBlockedLimitMs) + " ms");

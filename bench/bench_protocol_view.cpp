@@ -323,12 +323,11 @@ void protocolSteps(benchmark::State& state, const std::string& what, const QByte
     checkStep(state, "create", what + ", created", create, reference, rows);
     checkStep(state, "open", what + ", opened", open, reference, rows);
     checkStep(state, "switch", what + ", switched to", back, reference, rows);
-    // The join reads the three protocols joined (and writes them again) off
-    // the window's thread, and saves the file on it: at every size no event
-    // over the windows' limit (15 ms at a thousand components). The save
-    // waits for the disk, as every save does (up to 0.12 s seen), so its
-    // sleep is printed, not checked.
-    checkWindowThread(state, "join", what + " and two more, joined", join, Asleep::Printed);
+    // The join reads the three protocols joined, writes them again and saves
+    // the file off the window's thread: at every size no event over the
+    // windows' limits. Its save on the window's thread once waited for the
+    // disk up to 0.29 s, and took 68 ms of CPU beside other builds.
+    checkWindowThread(state, "join", what + " and two more, joined", join);
 }
 
 void BM_HarmonicsProtocol(benchmark::State& state)

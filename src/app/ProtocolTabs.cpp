@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -633,8 +634,11 @@ void ProtocolTabs::ActionSaveAsOne()
     // The editor goes on showing the selected tab's protocol: a tab bar
     // always shows one tab selected, and an editor showing anything else
     // under it would be taken for that protocol.
+    // Saved where it is made: the joined file of thousands of components
+    // keeps the disk a while, which the window's thread must not wait for.
+    auto saveFailure = std::make_shared<std::optional<SaveFailure>>();
     reads_->start(
-        [documents, font = RichEditReport->font(), page = PageSetup.rtfPageSetup()] {
+        [documents, font = RichEditReport->font(), page = PageSetup.rtfPageSetup(), path, saveFailure] {
             ReadProtocol made;
             const QByteArray joined = joinRtfDocuments(documents, &made.failure);
             if (joined.isEmpty())
@@ -642,16 +646,16 @@ void ProtocolTabs::ActionSaveAsOne()
             // Written again with the page set up now, as each tab is.
             if (const std::unique_ptr<QTextDocument> document = ReportEditor::readDocument(joined, font))
                 made.rtf = writeRtf(*document, page);
+            SaveFailure failure;
+            if (!made.rtf.isEmpty() && !saveWholeFile(path, made.rtf, &failure))
+                *saveFailure = failure;
             return made;
         },
-        [this, path](ReadProtocol& made) {
-            if (made.rtf.isEmpty()) {
+        [this, path, saveFailure](ReadProtocol& made) {
+            if (made.rtf.isEmpty())
                 reportSaveError(path, made.failure);
-                return;
-            }
-            SaveFailure failure;
-            if (!saveWholeFile(path, made.rtf, &failure))
-                reportSaveError(path, failure);
+            else if (*saveFailure)
+                reportSaveError(path, **saveFailure);
         });
 }
 
