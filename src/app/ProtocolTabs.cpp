@@ -631,12 +631,12 @@ void ProtocolTabs::ActionSaveAsOne()
     QList<QByteArray> documents;
     for (const auto& stream : streams_)
         documents << stream->bytes();
-    // The editor goes on showing the selected tab's protocol: a tab bar
-    // always shows one tab selected, and an editor showing anything else
-    // under it would be taken for that protocol.
     // Saved where it is made: the joined file of thousands of components
     // keeps the disk a while, which the window's thread must not wait for.
     auto saveFailure = std::make_shared<std::optional<SaveFailure>>();
+    // The editor goes on showing the selected tab's protocol: a tab bar
+    // always shows one tab selected, and an editor showing anything else
+    // under it would be taken for that protocol.
     reads_->start(
         [documents, font = RichEditReport->font(), page = PageSetup.rtfPageSetup(), path, saveFailure] {
             ReadProtocol made;
