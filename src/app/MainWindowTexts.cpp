@@ -166,8 +166,6 @@ void MainWindowTexts::loadMessages(const IniFile& language)
     ComtradeNotOpened = language.ReadString(strings, QStringLiteral("ComtradeNotOpened"), ComtradeNotOpened);
     ComtradeOutputBusy = language.ReadString(strings, QStringLiteral("ComtradeOutputBusy"), ComtradeOutputBusy);
     SetupNotOpened = language.ReadString(strings, QStringLiteral("SetupNotOpened"), SetupNotOpened);
-    ComtradeWindowLoading =
-        language.ReadString(strings, QStringLiteral("ComtradeWindowLoading"), ComtradeWindowLoading);
     ComtradeWindowBusy = language.ReadString(strings, QStringLiteral("ComtradeWindowBusy"), ComtradeWindowBusy);
     ComtradeWindowUploading =
         language.ReadString(strings, QStringLiteral("ComtradeWindowUploading"), ComtradeWindowUploading);

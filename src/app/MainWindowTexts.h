@@ -75,7 +75,6 @@ public:
     // "Открыть конфигурацию" refused while the output is loaded or runs
     // (its reason: ComtradeOutputBusy).
     QString SetupNotOpened = QStringLiteral("Файл конфигурации не открыт.");
-    QString ComtradeWindowLoading = QStringLiteral("В окне «%1» ещё загружается файл конфигурации.");
     QString ComtradeWindowBusy = QStringLiteral("Окно «%1» сейчас нельзя закрыть.");
     QString ComtradeWindowUploading = QStringLiteral("Окно «%1» загружает сигнал в прибор.");
     void loadMessages(const IniFile& language);

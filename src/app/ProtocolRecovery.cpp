@@ -1,6 +1,7 @@
 #include "app/ProtocolRecovery.h"
 
 #include "common/FileRead.h"
+#include "common/RtfFrame.h"
 #include "common/RtfReader.h"
 
 #include <QDateTime>
@@ -40,6 +41,14 @@ QString ProtocolRecovery::fileNamePart(const QString& caption)
     return part;
 }
 
+QByteArray KeptProtocol::keptBytes() const
+{
+    QByteArray bytes = rtf;
+    for (const Picture& picture : pictures)
+        bytes = RtfFrame::placePicture(bytes, picture.marker, picture.image);
+    return bytes;
+}
+
 bool ProtocolRecovery::keep(const std::vector<KeptProtocol>& protocols, SaveFailure* failure,
                             QString* failedFile) const
 {
@@ -61,7 +70,7 @@ bool ProtocolRecovery::keep(const std::vector<KeptProtocol>& protocols, SaveFail
                                  .arg(++place, 2, 10, QLatin1Char('0'))
                                  .arg(fileNamePart(protocol.caption), Extension);
         const QString path = target.filePath(name);
-        if (!saveWholeFile(path, protocol.rtf, failure)) {
+        if (!saveWholeFile(path, protocol.keptBytes(), failure)) {
             if (failedFile)
                 *failedFile = path;
             return false;

@@ -3,6 +3,7 @@
 #include "common/FileSave.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 
 #include <vector>
@@ -13,6 +14,17 @@ struct KeptProtocol {
     QString caption;  // the tab's caption
     QByteArray rtf;   // the document's bytes
     QString file;     // where it is kept (empty before it is)
+    // A protocol created and still being read stands as its module wrote
+    // it: its RTF with a marker for each of these pictures, placed when it
+    // is kept.
+    struct Picture {
+        QString marker;
+        QImage image;  // null: the marker goes, with no picture
+    };
+    std::vector<Picture> pictures;
+
+    // What is kept: the RTF with its pictures in place.
+    QByteArray keptBytes() const;
 };
 
 // The folder of kept protocols. Each end keeps its protocols in a subfolder

@@ -492,9 +492,11 @@ void ProtocolTabs::AddCreatedProtocol()
         addUnsavedTab(std::move(document), rtf, createdCaption(count()));
         return;
     }
-    // Until it is read, the module's RTF stands for it should the program
-    // be ended.
-    const KeptProtocol kept{createdCaption(count() + reads_->pending()), draft->rtf, QString()};
+    // Until it is read, the module's RTF and pictures stand for it should
+    // the program be ended.
+    KeptProtocol kept{createdCaption(count() + reads_->pending()), draft->rtf, QString(), {}};
+    for (const ProtocolDraft::Picture& picture : draft->pictures)
+        kept.pictures.push_back({picture.marker, picture.image});
     reads_->start(
         [draft = std::move(*draft), font = RichEditReport->font(), page = PageSetup.rtfPageSetup()] {
             return readForTab(ReportEditor::draftDocument(draft, font), page);
@@ -633,12 +635,16 @@ void ProtocolTabs::ActionSaveAsOne()
         documents << stream->bytes();
     // Saved where it is made: the joined file of thousands of components
     // keeps the disk a while, which the window's thread must not wait for.
+    // Its turn among the saves to that file is taken now, so a save asked
+    // after it (another join, a protocol saved under that name) is what the
+    // file keeps, whichever is written first.
     auto saveFailure = std::make_shared<std::optional<SaveFailure>>();
     // The editor goes on showing the selected tab's protocol: a tab bar
     // always shows one tab selected, and an editor showing anything else
     // under it would be taken for that protocol.
     reads_->start(
-        [documents, font = RichEditReport->font(), page = PageSetup.rtfPageSetup(), path, saveFailure] {
+        [documents, font = RichEditReport->font(), page = PageSetup.rtfPageSetup(), turn = SaveTurn(path),
+         saveFailure] {
             ReadProtocol made;
             const QByteArray joined = joinRtfDocuments(documents, &made.failure);
             if (joined.isEmpty())
@@ -647,7 +653,7 @@ void ProtocolTabs::ActionSaveAsOne()
             if (const std::unique_ptr<QTextDocument> document = ReportEditor::readDocument(joined, font))
                 made.rtf = writeRtf(*document, page);
             SaveFailure failure;
-            if (!made.rtf.isEmpty() && !saveWholeFile(path, made.rtf, &failure))
+            if (!made.rtf.isEmpty() && !saveWholeFile(turn, made.rtf, &failure))
                 *saveFailure = failure;
             return made;
         },

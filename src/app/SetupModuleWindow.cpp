@@ -126,26 +126,28 @@ void SetupModuleWindow::PageControlMainChange(int index)
 
 void SetupModuleWindow::ButtonLoadClick()
 {
-    if (!setupActionAllowed())
-        return;
     const QString path = dialogs().openFileName(this, dialogTexts().openDialog(setupPath_));
-    // A load may have begun while the dialog was open (a file handed over).
-    if (!path.isEmpty() && setupActionAllowed())
-        LoadSetupFileFrom(path);
+    // A load under way (the default setup's, one asked before) ends first,
+    // then the file chosen now is loaded over it.
+    if (!path.isEmpty())
+        afterSetupLoad([this, path] { LoadSetupFileFrom(path); });
 }
 
 void SetupModuleWindow::ButtonSaveClick()
 {
-    if (!setupActionAllowed())
+    // What is saved is what the load under way shows once it ends.
+    if (setupLoadBusy()) {
+        afterSetupLoad([this] { ButtonSaveClick(); });
         return;
+    }
     const quint64 shownAtDialog = shownGeneration_;
     // A name typed without an extension is saved as .ini.
     const QString path = dialogs().saveFileName(this, dialogTexts().saveDialog(setupPath_));
+    if (path.isEmpty())
+        return;
     // The program shown must be the one the dialog proposed to save: a file
     // handed over, a load or a close while the dialog was open would put
     // another program under the file name the user accepted.
-    if (path.isEmpty() || !setupActionAllowed())
-        return;
     if (shownGeneration_ != shownAtDialog) {
         dialogs().showInfo(this, QCoreApplication::applicationName(), setupChangedText_,
                            QStringLiteral("SetupChangedWhileSavingBox"));
@@ -157,17 +159,37 @@ void SetupModuleWindow::ButtonSaveClick()
     openSaveFailureBox(this, path, failure, QStringLiteral("SaveSetupErrorBox"));
 }
 
-bool SetupModuleWindow::setupActionAllowed()
+void SetupModuleWindow::afterSetupLoad(std::function<void()> action)
 {
-    if (!setupLoadBusy())
-        return true;
-    refuseDuringSetupLoad();
-    return false;
+    if (!setupLoadBusy() && waitingActions_.empty()) {
+        action();
+        return;
+    }
+    waitingActions_.push_back(std::move(action));
 }
 
-void SetupModuleWindow::refuseDuringSetupLoad()
+void SetupModuleWindow::setupLoadMayHaveEnded()
 {
-    Beep(600, 100);
+    if (setupLoadBusy())
+        return;
+    // Run from the event loop, not inside the build's hand-over that ended
+    // the load: what they start is a build of its own.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // In the order asked; one that starts a load leaves the rest
+            // waiting for that load.
+            while (!waitingActions_.empty() && !setupLoadBusy()) {
+                std::function<void()> action = std::move(waitingActions_.front());
+                waitingActions_.pop_front();
+                action();
+            }
+            // What waits outside the window comes after what the window was
+            // asked before.
+            if (!setupLoadBusy())
+                emit setupLoadEnded();
+        },
+        Qt::QueuedConnection);
 }
 
 void SetupModuleWindow::nameSetupDialogs(const QString& section, const QString& module)

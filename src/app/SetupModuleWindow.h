@@ -6,6 +6,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <deque>
+#include <functional>
+
 class Clock;
 class IniFile;
 class QCheckBox;
@@ -74,8 +77,15 @@ public:
     void ButtonSaveClick() override;
     // A setup read whose program is not shown yet (read off the window's
     // thread): until it is, the window names the file of the program it
-    // shows, and its setup is neither saved nor opened.
+    // shows. An open or save of the setup, or a file from outside, asked
+    // meanwhile waits for it (afterSetupLoad).
     virtual bool setupLoadBusy() const { return false; }
+    // Runs action now, or, while a setup load is under way or actions asked
+    // before wait for one, once the load has ended, after those: whatever
+    // started the load (the default setups at start-up, the user), what the
+    // user asks is done, in the order asked, and what is asked last is
+    // what the window shows.
+    void afterSetupLoad(std::function<void()> action);
     // The file named last (ButtonLoad, the default setups).
     void LoadSetupFile() override;
     // Writes the whole setup to path (keeping other sections and keys) and
@@ -147,10 +157,10 @@ protected:
     // filter; the relay windows share theirs.
     virtual SetupDialogTexts dialogTexts() const;
 
-    // False, and the user told why, while a setup load is under way.
-    bool setupActionAllowed();
-    // What the window tells when it refuses an open or a save during a load.
-    virtual void refuseDuringSetupLoad();
+    // A build of the window's setup load has ended, handed over or not:
+    // once no load is under way, the actions waiting for it run and
+    // setupLoadEnded is told.
+    void setupLoadMayHaveEnded();
     // A setup read off the window's thread is shown: path is now the file
     // of the program shown.
     void setupShown(const QString& path)
@@ -167,7 +177,13 @@ protected:
     QString setupPath_;
     ReadFailure setupReadFailure_;
 
+signals:
+    // No setup load is under way any more (told from the event loop).
+    void setupLoadEnded();
+
 private:
+    // What the user asked during a setup load, in the order asked.
+    std::deque<std::function<void()>> waitingActions_;
     // Counts every change of what the window shows (shownChanged).
     quint64 shownGeneration_ = 0;
     QString setupChangedText_ = QStringLiteral(

@@ -12,6 +12,8 @@
 
 #include <array>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class DeviceReplies;
@@ -19,6 +21,7 @@ class FtdiPort;
 class InputEvents;
 class LinkMessageRouter;
 class RunSupervision;
+class SetupModuleWindow;
 class HotPlug;
 class QAction;
 class QLabel;
@@ -82,8 +85,10 @@ public:
     void OpenDocumentFile(const QString& path);
     // A COMTRADE file from outside: the module window shown (closeFirst's,
     // then any other) gives way to the digigrams window as the module menu's
-    // rule has it; one that cannot (a load under way, a refused close)
-    // stays, and the box says why the file was not opened.
+    // rule has it; one that cannot (a refused close, an upload) stays, and
+    // the box says why the file was not opened. While the digigrams window
+    // or a window to close loads a setup, the file waits for the load and
+    // opens when it ends; a later file takes the waiting one's place.
     void openComtradeFile(const QString& path, int closeFirst);
     void refuseComtradeFile(const QString& path, const QString& reason);
     Link& link() { return *link_; }
@@ -237,6 +242,11 @@ public:
 private:
     // The main window's own texts; kept, as it holds the dialog titles and filters.
     MainWindowTexts texts_;
+    // A COMTRADE file from outside waiting for a setup load: its path and
+    // the window to close first.
+    std::optional<std::pair<QString, int>> waitingComtradeFile_;
+    SetupModuleWindow* comtradeFileWaitsFor(ModuleWindow* digigrams, int closeFirst) const;
+    void openWaitingComtradeFile();
     void createActions();
     void createMenus();
     void createToolBar();

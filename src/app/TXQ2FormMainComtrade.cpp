@@ -26,13 +26,32 @@ std::vector<int> windowsToClose(int closeFirst)
     return numbers;
 }
 
-bool loading(ModuleWindow* window)
+SetupModuleWindow* loading(ModuleWindow* window)
 {
-    const auto* setup = dynamic_cast<const SetupModuleWindow*>(window);
-    return setup && setup->setupLoadBusy();
+    auto* setup = dynamic_cast<SetupModuleWindow*>(window);
+    return setup && setup->setupLoadBusy() ? setup : nullptr;
 }
 
 } // namespace
+
+SetupModuleWindow* TXQ2FormMain::comtradeFileWaitsFor(ModuleWindow* digigrams, int closeFirst) const
+{
+    // The digigrams window itself, reading a setup's recording, shown or
+    // closed during the read: the setup is shown whole first, then the file
+    // takes its place.
+    if (SetupModuleWindow* setup = loading(digigrams))
+        return setup;
+    // A window the file closes: a load cut short by the close would leave it
+    // with half of what was opened.
+    for (int number : windowsToClose(closeFirst)) {
+        ModuleWindow* window = moduleRegistry().byNumber(number);
+        QWidget* widget = window ? window->widget() : nullptr;
+        if (widget && window != digigrams && widget != this && widget->isVisible())
+            if (SetupModuleWindow* setup = loading(window))
+                return setup;
+    }
+    return nullptr;
+}
 
 void TXQ2FormMain::openComtradeFile(const QString& path, int closeFirst)
 {
@@ -40,16 +59,20 @@ void TXQ2FormMain::openComtradeFile(const QString& path, int closeFirst)
     if (!digigrams || !digigrams->widget())
         return;
     auto* reader = dynamic_cast<ComtradeFileReader*>(digigrams);
-    // Asked first, so that no window is closed for a file then refused.
-    // The digigrams window itself, reading a setup's recording, shown or
-    // closed during the read: the file would take the place of the setup's
-    // and drop its channels unseen.
-    if (loading(digigrams)) {
-        refuseComtradeFile(path, texts_.ComtradeWindowLoading.arg(digigrams->widget()->windowTitle()));
+    // A setup still loading, whoever began it (the default setups at
+    // start-up, the user), is let end: the file opens once it has, and a
+    // file handed over later still takes this one's place.
+    if (SetupModuleWindow* setup = comtradeFileWaitsFor(digigrams, closeFirst)) {
+        waitingComtradeFile_ = {path, closeFirst};
+        connect(setup, &SetupModuleWindow::setupLoadEnded, this, &TXQ2FormMain::openWaitingComtradeFile,
+                Qt::UniqueConnection);
         return;
     }
-    // Or sending its recording: the window would show another than the one
-    // the test set gets. (Loaded or running, the output refuses the file.)
+    waitingComtradeFile_.reset();
+    // Asked first, so that no window is closed for a file then refused.
+    // The digigrams window sending its recording: the window would show
+    // another than the one the test set gets. (Loaded or running, the
+    // output refuses the file.)
     if (reader && reader->uploadUnderWay()) {
         refuseComtradeFile(path, texts_.ComtradeWindowUploading.arg(digigrams->widget()->windowTitle()));
         return;
@@ -59,12 +82,6 @@ void TXQ2FormMain::openComtradeFile(const QString& path, int closeFirst)
         QWidget* widget = window ? window->widget() : nullptr;
         if (!widget || window == digigrams || widget == this || !widget->isVisible())
             continue;
-        // A load cancelled by the close would leave the window with half of
-        // what the user opened: it is left to end.
-        if (loading(window)) {
-            refuseComtradeFile(path, texts_.ComtradeWindowLoading.arg(widget->windowTitle()));
-            return;
-        }
         // Closing hides the window; its program stays in it for the next show.
         widget->close();
         if (widget->isVisible()) {
@@ -79,6 +96,15 @@ void TXQ2FormMain::openComtradeFile(const QString& path, int closeFirst)
     updateActions();
     if (reader)
         reader->ReadComtradeFile(path);
+}
+
+void TXQ2FormMain::openWaitingComtradeFile()
+{
+    if (!waitingComtradeFile_)
+        return;
+    const auto [path, closeFirst] = *waitingComtradeFile_;
+    waitingComtradeFile_.reset();
+    openComtradeFile(path, closeFirst);
 }
 
 void TXQ2FormMain::refuseComtradeFile(const QString& path, const QString& reason)

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -265,7 +267,54 @@ int removeStaleTemporaries(const QString& folder)
 
 } // namespace FileSave
 
+namespace {
+bool writeWholeFile(const QString& path, const QByteArray& bytes, SaveFailure* failure);
+} // namespace
+
+struct SaveTurn::Order {
+    // Held while one of the file's saves writes.
+    std::mutex writing;
+    // Under writing: the newest turn tried so far.
+    uint64_t tried = 0;
+};
+
+SaveTurn::SaveTurn(const QString& path) : path_(path)
+{
+    // One order per file the program saved to in this run: a few dozen.
+    static std::mutex lock;
+    static std::map<QString, std::pair<std::shared_ptr<Order>, uint64_t>> orders;
+    const QString target = finalTarget(path);
+    std::lock_guard<std::mutex> guard(lock);
+    auto& [order, asked] = orders[target.isEmpty() ? path : target];
+    if (!order)
+        order = std::make_shared<Order>();
+    order_ = order;
+    number_ = ++asked;
+}
+
+bool saveWholeFile(const SaveTurn& turn, const QByteArray& bytes, SaveFailure* failure, bool* superseded)
+{
+    if (superseded)
+        *superseded = false;
+    std::lock_guard<std::mutex> writing(turn.order_->writing);
+    if (turn.number_ < turn.order_->tried) {
+        if (failure)
+            *failure = {};
+        if (superseded)
+            *superseded = true;
+        return true;
+    }
+    turn.order_->tried = turn.number_;
+    return writeWholeFile(turn.path(), bytes, failure);
+}
+
 bool saveWholeFile(const QString& path, const QByteArray& bytes, SaveFailure* failure)
+{
+    return saveWholeFile(SaveTurn(path), bytes, failure);
+}
+
+namespace {
+bool writeWholeFile(const QString& path, const QByteArray& bytes, SaveFailure* failure)
 {
     if (failure)
         *failure = {};
@@ -329,3 +378,4 @@ bool saveWholeFile(const QString& path, const QByteArray& bytes, SaveFailure* fa
     syncFolder(info.absolutePath());
     return true;
 }
+} // namespace

@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
+#include <memory>
+
 // Why a save failed: an error number and the reason to show the user, the
 // system's description of it or, for what is no regular file (EINVAL), the
 // program's own (FileReasonTexts' NotRegularFile, in the interface's
@@ -29,6 +32,32 @@ struct SaveFailure {
 // folder or a file that may not be written fails. Temporaries that killed
 // saves left in the folder are removed first (see removeStaleTemporaries).
 bool saveWholeFile(const QString& path, const QByteArray& bytes, SaveFailure* failure = nullptr);
+
+// A save's place among the saves to its file, taken when the user asks for
+// it. Saves made later on other threads (a join written where it is read)
+// would otherwise land in the order they finish: what the user asked last
+// is what the file holds. The file is the one the save replaces (a symbolic
+// link's target), so two names of one file share their order.
+class SaveTurn {
+public:
+    explicit SaveTurn(const QString& path);
+    const QString& path() const { return path_; }
+
+private:
+    friend bool saveWholeFile(const SaveTurn&, const QByteArray&, SaveFailure*, bool*);
+    struct Order;
+    QString path_;
+    std::shared_ptr<Order> order_;
+    uint64_t number_ = 0;
+};
+
+// Saves as above in the turn's place: saves to one file are written one at
+// a time, and a save asked before one that has already been tried (written,
+// or failed and reported) writes nothing, since the later one stands for
+// what the user wants; it returns true with superseded set (when given).
+// A later save asked while an earlier one writes waits for it.
+bool saveWholeFile(const SaveTurn& turn, const QByteArray& bytes, SaveFailure* failure = nullptr,
+                   bool* superseded = nullptr);
 
 namespace FileSave {
 // A save writes into a temporary file beside its target named

@@ -3,7 +3,9 @@
 #include "common/DateTexts.h"
 #include "common/Numbers.h"
 #include "common/RtfEscape.h"
+#include "common/RtfWriter.h"
 
+#include <QImage>
 #include <QLocale>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -139,6 +141,19 @@ void RtfFrame::tableEnd(const QByteArray& end)
 void RtfFrame::pictureMarker(const QString& marker)
 {
     rtf_ += "\\qc" + rtfEscapeBytes(marker) + "\\par\\pard\\par";
+}
+
+QByteArray RtfFrame::placePicture(const QByteArray& rtf, const QString& marker, const QImage& picture)
+{
+    const QByteArray lead = "\\qc";
+    const QByteArray text = rtfEscapeBytes(marker);
+    const qsizetype at = rtf.indexOf(lead + text + "\\par\\pard\\par");
+    if (at < 0)
+        return rtf;
+    const QByteArray group = picture.isNull() ? QByteArray() : rtfPictureGroup(picture, picture.width(), picture.height());
+    QByteArray placed = rtf;
+    placed.replace(at + lead.size(), text.size(), group);
+    return placed;
 }
 
 void RtfFrame::raw(const QByteArray& rtf)

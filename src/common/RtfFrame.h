@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+class QImage;
 class QTextDocument;
 
 // What opens every module window's protocol alike: the protocol word, the
@@ -121,6 +122,13 @@ public:
     // program's marker paragraph can match; table cells (which may hold a
     // user's name alone) are never taken.
     static int pictureMarkerPosition(const QTextDocument& document, const QString& marker);
+
+    // A picture in place of the marker paragraph in a frame's RTF as written
+    // (before it was ever read): the first "\qc<marker>\par\pard\par"
+    // gets the picture (rtfPictureGroup) in place of its text, or, for a
+    // null picture, loses its text. The RTF as it stands when there is no
+    // such marker.
+    static QByteArray placePicture(const QByteArray& rtf, const QString& marker, const QImage& picture);
 
 private:
     QByteArray rtf_;

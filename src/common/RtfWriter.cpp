@@ -207,28 +207,12 @@ void Writer::writeImage(const QTextImageFormat& f)
         image = resource.value<QImage>();
     if (image.isNull())
         return;
-    // One pixel format and resolution for every picture, so the PNG bytes
-    // depend on the pixels alone and read back as the same image.
-    image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    image.setDotsPerMeterX(3780);
-    image.setDotsPerMeterY(3780);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(image) || png.isEmpty())
-        return;
     const double width = f.width() > 0 ? f.width() : image.width();
     const double height = f.height() > 0 ? f.height() : image.height();
-    body_ += "{\\pict\\pngblip\\picw" + QByteArray::number(image.width()) + "\\pich"
-             + QByteArray::number(image.height()) + "\\picwgoal" + QByteArray::number(length(width))
-             + "\\pichgoal" + QByteArray::number(length(height)) + "\n";
-    const QByteArray hex = png.toHex();
-    for (qsizetype i = 0; i < hex.size(); i += 128) {
-        body_ += hex.mid(i, 128);
-        body_ += '\n';
-    }
-    body_ += "}";
+    const QByteArray group = rtfPictureGroup(image, width, height);
+    if (group.isEmpty())
+        return;
+    body_ += group;
     delimit_ = false;
 }
 
@@ -413,6 +397,32 @@ QByteArray Writer::write(const RtfPageSetup& page)
 }
 
 } // namespace
+
+QByteArray rtfPictureGroup(QImage image, double width, double height)
+{
+    if (image.isNull())
+        return {};
+    // One pixel format and resolution for every picture, so the PNG bytes
+    // depend on the pixels alone and read back as the same image.
+    image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(image) || png.isEmpty())
+        return {};
+    QByteArray group = "{\\pict\\pngblip\\picw" + QByteArray::number(image.width()) + "\\pich"
+                       + QByteArray::number(image.height()) + "\\picwgoal" + QByteArray::number(length(width))
+                       + "\\pichgoal" + QByteArray::number(length(height)) + "\n";
+    const QByteArray hex = png.toHex();
+    for (qsizetype i = 0; i < hex.size(); i += 128) {
+        group += hex.mid(i, 128);
+        group += '\n';
+    }
+    return group + "}";
+}
 
 QByteArray writeRtf(const QTextDocument& document, const RtfPageSetup& page)
 {

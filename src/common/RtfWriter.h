@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+class QImage;
 class QTextDocument;
 
 // Paper and margins of a written protocol, in twips. The margin defaults are
@@ -26,6 +27,11 @@ struct RtfPageSetup {
 // The document title (QTextDocument::DocumentTitle), when set, goes into the
 // info group.
 QByteArray writeRtf(const QTextDocument& document, const RtfPageSetup& page = {});
+
+// A picture as the writer puts it into a document: a \pict group of its
+// PNG at the image's own pixels, shown width x height pixels large. Empty
+// for a null image or one that cannot be written.
+QByteArray rtfPictureGroup(QImage image, double width, double height);
 
 // "Save all in one": the documents one after the other, each later one
 // starting on a new page, as one RTF document (read into one document and

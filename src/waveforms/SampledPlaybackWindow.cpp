@@ -212,7 +212,11 @@ BackgroundBuild* SampledPlaybackWindow::addBuild(bool cancelledOnClose)
     builds_.push_back(build);
     if (cancelledOnClose)
         cancelledOnClose_.push_back(build);
-    connect(build, &BackgroundBuild::busyChanged, this, [this] { buildsChanged(); });
+    connect(build, &BackgroundBuild::busyChanged, this, [this](bool busy) {
+        buildsChanged();
+        if (!busy)
+            setupLoadMayHaveEnded();
+    });
     connect(build, &BackgroundBuild::started, this, [this, build] { buildStarted(build); });
     connect(build, &BackgroundBuild::dropped, this, [this, build] {
         if (isWaitedFor(build))
@@ -364,16 +368,9 @@ void SampledPlaybackWindow::buildFailed(const QString& why)
                         QStringLiteral("BuildErrorBox"));
 }
 
-void SampledPlaybackWindow::refuseDuringSetupLoad()
-{
-    dialogs().showInfo(this, QCoreApplication::applicationName(), setupLoadingText_,
-                       QStringLiteral("SetupStillLoadingBox"));
-}
-
 void SampledPlaybackWindow::loadBuildTexts(const WindowTexts& texts)
 {
     buildFailedText_ = texts.read("Harmonics", "BuildFailed", buildFailedText_);
-    setupLoadingText_ = texts.read("Harmonics", "SetupStillLoading", setupLoadingText_);
 }
 
 void SampledPlaybackWindow::TabSheetConfigShow()

@@ -161,12 +161,9 @@ protected:
     // start): any cancel, failure or close of one of them, and any other
     // build started meanwhile, drops it, and Load comes back on.
     void uploadWhenBuilt(std::function<void()> upload);
-    // The text of a build that failed, and of a setup action refused during
-    // a load, in the language chosen.
+    // The text of a build that failed, in the language chosen.
     void loadBuildTexts(const WindowTexts& texts);
     void FormClose() override;
-    // An open or save of the setup refused while a load is under way: a box says so.
-    void refuseDuringSetupLoad() override;
 
     // The result curve of an output (curve 1 of its chart): its set series
     // up to the test set's own run time; points is its length.
@@ -198,5 +195,4 @@ private:
     void buildStarted(BackgroundBuild* build);
     void dropPutOffUpload();
     QString buildFailedText_ = QStringLiteral("Сигнал не построен");
-    QString setupLoadingText_ = QStringLiteral("Файл конфигурации ещё загружается. Дождитесь конца загрузки.");
 };

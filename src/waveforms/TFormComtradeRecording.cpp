@@ -120,9 +120,6 @@ void showMessage(QWidget* parent, const QString& text)
 
 void TFormComtrade::BitBtnOpenComtradeClick()
 {
-    // Opened over a setup's recording, it would take the setup's place.
-    if (!setupActionAllowed())
-        return;
     Dialogs::FileRequest request;
     request.objectName = QStringLiteral("OpenComtradeDialog");
     request.title = OpenComtradeDialogTitle;
@@ -131,8 +128,9 @@ void TFormComtrade::BitBtnOpenComtradeClick()
     const QString path = dialogs().openFileName(this, request);
     if (path.isEmpty())
         return;
-    comtradePath_ = path;
-    ReadComtradeFile();
+    // A setup's recording being read is shown with its channels first; the
+    // recording chosen now then takes its place.
+    afterSetupLoad([this, path] { ReadComtradeFile(path); });
 }
 
 void TFormComtrade::ReadComtradeFile(const QString& path)

@@ -1,12 +1,16 @@
 #include "app/ProtocolTabs.h"
+#include "app/ProtocolRecovery.h"
 #include "app/MainWindowTexts.h"
 #include "app/ModuleRegistry.h"
 #include "app/ReportPictures.h"
 #include "app/SharedTexts.h"
 #include "app/TXQ2FormMain.h"
 #include "common/IniFile.h"
+#include "common/RtfFrame.h"
 #include "common/RtfReader.h"
+#include "common/RtfWriter.h"
 #include "device/DeviceState.h"
+#include "support/DocumentPictures.h"
 #include "support/FullDisk.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestPorts.h"
@@ -1235,6 +1239,88 @@ TEST_F(ProtocolTabsTest, ClosingWaitsForTheProtocolsBeingRead)
     EXPECT_EQ(tabs.reading(), 0);
     EXPECT_TRUE(tabs.unsavedProtocols().empty());
     EXPECT_EQ(documentText(readAll(joined)).trimmed(), QStringLiteral("saved one"));
+}
+
+// Saves to one file keep what was asked last, whichever is written first:
+// a join of a long protocol asked before a quick join, or before a save of
+// a protocol to the same name, is not written over it once its read ends.
+TEST_F(ProtocolTabsTest, SavesToOneFileKeepWhatWasAskedLast)
+{
+    const QString file = path(QStringLiteral("one.xq1"));
+    tabs.RichEditReport->writeProtocol(longProtocol());
+    tabs.AddCreatedProtocol();
+    create(QStringLiteral("short"));
+    ASSERT_EQ(tabs.count(), 2);
+
+    // A join of both, slow; then a join of one short protocol.
+    dialogs.files = {file, file};
+    tabs.ActionSaveAsOne();
+    const QByteArray longBytes = tabs.stream(0).bytes();
+    tabs.stream(0).setBytes(rtfText("quick"));
+    tabs.ActionSaveAsOne();
+    untilRead(tabs);
+    EXPECT_EQ(documentText(readAll(file)).trimmed(), QStringLiteral("quick\n\nshort"));
+
+    // A slow join, then the short protocol saved under that name.
+    tabs.stream(0).setBytes(longBytes);
+    dialogs.files = {file, file};
+    tabs.ActionSaveAsOne();
+    tabs.select(1);
+    ASSERT_TRUE(tabs.ActionSaveProtocol());
+    untilRead(tabs);
+    EXPECT_EQ(readAll(file), tabs.stream(1).bytes());
+    EXPECT_TRUE(dialogs.errors().isEmpty());
+}
+
+// The join is written with the page set up when it is asked, not the one
+// its protocols were made with.
+TEST_F(ProtocolTabsTest, TheJoinTakesThePageSetUpWhenItIsAsked)
+{
+    create(QStringLiteral("one"));
+    create(QStringLiteral("two"));
+    tabs.PageSetup.MarginLeft = 3000;
+    tabs.PageSetup.MarginTop = 2500;
+    tabs.PageSetup.Landscape = true;
+    dialogs.files = {path(QStringLiteral("joined.xq1"))};
+    saveAllInOne();
+    const RtfPageSetup page = readRtfPageSetup(readAll(path(QStringLiteral("joined.xq1"))));
+    EXPECT_EQ(page.marginLeft, RtfFrame::marginTwips(3000));
+    EXPECT_EQ(page.marginTop, RtfFrame::marginTwips(2500));
+    EXPECT_TRUE(page.landscape);
+}
+
+// A protocol created and still being read when the program is ended is kept
+// with its pictures in place of their markers, as its tab would have shown
+// it, not with the markers as text.
+TEST_F(ProtocolTabsTest, AProtocolStillBeingReadIsKeptWithItsPictures)
+{
+    QByteArray rtf = longProtocol();
+    rtf.chop(1);
+    rtf += "\\qc#Pic1\\par\\pard\\par\\qc#Pic2\\par\\pard\\par\\pard end\\par}";
+    QImage chart(40, 30, QImage::Format_RGB32);
+    chart.fill(Qt::darkGreen);
+    tabs.RichEditReport->writeProtocol(rtf);
+    tabs.RichEditReport->placePicture(QStringLiteral("#Pic1"), chart);
+    // A chart with no area: its marker goes.
+    tabs.RichEditReport->placePicture(QStringLiteral("#Pic2"), QImage());
+    tabs.AddCreatedProtocol();
+    const std::vector<KeptProtocol> unsaved = tabs.unsavedProtocols();
+    ASSERT_EQ(tabs.count(), 0);
+    ASSERT_EQ(unsaved.size(), 1u);
+
+    const ProtocolRecovery recovery(path(QStringLiteral("Recovered")));
+    ASSERT_TRUE(recovery.keep(unsaved));
+    const std::vector<KeptProtocol> kept = recovery.kept();
+    ASSERT_EQ(kept.size(), 1u);
+    QTextDocument document;
+    ASSERT_TRUE(readRtf(kept[0].rtf, &document));
+    const QList<QImage> shown = pictures(document);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].size(), chart.size());
+    EXPECT_EQ(shown[0].pixel(5, 5), chart.pixel(5, 5));
+    EXPECT_FALSE(document.toPlainText().contains(QStringLiteral("#Pic")));
+    EXPECT_TRUE(document.toPlainText().trimmed().endsWith(QStringLiteral("end")));
+    untilRead(tabs);
 }
 
 // Tabs that go while protocols are being read wait for the reads and take

@@ -147,6 +147,40 @@ TEST_F(SaveOnDisk, ReplacesTheFileAndLeavesNothingElse)
     EXPECT_EQ(folderEntries(dir_.path()), QStringList{"setup.ini"});
 }
 
+// Saves to one file in the order they were asked: one asked earlier and
+// written later (a join read on its own thread) writes nothing over the
+// later one, also when that one named the file by a link.
+TEST_F(SaveOnDisk, ASaveAskedBeforeOneAlreadyWrittenWritesNothing)
+{
+    for (const bool throughLink : {false, true}) {
+        SCOPED_TRACE(throughLink ? "through a link" : "by its name");
+        const QString file = path(throughLink ? "linked.xq1" : "named.xq1");
+        ASSERT_TRUE(writeFileBytes(file, "old"));
+        const QString link = file + ".link";
+        ASSERT_TRUE(QFile::link(file, link));
+        const SaveTurn earlier(file);
+        const SaveTurn later(throughLink ? link : file);
+
+        ASSERT_TRUE(saveWholeFile(later, "later"));
+        SaveFailure failure;
+        bool superseded = false;
+        EXPECT_TRUE(saveWholeFile(earlier, "earlier", &failure, &superseded));
+        EXPECT_TRUE(superseded);
+        EXPECT_EQ(failure.systemError, 0);
+        EXPECT_EQ(readFileBytes(file), QByteArray("later"));
+    }
+    // Asked in order, each is written.
+    const SaveTurn first(path("plain.xq1"));
+    const SaveTurn second(path("plain.xq1"));
+    bool superseded = true;
+    ASSERT_TRUE(saveWholeFile(first, "first", nullptr, &superseded));
+    EXPECT_FALSE(superseded);
+    EXPECT_EQ(readFileBytes(path("plain.xq1")), QByteArray("first"));
+    ASSERT_TRUE(saveWholeFile(second, "second", nullptr, &superseded));
+    EXPECT_FALSE(superseded);
+    EXPECT_EQ(readFileBytes(path("plain.xq1")), QByteArray("second"));
+}
+
 TEST_F(SaveOnDisk, KeepsTheOldFilesPermissionsAndSymbolicLinks)
 {
     ASSERT_TRUE(writeFileBytes(path("shared.ini"), "old"));

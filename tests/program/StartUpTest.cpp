@@ -1,6 +1,8 @@
 #include "program/StartUp.h"
 
 #include "ProgramRig.h"
+#include "support/RecordingDialogs.h"
+#include "support/TestFiles.h"
 #include "app/ModuleRegistry.h"
 #include "app/LanguageFiles.h"
 #include "relays/TFormPowerRelay.h"
@@ -15,6 +17,7 @@
 
 #include <QApplication>
 #include <QWindow>
+#include <QDir>
 #include <QFile>
 #include <QTimer>
 #include <QSet>
@@ -294,6 +297,67 @@ TEST(ProgramTest, ACommandLineRecordingOpensInTheDigigramsWindow)
     EXPECT_EQ(FormComtrade->StationName, QStringLiteral("Sub1"));
     EXPECT_EQ(FormComtrade->AnalogCount, 6);
     EXPECT_EQ(FormComtrade->dataSeriesCount(), 6);
+}
+
+namespace {
+
+// A recording of some 7 MB (two channels at 1 kHz for 250 s), read off the
+// window's thread; its configuration's path.
+QString writeLongRecording(const QDir& folder)
+{
+    QByteArray data;
+    const int records = 250'000;
+    data.reserve(records * 28);
+    for (int k = 0; k < records; ++k)
+        data += QByteArray::number(k + 1) + ',' + QByteArray::number(qint64(k) * 1000) + ','
+                + QByteArray::number(k % 2000 - 1000) + ',' + QByteArray::number(k % 1000) + "\r\n";
+    const QByteArray cfg = "Sub,Rec,1999\r\n2,2A,0D\r\n1,Ua,A,,V,0.1,0,0,-32767,32767,1,1,P\r\n"
+                           "2,Ia,A,,A,0.01,0,0,-32767,32767,1,1,P\r\n50\r\n1\r\n1000,"
+                           + QByteArray::number(records)
+                           + "\r\n01/01/2024,00:00:00.000000\r\n01/01/2024,00:00:00.000000\r\nASCII\r\n1\r\n";
+    if (!writeFileBytes(folder.filePath(QStringLiteral("long.dat")), data)
+        || !writeFileBytes(folder.filePath(QStringLiteral("long.cfg")), cfg))
+        return QString();
+    return folder.filePath(QStringLiteral("long.cfg"));
+}
+
+} // namespace
+
+// Start-up loads the default setups, then opens the file named on the
+// command line: a default digigrams setup whose recording is still being
+// read off the window's thread when the file comes holds it until the read
+// has ended, and the file then opens over it, with no box.
+TEST(ProgramTest, ACommandLineRecordingOpensAfterTheDefaultDigigramsSetupsRead)
+{
+    RecordingDialogs dialogs;
+    ProgramRig program;
+    const QDir folder(program.dir.path());
+    const QString recording = writeLongRecording(folder);
+    ASSERT_FALSE(recording.isEmpty());
+    const QString setup = folder.filePath(QStringLiteral("digigrams.ini"));
+    ASSERT_TRUE(writeFileBytes(setup, "[Head]\r\nUnit=Comtrade\r\n[Parameters]\r\nChNumber1=0\r\nScale1=1\r\n"
+                                      "Skew1=0\r\nChNumber2=1\r\nScale2=1\r\nSkew2=0\r\nFilePath="
+                                          + QFile::encodeName(recording) + "\r\n"));
+    ASSERT_TRUE(writeFileBytes(program.optionsPath(), "[DefaultPathCheckmarks]\r\nDigigrams=1\r\n"
+                                                      "[DefaultPaths]\r\nDigigrams="
+                                                          + QFile::encodeName(setup) + "\r\n"));
+    const QString feeder = QStringLiteral(KELVARY_COMTRADE_DIR "/COMTRADE.jl/1999-ascii-pq.cfg");
+
+    program.start(feeder);
+    ASSERT_NE(FormComtrade, nullptr);
+    EXPECT_TRUE(FormComtrade->setupLoadBusy());
+    for (int round = 0; round < 4; ++round) {
+        FormComtrade->waitForBuilds();
+        QCoreApplication::processEvents();
+    }
+
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(program.mainWindow().CurrentModule, ModuleDigigramsLoaded);
+    EXPECT_TRUE(FormComtrade->isVisible());
+    EXPECT_EQ(FormComtrade->comtradePath(), feeder);
+    EXPECT_EQ(FormComtrade->StationName, QStringLiteral("Sub1"));
+    EXPECT_EQ(FormComtrade->AnalogCount, 6);
+    EXPECT_EQ(FormComtrade->lastSetupPath(), setup);
 }
 
 // The simple relay's timed step switches the main window's generation timer

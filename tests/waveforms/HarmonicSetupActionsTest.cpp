@@ -1,8 +1,9 @@
 // The main window's setup-file actions over the harmonics
 // window in every state of its output: loaded into the test set, playing,
 // a build under way with Load waiting for it, a setup read under way. An
-// action the tool bar shows enabled does what it says or a box says why it
-// does not; one that can do nothing is shown disabled.
+// action the tool bar shows enabled does what it says (once a setup read
+// under way has ended) or a box says why it does not; one that can do
+// nothing is shown disabled.
 
 #include "HarmonicRunRig.h"
 #include "MainWindowRig.h"
@@ -104,10 +105,24 @@ TEST_P(HarmonicActions, AnActionShownEnabledActsOrSaysWhy)
 
     act->trigger();
 
-    const bool dialogOpened = dialogs.fileDialogs.size() > fileDialogsBefore;
+    bool dialogOpened = dialogs.fileDialogs.size() > fileDialogsBefore;
     const bool boxShown = dialogs.boxes.size() > boxesBefore;
     if (!shownEnabled) {
         EXPECT_FALSE(dialogOpened || boxShown);
+        return;
+    }
+    if (GetParam().state == State::SetupReadUnderWay) {
+        // The open's dialog comes at once, the save's once the read has
+        // ended (it saves what the read shows); neither is refused.
+        EXPECT_FALSE(boxShown);
+        EXPECT_EQ(dialogOpened, GetParam().act == Act::OpenIni);
+        for (int round = 0; round < 4; ++round) {
+            window->waitForBuilds();
+            QCoreApplication::processEvents();
+        }
+        dialogOpened = dialogs.fileDialogs.size() > fileDialogsBefore;
+        EXPECT_TRUE(dialogOpened);
+        EXPECT_EQ(dialogs.boxes.size(), boxesBefore);
         return;
     }
     ASSERT_TRUE(dialogOpened || boxShown) << "the action did nothing and said nothing";
@@ -120,9 +135,6 @@ TEST_P(HarmonicActions, AnActionShownEnabledActsOrSaysWhy)
         EXPECT_TRUE(dialogs.boxes.back().text.contains(QStringLiteral("Файл конфигурации не открыт.")));
         EXPECT_TRUE(
             dialogs.boxes.back().text.contains(QStringLiteral("В прибор загружен сигнал, или идёт генерация.")));
-    } else if (GetParam().state == State::SetupReadUnderWay) {
-        EXPECT_FALSE(dialogOpened);
-        EXPECT_EQ(dialogs.boxes.back().objectName, QStringLiteral("SetupStillLoadingBox"));
     } else {
         EXPECT_TRUE(dialogOpened);
     }

@@ -1,7 +1,8 @@
 // Every open and save of a waveform window's setup, the main window's
 // "Открыть конфигурацию" and "Сохранить конфигурацию" with their keys
-// included, passes the window's one guard: during a load it is refused with
-// a box, and the file a window names is the file of the program it shows.
+// included, waits for a load under way and then acts, so what is asked last
+// is what the window shows, and the file a window names is the file of the
+// program it shows.
 // The dialogs name the module whose setup they open or save.
 
 #include "MainWindowRig.h"
@@ -94,45 +95,59 @@ protected:
         }
     }
 
+    // Until the load has ended and what waited for it has run (and its own
+    // load, if it started one, has ended too).
+    void untilSettled()
+    {
+        for (int round = 0; round < 4; ++round) {
+            window().waitForBuilds();
+            QCoreApplication::processEvents();
+        }
+    }
+
     QString shownFile;
     QString loadedFile;
 };
 
 } // namespace
 
-TEST_P(SetupActionDuringLoad, IsRefusedAndLeavesEveryFileAsItWas)
+// Asked during a load, an open shows its dialog at once and loads the file
+// chosen once the load has ended; a save waits for the load and then saves
+// what it shows. No box, and no file but the one chosen is written.
+TEST_P(SetupActionDuringLoad, WaitsForTheLoadAndWhatIsAskedLastStays)
 {
     showOneAndLoadAnother();
     ASSERT_FALSE(HasFatalFailure());
     const QByteArray shownBytes = fileBytes(shownFile);
-    const QByteArray loadedBytes = fileBytes(loadedFile);
-    // Were a dialog opened, the load would end while it is.
-    dialogs.meanwhile = [this] { window().waitForBuilds(); };
-    dialogs.everyOtherFile = loadedFile;
+    const Through through = GetParam().through;
+    const bool save = through != Through::OpenAction && through != Through::OpenKeys;
+    // The open chooses the file shown before the load: asked last, it stays.
+    // The save takes the name it proposes.
+    dialogs.everyOtherFile = shownFile;
 
     act();
     ASSERT_FALSE(HasFatalFailure());
 
-    EXPECT_TRUE(dialogs.fileDialogs.empty());
-    EXPECT_EQ(boxes("SetupStillLoadingBox"), 1);
-    window().waitForBuilds();
-    EXPECT_EQ(fileBytes(shownFile), shownBytes);
-    EXPECT_EQ(fileBytes(loadedFile), loadedBytes);
-
-    // Loaded: the window names the file it now shows, and the save proposes
-    // and writes that.
-    EXPECT_EQ(window().lastSetupPath(), loadedFile);
-    dialogs.meanwhile = nullptr;
-    action("ActionSaveIni")->trigger();
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(dialogs.fileDialogs.size(), save ? 0u : 1u);
+    EXPECT_TRUE(window().setupLoadBusy());
+    untilSettled();
     ASSERT_EQ(dialogs.fileDialogs.size(), 1u);
-    EXPECT_EQ(dialogs.fileDialogs[0].request.fileName, loadedFile);
-    IniFile saved;
-    ASSERT_TRUE(saved.loadFromFile(loadedFile));
-    if (GetParam().module == Module::Harmonics)
-        EXPECT_EQ(saved.ReadInteger(QStringLiteral("Parameters"), QStringLiteral("HarmonicsCount0"), -1), 1000);
-    else
-        EXPECT_EQ(saved.ReadInteger(QStringLiteral("Parameters"), QStringLiteral("ModesCount"), -1), 3);
+    EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(fileBytes(shownFile), shownBytes);
+    if (!save) {
+        EXPECT_EQ(window().lastSetupPath(), shownFile);
+        return;
+    }
+    // The save proposed the file the load brought and wrote its program.
+    EXPECT_EQ(dialogs.fileDialogs[0].request.fileName, loadedFile);
+    EXPECT_EQ(window().lastSetupPath(), loadedFile);
+    IniFile written;
+    ASSERT_TRUE(written.loadFromFile(loadedFile));
+    if (GetParam().module == Module::Harmonics)
+        EXPECT_EQ(written.ReadInteger(QStringLiteral("Parameters"), QStringLiteral("HarmonicsCount0"), -1), 1000);
+    else
+        EXPECT_EQ(written.ReadInteger(QStringLiteral("Parameters"), QStringLiteral("ModesCount"), -1), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(
