@@ -2,6 +2,7 @@
 
 #include "app/AppPaths.h"
 #include "common/CodePages.h"
+#include "common/FileReasonTexts.h"
 #include "common/FileSave.h"
 
 #include <QDir>
@@ -174,7 +175,7 @@ bool OptionsFile::save(const Reading& file)
 {
     SaveFailure failure;
     if (!QDir().mkpath(QFileInfo(fileName_).absolutePath())) {
-        failure = {EACCES, qt_error_string(EACCES)};
+        failure = {EACCES, fileErrorText(EACCES)};
     } else {
         ++diskWrites_;
         if (saveWholeFile(fileName_, fileBytes(file.ini), &failure)) {

@@ -12,14 +12,17 @@
 #include <QTextTable>
 #include <QUrl>
 
+#include <atomic>
+
 namespace {
 
 // Every picture gets a name of its own for the whole run, so two pictures
-// of one document never share an image.
+// of one document never share an image. Protocols are read on threads of
+// their own, so two reads may ask at the same moment.
 QUrl freshPictureName()
 {
-    static int pictures = 0;
-    return QUrl(QStringLiteral("kelvary-picture:%1").arg(++pictures));
+    static std::atomic<int> pictures = 0;
+    return QUrl(QStringLiteral("kelvary-picture:%1").arg(pictures.fetch_add(1, std::memory_order_relaxed) + 1));
 }
 
 // The selection covers exactly one marker paragraph's text.

@@ -163,10 +163,9 @@ void SharedTexts::loadLanguage(const IniFile& language)
 
 FileReasonTexts SharedTexts::fileReasonsOf(const IniFile& language, FileReasonTexts reasons)
 {
-    reasons.NotRegularFile = language.ReadString(QStringLiteral("Strings"), QStringLiteral("NotRegularFile"),
-                                                 reasons.NotRegularFile);
-    reasons.FileTooLarge = language.ReadString(QStringLiteral("Strings"), QStringLiteral("FileTooLarge"),
-                                               reasons.FileTooLarge);
+    for (const FileReasonTexts::Key& key : FileReasonTexts::keys())
+        reasons.*key.text =
+            language.ReadString(QStringLiteral("Strings"), QLatin1String(key.name), reasons.*key.text);
     return reasons;
 }
 

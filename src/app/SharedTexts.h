@@ -110,8 +110,8 @@ public:
     // and status texts with the button captions. Each text is read with the
     // text it holds as default, so a missing key keeps it; the reader's set
     // is built whole and installed in one step. Last, the reasons the file
-    // routines give ([Strings] NotRegularFile and FileTooLarge,
-    // common/FileReasonTexts), installed the same way, and the date and time
+    // routines give, their own and the system errors' (common/FileReasonTexts,
+    // each under its key in [Strings]), installed the same way, and the date and time
     // formats ([Strings] DateFormat and TimeFormat, common/DateTexts).
     void loadLanguage(const IniFile& language);
     // The file routines' reasons as language gives them, reasons' where it

@@ -17,7 +17,7 @@ int fail(ReadFailure* failure, int error)
 {
     if (failure) {
         failure->systemError = error;
-        failure->text = qt_error_string(error);
+        failure->text = fileErrorText(error);
     }
     return -1;
 }

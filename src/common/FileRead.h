@@ -9,12 +9,11 @@
 
 // Why a file was not read: an error number and the reason to show the user.
 //
-// text is ready to be shown after the file's name, as it is: for the
-// program's own refusals, EINVAL (no regular file: a FIFO, a device, a
-// folder) and EFBIG (larger than the reader takes), it is the text of
-// FileReasonTexts (NotRegularFile, FileTooLarge) in force at the refusal,
-// so in the interface's language; for every other error it is the system's
-// own description of systemError, as the system words it.
+// text is ready to be shown after the file's name, as it is, in the
+// interface's language at the refusal: for the program's own refusals,
+// EINVAL (no regular file: a FIFO, a device, a folder) and EFBIG (larger
+// than the reader takes), the text of FileReasonTexts (NotRegularFile,
+// FileTooLarge); for every other error fileErrorText(systemError).
 struct ReadFailure {
     int systemError = 0;
     QString text;

@@ -34,7 +34,7 @@ bool fail(SaveFailure* failure, int error, const QString& text = QString())
 {
     if (failure) {
         failure->systemError = error;
-        failure->text = text.isEmpty() ? qt_error_string(error) : text;
+        failure->text = text.isEmpty() ? fileErrorText(error) : text;
     }
     return false;
 }

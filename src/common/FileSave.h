@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <memory>
 
-// Why a save failed: an error number and the reason to show the user, the
-// system's description of it or, for what is no regular file (EINVAL), the
-// program's own (FileReasonTexts' NotRegularFile, in the interface's
-// language).
+// Why a save failed: an error number and the reason to show the user in the
+// interface's language: fileErrorText(systemError) or, for what is no
+// regular file (EINVAL), the program's own (FileReasonTexts'
+// NotRegularFile).
 struct SaveFailure {
     int systemError = 0;
     QString text;

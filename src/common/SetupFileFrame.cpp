@@ -1,5 +1,6 @@
 #include "common/SetupFileFrame.h"
 
+#include "common/FileReasonTexts.h"
 #include "common/FileRead.h"
 #include "common/FileSave.h"
 #include "common/IniFile.h"
@@ -198,7 +199,7 @@ bool SetupFileFrame::openForSave(IniFile& ini, const QString& path, SaveFailure*
     const QFileInfo info(path);
     if (info.isDir()) {
         if (failure)
-            *failure = {EISDIR, qt_error_string(EISDIR)};
+            *failure = {EISDIR, fileErrorText(EISDIR)};
         return false;
     }
     // The reader's own reason: a FIFO or a device, a file too large, a

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -209,11 +210,21 @@ QString SingleInstance::defaultName(const QString& runtimeDir)
     return path;
 }
 
-QString SingleInstance::messageForArgument(const QString& argument)
+QByteArray SingleInstance::messageForArgument(const QString& argument)
 {
     if (argument.isEmpty())
         return {};
-    return QFileInfo(argument).absoluteFilePath();
+    QByteArray path = QFile::encodeName(argument);
+    if (!path.startsWith('/')) {
+        char* here = ::getcwd(nullptr, 0);
+        if (!here)
+            return QFile::encodeName(QFileInfo(argument).absoluteFilePath());
+        path = QByteArray(here) + '/' + path;
+        std::free(here);
+    }
+    // Latin-1 gives each byte a character of its own and back, so the path
+    // is cleaned of "." and ".." without a byte changed.
+    return QDir::cleanPath(QString::fromLatin1(path)).toLatin1();
 }
 
 SingleInstance::SingleInstance(QString name, QObject* parent) : QObject(parent), name_(std::move(name)) {}
@@ -240,12 +251,11 @@ QString SingleInstance::lockPath() const
     return socketPath() + QStringLiteral(".lock");
 }
 
-bool SingleInstance::startOrHandOver(const QString& message)
+bool SingleInstance::startOrHandOver(const QByteArray& bytes)
 {
     handOverFailed_ = false;
     warnings_.clear();
     const QByteArray path = QFile::encodeName(socketPath());
-    const QByteArray bytes = message.toUtf8();
     const QDeadlineTimer patience(answerPatienceMs);
     for (;;) {
         Answer answer = takeTurn(bytes);
@@ -387,7 +397,7 @@ void SingleInstance::acceptConnections()
             continue;
         }
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
-            const QString message = QString::fromUtf8(socket->readAll());
+            const QString message = QFile::decodeName(socket->readAll());
             socket->deleteLater();
             if (handler_)
                 handler_(message);
@@ -395,7 +405,7 @@ void SingleInstance::acceptConnections()
         // The sender may have finished before we got here.
         if (socket->state() == QLocalSocket::UnconnectedState) {
             disconnect(socket, nullptr, this, nullptr);
-            const QString message = QString::fromUtf8(socket->readAll());
+            const QString message = QFile::decodeName(socket->readAll());
             socket->deleteLater();
             if (handler_)
                 handler_(message);

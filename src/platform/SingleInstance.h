@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QFile>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -17,8 +19,9 @@ class QLocalServer;
 // program then runs on its own.
 //
 // The message is a path made absolute in the sending process, because the
-// receiving one runs in another working folder; an empty message only asks
-// the first instance to come to the front.
+// receiving one runs in another working folder, and it travels as the file
+// system's bytes; an empty message only asks the first instance to come to
+// the front.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -32,14 +35,17 @@ public:
     // write to and others cannot, and the socket's path fits a local socket
     // address.
     static QString defaultName(const QString& runtimeDir);
-    // The text a second start sends for its first argument: the absolute
-    // path, resolved in this process's working folder; empty for none.
-    static QString messageForArgument(const QString& argument);
+    // What a second start sends for its first argument: the absolute path,
+    // resolved in this process's working folder, in the file system's bytes
+    // (the folder's own bytes, not a text decoded from them, which loses
+    // what is no UTF-8); empty for none.
+    static QByteArray messageForArgument(const QString& argument);
 
     explicit SingleInstance(QString name = defaultName(), QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // Called on the main thread with each message from a later start.
+    // Called on the main thread with each message from a later start, as a
+    // file name decoded from its bytes.
     void setMessageHandler(std::function<void(const QString& message)> handler);
 
     // True when this process is to run: it is the first and now listens, or
@@ -51,7 +57,8 @@ public:
     // instance is removed and taken over. Of starts at the same moment one
     // at a time looks and listens (see lockPath), so exactly one becomes the
     // first.
-    bool startOrHandOver(const QString& message);
+    bool startOrHandOver(const QByteArray& message);
+    bool startOrHandOver(const QString& message) { return startOrHandOver(QFile::encodeName(message)); }
 
     // The last start was to end, but the running instance never took its
     // message: the user is to hear that it went nowhere.

@@ -38,19 +38,13 @@ QString notWholeText(const QString& name)
         .arg(QDir::toNativeSeparators(name));
 }
 
-} // namespace
-
-std::optional<int> refuseArgumentsNotWhole(const QList<QByteArray>& rawArguments)
+bool isWhole(const QByteArray& name)
 {
-    QStringList notWhole;
-    // The program's own name is no argument the user gave.
-    for (qsizetype i = 1; i < rawArguments.size(); ++i) {
-        const QString name = QFile::decodeName(rawArguments[i]);
-        if (QFile::encodeName(name) != rawArguments[i])
-            notWhole << name;
-    }
-    if (notWhole.isEmpty())
-        return std::nullopt;
+    return QFile::encodeName(QFile::decodeName(name)) == name;
+}
+
+int refuseNamesNotWhole(const QStringList& notWhole)
+{
     QStringList texts;
     for (const QString& name : notWhole) {
         std::fprintf(stderr, "kelvary: \"%s\" is not a name the system can give whole (bytes that are no UTF-8); "
@@ -63,10 +57,31 @@ std::optional<int> refuseArgumentsNotWhole(const QList<QByteArray>& rawArguments
     return 1;
 }
 
+} // namespace
+
+std::optional<int> refuseArgumentsNotWhole(const QList<QByteArray>& rawArguments)
+{
+    QStringList notWhole;
+    // The program's own name is no argument the user gave.
+    for (qsizetype i = 1; i < rawArguments.size(); ++i) {
+        if (!isWhole(rawArguments[i]))
+            notWhole << QFile::decodeName(rawArguments[i]);
+    }
+    if (notWhole.isEmpty())
+        return std::nullopt;
+    return refuseNamesNotWhole(notWhole);
+}
+
 std::optional<int> handOverOrRun(SingleInstance& instance, const QString& commandLineFile)
 {
-    const QString message = SingleInstance::messageForArgument(commandLineFile);
-    const bool runs = instance.startOrHandOver(message);
+    const QByteArray path = SingleInstance::messageForArgument(commandLineFile);
+    // A whole name in a folder whose name is not (a stray byte, CP1251): no
+    // name the program holds can reach the file from another folder, nor
+    // from this one once made absolute.
+    if (!isWhole(path))
+        return refuseNamesNotWhole({QFile::decodeName(path)});
+    const QString message = QFile::decodeName(path);
+    const bool runs = instance.startOrHandOver(path);
     for (const QString& warning : instance.warnings())
         std::fprintf(stderr, "kelvary: %s\n", qPrintable(warning));
     if (runs)

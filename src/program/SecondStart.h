@@ -14,7 +14,11 @@ class SingleInstance;
 // call to come to the front), 1 when it never took the call, so the file
 // was not opened; the user then reads so on standard error and in a box.
 // What the guard met on its way (a lock file it had to leave alone) goes to
-// standard error either way.
+// standard error either way. The file is made absolute in the file
+// system's bytes of this start's folder; where that name is not whole (the
+// folder's name holds bytes that are no UTF-8), the start is refused as
+// refuseArgumentsNotWhole refuses an argument, before anything is handed
+// over.
 std::optional<int> handOverOrRun(SingleInstance& instance, const QString& commandLineFile);
 
 // The start's refusal of arguments the system cannot give the program

@@ -1,6 +1,7 @@
 #include "simulator/SimulatorConfig.h"
 
 #include "common/CodePages.h"
+#include "common/FileReasonTexts.h"
 #include "common/IniFile.h"
 #include "common/OutputCodes.h"
 #include "device/Protocol.h"
@@ -511,7 +512,7 @@ bool loadSimulatorConfig(const QString& fileName, SimulatorConfig& config, ReadF
     // without a word that the one asked for is not there.
     if (!QFileInfo::exists(fileName)) {
         if (failure)
-            *failure = {ENOENT, qt_error_string(ENOENT)};
+            *failure = {ENOENT, fileErrorText(ENOENT)};
         return false;
     }
     IniFile ini;

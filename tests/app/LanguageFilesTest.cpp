@@ -4,6 +4,7 @@
 #include "app/ModuleRegistry.h"
 #include "app/QtTranslations.h"
 #include "app/SharedTexts.h"
+#include "common/FileReasonTexts.h"
 #include "common/IniFile.h"
 #include "support/CapturedStderr.h"
 #include "support/WidgetApp.h"
@@ -235,7 +236,7 @@ TEST_F(LanguageFilesTest, AnUnreadableFileIsNamedWithTheReason)
     registerAllWindows();
     CapturedStderr stderrText;
     const QString shown = applyLanguageFile(loop, options_, save_, redraw_);
-    const QString reason = qt_error_string(ELOOP);
+    const QString reason = fileErrorText(ELOOP);
     EXPECT_TRUE(stderrText.text().contains(QStringLiteral("%1: %2").arg(loop, reason))) << stderrText.text().toStdString();
     EXPECT_TRUE(shown.contains(QDir::toNativeSeparators(loop))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(reason)) << shown.toStdString();

@@ -1,5 +1,6 @@
 #include "app/AppPaths.h"
 #include "app/OptionsIni.h"
+#include "common/FileReasonTexts.h"
 #include "common/IniFile.h"
 
 #include "support/CapturedStderr.h"
@@ -226,7 +227,7 @@ TEST_F(OptionsIniTest, AFileThatCannotBeReadIsNamedWithTheReason)
         OptionsFile options(c.file);
         CapturedStderr stderrText;
         EXPECT_EQ(options.colorIndex(OptionsKeys::ColorBoxU, DefaultColorIndexU), DefaultColorIndexU);
-        EXPECT_TRUE(stderrText.text().contains(QStringLiteral("%1: %2").arg(c.file, qt_error_string(c.error))))
+        EXPECT_TRUE(stderrText.text().contains(QStringLiteral("%1: %2").arg(c.file, fileErrorText(c.error))))
             << stderrText.text().toStdString();
     }
 }

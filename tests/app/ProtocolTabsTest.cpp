@@ -5,6 +5,7 @@
 #include "app/ReportPictures.h"
 #include "app/SharedTexts.h"
 #include "app/TXQ2FormMain.h"
+#include "common/FileReasonTexts.h"
 #include "common/IniFile.h"
 #include "common/RtfFrame.h"
 #include "common/RtfReader.h"
@@ -491,9 +492,9 @@ TEST_F(ProtocolTabsTest, FileThatIsNoProtocolChangesNothingOpen)
     EXPECT_EQ(dialogs.titles().first(), QStringLiteral("Открыть протокол проверки"));
 }
 
-// A protocol that is not opened is named in the box, with the system's
-// reason (or the program's own: no RTF document, no regular file, too
-// large), the program's own in the language in force.
+// A protocol that is not opened is named in the box, with the system
+// error's reason (or the program's own: no RTF document, no regular file,
+// too large), each in the language in force.
 TEST_F(ProtocolTabsTest, AProtocolNotOpenedIsNamedWithTheReason)
 {
     const QString fifo = path(QStringLiteral("pipe.rtf"));
@@ -515,8 +516,8 @@ TEST_F(ProtocolTabsTest, AProtocolNotOpenedIsNamedWithTheReason)
         QString reason;
     };
     std::vector<Case> cases = {
-        {path(QStringLiteral("missing.xq1")), qt_error_string(ENOENT)},
-        {path(QStringLiteral("loop-a.xq1")), qt_error_string(ELOOP)},
+        {path(QStringLiteral("missing.xq1")), fileErrorText(ENOENT)},
+        {path(QStringLiteral("loop-a.xq1")), fileErrorText(ELOOP)},
         {Fixtures + "/not-rtf.xq1", QStringLiteral("Файл не является документом RTF.")},
         {fifo, QStringLiteral("Это не обычный файл (папка, канал или устройство).")},
         {path(QStringLiteral("zero.xq1")), QStringLiteral("Это не обычный файл (папка, канал или устройство).")},
@@ -525,7 +526,7 @@ TEST_F(ProtocolTabsTest, AProtocolNotOpenedIsNamedWithTheReason)
     };
     // Permissions do not bind root.
     if (::geteuid() != 0)
-        cases.push_back({path(QStringLiteral("locked.xq1")), qt_error_string(EACCES)});
+        cases.push_back({path(QStringLiteral("locked.xq1")), fileErrorText(EACCES)});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
         dialogs.reset();
@@ -539,12 +540,14 @@ TEST_F(ProtocolTabsTest, AProtocolNotOpenedIsNamedWithTheReason)
     english.loadFromText(QStringLiteral("[Strings]\nFileError=The file cannot be opened!\n"
                                         "NotRtf=The file is not an RTF document.\n"
                                         "NotRegularFile=Not a regular file.\n"
-                                        "FileTooLarge=Too large.\n"));
+                                        "FileTooLarge=Too large.\n"
+                                        "NoSuchFile=No such file.\n"));
     sharedTexts().loadLanguage(english);
     const Case englishCases[] = {
         {Fixtures + "/not-rtf.xq1", QStringLiteral("The file is not an RTF document.")},
         {fifo, QStringLiteral("Not a regular file.")},
         {huge, QStringLiteral("Too large.")},
+        {path(QStringLiteral("missing.xq1")), QStringLiteral("No such file.")},
     };
     for (const Case& c : englishCases) {
         SCOPED_TRACE(c.file.toStdString());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -13,7 +14,9 @@
 #include <QTextImageFormat>
 #include <QTextTable>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -190,6 +193,45 @@ TEST(ReportPictureMarkers, AMarkerInsideATableStaysText)
     editor.setTextCursor(cell);
     ole.InsertBitmap(filledImage(4, 4, Qt::blue));
     EXPECT_TRUE(table->cellAt(0, 0).firstCursorPosition().block().text().contains(QStringLiteral("#Pic")));
+}
+
+// Protocols are read on threads of their own, so two reads may place their
+// pictures at the same moment; each picture must still get a name no other
+// picture of the run has, or a document could show another's image.
+TEST(ProtocolPicturesAtOnceTest, TwoReadsPlacingPicturesAtOnceGiveEveryPictureItsOwnName)
+{
+    widgetApplication();
+    constexpr int PicturesPerRead = 200;
+    QStringList markers;
+    for (int i = 1; i <= PicturesPerRead; ++i)
+        markers << QStringLiteral("#Pic%1").arg(i);
+    const QImage picture = filledImage(4, 4, Qt::red);
+
+    std::atomic<int> ready{0};
+    QStringList names[2];
+    auto read = [&](QStringList& placed) {
+        QTextDocument document;
+        document.setPlainText(markers.join(QLatin1Char('\n')));
+        // Both reads start placing together, so their placing overlaps.
+        ready.fetch_add(1);
+        while (ready.load() < 2)
+            std::this_thread::yield();
+        for (const QString& marker : markers)
+            placeProtocolPicture(document, marker, picture);
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isImageFormat())
+                    placed << it.fragment().charFormat().toImageFormat().name();
+    };
+    std::thread first(read, std::ref(names[0]));
+    std::thread second(read, std::ref(names[1]));
+    first.join();
+    second.join();
+
+    ASSERT_EQ(names[0].size(), PicturesPerRead);
+    ASSERT_EQ(names[1].size(), PicturesPerRead);
+    const QStringList all = names[0] + names[1];
+    EXPECT_EQ(QSet<QString>(all.begin(), all.end()).size(), all.size());
 }
 
 } // namespace

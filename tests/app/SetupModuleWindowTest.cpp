@@ -199,7 +199,7 @@ TEST_F(SetupModuleWindowTest, ASaveThatFailsNamesTheFileAndTheReason)
         ASSERT_EQ(dialogs.boxes.size(), 1u);
         EXPECT_EQ(dialogs.boxes[0].objectName, "SaveSetupErrorBox");
         // The program's own reason (too large) in the interface's language.
-        const QString reason = c.error == EFBIG ? FileReasonTexts().FileTooLarge : qt_error_string(c.error);
+        const QString reason = c.error == EFBIG ? FileReasonTexts().FileTooLarge : fileErrorText(c.error);
         EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("Ошибка при сохранении файла!\n%1\n%2")
                                              .arg(QDir::toNativeSeparators(c.path), reason));
     }

@@ -158,7 +158,7 @@ TEST(SingleInstanceTest, ASecondStartHandsItsPathToTheFirstAsAnAbsolutePath)
     ASSERT_TRUE(folder.isValid());
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(folder.path()));
-    const QString message = SingleInstance::messageForArgument(QStringLiteral("reports/test.xq1"));
+    const QByteArray message = SingleInstance::messageForArgument(QStringLiteral("reports/test.xq1"));
     QDir::setCurrent(previous);
 
     SingleInstance second(name);
@@ -258,7 +258,8 @@ TEST(SingleInstanceTest, ArgumentsBecomeAbsolutePathsInTheSendersFolder)
         {QStringLiteral("sub/../b.xq1"), here + QStringLiteral("/b.xq1")},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SingleInstance::messageForArgument(c.argument), c.expected) << c.argument.toStdString();
+        EXPECT_EQ(SingleInstance::messageForArgument(c.argument), QFile::encodeName(c.expected))
+            << c.argument.toStdString();
 }
 
 // The socket lives in the user's runtime folder, which no other user can

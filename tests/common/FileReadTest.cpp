@@ -77,7 +77,7 @@ TEST_F(FileReadOnDisk, WhatIsNoRegularFileIsRefusedAtOnceSayingWhy)
         {path("zero"), EINVAL, notRegular},
         {QStringLiteral("/dev/zero"), EINVAL, notRegular},
         {path("folder"), EINVAL, notRegular},
-        {path("none"), ENOENT, qt_error_string(ENOENT)},
+        {path("none"), ENOENT, fileErrorText(ENOENT)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
@@ -89,9 +89,9 @@ TEST_F(FileReadOnDisk, WhatIsNoRegularFileIsRefusedAtOnceSayingWhy)
     EXPECT_EQ(notRegular, QStringLiteral("Это не обычный файл (папка, канал или устройство)."));
 }
 
-// The program's own reasons are those of the language in force when the
-// file is refused, on whichever thread it is read; a refusal the system
-// gives keeps the system's words.
+// The reasons are those of the language in force when the file is refused,
+// on whichever thread it is read: the program's own and the system errors'
+// alike.
 TEST_F(FileReadOnDisk, OwnReasonsFollowTheLanguageInForce)
 {
     ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe")).constData(), 0600), 0);
@@ -99,6 +99,9 @@ TEST_F(FileReadOnDisk, OwnReasonsFollowTheLanguageInForce)
     FileReasonTexts english;
     english.NotRegularFile = QStringLiteral("Not a regular file (a folder, a pipe or a device).");
     english.FileTooLarge = QStringLiteral("The file is larger than the program can read.");
+    english.NoSuchFile = QStringLiteral("The file or folder does not exist.");
+    english.NotFolder = QStringLiteral("A part of the path is not a folder.");
+    english.NameTooLong = QStringLiteral("The file name is too long.");
     const struct {
         const char* language;
         FileReasonTexts texts;
@@ -115,7 +118,9 @@ TEST_F(FileReadOnDisk, OwnReasonsFollowTheLanguageInForce)
             {QStringLiteral("/dev/zero"), 1024, l.texts.NotRegularFile},
             {dir_.path(), 1024, l.texts.NotRegularFile},
             {path("file"), 11, l.texts.FileTooLarge},
-            {path("none"), 1024, qt_error_string(ENOENT)},
+            {path("none"), 1024, l.texts.NoSuchFile},
+            {path("file") + QStringLiteral("/below"), 1024, l.texts.NotFolder},
+            {path(QString(300, u'n')), 1024, l.texts.NameTooLong},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.file.toStdString());

@@ -102,7 +102,7 @@ TEST_P(SaveOnAFullDisk, FailsAndLeavesTheOldFile)
     EXPECT_EQ(readFileBytes(disk_.path(QStringLiteral("target.ini"))), old);
     EXPECT_TRUE(failure.diskFull()) << failure.text.toStdString();
     EXPECT_EQ(failure.systemError, ENOSPC);
-    EXPECT_EQ(failure.text, qt_error_string(ENOSPC));
+    EXPECT_EQ(failure.text, fileErrorText(ENOSPC));
     EXPECT_EQ(folderEntries(disk_.path(QString())), (QStringList{"filler", "target.ini"}));
 
     // With room again the same save goes through.

@@ -1,5 +1,6 @@
 #include "manual/ManualSetupFile.h"
 
+#include "common/FileReasonTexts.h"
 #include "common/IniFile.h"
 #include "support/LocaleGuard.h"
 
@@ -424,5 +425,5 @@ TEST(ManualSetupWindow, AFailedSaveKeepsTheLastSetupFile)
     // The same words as every failed save: what failed, the file, why.
     EXPECT_EQ(answer.boxes[0].icon, Dialogs::Icon::Critical);
     EXPECT_EQ(answer.boxes[0].text,
-              QStringLiteral("Ошибка при сохранении файла!\n") + unwritable + u'\n' + qt_error_string(ENOENT));
+              QStringLiteral("Ошибка при сохранении файла!\n") + unwritable + u'\n' + fileErrorText(ENOENT));
 }

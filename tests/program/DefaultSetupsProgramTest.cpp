@@ -132,37 +132,44 @@ TEST(DefaultSetupsProgramTest, ADefaultSetupThatCannotBeReadIsNamedWithWhy)
     EXPECT_EQ(dialogs.boxes.size(), 2u);
 }
 
-// The virtual test set's file that cannot be read is named with the reason,
-// in the saved language, and the default test set runs.
+// The virtual test set's file that cannot be read or is not there is named
+// with the reason, in the saved language, and the default test set runs.
 TEST(DefaultSetupsProgramTest, AVirtualTestSetFileThatCannotBeReadIsNamedWithWhy)
 {
     struct Language {
         QString file;
         const char* text;
-        const char* reason;
+        const char* notRegular;
+        const char* missing;
     };
     const Language languages[] = {
-        {QString(), "Не удалось прочитать настройки виртуального прибора", "Это не обычный файл"},
+        {QString(), "Не удалось прочитать настройки виртуального прибора", "Это не обычный файл",
+         "Файл или папка не существует."},
         {QStringLiteral(KELVARY_SOURCE_DIR "/Languages/English.ini"), "The virtual test set file",
-         "Not a regular file"}};
+         "Not a regular file", "The file or folder does not exist."}};
     for (const Language& language : languages) {
-        SCOPED_TRACE(language.reason);
-        RecordingDialogs dialogs;
-        ProgramRig program;
-        const QString pipe = program.dir.filePath(QStringLiteral("relays.ini"));
-        ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-        if (!language.file.isEmpty())
-            ASSERT_TRUE(writeFileBytes(program.optionsPath(),
-                                       "[Options]\r\nLanguage=" + QFile::encodeName(language.file) + "\r\n"));
-        const SimulatorConfig config = simulatorConfigFor(pipe);
-        EXPECT_TRUE(config.relays.empty());
-        ASSERT_EQ(dialogs.boxes.size(), 1u);
-        const QString text = dialogs.boxes[0].text;
-        EXPECT_TRUE(text.startsWith(QString::fromUtf8(language.text))) << text.toStdString();
-        EXPECT_TRUE(text.contains(pipe)) << text.toStdString();
-        EXPECT_TRUE(text.contains(QString::fromUtf8(language.reason))) << text.toStdString();
-        // The reasons in force are the interface's again.
-        EXPECT_EQ(fileReasonTexts()->NotRegularFile, FileReasonTexts{}.NotRegularFile);
+        for (const bool missing : {false, true}) {
+            SCOPED_TRACE(missing ? language.missing : language.notRegular);
+            RecordingDialogs dialogs;
+            ProgramRig program;
+            const QString file = program.dir.filePath(QStringLiteral("relays.ini"));
+            if (!missing)
+                ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+            if (!language.file.isEmpty())
+                ASSERT_TRUE(writeFileBytes(program.optionsPath(),
+                                           "[Options]\r\nLanguage=" + QFile::encodeName(language.file) + "\r\n"));
+            const SimulatorConfig config = simulatorConfigFor(file);
+            EXPECT_TRUE(config.relays.empty());
+            ASSERT_EQ(dialogs.boxes.size(), 1u);
+            const QString text = dialogs.boxes[0].text;
+            EXPECT_TRUE(text.startsWith(QString::fromUtf8(language.text))) << text.toStdString();
+            EXPECT_TRUE(text.contains(file)) << text.toStdString();
+            EXPECT_TRUE(text.contains(QString::fromUtf8(missing ? language.missing : language.notRegular)))
+                << text.toStdString();
+            // The reasons in force are the interface's again.
+            EXPECT_EQ(fileReasonTexts()->NotRegularFile, FileReasonTexts{}.NotRegularFile);
+            EXPECT_EQ(fileReasonTexts()->NoSuchFile, FileReasonTexts{}.NoSuchFile);
+        }
     }
 }
 

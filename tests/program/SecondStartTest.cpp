@@ -5,6 +5,7 @@
 #include "platform/SingleInstance.h"
 #include "support/CapturedStderr.h"
 #include "support/FullQueueListener.h"
+#include "support/HangGuard.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestFiles.h"
 #include "support/Watchdog.h"
@@ -12,13 +13,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -178,4 +184,84 @@ TEST(SecondStartTest, AnArgumentTheSystemCannotGiveWholeIsRefusedAndNamed)
     // The program's own name is not the user's to fix.
     EXPECT_EQ(refuseArgumentsNotWhole({"/opt/\xff/kelvary"}), std::nullopt);
     EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// A plain file name given in a folder whose name holds a byte that is no
+// UTF-8: the path made absolute from the folder's bytes is one no name the
+// program holds can reach, so the start is refused as such an argument is,
+// with the box and 1, and the running program is handed nothing it would
+// look for in vain. In a folder named in any script the running program gets
+// a path that names the file.
+TEST(SecondStartTest, AFileInAFolderNamedWithBytesThatAreNoUtf8IsRefusedNotLost)
+{
+    widgetApplication();
+    SavedLanguage language(QStringLiteral("/nowhere/Russian.ini"));
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    const QString name = SingleInstance::defaultName(runtime.path());
+    SingleInstance program(name);
+    QStringList received;
+    program.setMessageHandler([&](const QString& message) { received << message; });
+    ASSERT_TRUE(program.startOrHandOver(QString()));
+
+    QTemporaryDir top;
+    ASSERT_TRUE(top.isValid());
+    const std::unique_ptr<char, void (*)(void*)> previous(::getcwd(nullptr, 0), std::free);
+    ASSERT_NE(previous, nullptr);
+    struct Case {
+        QByteArray folder;
+        bool whole;
+    };
+    const Case cases[] = {{QByteArray("Протоколы"), true}, {QByteArray("a\xff" "b"), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.toHex().toStdString());
+        const QByteArray folder = QFile::encodeName(top.path()) + '/' + c.folder;
+        const QByteArray file = folder + "/small.cfg";
+        // Removed by its bytes, failed case or not: the temporary folder's
+        // own removal goes by names decoded from them.
+        struct RemovedByBytes {
+            const QByteArray& folder;
+            const QByteArray& file;
+            ~RemovedByBytes()
+            {
+                ::unlink(file.constData());
+                ::rmdir(folder.constData());
+            }
+        } removed{folder, file};
+        ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+        const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        RecordingDialogs dialogs;
+        SingleInstance start(name);
+        std::optional<int> exitCode;
+        {
+            CapturedStderr standardError;
+            const bool there = ::chdir(folder.constData()) == 0;
+            if (there)
+                exitCode = handOverOrRun(start, QStringLiteral("small.cfg"));
+            const bool back = ::chdir(previous.get()) == 0;
+            ASSERT_TRUE(there && back);
+        }
+        if (c.whole) {
+            EXPECT_EQ(exitCode, std::optional<int>(0));
+            EXPECT_TRUE(dialogs.boxes.empty());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, HangGuardMs));
+            EXPECT_TRUE(QFileInfo::exists(received.last())) << received.last().toStdString();
+        } else {
+            EXPECT_EQ(exitCode, std::optional<int>(1));
+            ASSERT_EQ(dialogs.boxes.size(), 1u);
+            EXPECT_EQ(dialogs.boxes[0].icon, Dialogs::Icon::Critical);
+            EXPECT_TRUE(dialogs.boxes[0].text.startsWith(
+                QStringLiteral("Имя «%1/a%2b/small.cfg»").arg(top.path(), QChar(QChar::ReplacementCharacter))))
+                << dialogs.boxes[0].text.toStdString();
+            // What a later start hands over comes next: the refused one
+            // handed over nothing.
+            const qsizetype before = received.size();
+            SingleInstance later(name);
+            EXPECT_FALSE(later.startOrHandOver(QStringLiteral("/later.rtf")));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() > before; }, HangGuardMs));
+            EXPECT_EQ(received.mid(before), QStringList{QStringLiteral("/later.rtf")});
+        }
+    }
 }

@@ -4,6 +4,8 @@
 #include "app/SharedTexts.h"
 #include "app/TAboutBox.h"
 #include "common/FileReasonTexts.h"
+#include "common/FileRead.h"
+#include "common/FileSave.h"
 #include "common/IniFile.h"
 #include "curpro/TFormCurPro.h"
 #include "device/ProtocolTexts.h"
@@ -13,10 +15,12 @@
 #include "waveforms/TFormComplexMode.h"
 #include "waveforms/TFormComtrade.h"
 #include "waveforms/TFormHarmonic.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -86,8 +90,17 @@ QStringList sharedTextValues()
             p.ImpulseNoise, p.CommandFailed, p.VoltageAmplifierFailure, p.OverheatingOfChannel,
             p.TriggeringOfProtection, p.VoltageShorting, p.CurrentGap, p.NotGrounded, p.WritingError,
             p.WrongPassword, p.FileLoadingSuccess, p.FileTranserError, p.FileCreatingError,
-            p.FileWrittingError, p.FileClosingError, fileReasonTexts()->NotRegularFile,
-            fileReasonTexts()->FileTooLarge};
+            p.FileWrittingError, p.FileClosingError};
+}
+
+// Every reason the file routines give, their own and the system errors'.
+QStringList fileReasonValues()
+{
+    const std::shared_ptr<const FileReasonTexts> reasons = fileReasonTexts();
+    QStringList out;
+    for (const FileReasonTexts::Key& key : FileReasonTexts::keys())
+        out << QString::fromLatin1(key.name) + u' ' + (*reasons).*key.text;
+    return out;
 }
 
 // One key gives the power-direction window a built-in text of its own and
@@ -177,9 +190,11 @@ TEST_F(ShippedLanguagesTest, RussianIsTheBuiltInTexts)
     ASSERT_TRUE(applyLanguageFile(program.dir.filePath(QStringLiteral("none.ini")), options).isEmpty());
     const QStringList windows = visibleTexts();
     const QStringList shared = sharedTextValues();
+    const QStringList reasons = fileReasonValues();
     ASSERT_TRUE(applyLanguageFile(shipped("Russian.ini"), options).isEmpty());
     EXPECT_EQ(changes(windows, visibleTexts()), "");
     EXPECT_EQ(changes(shared, sharedTextValues()), "");
+    EXPECT_EQ(changes(reasons, fileReasonValues()), "");
     EXPECT_EQ(program.mainWindow().helpPath(), LanguageFiles::builtInHelpPath());
 }
 
@@ -379,4 +394,57 @@ TEST_F(ShippedLanguagesTest, TheReadersAndTheUploadsMessagesFollowTheLanguage)
     EXPECT_EQ(comtradeTexts()->FormatNotSupported, ComtradeTexts().FormatNotSupported);
     EXPECT_EQ(comtradeTexts()->SignalTooLong, ComtradeTexts().SignalTooLong);
     EXPECT_EQ(uploadFileTexts().UploadNameTooLong, UploadFileTexts().UploadNameTooLong);
+}
+
+// Every reason a read or a save gives the user is in the language in force:
+// the system errors the file routines meet have texts of their own, and only
+// an error without one keeps the system's words.
+TEST_F(ShippedLanguagesTest, TheFileRoutinesReasonsFollowTheLanguage)
+{
+    program.start();
+    IniFile options;
+    ASSERT_TRUE(applyLanguageFile(shipped("English.ini"), options).isEmpty());
+    const struct {
+        int error;
+        const char* english;
+    } cases[] = {
+        {ENOENT, "The file or folder does not exist."},
+        {EACCES, "Access denied."},
+        {EPERM, "Access denied."},
+        {EISDIR, "It is a folder."},
+        {ENOTDIR, "A part of the path is not a folder."},
+        {ENOSPC, "The disk is full."},
+        {EDQUOT, "The disk is full."},
+        {EROFS, "The file system is read-only."},
+        {EIO, "Input/output error."},
+        {EMFILE, "Too many files are open."},
+        {ENFILE, "Too many files are open."},
+        {ENAMETOOLONG, "The file name is too long."},
+        {ELOOP, "Too many symbolic links in the path."},
+        {EBUSY, "The file is busy."},
+        {ETXTBSY, "The file is busy."},
+        {ENOMEM, "Not enough memory."},
+        {EFBIG, "The file is too large for the file system."},
+        {ESTALE, "The file on the network drive is no longer available."},
+        {EXDEV, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(fileErrorText(c.error), c.english ? QString::fromUtf8(c.english) : qt_error_string(c.error));
+    }
+
+    // As the routines give them.
+    const QString file = program.dir.filePath(QStringLiteral("file"));
+    ASSERT_TRUE(writeFileBytes(file, "bytes"));
+    ReadFailure readFailure;
+    EXPECT_FALSE(readWholeFile(program.dir.filePath(QStringLiteral("gone.ini")), 1024, &readFailure));
+    EXPECT_EQ(readFailure.text, QStringLiteral("The file or folder does not exist."));
+    EXPECT_FALSE(readWholeFile(file + QStringLiteral("/below.ini"), 1024, &readFailure));
+    EXPECT_EQ(readFailure.text, QStringLiteral("A part of the path is not a folder."));
+    SaveFailure saveFailure;
+    EXPECT_FALSE(saveWholeFile(program.dir.filePath(QStringLiteral("gone/setup.ini")), "x", &saveFailure));
+    EXPECT_EQ(saveFailure.text, QStringLiteral("The file or folder does not exist."));
+
+    ASSERT_TRUE(applyLanguageFile(shipped("Russian.ini"), options).isEmpty());
+    EXPECT_EQ(fileErrorText(ENOENT), FileReasonTexts().NoSuchFile);
 }

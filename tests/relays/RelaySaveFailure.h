@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/FileReasonTexts.h"
 #include "platform/Dialogs.h"
 #include "support/FullDisk.h"
 #include "support/RecordingDialogs.h"
@@ -29,7 +30,7 @@ void expectFailedSaveKeepsTheOldFile(const QString& loaded, const QString& fileN
         QString reason;
     };
     std::vector<Case> cases{{"missing folder", dir.filePath(QStringLiteral("missing/") + fileName),
-                             qt_error_string(ENOENT)}};
+                             fileErrorText(ENOENT)}};
     if (disk.isMounted()) {
         ASSERT_TRUE(disk.writeFile(fileName, "[Old]\r\n"));
         ASSERT_TRUE(disk.fill());

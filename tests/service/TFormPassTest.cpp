@@ -380,7 +380,7 @@ TEST_F(TFormPassTest, RefusedOrCancelledUploadsSendNothing)
         {"65536 bytes", fixture(QStringLiteral("BIG.BIN"), QByteArray(65536, 'x')), QStringLiteral("65535")},
         {"no name before the dot", fixture(QStringLiteral(".hex"), "x"), QStringLiteral("до точки")},
         // Gone between the dialog and the reading: the file error's own text.
-        {"unreadable", QDir(files.path()).filePath(QStringLiteral("GONE.BIN")), QStringLiteral("No such file")},
+        {"unreadable", QDir(files.path()).filePath(QStringLiteral("GONE.BIN")), FileReasonTexts().NoSuchFile},
         {"cancelled", QString(), QString()},
     };
     for (const Case& c : cases) {

@@ -1541,7 +1541,7 @@ TEST_F(ComtradeFiles, AnUnreadableFileIsRefusedWithItsNameAndWhy)
         }
         EXPECT_EQ(r.outcome, Outcome::Refused);
         EXPECT_EQ(text(r.message), "Файл " + text(QDir::toNativeSeparators(path(locked))) + " не прочитан: "
-                                       + text(qt_error_string(EACCES)) + ".");
+                                       + text(fileErrorText(EACCES)) + ".");
         EXPECT_TRUE(r.series.empty());
         // The configuration is shown where only the data was refused.
         EXPECT_EQ(r.channels.size(), QByteArray(locked) == "rec.dat" ? 2u : 0u);

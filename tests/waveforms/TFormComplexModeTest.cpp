@@ -186,7 +186,7 @@ TEST_F(ComplexModeWindow, AnUnreadableModeFileIsNamedWithTheReason)
     const std::pair<QString, QString> cases[] = {
         {fifo, FileReasonTexts().NotRegularFile},
         {folder, FileReasonTexts().NotRegularFile},
-        {locked, qt_error_string(EACCES)},
+        {locked, fileErrorText(EACCES)},
     };
     for (const auto& [path, reason] : cases) {
         SCOPED_TRACE(path.toStdString());

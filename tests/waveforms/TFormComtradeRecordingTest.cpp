@@ -7,6 +7,7 @@
 
 #include "common/IniFile.h"
 #include "common/CodePages.h"
+#include "common/FileReasonTexts.h"
 #include "common/IniFile.h"
 #include "waveforms/WaveformChart.h"
 
@@ -691,7 +692,7 @@ TEST_F(ComtradeWindowRecording, AnUnreadableFileIsNamedWithTheReason)
         EXPECT_EQ(dialogs.boxes[0].text,
                   QStringLiteral("Файл %1 не прочитан: %2.")
                       .arg(QDir::toNativeSeparators(dir.filePath(QString::fromLatin1(locked))),
-                           qt_error_string(EACCES)));
+                           fileErrorText(EACCES)));
         EXPECT_EQ(window->ChartComtrade->curveCount(), 0);
         EXPECT_EQ(window->ChartComtrade->title(), "");
         // The configuration is shown where only the data was not read.
