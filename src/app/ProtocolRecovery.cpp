@@ -1,6 +1,7 @@
 #include "app/ProtocolRecovery.h"
 
 #include "common/FileRead.h"
+#include "common/FileReasonTexts.h"
 #include "common/RtfFrame.h"
 #include "common/RtfReader.h"
 
@@ -58,7 +59,7 @@ bool ProtocolRecovery::keep(const std::vector<KeptProtocol>& protocols, SaveFail
     const QString subfolder = newSubfolder(folder);
     if (!folder.mkpath(subfolder)) {
         if (failure)
-            *failure = {EACCES, qt_error_string(EACCES)};
+            *failure = {EACCES, fileErrorText(EACCES)};
         if (failedFile)
             *failedFile = folder.filePath(subfolder);
         return false;

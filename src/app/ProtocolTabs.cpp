@@ -6,6 +6,7 @@
 #include "app/SaveFailureBox.h"
 #include "app/SharedTexts.h"
 #include "common/FileRead.h"
+#include "common/FileReasonTexts.h"
 #include "common/RtfFrame.h"
 #include "common/RtfReader.h"
 #include "common/RtfWriter.h"
@@ -745,7 +746,7 @@ ProtocolTabs::PrintResult ProtocolTabs::printDocument(QPrinter& printer, const Q
     const MemoryFile pdf;
     if (!pdf.isOpen()) {
         if (failure)
-            *failure = {errno, qt_error_string(errno)};
+            *failure = {errno, fileErrorText(errno)};
         return PrintResult::NotStarted;
     }
     printer.setOutputFileName(pdf.path());
@@ -756,7 +757,7 @@ ProtocolTabs::PrintResult ProtocolTabs::printDocument(QPrinter& printer, const Q
     const QByteArray bytes = pdf.readAll();
     if (!isWholePdf(bytes)) {
         if (failure)
-            *failure = {EIO, qt_error_string(EIO)};
+            *failure = {EIO, fileErrorText(EIO)};
         return PrintResult::NotStarted;
     }
     return saveWholeFile(target, bytes, failure) ? PrintResult::Printed : PrintResult::NotStarted;
