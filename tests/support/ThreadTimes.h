@@ -248,17 +248,22 @@ private:
         if (before->state == State::Running && after->state == State::Running)
             return 0;
         // The kernel counts a wait for a core once the thread has its core
-        // again. So a thread found runnable may be waiting already: what it
-        // waited by the next reading is taken off the span that ended with
-        // it. And a span that began with it runnable may count a wait of
-        // the spans before, which counted nothing: it counts no less than
-        // nothing. Otherwise the spans of one sleep add up to it whole.
+        // again. So a thread found runnable may be waiting already: of what
+        // it waited by the next reading, what it cannot have waited after
+        // this one (more than the next span's time off its core) is taken
+        // off the span that ended here. And a span that began with it
+        // runnable may count a wait of the spans before, which counted
+        // nothing: it counts no less than nothing. Otherwise the spans of
+        // one sleep add up to it whole.
         int64_t raw =
             (after->wallNs - before->wallNs) - (after->cpuNs - before->cpuNs) - (after->queuedNs - before->queuedNs);
         if (after->state == State::Running && before->state != State::Running && k + 1 < samples_.size()
             && &samples_[k] != &last)
-            if (const Thread* next = samples_[k + 1].find(tid))
-                raw -= std::clamp<int64_t>(next->queuedNs - after->queuedNs, 0, std::max<int64_t>(0, raw));
+            if (const Thread* next = samples_[k + 1].find(tid)) {
+                const int64_t waitedAfter = (next->wallNs - after->wallNs) - (next->cpuNs - after->cpuNs);
+                const int64_t waitedBefore = (next->queuedNs - after->queuedNs) - std::max<int64_t>(0, waitedAfter);
+                raw -= std::clamp<int64_t>(waitedBefore, 0, std::max<int64_t>(0, raw));
+            }
         if (before->state == State::Running)
             raw = std::max<int64_t>(0, raw);
         if (before->state == State::Sleeping || after->state == State::Sleeping)
