@@ -26,7 +26,10 @@
 // wall clock, 5.7 ms of it waiting for a core at the end), 0-1.1 ms at nice
 // 15 (10 x 100 ms 31 ms late, 30 ms of it at the end); one run of three
 // there ended 80 ms late with no wait counted, and once two runs of 1 x
-// 10 s ended 8.3 and 3.9 ms late with none counted (see below).
+// 10 s ended 8.3 and 3.9 ms late with none counted (see below). Beside
+// stress-ng --cpu 32 (load 34): 0-0.09 ms off in every case, 1 x 10 s 7.9
+// ms late on the wall clock with 8.7 ms of it waiting for a core at the
+// end.
 //
 // A virtual machine also keeps a thread from its core without the guest
 // kernel counting any wait: its host runs the virtual processor late or
