@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -18,16 +19,18 @@ namespace {
 constexpr double Tick = 0.0001;
 constexpr double Seconds = 10.0;
 
-// Building must take less than this share of the upload, in CPU time
-// (every thread's). Absolute: 600-650 (10 kHz) and 2,900 (1 kHz) times
-// faster than the upload on an idle 8-core machine, 590-610 and 1,300-2,200
-// beside stress-ng --cpu 32 there.
-constexpr double RequiredSpeedUp = 100.0;
-// Shown; the limit that catches a slower build is on instructions
-// (callgrind), which the load cannot change: building 10 s from a
-// recording may execute this many times the instructions of a plain sine
-// of as many points written into fresh memory: 161 (10 kHz) and 32.5
-// (1 kHz) times them; a build twice as costly fails.
+// Building is negligible beside the upload, in CPU time (every thread's):
+// 600-650 (10 kHz) and 2,900 (1 kHz) times faster than the upload on an
+// idle 8-core machine, 590-610 and 1,300-2,200 beside stress-ng --cpu 32
+// there. Shown, not checked: beside other builds the CPU time stretched so
+// that a build twice as costly came out 72-179 times faster at 10 kHz, on
+// either side of the hundred times a check would need, so such a check
+// would decide by the load. The limit that catches a slower build is on
+// instructions (callgrind), which the load cannot change: building 10 s
+// from a recording may execute this many times the instructions of a
+// plain sine of as many points written into fresh memory: 161 (10 kHz)
+// and 32.5 (1 kHz) times them; a build twice as costly gives 280-310 and
+// 60-63 and fails.
 constexpr double InstructionLimitRatio10k = 240.0;
 constexpr double InstructionLimitRatio1k = 49.0;
 
@@ -108,12 +111,10 @@ static void BM_PlaybackSeriesOf10s(benchmark::State& state)
     // The last recorded sample of 1 kHz lies 1 ms before 10 s.
     if (points + 10 < size_t(Seconds / Tick))
         failBenchmarkCheck(state, "the series has " + std::to_string(points) + " points, not 100,000");
-    else
-        checkAgainstLimit(state, "speed_up",
-                          "building " + std::to_string(points) + " points from " + std::to_string(state.range(0))
-                              + " Hz in " + std::to_string(perBuild * 1e3) + " ms of CPU against "
-                              + std::to_string(line * 1e3) + " ms of upload",
-                          line / perBuild, "times faster than the upload", RequiredSpeedUp, true);
+    state.counters["speed_up"] = line / perBuild;
+    std::printf("building %zu points from %ld Hz in %.3f ms of CPU against %.1f ms of upload: %.0f times faster "
+                "than the upload (shown only)\n",
+                points, long(state.range(0)), perBuild * 1e3, line * 1e3, line / perBuild);
     const bool tenK = state.range(0) == 10000;
     checkInstructionsAgainstReference(state, "build", tenK ? "playback_10k" : "playback_1k",
                                       "building 10 s from " + std::to_string(state.range(0)) + " Hz",

@@ -1,4 +1,6 @@
+#include "common/IniFile.h"
 #include "common/ParallelFor.h"
+#include "waveforms/HarmonicSetupFile.h"
 #include "waveforms/HarmonicSynthesis.h"
 #include "waveforms/TFormHarmonic.h"
 #include "waveforms/WaveformChart.h"
@@ -12,14 +14,17 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QTableWidget>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -37,7 +42,7 @@ constexpr double Tick = 0.0001;
 // 1.0-2.1 s loaded), so the limit is on instructions, counted by callgrind
 // over 20 s of both channels: the rebuild's five components a channel
 // against the plainest curve of as many points (a sine written into fresh
-// memory on every core): 6.47 times it; a rebuild twice as costly
+// memory on every core): 6.23-6.47 times it; a rebuild twice as costly
 // fails.
 constexpr double RebuildLimitRatio = 9.5;
 constexpr double CountedTestTime = 20.0;
@@ -66,6 +71,17 @@ constexpr double ThousandHiddenLimitRatio = 355.0;
 constexpr double ThousandShownLimitRatio = 840.0;
 constexpr double ThousandCountedTestTime = 1.0;
 constexpr double ThousandComponentsMemoryLimitMb = 1024.0;
+// A setup file of a thousand components a channel read into the window
+// fills its grids a part of 100 rows at a time; an edit of a cell makes
+// the rest at once. No event of the fill holds the window long
+// (bench_thousand_components), so a fill twice as costly shows only in its
+// instructions, counted by callgrind over the rest of both grids made by
+// such an edit (900 rows each) against the plainest fill of as many rows
+// (the same texts, each in a new item, set into plain grids): 0.57 times
+// them (1.32e7 against 2.32e7); the fill made twice gives 1.10.
+constexpr double GridFillLimitRatio = 0.86;
+constexpr double GridFillTestTime = 0.01;
+constexpr int GridFillFirstPart = 100;
 
 // Five components each: a fundamental with a decay, harmonics, a
 // fractional order and a growing offset.
@@ -101,6 +117,14 @@ void countThousandComponents(bool shown)
     HarmonicChannel u = voltage(), i = current();
     u.Harmonics = i.Harmonics = thousandComponents(shown);
     countSynthesis(u, i, ThousandCountedTestTime);
+}
+
+// The CPU time of the calling thread alone, s.
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 // The peak resident size since the last resetPeak (VmHWM).
@@ -159,7 +183,60 @@ double redrawMs(WaveformChart& chart, int times, double quantile = 0.5)
     return ms[at];
 }
 
+// The window, with readSetup open to the count below.
+class GridFillWindow : public TFormHarmonic {
+public:
+    using TFormHarmonic::readSetup;
+};
+
+// The plainest fill of the grids' rows [from, count): the texts made
+// before, each in a new item, set into grids of as many rows.
+void fillPlainGrids(QTableWidget* grids[2], const std::vector<std::array<QString, 4>>& texts, int from)
+{
+    for (int c = 0; c < 2; ++c) {
+        QTableWidget* grid = grids[c];
+        grid->setRowCount(int(texts.size()));
+        for (int row = from; row < int(texts.size()); ++row) {
+            grid->setItem(row, 0, new QTableWidgetItem);
+            for (int column = 1; column < 5; ++column)
+                grid->setItem(row, column, new QTableWidgetItem(texts[size_t(row)][size_t(column - 1)]));
+        }
+    }
+}
+
 } // namespace
+
+KELVARY_INSTRUCTION_CASE(grid_fill)
+{
+    application();
+    HarmonicSetup setup;
+    setup.TestTime = GridFillTestTime;
+    setup.channels[0].Amplitude = 100.0;
+    setup.channels[1].Amplitude = 5.0;
+    for (HarmonicSetupChannel& channel : setup.channels)
+        channel.Harmonics = thousandComponents(false);
+    IniFile ini;
+    writeHarmonicSetup(ini, setup);
+
+    // The file read: the grids' first part made, the rest left for the
+    // events after it, which an edit of a cell makes at once.
+    GridFillWindow window;
+    window.readSetup(ini);
+    window.StringGridHarmUSetEditText(0, 1, 1, QStringLiteral("x"));
+    std::vector<std::array<QString, 4>> texts;
+    for (const THarmonic& h : setup.channels[0].Harmonics)
+        texts.push_back({QString::number(h.A), QString::number(h.N), QString::number(h.Phi), QString::number(h.k)});
+    QTableWidget plainU(1, 5), plainI(1, 5);
+    QTableWidget* plain[2] = {&plainU, &plainI};
+    countedPart("reference", [&] { fillPlainGrids(plain, texts, GridFillFirstPart); });
+    countedPart("program", [&] {
+        // An edit the cell does not take ("x" is no number): the rest of
+        // each grid made.
+        window.StringGridHarmUSetEditText(0, 1, 1, QStringLiteral("x"));
+        window.StringGridHarmUSetEditText(1, 1, 1, QStringLiteral("x"));
+    });
+    window.waitForBuilds();
+}
 
 KELVARY_INSTRUCTION_CASE(rebuild)
 {
@@ -298,24 +375,30 @@ BENCHMARK(BM_ThousandComponentsBothChannels1000s)
     ->Iterations(1);
 
 // Both channels synthesised again, as every edit of a component does:
-// limited in CPU time, every core's included, against the plain curves of
-// both channels' points measured just before each rebuild. Each rebuild
-// makes new curves, whose memory the system hands over page by page as it
-// is first written, as it does for the window, and so does the reference;
-// the check takes the median of the rebuilds and of the references, so
-// that cost counts as the window pays it. The wall time is shown beside.
+// limited in instructions (RebuildLimitRatio: 6.23-6.26 times the plain
+// curves' now), its CPU time and wall time shown beside. And spread over
+// the cores: the calling thread may run at most half way from the share
+// of the CPU time it ran of the plain curves on every core, measured just
+// before each rebuild, to all of it. Now 0.18-0.19 against the curves'
+// 0.13-0.16 (limit 0.57-0.58) beside other builds on an 8-core machine;
+// the synthesis made single-threaded runs 1.00 of it and fails, 0.94-1.14
+// s on the wall clock at the median against 0.49 s.
 static void BM_RebuildBothChannels1000s(benchmark::State& state)
 {
     const HarmonicChannel u = voltage(), i = current();
-    std::vector<double> seconds, cpu, reference;
+    std::vector<double> seconds, cpu, reference, ownShare, referenceOwnShare;
     size_t points = 0;
     for (auto _ : state) {
+        const double referenceOwnStart = threadCpuSeconds();
         reference.push_back(plainCurveSeconds(2 * size_t(LongestTestTime / Tick)));
+        referenceOwnShare.push_back((threadCpuSeconds() - referenceOwnStart) / std::max(reference.back(), 1e-9));
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = processCpuSeconds();
+        const double ownStart = threadCpuSeconds();
         const ChannelSeries su = synthesizeChannel(u, LongestTestTime, Tick);
         const ChannelSeries si = synthesizeChannel(i, LongestTestTime, Tick);
         cpu.push_back(processCpuSeconds() - cpuStart);
+        ownShare.push_back((threadCpuSeconds() - ownStart) / std::max(cpu.back(), 1e-9));
         seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         benchmark::DoNotOptimize(su.setCurve->data());
         benchmark::DoNotOptimize(si.setCurve->data());
@@ -334,6 +417,20 @@ static void BM_RebuildBothChannels1000s(benchmark::State& state)
     state.counters["median_cpu_s"] = median(cpu);
     checkInstructionsAgainstReference(state, "rebuild", "rebuild", "rebuilding both channels at 20 s",
                                       "2 x 200,000 points of a plain sine into fresh memory", RebuildLimitRatio);
+    // Spread over the cores: the calling thread runs about its share of
+    // the pieces, as it does of the plain curves' just before.
+    const double share = median(ownShare), referenceShare = median(referenceOwnShare);
+    const double shareLimit = (1.0 + referenceShare) / 2.0;
+    state.counters["own_cpu_share"] = share;
+    state.counters["reference_own_cpu_share"] = referenceShare;
+    std::printf("rebuilding both channels at 1000 s: the calling thread ran %.2f of its CPU time at the median; of "
+                "the reference's, %.2f in the same run (limit %.2f)\n",
+                share, referenceShare, shareLimit);
+    if (parallel::usableCores() > 1 && share >= shareLimit)
+        failBenchmarkCheck(state, "rebuilding both channels at 1000 s ran " + std::to_string(share)
+                                      + " of its CPU time on the calling thread, not under "
+                                      + std::to_string(shareLimit) + " (the plain curves on every core: "
+                                      + std::to_string(referenceShare) + "): it is not spread over the cores");
 }
 BENCHMARK(BM_RebuildBothChannels1000s)->Unit(benchmark::kMillisecond)->Iterations(7);
 
@@ -372,5 +469,15 @@ static void BM_RedrawTenMillionPoints(benchmark::State& state)
                                       + std::to_string(RedrawGrowthLimit) + " times");
 }
 BENCHMARK(BM_RedrawTenMillionPoints)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+static void BM_GridFillOfAThousandComponents(benchmark::State& state)
+{
+    for (auto _ : state) {
+    }
+    checkInstructionsAgainstReference(state, "grid_fill", "grid_fill",
+                                      "the rest of both grids of 1000 components made at an edit",
+                                      "two plain grids of as many rows' cells", GridFillLimitRatio);
+}
+BENCHMARK(BM_GridFillOfAThousandComponents)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 KELVARY_BENCHMARK_MAIN()

@@ -27,12 +27,14 @@ namespace {
 // 8-core machine and 4,900-6,000 times beside stress-ng --cpu 32 there.
 constexpr double LeastTimesTheLink = 1000.0;
 
-// The limit that catches a slower parser is on instructions (callgrind),
-// which the load cannot change: parsing 256 KiB of the stream in reads of
-// 64 to 4096 bytes may execute this many times the instructions of the
-// plainest walk over the same bytes in one piece (each message's length
-// looked up by its type, its bytes summed): 4.87 times them; a parser twice
-// as costly fails.
+// Not what catches a slower parser: one twice as costly still keeps up
+// with over 2,000 times the link. That limit is on instructions
+// (callgrind), which the load cannot change, for each size of reads:
+// parsing 256 KiB of the stream may execute this many times the
+// instructions of the plainest walk over the same bytes in one piece (each
+// message's length looked up by its type, its bytes summed): 4.91 times
+// them in reads of 64 to 4096 bytes, 5.17 in reads of 64, 4.90 in reads of
+// 4096; a parser twice as costly fails each.
 constexpr double InstructionLimitRatio = 7.3;
 constexpr size_t CountedBytes = 256 << 10;
 
@@ -162,23 +164,42 @@ void BM_ParseMixedStream(benchmark::State& bench)
                                                    + std::to_string(bench.range(1)) + " bytes",
                       bytesPerSecond * transferSeconds(1.0), "times the link in its CPU time", LeastTimesTheLink,
                       true);
-    if (bench.range(0) == 64 && bench.range(1) == 4096)
-        checkInstructionsAgainstReference(bench, "parse", "parse", "parsing 256 KiB in reads of 64 to 4096 bytes",
-                                          "the plainest walk over the same bytes", InstructionLimitRatio);
+    const std::string reads = std::to_string(bench.range(0)) + " to " + std::to_string(bench.range(1));
+    checkInstructionsAgainstReference(bench, "parse", "parse_" + reads.substr(0, reads.find(' ')) + "_"
+                                                          + std::to_string(bench.range(1)),
+                                      "parsing 256 KiB in reads of " + reads + " bytes",
+                                      "the plainest walk over the same bytes", InstructionLimitRatio);
 }
 
-} // namespace
-
-KELVARY_INSTRUCTION_CASE(parse)
+// The stream parsed in reads of minRead to maxRead bytes, and the plainest
+// walk over it.
+void countParse(size_t minRead, size_t maxRead)
 {
     const std::vector<uint8_t> stream = mixedStream(CountedBytes);
-    const std::vector<size_t> sizes = readSizes(stream.size(), 64, 4096);
+    const std::vector<size_t> sizes = readSizes(stream.size(), minRead, maxRead);
     RunningParser running;
     countedPart("reference", [&] { benchmark::DoNotOptimize(plainWalk(stream)); });
     countedPart("program", [&] {
         running.parse(stream, sizes);
         benchmark::ClobberMemory();
     });
+}
+
+} // namespace
+
+KELVARY_INSTRUCTION_CASE(parse_64_4096)
+{
+    countParse(64, 4096);
+}
+
+KELVARY_INSTRUCTION_CASE(parse_64_64)
+{
+    countParse(64, 64);
+}
+
+KELVARY_INSTRUCTION_CASE(parse_4096_4096)
+{
+    countParse(4096, 4096);
 }
 
 BENCHMARK(BM_ParseMixedStream)->Args({64, 4096})->Args({64, 64})->Args({4096, 4096})->Unit(benchmark::kMillisecond);

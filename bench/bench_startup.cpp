@@ -68,7 +68,7 @@ double childrenCpuMs()
 }
 
 // The program may execute up to this many times the instructions the
-// plainest widgets program does to start and quit: 9.84 times it now
+// plainest widgets program does to start and quit: 9.84-9.86 times it now
 // (542 against 55.1 million, the same to a few parts in ten thousand from
 // run to run and at any load). Twice the program's own start fails it:
 // its windows made twice, 17 times; the whole start twice as costly, 19.7.

@@ -8,14 +8,28 @@
 //
 // On a busy machine a timer that falls due wakes its thread, which may
 // then wait for a core: that wait is the machine's, and no timer of the
-// program can shorten it. The check takes the time the thread waited for a
-// core off the lateness; the lateness on the wall clock is shown beside it.
+// program can shorten it. The check takes off the lateness only that wait
+// at the timer's end: what the thread waited for a core from its last
+// sleep (the event loop about to block, QAbstractEventDispatcher's
+// aboutToBlock) to the last tick. Waits for a core earlier in the interval
+// are not taken off: a tick made late by them makes the ticks after it
+// late too, and that is what the user meets. The lateness on the wall
+// clock is shown beside it.
 // Absolute. With the timers as the loop's poll time-out: 0.3-1.0 ms off on
 // an idle 8-core machine, 24.1-24.4 ms at nice 15 there. Fired by a timerfd
 // at the deadline: 1.1-3.7 ms off with the 8 cores fully busy (load 45),
 // growing with the wait (the virtual machine's timer device ran slow by
 // 0.02-0.035 %, a bare timerfd wait in C too); ended early and the rest
-// waited out, 0-0.5 ms at normal priority and at nice 15 there.
+// waited out, 0-0.5 ms at normal priority and at nice 15 there. Taking
+// off only the wait at the end, beside other builds (load 25-30 on the 8
+// cores): 0-0.4 ms off at normal priority (1 x 10 s 5.4 ms late on the
+// wall clock, 5.7 ms of it waiting for a core at the end), 0-1.1 ms at nice
+// 15 (10 x 100 ms 31 ms late, 30 ms of it at the end); one run of three
+// there ended 80 ms late with no wait counted, and once two runs of 1 x
+// 10 s ended 8.3 and 3.9 ms late with none counted (see below). Beside
+// stress-ng --cpu 32 (load 34): 0-0.09 ms off in every case, 1 x 10 s 7.9
+// ms late on the wall clock with 8.7 ms of it waiting for a core at the
+// end.
 //
 // A virtual machine also keeps a thread from its core without the guest
 // kernel counting any wait: its host runs the virtual processor late or
@@ -25,7 +39,7 @@
 // waits in a hundred ended over 2 ms late less the counted waits, however
 // the thread waited (a timerfd, an early wake and the rest spun out).
 // So each case runs until two of its runs agree, at most three: it passes
-// when two end within 2 ms less their waits for a core, and fails when two
+// when two end within 2 ms less their wait for a core at the end, and fails when two
 // do not. A timer that is late by its kind (a poll's slack, a slow device)
 // is late every run and still fails; ending early is never the machine's,
 // and any run that does fails the case.
@@ -35,6 +49,7 @@
 #include "platform/Clock.h"
 #include "platform/ModuleTimer.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
@@ -62,7 +77,7 @@ QCoreApplication& application()
 
 struct Timing {
     double ms = 0.0;              // from arming until the ticks-th tick
-    double waitedForCoreMs = 0.0; // of them, runnable but kept from a core
+    double waitedForCoreMs = 0.0; // of its end, runnable but kept from a core
 };
 
 // A timer of the interval armed until its ticks-th tick.
@@ -72,7 +87,12 @@ Timing measuredHere(uint32_t intervalMs, int ticks)
     QEventLoop loop;
     int seen = 0;
     std::chrono::steady_clock::time_point end;
-    long long waitedAtEnd = 0;
+    // The thread's waits for a core, all told, when its loop last went to
+    // sleep and at the last tick.
+    long long waitedAtSleep = -1, waitedAtEnd = -1;
+    const QMetaObject::Connection sleeps =
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                         [&] { waitedAtSleep = runQueueWaitNs(currentThreadId()); });
     timer.onTimer = [&] {
         if (++seen < ticks)
             return;
@@ -81,14 +101,14 @@ Timing measuredHere(uint32_t intervalMs, int ticks)
         timer.setEnabled(false);
         loop.quit();
     };
-    const long long waitedAtStart = runQueueWaitNs(currentThreadId());
     const auto start = std::chrono::steady_clock::now();
     timer.setEnabled(true);
     loop.exec();
+    QObject::disconnect(sleeps);
     Timing t;
     t.ms = std::chrono::duration<double, std::milli>(end - start).count();
-    if (waitedAtStart >= 0 && waitedAtEnd >= 0)
-        t.waitedForCoreMs = double(waitedAtEnd - waitedAtStart) * 1e-6;
+    if (waitedAtSleep >= 0 && waitedAtEnd >= 0)
+        t.waitedForCoreMs = double(waitedAtEnd - waitedAtSleep) * 1e-6;
     return t;
 }
 
@@ -119,8 +139,8 @@ Timing measured(uint32_t intervalMs, int ticks, bool niced)
 
 constexpr double LimitMs = 2.0;
 
-// Off by this much, less the waits for a core when late (early is the
-// program's fault whatever the load).
+// Off by this much, less the wait for a core at the end when late (early
+// is the program's fault whatever the load).
 double offLessWaits(const Timing& t, double expectedMs)
 {
     const double wallError = t.ms - expectedMs;
@@ -164,8 +184,8 @@ void BM_TimerEndsOnTime(benchmark::State& state)
     std::string offs;
     for (const Timing& t : runs)
         offs += (offs.empty() ? "" : ", ") + std::to_string(offLessWaits(t, expectedMs)).substr(0, 6);
-    std::printf("%s: ended %.3f ms off less the waits for a core (limit 2 ms either way, two runs of at most "
-                "three: %s); %.3f ms on the wall clock, of which %.3f ms waiting for a core\n",
+    std::printf("%s: ended %.3f ms off less the wait for a core at its end (limit 2 ms either way, two runs of at most "
+                "three: %s); %.3f ms on the wall clock, of which %.3f ms waiting for a core at the end\n",
                 name.c_str(), worstMs, offs.c_str(), wallErrorMs, waitedMs);
     state.counters["error_ms"] = worstMs;
     state.counters["wall_error_ms"] = wallErrorMs;
@@ -173,9 +193,9 @@ void BM_TimerEndsOnTime(benchmark::State& state)
     state.counters["runs"] = double(runs.size());
     if (early || beyond >= 2)
         failBenchmarkCheck(state, name + (early ? " ended early: " : " ended over 2 ms late in two runs: ")
-                                      + std::to_string(worstMs) + " ms off less the waits for a core (runs: " + offs
+                                      + std::to_string(worstMs) + " ms off less the wait for a core at its end (runs: " + offs
                                       + "), " + std::to_string(wallErrorMs) + " ms on the wall clock, of which "
-                                      + std::to_string(waitedMs) + " ms waiting for a core");
+                                      + std::to_string(waitedMs) + " ms waiting for a core at the end");
 }
 
 } // namespace

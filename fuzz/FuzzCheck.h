@@ -1,7 +1,14 @@
 #pragma once
 
+#include "common/ParallelFor.h"
+
+#include <QHashSeed>
+
 #include <cstdio>
 #include <cstdlib>
+
+#include <sys/personality.h>
+#include <unistd.h>
 
 // A broken promise of the code under fuzzing: libFuzzer keeps the input.
 #define CHECK(condition)                                                                \
@@ -25,4 +32,28 @@
 extern "C" const char* __asan_default_options()
 {
     return "quarantine_size_mb=16";
+}
+
+// One seed repeats a run input for input only if the code under fuzzing
+// takes the same path for the same input every time: libFuzzer keeps an
+// input for the new paths it took, so a path that followed something else
+// (which thread of parallelFor's pool took which piece, whether the pool was
+// asleep; where in a hash table a key fell, which Qt seeds afresh in every
+// process; the addresses memory was given at, which the system places
+// anew in every process, and which decide where a pointer falls in a hash
+// or which of two holders lets go of shared data last) would keep other
+// inputs in every run, and every input after them would differ. So every
+// target starts itself again without address randomisation, where the
+// system lets it, runs its parallel work on its own thread and hashes with
+// a fixed seed.
+extern "C" int LLVMFuzzerInitialize(int*, char*** argv)
+{
+    const int persona = personality(0xffffffff);
+    if (persona != -1 && (persona & ADDR_NO_RANDOMIZE) == 0 && personality(persona | ADDR_NO_RANDOMIZE) != -1) {
+        execv("/proc/self/exe", *argv);
+        personality(persona); // not started again: on as it is
+    }
+    parallel::keepToCallingThread();
+    QHashSeed::setDeterministicGlobalSeed();
+    return 0;
 }

@@ -65,18 +65,22 @@ failed=$(echo "$summary" | sed -E 's/.* ([0-9]+) tests failed.*/\1/')
 
 # libFuzzer's own seed otherwise comes from the clock, and whether a run
 # meets a failing input would be luck that no later run repeats. The seed
-# follows the commit, as the test order does; KELVARY_FUZZ_SEED repeats
-# another run's. Every input a target ever failed on is in its corpus,
-# which each run goes through first.
+# follows the commit, as the test order does; KELVARY_FUZZ_SEED makes
+# another run's inputs again in the same order, as far as this run's time
+# lets it go (each target takes one path for an input, fuzz/FuzzCheck.h;
+# a test of the build runs one twice to show it). Every input a target ever
+# failed on is in its corpus, which each run goes through first.
 fuzz_seed=${KELVARY_FUZZ_SEED:-$GTEST_RANDOM_SEED}
 echo "== fuzz targets (${fuzz_seconds} s each), seed $fuzz_seed"
 # One target: its time over its seeds, new inputs into a scratch folder so
-# the committed seeds stay as they are.
+# the committed seeds stay as they are. Nothing else writes there, so the
+# folder is not read again each second (-reload=0), which would take in
+# inputs at a moment the clock decides.
 fuzz_one() {
   local target=$1 name work
   name=$(basename "$target")
   work=$(mktemp -d)
-  if ! "$target" -seed="$fuzz_seed" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$work" "fuzz/corpus/$name" \
+  if ! "$target" -seed="$fuzz_seed" -max_total_time="$fuzz_seconds" -reload=0 -print_final_stats=0 "$work" "fuzz/corpus/$name" \
       2>"build/test/$name.log"; then
     tail -n 60 "build/test/$name.log"
     echo "fuzz target $name failed (seed $fuzz_seed; KELVARY_FUZZ_SEED=$fuzz_seed repeats it)"

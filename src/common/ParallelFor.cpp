@@ -5,6 +5,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@ namespace parallel {
 namespace {
 
 thread_local int64_t waitedForPool = 0;
+std::atomic<bool> callingThreadOnly{false};
 
 // Takes lock; a wait for it counts as the pool's.
 void lockCounted(std::unique_lock<std::mutex>& lock)
@@ -30,6 +32,16 @@ void lockCounted(std::unique_lock<std::mutex>& lock)
 int64_t waitedForPoolNs()
 {
     return waitedForPool;
+}
+
+void keepToCallingThread()
+{
+    callingThreadOnly = true;
+}
+
+bool keptToCallingThread()
+{
+    return callingThreadOnly.load(std::memory_order_relaxed);
 }
 
 size_t usableCores()

@@ -45,6 +45,13 @@ void withdraw(Job& job);
 // (a sleep, a join, a read, a helper asleep in the job) is its own.
 int64_t waitedForPoolNs();
 
+// From now on every parallelFor runs on its calling thread alone, its
+// pieces in order: for a run that must take the same path every time (a
+// fuzz target, whose coverage would otherwise follow which thread took
+// which piece and whether the pool was asleep), never for the program.
+void keepToCallingThread();
+bool keptToCallingThread();
+
 } // namespace parallel
 
 // Runs body(first, last) over [0, count) in pieces of grain indices (the
@@ -60,7 +67,7 @@ void parallelFor(size_t count, size_t grain, const Body& body)
 {
     grain = grain > 0 ? grain : 1;
     const size_t pieces = count / grain + (count % grain != 0);
-    if (pieces <= 1 || parallel::usableCores() <= 1) {
+    if (pieces <= 1 || parallel::usableCores() <= 1 || parallel::keptToCallingThread()) {
         for (size_t first = 0; first < count; first += grain)
             body(first, first + grain < count ? first + grain : count);
         return;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -49,6 +50,59 @@ TEST(ThreadTimes, AJoinOfAWorkingThreadIsNotBlockedButASleepIs)
         const ThreadTimes times;
         std::this_thread::sleep_for(300ms);
         EXPECT_GE(times.blockedMs(), 300ms);
+    }
+}
+
+// Three shapes of waiting whose blocked time is known, each checked the
+// same way: a join counts only what the joined thread was blocked itself,
+// and a thread's own sleep counts whole whatever other threads do.
+struct Shape {
+    const char* name;
+    std::function<void()> run;
+    std::chrono::milliseconds blocked;
+};
+
+TEST(ThreadTimes, BlockedTimeIsTheThreadsOwnInEachShape)
+{
+    SKIP_WITHOUT_THREAD_TIMES();
+    // Joined only after the figure is read, so that the measured thread
+    // never waits for it.
+    std::thread unrelated;
+    const Shape shapes[] = {
+        {"fifty short workers joined one after another",
+         [] {
+             for (int k = 0; k < 50; ++k)
+                 std::thread([] { busyFor(2ms); }).join();
+         },
+         0ms},
+        {"a worker that joins its own worker",
+         [] {
+             std::thread([] {
+                 busyFor(20ms);
+                 std::thread([] { busyFor(100ms); }).join();
+                 busyFor(20ms);
+             }).join();
+         },
+         0ms},
+        {"a 100 ms sleep while an unrelated thread ends",
+         [&unrelated] {
+             unrelated = std::thread([] { busyFor(5ms); });
+             std::this_thread::sleep_for(100ms);
+         },
+         100ms},
+    };
+    // A few milliseconds: the span between two of the watcher's readings
+    // and a sleep's overshoot. A busy machine adds nothing here: waits for
+    // a core are not blocked time.
+    constexpr auto Slack = 5ms;
+    for (const Shape& shape : shapes) {
+        const ThreadTimes times;
+        shape.run();
+        const auto blocked = std::chrono::duration_cast<std::chrono::microseconds>(times.blocked());
+        if (unrelated.joinable())
+            unrelated.join();
+        EXPECT_GT(blocked, shape.blocked - Slack) << shape.name << ": " << blocked.count() << " us";
+        EXPECT_LT(blocked, shape.blocked + Slack) << shape.name << ": " << blocked.count() << " us";
     }
 }
 

@@ -9,6 +9,7 @@
 #include "waveforms/WaveformChart.h"
 
 #include "ComplexSetups.h"
+#include "NewProtocolCaret.h"
 
 #include "support/DeviceStateReset.h"
 #include "support/DocumentPictures.h"
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QTextCursor>
 
 #include <gtest/gtest.h>
 
@@ -89,10 +89,6 @@ TEST_F(ComplexProtocolWindow, TheReportHoldsBothChartsAndTheModesAsTheGridShowsT
     EXPECT_GE(text.count(QStringLiteral("—")), 7);
     EXPECT_TRUE(text.contains(QStringLiteral("5.0000")));
 
-    // The window's own call leaves the caret at the start.
-    main->RichEditReport->moveCursor(QTextCursor::End);
-    window->CreateProtocol();
-    main->protocols().AddCreatedProtocol();
-    main->protocols().settle();
-    EXPECT_EQ(main->RichEditReport->textCursor().position(), 0);
+    // The window's own call shows its protocol with the caret at the start.
+    expectNewProtocolShownWithCaretAtStart(*main, *window);
 }

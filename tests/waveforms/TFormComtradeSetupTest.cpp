@@ -14,6 +14,7 @@
 #include "waveforms/WaveformChart.h"
 
 #include "relays/RelaySaveFailure.h"
+#include "NewProtocolCaret.h"
 #include "ComplexSetups.h"
 #include "support/DocumentPictures.h"
 #include "support/DeviceStateReset.h"
@@ -418,12 +419,8 @@ TEST_F(ComtradeProtocolWindow, ReportHoldsTheChosenChannelsAndBothCharts)
     EXPECT_EQ(table[1], (QStringList{"4", "Va", "", ""}));
     EXPECT_EQ(table[2], (QStringList{"1", "Ia", "", ""}));
 
-    // The window's own call leaves the caret at the start.
-    main->RichEditReport->moveCursor(QTextCursor::End);
-    window->CreateProtocol();
-    main->protocols().AddCreatedProtocol();
-    main->protocols().settle();
-    EXPECT_EQ(main->RichEditReport->textCursor().position(), 0);
+    // The window's own call shows its protocol with the caret at the start.
+    expectNewProtocolShownWithCaretAtStart(*main, *window);
     EXPECT_EQ(pictures(*main->RichEditReport->document()).size(), 2);
 }
 

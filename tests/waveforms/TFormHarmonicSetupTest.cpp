@@ -13,6 +13,7 @@
 #include "waveforms/WaveformChart.h"
 
 #include "relays/RelaySaveFailure.h"
+#include "NewProtocolCaret.h"
 #include "support/DocumentPictures.h"
 #include "support/DeviceStateReset.h"
 #include "support/LoadedFields.h"
@@ -28,7 +29,6 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextBlock>
-#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextImageFormat>
@@ -376,12 +376,8 @@ TEST_F(HarmonicProtocolWindow, ReportHoldsBothChartsAndNoMarkerText)
     // Only the station's text still reads "#Pic1".
     EXPECT_EQ(report.toPlainText().count(QStringLiteral("#Pic")), 1);
 
-    // The window's own call leaves the caret at the start.
-    main->RichEditReport->moveCursor(QTextCursor::End);
-    window->CreateProtocol();
-    main->protocols().AddCreatedProtocol();
-    main->protocols().settle();
-    EXPECT_EQ(main->RichEditReport->textCursor().position(), 0);
+    // The window's own call shows its protocol with the caret at the start.
+    expectNewProtocolShownWithCaretAtStart(*main, *window);
     EXPECT_EQ(pictures(*main->RichEditReport->document()).size(), 2);
 }
 
