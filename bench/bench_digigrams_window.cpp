@@ -39,11 +39,12 @@ namespace {
 
 // Opening and listing a configuration of 10,000 channels in the window
 // shown, in instructions (counted by callgrind), against making the cells
-// of a hidden grid of as many rows with the same texts, each measured: 1.23
-// times them. The grid once grew with each part and was drawn again after
-// every part: 2.34 times them. Twice as costly fails.
+// of a hidden grid of as many rows with the same texts, each measured: 0.95
+// times them, since a cell's text is measured only where it may widen its
+// column (1.23 when every text was; 2.34 when the grid also grew with each
+// part and was drawn again after every part). Half as costly again fails.
 constexpr int CountedChannels = int(MaxChannels) / 10;
-constexpr double ListingLimitRatio = 1.8;
+constexpr double ListingLimitRatio = 1.45;
 
 // 100 s at 10 kHz, both channels: a million points a channel on the data
 // chart and a million ticks an output, resampled off the window's thread.
@@ -86,6 +87,59 @@ void writeManyChannels(const QString& cfg, int channels)
         for (int c = 0; c < analog; ++c)
             put(uint32_t(c % 1000), 2);
         put(0, 2);
+    }
+    QString dat = cfg;
+    dat.replace(dat.size() - 3, 3, QStringLiteral("dat"));
+    writeBenchFile(dat, data);
+}
+
+// A compact configuration of `channels` status channels (a line of a few
+// bytes each: a hundred thousand in 1.2 MB) and a BINARY data file of ten
+// records: cheap on disk, dear to read.
+void writeCompactChannels(const QString& cfg, int channels)
+{
+    QByteArray text = QStringLiteral("Substation,Recorder,1999\r\n%1,0A,%1D\r\n").arg(channels).toUtf8();
+    text.reserve(channels * 12);
+    for (int c = 1; c <= channels; ++c)
+        text += QByteArray::number(c) + ",D,0\r\n";
+    text += "50\r\n1\r\n1000,10\r\n01/01/2024,00:00:00.000000\r\n01/01/2024,00:00:00.000000\r\nBINARY\r\n1\r\n";
+    writeBenchFile(cfg, text);
+    const int words = (channels + 15) / 16;
+    QByteArray data;
+    for (int k = 0; k < 10; ++k) {
+        const auto put = [&data](uint32_t v, int bytes) {
+            for (int i = 0; i < bytes; ++i)
+                data.append(char((v >> (8 * i)) & 0xFF));
+        };
+        put(uint32_t(k + 1), 4);
+        put(uint32_t(k * 1000), 4);
+        for (int w = 0; w < words; ++w)
+            put(uint32_t((w * 7 + k) & 0xFFFF), 2);
+    }
+    QString dat = cfg;
+    dat.replace(dat.size() - 3, 3, QStringLiteral("dat"));
+    writeBenchFile(dat, data);
+}
+
+// An ASCII recording of eight analog channels and `records` records of
+// 10 kHz (some 45 bytes a record).
+void writeAsciiRecording(const QString& cfg, int records)
+{
+    QByteArray text = QStringLiteral("Substation,Recorder,1999\r\n8,8A,0D\r\n").toUtf8();
+    for (int c = 1; c <= 8; ++c)
+        text += QStringLiteral("%1,U%1,A,,V,0.1,0,0,-32767,32767,1,1,P\r\n").arg(c).toUtf8();
+    text += QStringLiteral("50\r\n1\r\n10000,%1\r\n01/01/2024,00:00:00.000000\r\n"
+                           "01/01/2024,00:00:00.000000\r\nASCII\r\n1\r\n")
+                .arg(records)
+                .toUtf8();
+    writeBenchFile(cfg, text);
+    QByteArray data;
+    data.reserve(qsizetype(records) * 48);
+    for (int k = 0; k < records; ++k) {
+        data += QByteArray::number(k + 1) + ',' + QByteArray::number(qint64(k) * 100);
+        for (int c = 0; c < 8; ++c)
+            data += ',' + QByteArray::number((k * (c + 3)) % 20000 - 10000);
+        data += "\r\n";
     }
     QString dat = cfg;
     dat.replace(dat.size() - 3, 3, QStringLiteral("dat"));
@@ -250,7 +304,10 @@ static void BM_DigigramsWindowManyChannels(benchmark::State& state)
     for (auto _ : state) {
         auto window = std::make_unique<TFormComtrade>();
         window->PageControlMain->setCurrentWidget(window->TabSheetData);
+        // The window's first paint (its pages, charts and fonts, some tens
+        // of milliseconds under load whatever it shows) comes before.
         window->show();
+        QApplication::processEvents();
         {
             WindowThreadWatch watch;
             stepUntilShown(*window, {window->ChartComtrade}, [&] { window->ReadComtradeFile(many); });
@@ -293,6 +350,10 @@ static void BM_DigigramsWindowManyChannels(benchmark::State& state)
     state.counters["rows"] = rows;
     if (rows != int(MaxChannels) - 16)
         failBenchmarkCheck(state, "the grid lists " + std::to_string(rows) + " analog rows");
+    // The longest event 15-28 ms at load 6-38 when rows came 5,000 ahead
+    // and every text was measured (a part adding rows 21-37 ms); 20-26 ms
+    // at load 18-52 with rows a thousand ahead and texts measured only
+    // where they may widen their column.
     checkWindowThread(state, "open", "opening and listing 100,000 channels", opened);
     // The window's read of the second recording once waited 33-68 ms on an
     // idle machine for the shared recordings' lock, held while the first
@@ -304,6 +365,53 @@ static void BM_DigigramsWindowManyChannels(benchmark::State& state)
                                       "a plain grid of as many rows' cells", ListingLimitRatio);
 }
 BENCHMARK(BM_DigigramsWindowManyChannels)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Recordings whose read is dear though their names or sizes look cheap,
+// each handed to the window as a second start hands a file over: one whose
+// name holds "[1]" (the estimate of its read once took the name for a
+// pattern, found no data file and read its 23 MB on the window's thread,
+// 153-217 ms of CPU in one event at load 25), and a hundred thousand status
+// channels in 1.3 MB (under the 4 MB then read on the window's thread:
+// 451-590 ms in one event). Each read off the window's thread, the window
+// takes it over and lists its channels a part at a time: its longest event
+// 3-10 ms at load 18-90.
+static void BM_DigigramsWindowDearRecordings(benchmark::State& state)
+{
+    application();
+    QTemporaryDir folder;
+    const QString bracketed = folder.filePath("g[1].cfg");
+    const QString compact = folder.filePath("compact.cfg");
+    constexpr int AsciiRecords = 500'000;
+    writeAsciiRecording(bracketed, AsciiRecords);
+    writeCompactChannels(compact, int(MaxChannels));
+    StepFigures bracketFigures, compactFigures;
+    int bracketSeries = 0, compactRows = 0;
+    for (auto _ : state) {
+        for (const bool isCompact : {false, true}) {
+            auto window = std::make_unique<TFormComtrade>();
+            window->PageControlMain->setCurrentWidget(window->TabSheetData);
+            window->show();
+            QApplication::processEvents();
+            WindowThreadWatch watch;
+            stepUntilShown(*window, {window->ChartComtrade},
+                           [&] { window->ReadComtradeFile(isCompact ? compact : bracketed); });
+            (isCompact ? compactFigures : bracketFigures).worst(watch.stop());
+            if (isCompact)
+                compactRows = window->StringGridChannelsD->rowCount();
+            else
+                bracketSeries = window->dataSeries(0) ? int(window->dataSeries(0)->size()) : 0;
+        }
+    }
+    state.counters["bracket_records"] = bracketSeries;
+    state.counters["compact_rows"] = compactRows;
+    if (bracketSeries < AsciiRecords || compactRows != int(MaxChannels))
+        failBenchmarkCheck(state, "the recordings read " + std::to_string(bracketSeries) + " records and list "
+                                      + std::to_string(compactRows) + " status channels, not "
+                                      + std::to_string(AsciiRecords) + " and " + std::to_string(MaxChannels));
+    checkWindowThread(state, "bracket_named", "a 23 MB recording named g[1].cfg handed over", bracketFigures);
+    checkWindowThread(state, "compact", "100,000 status channels in 1.3 MB handed over", compactFigures);
+}
+BENCHMARK(BM_DigigramsWindowDearRecordings)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Reading a configuration costs the same per channel line however many
 // there are: the CPU of reading 100,000 against 10,000 channels, the least

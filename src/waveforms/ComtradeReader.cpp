@@ -1509,7 +1509,7 @@ QString comtradeDataPath(const QString& configurationPath)
     return cff ? configurationPath : findDataFile(configurationPath);
 }
 
-ComtradeRecording readComtrade(const QString& configurationPath, const BuildProgress* progress)
+ComtradeRecording readComtrade(const QString& configurationPath, BuildProgress* progress)
 {
     if (!QFileInfo::exists(configurationPath))
         return {};
@@ -1542,8 +1542,10 @@ ComtradeRecording readComtrade(const QString& configurationPath, const BuildProg
                            comtradeTexts()->DataFileTooLarge.arg(QFileInfo(dataPath).size()));
         return notRead(readRecording(configuration, nullptr, dataPath), dataPath, failure);
     }
+    if (progress)
+        progress->setTotal(size_t(file->size()));
     try {
-        const FileRecordingData whole(*file, 0, file->size());
+        const FileRecordingData whole(*file, 0, file->size(), progress);
         if (!cff)
             return readRecording(configuration, &whole, dataPath, progress);
         // The sections before the data hold a configuration and its texts:
@@ -1558,7 +1560,8 @@ ComtradeRecording readComtrade(const QString& configurationPath, const BuildProg
             return readRecording(configuration, nullptr, dataPath);
         const qint64 rest = file->size() - sections.dataOffset;
         const FileRecordingData data(*file, sections.dataOffset,
-                                     sections.declaredDataSize >= 0 ? std::min(sections.declaredDataSize, rest) : rest);
+                                     sections.declaredDataSize >= 0 ? std::min(sections.declaredDataSize, rest) : rest,
+                                     progress);
         return readRecording(configuration, &data, dataPath, progress);
     } catch (const DataNotRead& error) {
         return notRead(readRecording(configuration, nullptr, dataPath), dataPath, error.failure);

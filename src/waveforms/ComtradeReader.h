@@ -271,8 +271,9 @@ inline constexpr qint64 MaxConfigurationBytes = qint64(16) << 20;
 // extension in other letters, then the name in other letters. A ".cff"
 // file (2013) holds both: its CFG section is the configuration and its DAT
 // section the data.
-// A progress given stops a long read once cancelled (BuildCancelled).
-ComtradeRecording readComtrade(const QString& configurationPath, const BuildProgress* progress = nullptr);
+// A progress given stops a long read once cancelled (BuildCancelled) and
+// counts the bytes of the data file taken in, of the file's size.
+ComtradeRecording readComtrade(const QString& configurationPath, BuildProgress* progress = nullptr);
 
 // The data file readComtrade reads for a configuration (a ".cff" file is
 // its own).

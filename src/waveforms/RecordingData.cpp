@@ -21,6 +21,8 @@ qint64 FileRecordingData::read(qint64 offset, char* to, qint64 count) const
     const qint64 got = count > 0 ? file_.read(start_ + offset, to, count, &failure) : 0;
     if (got < 0)
         throw DataNotRead{failure};
+    if (progress_)
+        progress_->advance(size_t(got));
     return got;
 }
 

@@ -34,10 +34,14 @@ public:
 };
 
 // A part of an opened file: a data file whole, or a ".cff" file's DAT
-// section.
+// section. Each read counts its bytes in progress, where one is given: the
+// window shows how far a long read has come.
 class FileRecordingData : public RecordingData {
 public:
-    FileRecordingData(const ReadOnlyFile& file, qint64 start, qint64 size) : file_(file), start_(start), size_(size) {}
+    FileRecordingData(const ReadOnlyFile& file, qint64 start, qint64 size, BuildProgress* progress = nullptr)
+        : file_(file), start_(start), size_(size), progress_(progress)
+    {
+    }
     qint64 size() const override { return size_; }
     qint64 read(qint64 offset, char* to, qint64 count) const override;
 
@@ -45,6 +49,7 @@ private:
     const ReadOnlyFile& file_;
     qint64 start_ = 0;
     qint64 size_ = 0;
+    BuildProgress* progress_ = nullptr;
 };
 
 class BytesRecordingData : public RecordingData {

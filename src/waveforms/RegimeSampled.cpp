@@ -5,6 +5,7 @@
 
 #include "waveforms/Regime.h"
 
+#include "common/BuildProgress.h"
 #include "common/IniFile.h"
 #include "device/DeviceState.h"
 #include "waveforms/ComtradeReader.h"
@@ -77,7 +78,10 @@ void TRegime::BuildFromComtrade(double t)
     // type from the same line the window does; one read serves every
     // regime and window that uses the recording at once.
     using Outcome = ComtradeRecording::Outcome;
-    const ComtradeRecording recording = readSharedComtrade(setup.FilePath, building_);
+    // The read counts its bytes in a progress of its own: the regimes' build
+    // counts its work in other units. A cancel of the build stops the read.
+    BuildProgress reading(building_);
+    const ComtradeRecording recording = readSharedComtrade(setup.FilePath, &reading);
     bool data = false;
     switch (recording.outcome) {
     case Outcome::NoConfiguration:

@@ -232,6 +232,16 @@ BackgroundBuild* SampledPlaybackWindow::addBuild(bool cancelledOnClose)
     return build;
 }
 
+QProgressBar* SampledPlaybackWindow::addBuildBar(BackgroundBuild* build, QWidget* parent, const QString& name)
+{
+    auto* bar = new QProgressBar(parent);
+    bar->setObjectName(name);
+    bar->setRange(0, 1000);
+    bar->hide();
+    buildBars_.emplace_back(build, bar);
+    return bar;
+}
+
 bool SampledPlaybackWindow::buildsBusy() const
 {
     for (const BackgroundBuild* build : builds_)
@@ -317,6 +327,11 @@ void SampledPlaybackWindow::dropPutOffUpload()
 
 void SampledPlaybackWindow::buildsChanged()
 {
+    for (const auto& [build, bar] : buildBars_) {
+        if (build->busy() && bar->isHidden())
+            bar->setValue(0);
+        bar->setVisible(build->busy());
+    }
     if (buildsBusy()) {
         if (ProgressBarBuild) {
             ProgressBarBuild->setValue(0);
@@ -357,6 +372,9 @@ void SampledPlaybackWindow::showBuildProgress()
             least = std::min(least, build->fraction());
     if (ProgressBarBuild)
         ProgressBarBuild->setValue(int(least * 1000.0));
+    for (const auto& [build, bar] : buildBars_)
+        if (build->busy())
+            bar->setValue(int(build->fraction() * 1000.0));
 }
 
 void SampledPlaybackWindow::buildFailed(const QString& why)

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class BackgroundBuild;
@@ -152,6 +153,10 @@ protected:
     // A build of the window's own, made its child: the bar and the load
     // button follow it, and closing the window cancels it unless told not to.
     BackgroundBuild* addBuild(bool cancelledOnClose = true);
+    // A bar of one build's own (a recording read) on a page the build is
+    // asked for from, named name: shown while the build runs, at how far it
+    // has come, as ProgressBarBuild is for every build.
+    QProgressBar* addBuildBar(BackgroundBuild* build, QWidget* parent, const QString& name);
     // Cancels every build under way (closing the window).
     void cancelBuilds();
     // upload() at once, or once the builds under way have been handed over,
@@ -185,6 +190,7 @@ private:
     std::vector<BackgroundBuild*> builds_;
     std::vector<BackgroundBuild*> cancelledOnClose_;
     QTimer* buildProgressTimer_ = nullptr;
+    std::vector<std::pair<const BackgroundBuild*, QProgressBar*>> buildBars_;
     bool buildsStale_ = false;
     // The load button was turned off for a build and comes back after it.
     bool loadHeld_ = false;

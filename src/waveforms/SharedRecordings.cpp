@@ -77,7 +77,7 @@ bool kept(const ComtradeRecording& r)
 
 } // namespace
 
-ComtradeRecording readSharedComtrade(const QString& configurationPath, const BuildProgress* progress)
+ComtradeRecording readSharedComtrade(const QString& configurationPath, BuildProgress* progress)
 {
     throwIfCancelled(progress);
     const QByteArray key = keyOf(configurationPath);

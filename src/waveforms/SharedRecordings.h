@@ -15,7 +15,8 @@ class BuildProgress;
 // cancelled by the one who started it is started again by the next one
 // still waiting. Only what read to its end or stopped part way is kept for
 // later; a refusal or a missing file is read again each time.
-ComtradeRecording readSharedComtrade(const QString& configurationPath, const BuildProgress* progress = nullptr);
+// The progress counts the read's bytes (readComtrade) where this caller reads.
+ComtradeRecording readSharedComtrade(const QString& configurationPath, BuildProgress* progress = nullptr);
 
 // How many reads the cache holds now (reads some copy still holds).
 size_t sharedComtradeCount();

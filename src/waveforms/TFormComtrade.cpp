@@ -106,15 +106,15 @@ TFormComtrade::TFormComtrade(Clock& clock, QWidget* parent) : SampledPlaybackWin
         Ratio[c] = 1.0;
     }
 
+    // A recording being read is read on when the window closes: the setup
+    // it belongs to is the window's already. Its bars are on the pages.
+    readBuild_ = addBuild(false);
     buildConfigPage();
     buildDataPage();
     buildTestPage();
     for (BackgroundBuild*& build : builds_)
         build = addBuild();
     padBuild_ = addBuild();
-    // A recording being read is read on when the window closes: the setup
-    // it belongs to is the window's already.
-    readBuild_ = addBuild(false);
 
     OutputLimits::attachFields(edits_, [this](const QString& name, bool enter) { FieldAccepted(name, enter); });
     for (const char* name : OutputLimits::FieldNames)
@@ -167,7 +167,10 @@ QGroupBox* TFormComtrade::buildComtradeInfo()
     BitBtnOpenComtrade->setObjectName(QStringLiteral("BitBtnOpenComtrade"));
     connect(BitBtnOpenComtrade, &QPushButton::clicked, this, [this] { BitBtnOpenComtradeClick(); });
     form->addWidget(BitBtnOpenComtrade, 0, 0, 1, 2);
-    int row = 1;
+    // A long read shows how far it has come under the button that asks for it.
+    ProgressBarRead = addBuildBar(readBuild_, GroupBoxComtradeInfo, QStringLiteral("ProgressBarRead"));
+    form->addWidget(ProgressBarRead, 1, 0, 1, 2);
+    int row = 2;
     for (const InfoField& f : InfoFields) {
         QLineEdit* edit = edits_.add(GroupBoxComtradeInfo, f.name, QString::fromUtf8(f.caption), 0);
         edit->setReadOnly(true);
@@ -215,6 +218,9 @@ void TFormComtrade::buildDataPage()
     ChartComtrade->setObjectName(QStringLiteral("ChartComtrade"));
     ChartComtrade->setMinimumHeight(180);
     ChartComtrade->setAxisTitles(QString(), waveformTimeTitle());
+    // And over the chart that is to show it.
+    ProgressBarDataRead = addBuildBar(readBuild_, TabSheetData, QStringLiteral("ProgressBarDataRead"));
+    layout->addWidget(ProgressBarDataRead);
     layout->addWidget(ChartComtrade, 1);
 
     PageControlChannels = new QTabWidget(TabSheetData);

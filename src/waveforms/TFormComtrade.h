@@ -7,6 +7,7 @@
 #include "waveforms/HarmonicSynthesis.h"
 #include "waveforms/SampledPlaybackWindow.h"
 #include "widgets/PartwiseFill.h"
+#include "widgets/TextWidths.h"
 
 #include <QChar>
 #include <QColor>
@@ -28,6 +29,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
@@ -80,6 +82,8 @@ public:
     // Also until every channel of the recording read is listed.
     void waitForBuilds() override;
     bool channelsListing() const { return channelListing_.busy(); }
+    // A recording is being read off the window's thread.
+    bool readingRecording() const;
     // The data chart's series (recorded channels), in data-record order.
     int dataSeriesCount() const;
     const RecordedSeries* dataSeries(int index) const;
@@ -147,6 +151,10 @@ public:
     QGroupBox* GroupBoxInfo = nullptr;
     QGroupBox* GroupBoxComtradeInfo = nullptr;
     QPushButton* BitBtnOpenComtrade = nullptr;
+    // How far a recording's read off the window's thread has come: under
+    // BitBtnOpenComtrade and over the data chart; hidden while none runs.
+    QProgressBar* ProgressBarRead = nullptr;
+    QProgressBar* ProgressBarDataRead = nullptr;
     QTableWidget* StringGridFdiscr = nullptr;
     // Under the rate grid: what the read of the data file has to tell
     // (missing samples, times from the rate table, the line a read stopped
@@ -238,12 +246,14 @@ private:
     // The last read, whose series the data chart draws.
     ComtradeRecording recording_;
     // Channels listed a part at a time: fifty rows of a grid are about a
-    // millisecond's work (a cell's text measured for its column's width
-    // costs the most). The first part lists a recorder's channels whole.
+    // millisecond's work (their cells made). The first part lists a
+    // recorder's channels whole.
     static constexpr size_t ListingPart = 50;
-    static constexpr size_t FirstListingPart = 200;
-    // Empty rows a grid is given ahead of the rows listed.
-    static constexpr int RowsAhead = 5000;
+    static constexpr size_t FirstListingPart = 100;
+    // Empty rows a grid is given ahead of the rows listed: each thousand
+    // costs the grid about a millisecond (at a hundred thousand rows, more
+    // at once held the window's thread tens of milliseconds).
+    static constexpr int RowsAhead = 1000;
     // Rows of the recording before taken away in the time of a row listed:
     // a row's cells are let go far sooner than made, and each part that
     // takes rows away has the grid laid out and drawn again.
@@ -251,6 +261,8 @@ private:
     PartwiseFill channelListing_{this, ListingPart, FirstListingPart};
     int listedAnalog_ = 0;
     int listedDigital_ = 0;
+    // The analog grid's texts measured for its columns' widths, over one listing.
+    std::optional<TextWidths> listedWidths_;
     // How many times "OEM" was chosen since "ANSI" (each takes the shown
     // texts' bytes for DOS ones again); rows listed later are made so too,
     // and the rows listed are turned a part at a time, as they were made.

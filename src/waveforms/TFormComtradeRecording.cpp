@@ -11,6 +11,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Sound.h"
 #include "waveforms/BackgroundBuild.h"
+#include "waveforms/ComtradeReadCost.h"
 #include "waveforms/ComtradeTexts.h"
 #include "waveforms/DigigramSetupFile.h"
 #include "waveforms/LetGoAside.h"
@@ -22,9 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPen>
@@ -36,9 +35,6 @@
 #include <utility>
 
 namespace {
-
-// Bytes of a recording read on the window's thread: a few milliseconds.
-constexpr qint64 HereReadBytes = 4 << 20;
 
 // What resampling costs in the units of BackgroundBuild::HereWork (a
 // synthesised value, about a nanosecond): every recorded point fits a
@@ -151,6 +147,11 @@ bool TFormComtrade::uploadUnderWay() const
     return !FrameD->isEnabled();
 }
 
+bool TFormComtrade::readingRecording() const
+{
+    return readBuild_->busy();
+}
+
 bool TFormComtrade::setupLoadBusy() const
 {
     return readingForSetup_ && readBuild_->busy();
@@ -158,20 +159,14 @@ bool TFormComtrade::setupLoadBusy() const
 
 void TFormComtrade::readRecordingThen(const QString& path, std::function<void(bool read)> then)
 {
-    // Recordings of hundreds of megabytes are read at disk speed: off the
-    // window's thread. The data file's name is the reader's to find; any
-    // file beside the configuration with its base name counts.
+    // A read that costs more than a moment runs off the window's thread:
+    // hundreds of megabytes read at disk speed, or a hundred thousand
+    // channels in a megabyte. Its cost is judged from the sizes of the
+    // files and the shape the configuration gives, whatever the names.
     // The recording shown is to be replaced, read or refused.
     shownChanged();
-    const QFileInfo configuration(path);
-    qint64 bytes = configuration.size();
-    const QDir folder = configuration.dir();
-    for (const QFileInfo& beside : folder.entryInfoList({configuration.completeBaseName() + QStringLiteral(".*")},
-                                                        QDir::Files, QDir::Name | QDir::IgnoreCase))
-        if (beside.fileName() != configuration.fileName())
-            bytes += beside.size();
     readBuild_->start<ComtradeRecording>(
-        bytes > HereReadBytes ? BackgroundBuild::Where::OffThread : BackgroundBuild::Where::Here,
+        BackgroundBuild::whereFor(comtradeReadWork(path)),
         [path](BuildProgress& progress) { return readSharedComtrade(path, &progress); },
         [this, then = std::move(then)](ComtradeRecording& read) { then(applyRecording(std::move(read))); });
 }
@@ -222,6 +217,7 @@ bool TFormComtrade::applyRecording(ComtradeRecording read)
 
     // The lists point into AllChannels, so it is filled whole first.
     AllChannels = std::move(read.channels);
+    AnalogChannels.reserve(AllChannels.size());
     for (const TChannel& channel : AllChannels)
         (channel.Kind == 0 ? AnalogChannels : DigitalChannels).push_back(&channel);
 
@@ -326,6 +322,7 @@ void TFormComtrade::listChannels()
                                   + std::max(StringGridChannelsD->rowCount() - digitalRows, 0));
     listedAnalog_ = 0;
     listedDigital_ = 0;
+    listedWidths_.emplace(StringGridChannelsA->fontMetrics());
     // A grid without channels shows one empty row.
     for (QTableWidget* grid : {StringGridChannelsA, StringGridChannelsD})
         if ((grid == StringGridChannelsA ? AnalogChannels : DigitalChannels).empty())
@@ -364,8 +361,9 @@ void TFormComtrade::listChannelsPart(size_t from, size_t to)
         a->setRowCount(std::min(listedAnalog_ + RowsAhead, rows[0]));
     if (d->rowCount() < listedDigital_)
         d->setRowCount(std::min(listedDigital_ + RowsAhead, rows[1]));
-    const QFontMetrics metrics = a->fontMetrics();
     int widths[10] = {};
+    for (int column = 0; column < 10; ++column)
+        widths[column] = a->columnWidth(column);
     fillGridRows(a, analogFrom, listedAnalog_, [&](int row) {
         const TChannel& channel = *AnalogChannels[size_t(row)];
         const QString cells[10] = {QString::number(channel.Number), shownText(channel.Id),
@@ -375,7 +373,7 @@ void TFormComtrade::listChannelsPart(size_t from, size_t to)
                                    number(channel.Skew), QString::number(channel.Min), QString::number(channel.Max)};
         for (int column = 0; column < 10; ++column) {
             a->setItem(row, column, new QTableWidgetItem(cells[column]));
-            widths[column] = std::max(widths[column], metrics.horizontalAdvance(cells[column]) + 10);
+            widths[column] = std::max(widths[column], listedWidths_->widthIfOver(cells[column], widths[column] - 10) + 10);
         }
     });
     // Each column as wide as its widest cell.

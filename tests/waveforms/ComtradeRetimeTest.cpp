@@ -16,9 +16,12 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 #include <vector>
@@ -176,6 +179,21 @@ protected:
         EXPECT_TRUE(writeFileBytes(dir.filePath(name + QStringLiteral(".dat")), data + "\r\n"));
         return path;
     }
+    // Reads path and waits until the window has taken the read over: a
+    // configuration of thousands of channels is read off the window's
+    // thread. Its listing has only begun then.
+    void readTakenOver(const QString& path)
+    {
+        window->ReadComtradeFile(path);
+        QTimer wake;
+        QElapsedTimer guard;
+        guard.start();
+        while (window->readingRecording() && guard.elapsed() < HangGuardMs) {
+            wake.start(10);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        }
+        ASSERT_FALSE(window->readingRecording());
+    }
     QString cell(int row, int column) const
     {
         const QTableWidgetItem* item = window->StringGridChannelsA->item(row, column);
@@ -188,7 +206,7 @@ protected:
 // Each pass of the event loop lists a part; the whole list in the end.
 TEST_F(ComtradeManyChannels, AreListedAPartAtATime)
 {
-    window->ReadComtradeFile(writeChannels(QStringLiteral("many"), 5000));
+    readTakenOver(writeChannels(QStringLiteral("many"), 5000));
     ASSERT_TRUE(window->channelsListing());
     EXPECT_EQ(cell(0, 1), "Ch1");
     EXPECT_EQ(cell(4999, 1), QString());
@@ -242,7 +260,7 @@ TEST_F(ComtradeManyChannels, AListingDrawsTheGridForTheRowsInView)
     };
     QTableWidget* grid = window->StringGridChannelsA;
     DrawCount drawn(grid->viewport());
-    window->ReadComtradeFile(writeChannels(QStringLiteral("many"), 5000));
+    readTakenOver(writeChannels(QStringLiteral("many"), 5000));
     EXPECT_GT(listWhole(), 50);
     EXPECT_LT(drawn.draws, 10);
     EXPECT_EQ(grid->rowCount(), 5000);
@@ -254,17 +272,22 @@ TEST_F(ComtradeManyChannels, AListingDrawsTheGridForTheRowsInView)
     EXPECT_EQ(grid->rowCount(), 3);
     EXPECT_EQ(cell(2, 1), "Ch3");
 
-    // Scrolled ahead of the listing: the rows in view are drawn once listed.
-    window->ReadComtradeFile(writeChannels(QStringLiteral("many"), 5000));
+    // Scrolled ahead of the listing, to the last of the rows there ahead of
+    // it: the rows in view are drawn once listed.
+    readTakenOver(writeChannels(QStringLiteral("many"), 5000));
     ASSERT_EQ(cell(4999, 1), QString());
     grid->scrollToBottom();
     QCoreApplication::processEvents();
-    ASSERT_EQ(grid->rowAt(grid->viewport()->height() - 1), 4999);
+    const int last = grid->rowCount() - 1;
+    ASSERT_GT(last, 500);
+    ASSERT_EQ(grid->rowAt(grid->viewport()->height() - 1), last);
+    ASSERT_EQ(cell(last, 1), QString());
     ASSERT_TRUE(window->channelsListing());
     drawn.draws = 0;
     listWhole();
     EXPECT_GE(drawn.draws, 1);
     EXPECT_LT(drawn.draws, 10);
+    EXPECT_EQ(cell(last, 1), QStringLiteral("Ch%1").arg(last + 1));
     EXPECT_EQ(cell(4999, 1), "Ch5000");
 }
 
@@ -279,7 +302,7 @@ TEST_F(ComtradeManyChannels, StepsDuringTheListingAreSound)
     const QString few = writeChannels(QStringLiteral("few"), 3);
     const auto oem = [](const QString& text) { return fromCp866(toCp1251(text)); };
 
-    window->ReadComtradeFile(many);
+    readTakenOver(many);
     ASSERT_TRUE(window->channelsListing());
     window->StringGridChannelsA->setCurrentCell(10, 0);
     window->ButtonUClick(0);
@@ -298,7 +321,7 @@ TEST_F(ComtradeManyChannels, StepsDuringTheListingAreSound)
     EXPECT_FALSE(window->ChartComtrade->curve(0)->visible());
     EXPECT_EQ(cell(4999, 1), "Ch5000");
 
-    window->ReadComtradeFile(many);
+    readTakenOver(many);
     ASSERT_TRUE(window->channelsListing());
     window->OEM_menuClick();
     EXPECT_TRUE(window->channelsListing());
@@ -312,7 +335,7 @@ TEST_F(ComtradeManyChannels, StepsDuringTheListingAreSound)
     EXPECT_EQ(cell(4999, 3), "Линия");
     EXPECT_EQ(cell(4999, 1), "Ch5000");
 
-    window->ReadComtradeFile(many);
+    readTakenOver(many);
     ASSERT_TRUE(window->channelsListing());
     window->ReadComtradeFile(few);
     window->waitForBuilds();
@@ -323,7 +346,7 @@ TEST_F(ComtradeManyChannels, StepsDuringTheListingAreSound)
     EXPECT_EQ(window->dataSeriesCount(), 4);
 
     // Closed and destroyed during a listing: nothing of it runs after.
-    window->ReadComtradeFile(many);
+    readTakenOver(many);
     ASSERT_TRUE(window->close());
     window.reset();
     QCoreApplication::processEvents();
