@@ -415,8 +415,8 @@ int pdfPages(const QString& path)
 // "Печать протокола" to a PDF of three thousand components' protocols
 // joined: laid out and drawn on the print's thread, the window thread only
 // showing how far it got, no event of it over the windows' limits (its
-// longest 10-26 ms idle, a paint). Printed on the window's thread, it held
-// it 9.6 s in one event here (3-13 s by hand).
+// longest 2-4 ms, beside stress-ng --cpu 32 too). Printed on the window's
+// thread, it held it 7.8 s in one event here (3-13 s by hand).
 void BM_PrintJoinedProtocols(benchmark::State& state)
 {
     application();
