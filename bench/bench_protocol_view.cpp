@@ -1,5 +1,6 @@
 #include "app/MainWindowTexts.h"
 #include "app/ProtocolTabs.h"
+#include "common/RtfWriter.h"
 #include "platform/Dialogs.h"
 #include "waveforms/ComplexProtocol.h"
 #include "waveforms/HarmonicProtocol.h"
@@ -16,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPrinter>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextCursor>
@@ -71,6 +74,22 @@ constexpr double LargeEventTargetMs = 100.0;
 // the RTF read on the window's thread, into the shown view or a document
 // of its own, makes one event of the read and the layout together (0.7).
 constexpr double ThousandEventLimitShare = 0.6;
+// A switch to a tab shows that tab's editor as it laid the protocol out:
+// at most this much of the window thread's CPU time in all, at any size.
+// 10-35 ms at a thousand components and 256 regimes, most of it the paint
+// of the window; 61 ms once at a load of 57. When one view was given each
+// tab's document in turn, it laid the document out again: 250-420 ms at a
+// thousand components, one event of 200-280 ms.
+constexpr double SwitchCpuLimitMs = 100.0;
+// Of that, the switch itself (select(): the tab's editor shown, the other
+// hidden, the actions updated) at most this much, the rest being the
+// window's paint that follows (9-52 ms of a 1600 x 900 window, which any
+// scroll of the view costs too): under 1 ms, so 50 ms of busy work in the
+// switch fails it even where the paint leaves room under the limit above.
+constexpr double SwitchItselfLimitMs = 20.0;
+// Three thousand components' protocols joined print on at least this many
+// pages (126 on a user's printer, 201 on the A4 PDF here).
+constexpr int JoinedPages = 126;
 // The read of a thousand components' RTF executes at most this many times
 // the instructions of making the same tables with Qt's cursor at their
 // final size and inserting each cell's text (the plainest way to the same
@@ -168,7 +187,16 @@ public:
     Answer askYesNo(QWidget*, const QString&, const QString&) override { return Answer::No; }
     QString openFileName(QWidget*, const FileRequest&) override { return {}; }
     QString saveFileName(QWidget*, const FileRequest&) override { return path_; }
-    bool printDialog(QWidget*, QPrinter&) override { return false; }
+    // Prints to pdf when one is named.
+    bool printDialog(QWidget*, QPrinter& printer) override
+    {
+        if (pdf.isEmpty())
+            return false;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    }
+    QString pdf;
     bool pageSetupDialog(QWidget*, QPrinter&) override { return false; }
 
 private:
@@ -287,9 +315,19 @@ void protocolSteps(benchmark::State& state, const std::string& what, const QByte
     const QString path = QDir(folder.path()).filePath(QStringLiteral("protocol.xq1"));
     const QString joined = QDir(folder.path()).filePath(QStringLiteral("joined.xq1"));
     const SaveTo dialogs(joined);
-    StepFigures create, open, back, join;
+    StepFigures first, create, open, back, join;
     double reference = 0.0;
+    double switchItselfMs = 0.0;
     for (auto _ : state) {
+        {
+            // The first protocol of a window that shows none yet.
+            Rig empty;
+            reference = std::max(reference, readAndLayOutMs(rtf, *empty.tabs->RichEditReport));
+            first.worst(step(empty.window, *empty.tabs, [&] {
+                empty.tabs->RichEditReport->writeProtocol(rtf);
+                empty.tabs->AddCreatedProtocol();
+            }));
+        }
         Rig rig;
         ReportEditor& editor = *rig.tabs->RichEditReport;
         // Another protocol is shown when the new one is made.
@@ -312,7 +350,11 @@ void protocolSteps(benchmark::State& state, const std::string& what, const QByte
         reference = std::max(reference, readAndLayOutMs(rtf, editor));
         open.worst(step(rig.window, *rig.tabs, [&] { rig.tabs->OpenProtocolFile(path); }));
         reference = std::max(reference, readAndLayOutMs(rtf, editor));
-        back.worst(step(rig.window, *rig.tabs, [&] { rig.tabs->select(1); }));
+        back.worst(step(rig.window, *rig.tabs, [&] {
+            const double start = threadCpuMs();
+            rig.tabs->select(1);
+            switchItselfMs = std::max(switchItselfMs, threadCpuMs() - start);
+        }));
         if (rig.tabs->count() != 3 || rig.tabs->selected() != 1)
             state.SkipWithError("the protocols were not all shown");
         QFile::remove(joined);
@@ -320,9 +362,21 @@ void protocolSteps(benchmark::State& state, const std::string& what, const QByte
         if (QFileInfo(joined).size() < rtf.size())
             state.SkipWithError("the joined protocols were not saved");
     }
+    checkStep(state, "first", what + ", created first", first, reference, rows);
     checkStep(state, "create", what + ", created", create, reference, rows);
     checkStep(state, "open", what + ", opened", open, reference, rows);
     checkStep(state, "switch", what + ", switched to", back, reference, rows);
+    std::printf("%s, switched to: window thread %.1f ms of CPU in all, limit %.0f ms; the switch itself "
+                "%.2f ms, limit %.0f ms\n",
+                what.c_str(), back.threadCpuMs, SwitchCpuLimitMs, switchItselfMs, SwitchItselfLimitMs);
+    if (switchItselfMs > SwitchItselfLimitMs)
+        failBenchmarkCheck(state, what + ", switched to: the switch itself took " + std::to_string(switchItselfMs)
+                                      + " ms of the window thread's CPU, not at most "
+                                      + std::to_string(SwitchItselfLimitMs));
+    if (back.threadCpuMs > SwitchCpuLimitMs)
+        failBenchmarkCheck(state, what + ", switched to: " + std::to_string(back.threadCpuMs)
+                                      + " ms of the window thread's CPU, not at most "
+                                      + std::to_string(SwitchCpuLimitMs));
     // The join reads the three protocols joined, writes them again and saves
     // the file off the window's thread: at every size no event over the
     // windows' limits. Its save on the window's thread once waited for the
@@ -347,6 +401,67 @@ void BM_ComplexModeProtocol(benchmark::State& state)
     protocolSteps(state, "complex-mode protocol of 256 regimes", complexRtf(256), 256);
 }
 BENCHMARK(BM_ComplexModeProtocol)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// Pages of a PDF file: its page objects.
+int pdfPages(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![A-Za-z])"));
+    return int(QString::fromLatin1(file.readAll()).count(page));
+}
+
+// "Печать протокола" to a PDF of three thousand components' protocols
+// joined: laid out and drawn on the print's thread, the window thread only
+// showing how far it got, no event of it over the windows' limits (its
+// longest 2-4 ms, beside stress-ng --cpu 32 too). Printed on the window's
+// thread, it held it 7.8 s in one event here (3-13 s by hand).
+void BM_PrintJoinedProtocols(benchmark::State& state)
+{
+    application();
+    QTemporaryDir folder;
+    const QString joinedPath = QDir(folder.path()).filePath(QStringLiteral("joined.xq1"));
+    const QString pdf = QDir(folder.path()).filePath(QStringLiteral("joined.pdf"));
+    {
+        const QByteArray one = harmonicRtf(ThousandComponents);
+        QFile file(joinedPath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(joinRtfDocuments({one, one, one})) < 0)
+            state.SkipWithError("the joined protocols could not be written");
+    }
+    SaveTo dialogs(QString{});
+    dialogs.pdf = pdf;
+    StepFigures print;
+    int pages = 0;
+    for (auto _ : state) {
+        Rig rig;
+        rig.tabs->OpenProtocolFile(joinedPath);
+        rig.tabs->settle();
+        untilQuiet();
+        QFile::remove(pdf);
+        // The print dialog cancelled once before: the first printer a
+        // process makes loads Qt's print support (40 ms of CPU), in the
+        // event that then shows the user's print dialog, a window whose own
+        // making takes longer.
+        dialogs.pdf.clear();
+        rig.tabs->ActionPrintProtocolExecute();
+        dialogs.pdf = pdf;
+        WindowThreadWatch watch;
+        asUserEvent(&rig.window, [&] { rig.tabs->ActionPrintProtocolExecute(); });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (rig.tabs->printing() && std::chrono::steady_clock::now() < until)
+            handleNextEvents();
+        untilQuiet();
+        print.worst(watch.stop());
+        pages = pdfPages(pdf);
+        if (pages < JoinedPages)
+            state.SkipWithError("the joined protocols were not printed whole");
+    }
+    std::printf("printing %d pages: window thread %.0f ms of CPU in %.0f ms\n", pages, print.threadCpuMs,
+                print.wallMs);
+    checkWindowThread(state, "print", "printing three thousand components' protocols joined", print);
+}
+BENCHMARK(BM_PrintJoinedProtocols)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The cells of a document's tables, by table, row and column.
 using TableTexts = std::vector<std::vector<std::vector<QString>>>;

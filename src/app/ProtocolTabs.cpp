@@ -1,7 +1,10 @@
 #include "app/ProtocolTabs.h"
 
 #include "app/MainWindowTexts.h"
+#include "app/PrintProgress.h"
+#include "app/ProtocolPrint.h"
 #include "app/ProtocolReads.h"
+#include "app/ReportPages.h"
 #include "app/ReportPictures.h"
 #include "app/SaveFailureBox.h"
 #include "app/SharedTexts.h"
@@ -49,50 +52,9 @@ namespace {
 const QString PrintErrorText = QStringLiteral("Поля страницы не помещаются на выбранной бумаге.");
 // The box for a printer, or a file printed to, that took nothing.
 const QString PrintFailedText = QStringLiteral("Не удалось напечатать протокол.");
-
-// A file in memory that the printer writes by its name, as it writes any
-// file.
-class MemoryFile {
-public:
-    MemoryFile() : fd_(::memfd_create("kelvary-print", MFD_CLOEXEC)) {}
-    ~MemoryFile()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    MemoryFile(const MemoryFile&) = delete;
-    MemoryFile& operator=(const MemoryFile&) = delete;
-
-    bool isOpen() const { return fd_ >= 0; }
-    // Opening this name opens the same file again.
-    QString path() const { return QStringLiteral("/proc/self/fd/%1").arg(fd_); }
-    QByteArray readAll() const
-    {
-        struct stat info {};
-        if (::fstat(fd_, &info) != 0)
-            return {};
-        QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t got = ::pread(fd_, bytes.data() + done, size_t(bytes.size() - done), done);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                return {};
-            done += got;
-        }
-        return bytes;
-    }
-
-private:
-    int fd_;
-};
-
-// Not empty, and its last line the end-of-file mark.
-bool isWholePdf(const QByteArray& pdf)
-{
-    return pdf.right(64).trimmed().endsWith("%%EOF");
-}
+// The box for a print stopped on a printer, which prints what it was given.
+const QString PrintCancelledText =
+    QStringLiteral("Печать прервана. Страницы, уже переданные принтеру, будут напечатаны.");
 
 // The bytes of a report file; nothing when it is no regular file (a FIFO or
 // a device named .xq1 would block or never end) or larger than any report
@@ -125,7 +87,8 @@ std::unique_ptr<QTextDocument> editorDocument(const QFont& font)
 
 // --- ReportEditor
 
-ReportEditor::ReportEditor(QWidget* parent) : QTextBrowser(parent)
+ReportEditor::ReportEditor(QWidget* parent, DraftSlot draft)
+    : QTextBrowser(parent), draft_(draft ? std::move(draft) : std::make_shared<std::optional<ProtocolDraft>>())
 {
     setObjectName(QStringLiteral("RichEditReport"));
     setReadOnly(true);
@@ -171,18 +134,18 @@ std::unique_ptr<QTextDocument> ReportEditor::draftDocument(const ProtocolDraft& 
 
 void ReportEditor::writeProtocol(const QByteArray& rtf)
 {
-    draft_ = ProtocolDraft{rtf, {}};
+    *draft_ = ProtocolDraft{rtf, {}};
 }
 
 void ReportEditor::placePicture(const QString& marker, const QImage& picture)
 {
-    if (draft_)
-        draft_->pictures.push_back({marker, picture});
+    if (*draft_)
+        (*draft_)->pictures.push_back({marker, picture});
 }
 
 std::optional<ProtocolDraft> ReportEditor::takeDraft()
 {
-    return std::exchange(draft_, std::nullopt);
+    return std::exchange(*draft_, std::nullopt);
 }
 
 void ReportEditor::showDocument(QTextDocument* document)
@@ -200,12 +163,11 @@ void ReportEditor::showDocument(QTextDocument* document)
         setDocument(document);
 }
 
-std::unique_ptr<QTextDocument> ReportEditor::takeDocument()
+std::unique_ptr<QTextDocument> ReportEditor::copyDocument() const
 {
     std::unique_ptr<QTextDocument> copy(document()->clone());
     copy->setUndoRedoEnabled(false);
     readyForView(*copy);
-    showDocument(copy.get());
     return copy;
 }
 
@@ -304,7 +266,8 @@ QWidget* ProtocolTabs::dialogParent() const
 }
 
 ProtocolTabs::ProtocolTabs(const MainWindowTexts& texts, QWidget* parent)
-    : texts_(texts), reads_(std::make_unique<ProtocolReads>())
+    : texts_(texts), draft_(std::make_shared<std::optional<ProtocolDraft>>()),
+      printJob_(std::make_unique<ProtocolPrint>()), reads_(std::make_unique<ProtocolReads>())
 {
     panel_ = new QWidget(parent);
     panel_->setObjectName(QStringLiteral("PanelReport"));
@@ -317,9 +280,12 @@ ProtocolTabs::ProtocolTabs(const MainWindowTexts& texts, QWidget* parent)
     TabSetReport->setExpanding(false);
     TabSetReport->setMovable(true);
     TabSetReport->setSelectionBehaviorOnRemove(QTabBar::SelectRightTab);
-    RichEditReport = new ReportEditor(panel_);
+    pages_ = new ReportPages(panel_);
+    blankEditor_ = newEditor();
+    RichEditReport = blankEditor_;
+    pages_->showView(blankEditor_);
     layout->addWidget(TabSetReport);
-    layout->addWidget(RichEditReport, 1);
+    layout->addWidget(pages_, 1);
 
     connect(TabSetReport, &QTabBar::currentChanged, this, [this](int) { showSelected(); });
     // Dragging a tab moves its document with it.
@@ -330,6 +296,9 @@ ProtocolTabs::ProtocolTabs(const MainWindowTexts& texts, QWidget* parent)
         auto document = std::move(documents_[size_t(from)]);
         documents_.erase(documents_.begin() + from);
         documents_.insert(documents_.begin() + to, std::move(document));
+        const QPointer<ReportEditor> editor = editors_[size_t(from)];
+        editors_.erase(editors_.begin() + from);
+        editors_.insert(editors_.begin() + to, editor);
         emit changed();
     });
     updateVisibility();
@@ -337,11 +306,15 @@ ProtocolTabs::ProtocolTabs(const MainWindowTexts& texts, QWidget* parent)
 
 ProtocolTabs::~ProtocolTabs()
 {
+    // A print under way is cancelled with this object; its box goes.
+    closePrintProgress(printProgress_);
     if (!panel_)
         return;
     TabSetReport->disconnect(this);
-    // The tabs' documents go with this object; the editor may stay a while.
-    RichEditReport->showDocument(nullptr);
+    // The tabs' documents go with this object; the editors may stay a while.
+    for (ReportEditor* editor : editors_)
+        if (editor)
+            editor->showDocument(nullptr);
     if (!panel_->parentWidget())
         delete panel_;
 }
@@ -357,19 +330,39 @@ void ProtocolTabs::setActions(QAction* save, QAction* close, QAction* saveAsOne,
 
 void ProtocolTabs::setEditActions(QAction* copy, QAction* selectAll)
 {
-    RichEditReport->setContextMenuPolicy(Qt::ActionsContextMenu);
+    copy_ = copy;
+    selectAll_ = selectAll;
+    // They act on the editor shown.
     if (copy) {
         copy->setShortcut(QKeySequence::Copy);
         copy->setShortcutContext(Qt::WidgetShortcut);
-        connect(copy, &QAction::triggered, RichEditReport, &QTextEdit::copy);
-        RichEditReport->addAction(copy);
+        connect(copy, &QAction::triggered, this, [this] { RichEditReport->copy(); });
     }
     if (selectAll) {
         selectAll->setShortcut(QKeySequence::SelectAll);
         selectAll->setShortcutContext(Qt::WidgetShortcut);
-        connect(selectAll, &QAction::triggered, RichEditReport, &QTextEdit::selectAll);
-        RichEditReport->addAction(selectAll);
+        connect(selectAll, &QAction::triggered, this, [this] { RichEditReport->selectAll(); });
     }
+    addEditActions(blankEditor_);
+    for (ReportEditor* editor : editors_)
+        if (editor)
+            addEditActions(editor);
+}
+
+void ProtocolTabs::addEditActions(ReportEditor* editor)
+{
+    editor->setContextMenuPolicy(Qt::ActionsContextMenu);
+    for (QAction* action : {copy_.data(), selectAll_.data()})
+        if (action && !editor->actions().contains(action))
+            editor->addAction(action);
+}
+
+ReportEditor* ProtocolTabs::newEditor()
+{
+    auto* editor = new ReportEditor(pages_, draft_);
+    editor->hide();
+    addEditActions(editor);
+    return editor;
 }
 
 int ProtocolTabs::selected() const
@@ -396,10 +389,13 @@ void ProtocolTabs::select(int index)
 void ProtocolTabs::showSelected()
 {
     const int index = selected();
-    if (index >= 0)
-        RichEditReport->showDocument(documents_[size_t(index)].get());
-    else if (count() == 0)
-        RichEditReport->showDocument(nullptr);
+    if (count() == 0)
+        blankEditor_->showDocument(nullptr);
+    ReportEditor* shown = index >= 0 ? editors_[size_t(index)].data() : blankEditor_;
+    if (shown && shown != RichEditReport) {
+        pages_->showView(shown);
+        RichEditReport = shown;
+    }
     updateVisibility();
     updateActions();
     emit changed();
@@ -426,14 +422,27 @@ void ProtocolTabs::updateActions()
 void ProtocolTabs::addTab(std::unique_ptr<TMyStream> stream, std::unique_ptr<QTextDocument> document,
                           const QString& caption)
 {
+    ReportEditor* editor = newEditor();
+    QTextDocument* shown = document.get();
     streams_.push_back(std::move(stream));
     documents_.push_back(std::move(document));
+    editors_.emplace_back(editor);
     {
         // The new tab is shown below, once it holds its document.
         const QSignalBlocker blocker(TabSetReport);
         TabSetReport->addTab(caption);
         TabSetReport->setCurrentIndex(count() - 1);
     }
+    // The editor is shown at its final size before it takes the document:
+    // it lays the document out at the width it has then, and again at any
+    // other width it is given (the first tab's editor would otherwise lay a
+    // large table out twice: at the size of the panel hidden until then,
+    // then at the window's).
+    updateVisibility();
+    pages_->settleSize();
+    pages_->showView(editor);
+    RichEditReport = editor;
+    editor->showDocument(shown);
     showSelected();
 }
 
@@ -488,7 +497,7 @@ void ProtocolTabs::AddCreatedProtocol()
 {
     std::optional<ProtocolDraft> draft = RichEditReport->takeDraft();
     if (!draft) {
-        std::unique_ptr<QTextDocument> document = RichEditReport->takeDocument();
+        std::unique_ptr<QTextDocument> document = RichEditReport->copyDocument();
         const QByteArray rtf = rtfOf(*document);
         addUnsavedTab(std::move(document), rtf, createdCaption(count()));
         return;
@@ -689,9 +698,12 @@ void ProtocolTabs::ActionCloseProtocolExecute()
     if (streams_[size_t(index)]->Modified && !askAndSave(index))
         return;
     streams_.erase(streams_.begin() + index);
-    // Let go once the editor shows the neighbour instead.
+    // Let go once the editor shows the neighbour instead: the editor goes
+    // before its document.
     const std::unique_ptr<QTextDocument> closed = std::move(documents_[size_t(index)]);
+    const std::unique_ptr<ReportEditor> closedEditor(editors_[size_t(index)].data());
     documents_.erase(documents_.begin() + index);
+    editors_.erase(editors_.begin() + index);
     {
         // The neighbour is shown below, once the streams match the tabs.
         const QSignalBlocker blocker(TabSetReport);
@@ -715,6 +727,10 @@ bool ProtocolTabs::closeAll()
     const std::vector<std::unique_ptr<QTextDocument>> closed = std::move(documents_);
     documents_.clear();
     showSelected();
+    // The editors go before their documents.
+    for (ReportEditor* editor : editors_)
+        delete editor;
+    editors_.clear();
     return true;
 }
 
@@ -732,120 +748,84 @@ bool ProtocolTabs::sessionEndQuery()
     return FormCloseQuery();
 }
 
+PrintOrder ProtocolTabs::printOrder(const QString& jobName) const
+{
+    PrintOrder order;
+    // The tab's RTF is what its document reads from: the print reads it
+    // again on its own thread rather than copy the document here.
+    const int index = selected();
+    order.rtf = index >= 0 ? streams_[size_t(index)]->bytes() : editorRtf();
+    order.font = RichEditReport->font();
+    order.marginsMm = PageSetup.marginsMm();
+    order.jobName = jobName;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen)
+        order.layoutDpi = QSizeF(screen->logicalDotsPerInchX(), screen->logicalDotsPerInchY());
+    return order;
+}
+
 ProtocolTabs::PrintResult ProtocolTabs::printDocument(QPrinter& printer, const QString& jobName,
                                                      SaveFailure* failure) const
 {
-    const QString target = printer.outputFileName();
-    if (target.isEmpty())
-        return paintDocument(printer, jobName);
-    // The printer writes its file without saying why a write failed, and a
-    // nearly full disk may refuse its writes while room for smaller ones is
-    // left: nothing it leaves behind tells a full disk from any other
-    // fault. It writes the PDF into memory instead, and the one save routine
-    // takes it to the disk, whole or not at all, knowing why when it cannot.
-    const MemoryFile pdf;
-    if (!pdf.isOpen()) {
-        if (failure)
-            *failure = {errno, fileErrorText(errno)};
-        return PrintResult::NotStarted;
-    }
-    printer.setOutputFileName(pdf.path());
-    const PrintResult result = paintDocument(printer, jobName);
-    printer.setOutputFileName(target);
-    if (result != PrintResult::Printed)
-        return result;
-    const QByteArray bytes = pdf.readAll();
-    if (!isWholePdf(bytes)) {
-        if (failure)
-            *failure = {EIO, fileErrorText(EIO)};
-        return PrintResult::NotStarted;
-    }
-    return saveWholeFile(target, bytes, failure) ? PrintResult::Printed : PrintResult::NotStarted;
+    return printProtocol(printer, printOrder(jobName), nullptr, failure);
 }
 
-ProtocolTabs::PrintResult ProtocolTabs::paintDocument(QPrinter& printer, const QString& jobName) const
+bool ProtocolTabs::printing() const
 {
-    printer.setDocName(jobName);
-    printer.setFullPage(false);
-    // The paper and orientation are those the print dialog left on the
-    // printer; only the margins are the page setup's, and never inside
-    // what the printer cannot reach.
-    QPageLayout layout = printer.pageLayout();
-    layout.setUnits(QPageLayout::Millimeter);
-    const QMarginsF wanted = PageSetup.marginsMm();
-    const QMarginsF least = layout.minimumMargins();
-    const QMarginsF margins(std::max(wanted.left(), least.left()), std::max(wanted.top(), least.top()),
-                            std::max(wanted.right(), least.right()), std::max(wanted.bottom(), least.bottom()));
-    if (!layout.setMargins(margins) || layout.paintRect().isEmpty() || !printer.setPageLayout(layout))
-        return PrintResult::NoRoom;
+    return printJob_->running();
+}
 
-    // Laid out on pages of the printable area itself: without a page size
-    // the document would print with margins and page numbers of its own.
-    std::unique_ptr<QTextDocument> copy(RichEditReport->document()->clone());
-    QTextFrameFormat frame = copy->rootFrame()->frameFormat();
-    frame.setMargin(0);
-    frame.setPadding(0);
-    copy->rootFrame()->setFrameFormat(frame);
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const qreal layoutDpiX = screen ? screen->logicalDotsPerInchX() : 96.0;
-    const qreal layoutDpiY = screen ? screen->logicalDotsPerInchY() : 96.0;
-    const QSizeF page(printer.width() * layoutDpiX / printer.logicalDpiX(),
-                      printer.height() * layoutDpiY / printer.logicalDpiY());
-    copy->setPageSize(page);
-
-    // Painted here rather than by QTextDocument::print, which says nothing
-    // when the printer cannot be opened (a file that cannot be written
-    // would look printed).
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return PrintResult::NotStarted;
-    painter.scale(printer.width() / page.width(), printer.height() / page.height());
-    const QPageRanges ranges = printer.pageRanges();
-    const int pages = copy->pageCount();
-    bool first = true;
-    for (int number = 1; number <= pages; ++number) {
-        if (!ranges.isEmpty() && !ranges.contains(number))
-            continue;
-        if (!first && !printer.newPage())
-            return PrintResult::NotStarted;
-        first = false;
-        const QRectF view(0, (number - 1) * page.height(), page.width(), page.height());
-        painter.save();
-        painter.translate(0, -view.top());
-        painter.setClipRect(view);
-        QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = view;
-        // Black on paper whatever the desktop's text colour.
-        context.palette.setColor(QPalette::Text, Qt::black);
-        copy->documentLayout()->draw(&painter, context);
-        painter.restore();
-    }
-    return painter.end() && printer.printerState() != QPrinter::Error ? PrintResult::Printed
-                                                                       : PrintResult::NotStarted;
+void ProtocolTabs::settlePrint()
+{
+    printJob_->settle();
 }
 
 void ProtocolTabs::ActionPrintProtocolExecute()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(PageSetup.pageLayout());
-    if (!dialogs().printDialog(dialogParent(), printer))
+    if (printing())
+        return;
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setPageLayout(PageSetup.pageLayout());
+    if (!dialogs().printDialog(dialogParent(), *printer))
         return;
     // The paper and orientation chosen for printing stay the printer's for
     // the protocols written later, as the page setup's would.
-    PageSetup.takePaperFrom(printer.pageLayout());
+    PageSetup.takePaperFrom(printer->pageLayout());
     // The job is named with the application title, the main window's caption.
     const QString title = panel_->window()->windowTitle();
-    SaveFailure failure;
-    switch (printDocument(printer, title.isEmpty() ? QGuiApplication::applicationDisplayName() : title, &failure)) {
+    const QString target = printer->outputFileName();
+    PrintOrder order = printOrder(title.isEmpty() ? QGuiApplication::applicationDisplayName() : title);
+    // A file printed to takes its turn among the saves to it now: a save to
+    // that name asked while the pages are drawn stays.
+    if (!target.isEmpty())
+        order.turn = SaveTurn(target);
+    // Laying out and drawing a hundred pages takes seconds: they are made on
+    // the print's thread while the window answers and shows how far it got.
+    printProgress_ = openPrintProgress(dialogParent(), *printJob_);
+    printJob_->beforePage = beforePrintedPage;
+    printJob_->start(std::move(printer), order, [this, target](PrintResult result, const SaveFailure& failure) {
+        closePrintProgress(printProgress_);
+        reportPrint(result, target, failure);
+    });
+}
+
+void ProtocolTabs::reportPrint(PrintResult result, const QString& target, const SaveFailure& failure)
+{
+    switch (result) {
     case PrintResult::Printed:
+        break;
+    case PrintResult::Cancelled:
+        // A file is not written at all; a printer keeps what it was given.
+        if (target.isEmpty())
+            dialogs().showError(dialogParent(), QString(), PrintCancelledText);
         break;
     case PrintResult::NoRoom:
         dialogs().showError(dialogParent(), QString(), PrintErrorText);
         break;
     case PrintResult::NotStarted: {
         QString text = PrintFailedText;
-        if (!printer.outputFileName().isEmpty())
-            text += QLatin1Char('\n') + QDir::toNativeSeparators(printer.outputFileName());
+        if (!target.isEmpty())
+            text += QLatin1Char('\n') + QDir::toNativeSeparators(target);
         if (failure.diskFull())
             text += QLatin1Char('\n') + sharedTexts().DiskFull;
         dialogs().showError(dialogParent(), QString(), text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ProtocolPrint.h"
 #include "app/ProtocolRecovery.h"
 #include "app/TMyStream.h"
 #include "common/RtfWriter.h"
@@ -13,6 +14,7 @@
 #include <QString>
 #include <QTextBrowser>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -27,6 +29,8 @@ class QFont;
 class QMimeData;
 class QPageLayout;
 class QPrinter;
+class QProgressDialog;
+class ReportPages;
 class QTabBar;
 class QTextDocument;
 class QWidget;
@@ -43,7 +47,8 @@ struct ProtocolDraft {
 };
 
 // The report editor: read-only, shows one protocol. Every module writes its
-// new protocol to it, which becomes a tab when the main window adds it.
+// new protocol to it, which becomes a tab when the main window adds it. The
+// editors of one tab set share the protocol written and not added yet.
 //
 // A document is never read while the editor shows it: the view lays its
 // document out again after every change, so a protocol read into it piece
@@ -53,7 +58,8 @@ struct ProtocolDraft {
 class ReportEditor : public QTextBrowser {
     Q_OBJECT
 public:
-    explicit ReportEditor(QWidget* parent = nullptr);
+    using DraftSlot = std::shared_ptr<std::optional<ProtocolDraft>>;
+    explicit ReportEditor(QWidget* parent = nullptr, DraftSlot draft = nullptr);
     ~ReportEditor() override;
     // A module's new protocol: its RTF, replacing any not added yet. It is
     // read with its pictures when the main window adds it as a tab; the
@@ -75,8 +81,8 @@ public:
     // Shows a document the caller keeps, and keeps alive while it is shown;
     // null shows an empty one.
     void showDocument(QTextDocument* document);
-    // A copy of the document shown, which the editor shows from now on.
-    std::unique_ptr<QTextDocument> takeDocument();
+    // A copy of the document shown, laid out by nobody yet.
+    std::unique_ptr<QTextDocument> copyDocument() const;
 
 protected:
     bool canInsertFromMimeData(const QMimeData*) const override { return false; }
@@ -86,7 +92,7 @@ protected:
 
 private:
     std::unique_ptr<QTextDocument> blank_;  // shown while there is nothing
-    std::optional<ProtocolDraft> draft_;
+    DraftSlot draft_;
 };
 
 // The page of the protocols: margins in hundredths of a millimetre, the
@@ -135,6 +141,9 @@ public:
     // The tab set above the editor; hidden while no protocol is open.
     QWidget* widget() const { return panel_; }
     QTabBar* TabSetReport = nullptr;
+    // The editor shown: the selected tab's, or one showing nothing. Each tab
+    // has an editor of its own, so a switch lays nothing out again; a
+    // module's protocol may be written to any of them.
     ReportEditor* RichEditReport = nullptr;
     ProtocolPageSetup PageSetup;
 
@@ -202,18 +211,22 @@ public:
     // reads.
     void addRecoveredProtocol(const KeptProtocol& protocol);
 
-    // Prints what the editor shows under the print job name, on the paper
+    // Prints the selected protocol under the print job name, on the paper
     // and in the orientation the printer holds (the print dialog's choice)
     // with the page setup's margins, the pages the printer's range names
-    // (all when it names none). A file printed to (a PDF) is saved as every
-    // file is: whole, or not at all with the old file left as it was and
-    // failure (when given) saying why.
-    enum class PrintResult {
-        Printed,
-        NoRoom,      // the margins leave no room on that paper: nothing printed
-        NotStarted,  // the printer (or the file printed to) took nothing
-    };
+    // (all when it names none), on the calling thread. A file printed to
+    // (a PDF) is saved as every file is: whole, or not at all with the old
+    // file left as it was and failure (when given) saying why.
+    using PrintResult = ::PrintResult;
     PrintResult printDocument(QPrinter& printer, const QString& jobName, SaveFailure* failure = nullptr) const;
+    // A print started by ActionPrintProtocolExecute runs on a thread of its
+    // own until it ends or is cancelled; settlePrint waits for it and ends
+    // it as it would end.
+    bool printing() const;
+    void settlePrint();
+    // Called on the print's thread before each page (1 the first): a test
+    // holds the print there.
+    std::function<void(int)> beforePrintedPage;
     // The editor's content as RTF, with the page setup.
     QByteArray editorRtf() const;
     QByteArray rtfOf(const QTextDocument& document) const;
@@ -223,14 +236,17 @@ signals:
     void changed();
 
 private:
-    // printDocument's painting on whatever the printer writes to.
-    PrintResult paintDocument(QPrinter& printer, const QString& jobName) const;
+    PrintOrder printOrder(const QString& jobName) const;
+    void reportPrint(PrintResult result, const QString& target, const SaveFailure& failure);
     // The tab shows document, which holds what stream's RTF reads as.
     void addTab(std::unique_ptr<TMyStream> stream, std::unique_ptr<QTextDocument> document, const QString& caption);
     // A modified tab of a protocol made here (created or recovered), its RTF
     // rtf and its name its caption.
     void addUnsavedTab(std::unique_ptr<QTextDocument> document, const QByteArray& rtf, const QString& caption);
     void showSelected();
+    // A new editor, hidden, with the edit actions.
+    ReportEditor* newEditor();
+    void addEditActions(ReportEditor* editor);
     void updateVisibility();
     void updateActions();
     bool askAndSave(int index);  // false: cancelled
@@ -242,12 +258,23 @@ private:
     const MainWindowTexts& texts_;
     QPointer<QWidget> panel_;
     std::vector<std::unique_ptr<TMyStream>> streams_;
-    // Each tab's document, read once: a tab switch shows it as it is.
+    // Each tab's document, read once, and the editor that shows it: a tab
+    // switch shows that editor as it is. The editors are the panel's.
     std::vector<std::unique_ptr<QTextDocument>> documents_;
+    std::vector<QPointer<ReportEditor>> editors_;
+    ReportPages* pages_ = nullptr;
+    ReportEditor* blankEditor_ = nullptr;  // shown while no tab is
+    ReportEditor::DraftSlot draft_;
+    QPointer<QAction> copy_;
+    QPointer<QAction> selectAll_;
     QAction* save_ = nullptr;
     QAction* close_ = nullptr;
     QAction* saveAsOne_ = nullptr;
     QAction* print_ = nullptr;
+    // The print under way and the box showing it; its end cancels the
+    // print and waits for it.
+    std::unique_ptr<ProtocolPrint> printJob_;
+    QPointer<QProgressDialog> printProgress_;
     // Last, so it goes first: its end waits for the reads under way.
     std::unique_ptr<ProtocolReads> reads_;
 };

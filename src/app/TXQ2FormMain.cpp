@@ -213,8 +213,11 @@ TXQ2FormMain::TXQ2FormMain(FtdiPort& port, QWidget* parent)
     // comes through changed(); what is unsaved then is what an end by a
     // signal keeps when this thread cannot answer it.
     unsavedSnapshot_ = std::make_shared<UnsavedProtocolSnapshot>();
-    connect(protocols_.get(), &ProtocolTabs::changed, this,
-            [this] { unsavedSnapshot_->update(recoveryFolder(), protocols_->unsavedProtocols()); });
+    connect(protocols_.get(), &ProtocolTabs::changed, this, [this] {
+        // Each tab has an editor of its own: this is the one shown.
+        RichEditReport = protocols_->RichEditReport;
+        unsavedSnapshot_->update(recoveryFolder(), protocols_->unsavedProtocols());
+    });
     if (XQ2FormMain == this)
         UnsavedProtocolSnapshot::setOfMainWindow(unsavedSnapshot_);
     // Log-off and shut-down: the same questions as closing the window; a

@@ -36,6 +36,14 @@
 #include <QPageLayout>
 #include <QPointer>
 #include <QPrinter>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QSemaphore>
+#include <QTest>
+#include <QToolBar>
+#include <QMenu>
+#include <QVBoxLayout>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -234,6 +242,12 @@ struct ProtocolTabsTest : ::testing::Test {
         const bool started = tabs.OpenProtocolFile(file);
         tabs.settle();
         return started;
+    }
+    // "Печать протокола", until the print on its own thread has ended.
+    void printAndWait()
+    {
+        tabs.ActionPrintProtocolExecute();
+        tabs.settlePrint();
     }
     // "Сохранить все в один", until the joined file is written (or refused).
     void saveAllInOne()
@@ -610,7 +624,7 @@ TEST_F(ProtocolTabsTest, SaveAllInOneGivesEachProtocolItsPages)
             printer.setOutputFileName(pdf);
             return true;
         };
-        tabs.ActionPrintProtocolExecute();
+        printAndWait();
         EXPECT_EQ(pdfPages(pdf), documents);
     }
 }
@@ -742,7 +756,7 @@ TEST_F(ProtocolTabsTest, PrintedProtocolShowsItsPicture)
         printer.setOutputFileName(pdf);
         return true;
     };
-    tabs.ActionPrintProtocolExecute();
+    printAndWait();
     const QList<PdfPage> pages = pdfPageList(pdf);
     ASSERT_EQ(pages.size(), 1);
     EXPECT_EQ(pages[0].pictures, 1);
@@ -825,7 +839,7 @@ TEST_F(ProtocolTabsTest, PrintingKeepsThePaperAndOrientationChosenForIt)
         printer.setPageMargins(QMarginsF(1, 1, 1, 1), QPageLayout::Millimeter);
         return true;
     };
-    tabs.ActionPrintProtocolExecute();
+    printAndWait();
     const QList<PdfPage> pages = pdfPageList(pdf);
     ASSERT_EQ(pages.size(), 1);
     EXPECT_NEAR(pages[0].size.width(), 210 * PointsPerMm, 1.0);
@@ -848,7 +862,7 @@ TEST_F(ProtocolTabsTest, PrintingKeepsThePaperAndOrientationChosenForIt)
         printer.setOutputFileName(none);
         return true;
     };
-    tabs.ActionPrintProtocolExecute();
+    printAndWait();
     EXPECT_FALSE(QFile::exists(none));
     EXPECT_EQ(dialogs.errors(), QStringList{"Поля страницы не помещаются на выбранной бумаге."});
 }
@@ -864,7 +878,7 @@ TEST_F(ProtocolTabsTest, PrintingToAnUnwritableFileIsReported)
         printer.setOutputFileName(unwritable);
         return true;
     };
-    tabs.ActionPrintProtocolExecute();
+    printAndWait();
     EXPECT_FALSE(QFile::exists(unwritable));
     EXPECT_EQ(dialogs.errors(),
               QStringList{"Не удалось напечатать протокол.\n" + QDir::toNativeSeparators(unwritable)});
@@ -930,7 +944,7 @@ TEST_P(ProtocolTabsOnAFullDisk, PrintingToAPdfIsReportedAndKeepsTheOldPdf)
         else
             disk.unfill();
         dialogs.boxes.clear();
-        tabs.ActionPrintProtocolExecute();
+        printAndWait();
         EXPECT_EQ(dialogs.errors(), QStringList{told});
         EXPECT_EQ(disk.readFile(QStringLiteral("protocol.pdf")), old);
         const QStringList left = kib < 0 ? QStringList{"protocol.pdf"} : QStringList{"filler", "protocol.pdf"};
@@ -939,7 +953,7 @@ TEST_P(ProtocolTabsOnAFullDisk, PrintingToAPdfIsReportedAndKeepsTheOldPdf)
 
     dialogs.boxes.clear();
     create(QStringLiteral("small"));
-    tabs.ActionPrintProtocolExecute();
+    printAndWait();
     EXPECT_TRUE(dialogs.errors().isEmpty());
     EXPECT_EQ(pdfPages(target), 1);
     EXPECT_TRUE(disk.readFile(QStringLiteral("protocol.pdf")).trimmed().endsWith("%%EOF"));
@@ -1412,5 +1426,241 @@ TEST(ProtocolTabsMainWindowTest, ActionsFileOpeningAndClosing)
     EXPECT_EQ(dialogs.questions.size(), 1u);
 
     moduleRegistry().clear();
+    window.reset();
+}
+
+namespace {
+
+// A protocol of one table of as many rows, as the harmonics protocols are.
+QByteArray tableRtf(const QString& caption, int rows)
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Tahoma;}}\\pard\\f0\\fs20 " + caption.toLatin1() + "\\par\n";
+    for (int r = 0; r < rows; ++r)
+        rtf += "\\trowd\\trgaph50\\cellx1500\\cellx3000\\cellx4500\n\\pard\\intbl " + QByteArray::number(r)
+               + "\\cell " + QByteArray::number(r * 7) + ",5\\cell " + QByteArray::number(r % 360) + "\\cell\\row\n";
+    return rtf + "\\pard end\\par}";
+}
+
+// Handles what comes until the views have laid out all they lay out.
+void untilLaidOut()
+{
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents();
+}
+
+// The editors that lay out a protocol they show again at another width,
+// named by what they show, in order: each such layout of a large table
+// holds the window a quarter of a second.
+class RelayoutWatch : public QObject {
+public:
+    RelayoutWatch() { QCoreApplication::instance()->installEventFilter(this); }
+    ~RelayoutWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+    QStringList relaidOut;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* editor = qobject_cast<ReportEditor*>(watched);
+        if (editor && event->type() == QEvent::Resize) {
+            const auto* resize = static_cast<QResizeEvent*>(event);
+            if (resize->oldSize().width() != resize->size().width() && !editor->document()->isEmpty())
+                relaidOut << editor->document()->firstBlock().text();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+// A tab switch shows the protocol as its editor laid it out: no document
+// is laid out again. The first protocol of an empty window is laid out
+// once, at the window's width, not first at the size of the panel hidden
+// until then.
+TEST_F(ProtocolTabsTest, ProtocolsAreLaidOutOnceAndNeverAgainOnASwitch)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    ProtocolTabs shown(texts, &window);
+    layout->addWidget(shown.widget());
+    window.resize(900, 600);
+    window.show();
+    untilLaidOut();
+
+    RelayoutWatch watch;
+    std::vector<QTextDocument*> documents;
+    for (const char* caption : {"first", "second", "third"}) {
+        shown.RichEditReport->writeProtocol(tableRtf(QString::fromLatin1(caption), 200));
+        shown.AddCreatedProtocol();
+        shown.settle();
+        untilLaidOut();
+        documents.push_back(shown.RichEditReport->document());
+        EXPECT_NEAR(documents.back()->pageSize().width(), shown.RichEditReport->viewport()->width(), 1.0);
+    }
+    EXPECT_EQ(watch.relaidOut, QStringList());
+
+    // A layout made again tells its views what to draw again.
+    int layoutsMadeAgain = 0;
+    for (QTextDocument* document : documents)
+        QObject::connect(document->documentLayout(), &QAbstractTextDocumentLayout::update, &watch,
+                         [&layoutsMadeAgain] { ++layoutsMadeAgain; });
+    for (const int index : {0, 2, 1, 0, 1}) {
+        shown.select(index);
+        untilLaidOut();
+        EXPECT_EQ(shown.RichEditReport->document(), documents[size_t(index)]);
+        EXPECT_TRUE(shown.RichEditReport->isVisible());
+    }
+    EXPECT_EQ(layoutsMadeAgain, 0);
+    EXPECT_EQ(watch.relaidOut, QStringList());
+    EXPECT_EQ(shown.RichEditReport->toPlainText().section('\n', 0, 0), QStringLiteral("second"));
+
+    // Only a new width lays a protocol out again, the one shown at once and
+    // each other once it is shown.
+    window.resize(700, 600);
+    untilLaidOut();
+    shown.select(0);
+    untilLaidOut();
+    shown.select(1);
+    untilLaidOut();
+    EXPECT_EQ(watch.relaidOut, (QStringList{"second", "first"}));
+    dialogs.answers.assign(3, Dialogs::Answer::No);
+    EXPECT_TRUE(shown.closeAll());
+}
+
+// A print runs on its own thread with a box that shows how far it got: a
+// cancel there writes no file, leaves an old one as it was, says nothing,
+// and leaves the protocols as they were; the next print writes it whole.
+TEST_F(ProtocolTabsTest, ACancelledPrintWritesNoFile)
+{
+    QString text;
+    for (int line = 1; line <= 400; ++line)
+        text += QStringLiteral("Line %1\\par ").arg(line);
+    create(text);
+    const QByteArray before = tabs.stream(0).bytes();
+    const QString pdf = path(QStringLiteral("protocol.pdf"));
+    const QByteArray old("%PDF-1.4\n% printed before\n%%EOF\n");
+    {
+        QFile file(pdf);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+    dialogs.onPrinter = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    // The print waits before its second page until the test has cancelled.
+    QSemaphore atSecondPage, goOn;
+    tabs.beforePrintedPage = [&](int page) {
+        if (page == 2) {
+            atSecondPage.release();
+            goOn.acquire();
+        }
+    };
+    const QWidgetList boxesBefore = QApplication::topLevelWidgets();
+    tabs.ActionPrintProtocolExecute();
+    EXPECT_TRUE(tabs.printing());
+    ASSERT_TRUE(atSecondPage.tryAcquire(1, 60000));
+    // The window answers meanwhile; the box shows the print's pages.
+    QCoreApplication::processEvents();
+    // This print's box: one closed before may not have gone yet.
+    QProgressDialog* progress = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == QStringLiteral("PrintProgress") && !boxesBefore.contains(widget))
+            progress = qobject_cast<QProgressDialog*>(widget);
+    ASSERT_NE(progress, nullptr);
+    const QPointer<QProgressDialog> box = progress;
+    auto* cancel = progress->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    goOn.release();
+    tabs.settlePrint();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(tabs.printing());
+    EXPECT_TRUE(box.isNull() || !box->isVisible());
+    EXPECT_EQ(readAll(pdf), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"protocol.pdf"});
+    EXPECT_TRUE(dialogs.errors().isEmpty());
+    EXPECT_EQ(tabs.count(), 1);
+    EXPECT_EQ(tabs.stream(0).bytes(), before);
+    EXPECT_TRUE(tabs.stream(0).Modified);
+
+    tabs.beforePrintedPage = nullptr;
+    printAndWait();
+    EXPECT_GE(pdfPages(pdf), 5);
+    EXPECT_TRUE(dialogs.errors().isEmpty());
+}
+
+// The print's menu item, toolbar button and shortcut each print the
+// protocol shown, on the print's thread.
+TEST(ProtocolTabsMainWindowTest, MenuToolbarAndShortcutPrint)
+{
+    widgetApplication();
+    sharedTexts().resetToBuiltIn();
+    moduleRegistry().clear();
+    deviceState().GenerationState = 0;
+    AbsentPort port;
+    auto window = std::make_unique<TXQ2FormMain>(port);
+    WritingModule manual;
+    moduleRegistry().add(window.get());
+    moduleRegistry().add(&manual);
+    ScriptedDialogs dialogs;
+    QTemporaryDir dir;
+    ProtocolTabs& tabs = window->protocols();
+    manual.show();
+    window->CurrentModule = 1;
+    window->ActionCreateProtocolExecute();
+    tabs.settle();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 60000));
+
+    int asked = 0;
+    QString pdf;
+    dialogs.onPrinter = [&](QPrinter& printer) {
+        ++asked;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    QAction* print = window->ActionPrintProtocol;
+    const struct {
+        const char* name;
+        std::function<void()> ask;
+    } entries[] = {
+        {"menu",
+         [&] {
+             QMenu* file = nullptr;
+             for (QMenu* menu : window->findChildren<QMenu*>())
+                 if (menu->actions().contains(print))
+                     file = menu;
+             ASSERT_NE(file, nullptr);
+             file->popup(QPoint(0, 0));
+             ASSERT_TRUE(QTest::qWaitForWindowExposed(file, 60000));
+             file->setActiveAction(print);
+             QTest::keyClick(file, Qt::Key_Return);
+         }},
+        {"toolbar",
+         [&] {
+             QWidget* button = nullptr;
+             for (QToolBar* bar : window->findChildren<QToolBar*>())
+                 if (QWidget* w = bar->widgetForAction(print))
+                     button = w;
+             ASSERT_NE(button, nullptr);
+             QTest::mouseClick(button, Qt::LeftButton);
+         }},
+        {"shortcut", [&] { QTest::keyClick(window.get(), Qt::Key_P, Qt::ControlModifier); }},
+    };
+    for (const auto& entry : entries) {
+        SCOPED_TRACE(entry.name);
+        pdf = dir.filePath(QString::fromLatin1(entry.name) + QStringLiteral(".pdf"));
+        asked = 0;
+        entry.ask();
+        EXPECT_EQ(asked, 1);
+        tabs.settlePrint();
+        EXPECT_EQ(pdfPages(pdf), 1);
+    }
+    EXPECT_TRUE(dialogs.errorTexts().isEmpty());
+    moduleRegistry().clear();
+    dialogs.answers = {Dialogs::Answer::No};
     window.reset();
 }
