@@ -223,6 +223,10 @@ struct ComtradeRecording {
     // The one read this is a copy of, where it is shared (SharedRecordings):
     // held as long as the copy is.
     std::shared_ptr<const ComtradeRecording> holds;
+    // Where the read is shared: the files it was read from as they were
+    // (their path and identity), the same for every read of the same files;
+    // empty otherwise.
+    QByteArray sharedKey;
     // Records the data file holds past the counted samples that were not
     // read: more than the one that recorders in the field write past their
     // count went on as samples (an older, longer file's tail, a count that

@@ -8,6 +8,7 @@
 #include "device/DeviceState.h"
 #include "platform/Sound.h"
 #include "waveforms/HarmonicSetupFile.h"
+#include "waveforms/SharedRecordings.h"
 
 #include <algorithm>
 #include <limits>
@@ -148,6 +149,11 @@ void RegimeHost::showDataStopped()
 {
     Beep(500, 500);
     showDataFileMissing();
+}
+
+ComtradeRecording RegimeHost::readRecording(const QString& configurationPath, const BuildProgress* progress)
+{
+    return readSharedComtrade(configurationPath, progress);
 }
 
 bool TRegime::IsBuiltFor(double t) const
