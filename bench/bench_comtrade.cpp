@@ -33,6 +33,7 @@
 
 #include "BenchChecks.h"
 #include "InstructionCount.h"
+#include "MemoryFigures.h"
 #include "ReferenceWork.h"
 
 #include <benchmark/benchmark.h>
@@ -189,26 +190,6 @@ QString recording(QTemporaryDir& dir, const char* type, int64_t dataBytes = Data
         return {};
     const bool binary = std::string(type) == "BINARY";
     return (binary ? writeBinary(dat, dataBytes) : writeAscii(dat, dataBytes)) ? cfg : QString();
-}
-
-// The program's peak resident memory (VmHWM) in bytes, and its reset to
-// what it holds now.
-int64_t peakMemory()
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        int64_t kb = 0;
-        if (key == "VmHWM:" && status >> kb)
-            return kb * 1024;
-        status.ignore(1 << 16, '\n');
-    }
-    return -1;
-}
-
-void resetPeakMemory()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // Reads the whole file into fresh memory with read(), as plainly as a file

@@ -2,8 +2,10 @@
 
 #include "device/DeviceState.h"
 #include "device/UploadBytes.h"
+#include "waveforms/ComtradeReader.h"
 #include "waveforms/ModeListFile.h"
 #include "waveforms/Regime.h"
+#include "waveforms/SharedRecordings.h"
 #include "waveforms/TFormComplexMode.h"
 #include "waveforms/WaveformChart.h"
 
@@ -13,6 +15,7 @@
 #include "BenchChecks.h"
 #include "InstructionCount.h"
 #include "ModeListFolder.h"
+#include "MemoryFigures.h"
 #include "ReferenceWork.h"
 
 #include <QApplication>
@@ -30,9 +33,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -56,6 +63,11 @@ constexpr double RequiredSpeedUp = 100.0;
 constexpr double CountedSeconds = 5.0;
 constexpr double HarmonicsLimitRatio = 1.5;
 constexpr double RecordingLimitRatio = 4.9;
+// 4 regimes of 5 s of a 60 s recording loaded may execute this many times
+// the instructions of the recording read and 4 regimes of 5 s of a 5 s
+// recording loaded. Measured: 0.99 times them; a regime playing the whole
+// recording plays twelve times the points.
+constexpr double LongRecordingLimitRatio = 1.3;
 
 // The plainest build of ticks sample pairs.
 std::vector<uint8_t> plainSamplePairs(uint32_t ticks)
@@ -198,6 +210,101 @@ double programBytes(const TFormComplexMode& window)
     return bytes;
 }
 
+
+// ---- regimes of one long recording
+//
+// A recording of 1000 s at 20 kHz, the voltage alone (200 MB), which a
+// digigrams setup plays on both outputs (the current a hundredth of it),
+// and mode lists naming that setup count times, each for PlayedSeconds.
+constexpr double LongSeconds = 1000.0;
+constexpr int LongRate = 20'000;
+constexpr double PlayedSeconds = 5.0;
+constexpr uint32_t PlayedTicks = 50'000;
+
+class OneRecordingLists {
+public:
+    OneRecordingLists(const QString& folder, double seconds, int rate) : folder_(folder)
+    {
+        writeBenchRecording(recordingPath(), seconds, rate, 1);
+        writeBenchFile(setupPath(), QStringLiteral("[Head]\nUnit=Comtrade\n[Parameters]\nChNumber1=0\nScale1=1\n"
+                                                   "ChNumber2=0\nScale2=0.01\nFilePath=%1\n")
+                                        .arg(recordingPath())
+                                        .toUtf8());
+    }
+    // Opens the folder written before.
+    explicit OneRecordingLists(const QString& folder) : folder_(folder) {}
+
+    QString list(int count) const
+    {
+        const QString path = folder_ + QStringLiteral("/list%1.ini").arg(count);
+        if (!QFile::exists(path)) {
+            ModeList list;
+            list.Maxima[0] = 300.0f;
+            list.Maxima[1] = 40.0f;
+            for (int k = 0; k < count; ++k) {
+                ModeListEntry entry;
+                entry.Path = setupPath();
+                entry.Type = regimeSampled;
+                entry.Time = PlayedSeconds;
+                list.Modes.push_back(entry);
+            }
+            IniFile ini;
+            writeModeList(ini, list);
+            writeBenchFile(path, ini.toText().toUtf8());
+        }
+        return path;
+    }
+    QString recordingPath() const { return folder_ + QStringLiteral("/recording.cfg"); }
+
+private:
+    QString setupPath() const { return folder_ + QStringLiteral("/recording.ini"); }
+    QString folder_;
+};
+
+// The list loaded into a complex-mode window that is not shown, as a start
+// with a default mode list loads it, until the program is handed over.
+// True when every regime came in, of PlayedTicks each.
+bool loadHidden(TFormComplexMode& window, const QString& list, int count)
+{
+    window.LoadSetupFileFrom(list);
+    window.waitForBuilds();
+    QApplication::processEvents();
+    bool whole = window.Regimes.Count() == count;
+    for (int k = 0; whole && k < count; ++k)
+        whole = window.Regimes.RegimeAt(k)->DurationTicks == PlayedTicks;
+    return whole;
+}
+
+// The environment a run of this program for one program's memory reads.
+const char* const ListsFolderVariable = "KELVARY_BENCH_LISTS";
+const char* const RegimesVariable = "KELVARY_BENCH_REGIMES";
+
+struct ProgramMemory {
+    int64_t peak = -1, held = -1; // bytes; -1 where the run failed
+};
+
+// A program of count regimes loaded by a run of this program of its own,
+// as each start of the program loads its one: its peak and what it holds
+// once the load has ended.
+ProgramMemory programMemoryOf(const QString& folder, int count)
+{
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command = std::string(ListsFolderVariable) + "='" + folder.toStdString() + "' "
+                                + RegimesVariable + "=" + std::to_string(count) + " '" + self + "' "
+                                + instructionCaseArgument() + "program_memory 2>/dev/null";
+    ProgramMemory m;
+    if (FILE* run = popen(command.c_str(), "r")) {
+        long long peak = -1, held = -1;
+        if (std::fscanf(run, "%lld %lld", &peak, &held) == 2) {
+            m.peak = peak;
+            m.held = held;
+        }
+        if (pclose(run) != 0)
+            m = {};
+    }
+    return m;
+}
+
 } // namespace
 
 // "Загрузить" of a mode list of 16, 64 and 256 sampled regimes (the last
@@ -317,6 +424,109 @@ static void BM_ComplexModeTimeFactorAt256(benchmark::State& state)
                       "ms of CPU", loadCpuLimit(MostRegimes) * 1e3);
 }
 BENCHMARK(BM_ComplexModeTimeFactorAt256)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A mode list of regimes each playing 5 s of one long recording (1000 s at
+// 20 kHz, 200 MB), loaded into the complex-mode window as a start with a
+// default mode list loads it, each program by a run of this program of its
+// own: the program's peak memory, and what it holds once the load has
+// ended. A regime holds the ticks it plays (5 s: 50,000 points an output
+// and 200 KB of payload), regimes that play the same span share it, and
+// the recording is read once for them all and goes once they are built:
+// 16 regimes take at most 1.2 times one regime's peak and held memory, 256
+// at most 1 GB. A regime that keeps a playback of the whole recording
+// (160 MB) fails it at once, one that builds one fails at 16 on a machine
+// of a few cores (they are built side by side; the instruction count below
+// catches it on any machine). Counts of memory, which a busy machine does
+// not change. Measured: 0 regimes peak 36 MB, held 36 MB; 1: 242 and 37;
+// 4: 242 and 38; 16: 245 and 40; 256: 296 and 91. Before regimes held
+// their span alone, one regime held 209 MB and 16 held 2.6 GB.
+static void BM_ComplexModeRegimesOfOneLongRecording(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const OneRecordingLists lists(folder.path(), LongSeconds, LongRate);
+    std::map<int, ProgramMemory> memory;
+    for (auto _ : state) {
+        for (const int count : {0, 1, 4, 16, MostRegimes}) {
+            // 256 regimes of a whole playback each would take 40 GB.
+            if (count == MostRegimes && memory[16].held > int64_t(1) << 30)
+                break;
+            memory[count] = programMemoryOf(folder.path(), count);
+            std::printf("%d regimes of 5 s of one 200 MB recording: peak %.0f MB, held once loaded %.0f MB\n", count,
+                        double(memory[count].peak) / 1e6, double(memory[count].held) / 1e6);
+            state.counters["peak_MB_" + std::to_string(count)] = double(memory[count].peak) / 1e6;
+            state.counters["held_MB_" + std::to_string(count)] = double(memory[count].held) / 1e6;
+        }
+    }
+    for (const auto& [count, m] : memory)
+        if (m.peak < 0)
+            failBenchmarkCheck(state, "the program of " + std::to_string(count)
+                                          + " regimes was not loaded whole, each of 50,000 ticks");
+    const ProgramMemory& one = memory[1];
+    const ProgramMemory& sixteen = memory[16];
+    for (const auto& [what, ofOne, ofSixteen] :
+         {std::tuple{"peak", one.peak, sixteen.peak}, std::tuple{"held", one.held, sixteen.held}})
+        if (ofOne > 0 && double(ofSixteen) > 1.2 * double(ofOne))
+            failBenchmarkCheck(state, std::string("16 regimes of one recording take a ") + what + " memory of "
+                                          + std::to_string(double(ofSixteen) / 1e6) + " MB, more than 1.2 times one "
+                                          + "regime's " + std::to_string(double(ofOne) / 1e6) + " MB");
+    const ProgramMemory& most = memory[MostRegimes];
+    if (most.peak < 0 || std::max(most.peak, most.held) > int64_t(1) << 30)
+        failBenchmarkCheck(state, "256 regimes of one recording take a peak of " + std::to_string(double(most.peak) / 1e6)
+                                      + " MB and hold " + std::to_string(double(most.held) / 1e6)
+                                      + " MB, not within 1 GB");
+    checkInstructionsAgainstReference(state, "load", "one_long_recording",
+                                      "4 regimes of 5 s of a 60 s recording loaded",
+                                      "the recording read and 4 regimes of 5 s of a 5 s recording loaded",
+                                      LongRecordingLimitRatio);
+}
+BENCHMARK(BM_ComplexModeRegimesOfOneLongRecording)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+KELVARY_INSTRUCTION_CASE(program_memory)
+{
+    application();
+    const char* folder = std::getenv(ListsFolderVariable);
+    const char* regimes = std::getenv(RegimesVariable);
+    if (!folder || !regimes)
+        std::exit(1);
+    const int count = std::atoi(regimes);
+    const OneRecordingLists lists{QString::fromLocal8Bit(folder)};
+    const QString list = lists.list(count);
+    TFormComplexMode window;
+    QApplication::processEvents();
+    if (!loadHidden(window, list, count))
+        std::exit(1);
+    std::printf("%lld %lld\n", (long long)peakMemory(), (long long)heldMemory());
+    std::fflush(stdout);
+    // The window and its program are not taken down: the figures are out.
+    std::_Exit(0);
+}
+
+// A longer recording costs its reading and no more: 4 regimes of 5 s of a
+// 60 s recording (4.8 kHz), loaded, against the same recording read and 4
+// regimes of 5 s of a 5 s one loaded, in the same run.
+KELVARY_INSTRUCTION_CASE(one_long_recording)
+{
+    application();
+    QTemporaryDir longFolder, shortFolder;
+    const OneRecordingLists longLists(longFolder.path(), 60.0, 4800);
+    const OneRecordingLists shortLists(shortFolder.path(), PlayedSeconds, 4800);
+    const QString longList = longLists.list(4), shortList = shortLists.list(4);
+    TFormComplexMode reference, program;
+    QApplication::processEvents();
+    bool whole = true;
+    countedPart("reference", [&] {
+        {
+            const ComtradeRecording read = readSharedComtrade(longLists.recordingPath());
+            whole = read.outcome == ComtradeRecording::Outcome::Read;
+        }
+        whole = loadHidden(reference, shortList, 4) && whole;
+    });
+    countedPart("program", [&] { whole = loadHidden(program, longList, 4) && whole; });
+    if (!whole) {
+        std::fprintf(stderr, "the programs were not loaded whole\n");
+        std::exit(1);
+    }
+}
 
 // A 60 s harmonics regime: 600,000 ticks, 2.4 MB of sample pairs that take
 // 31 s on the line. Three components a channel, rebuilt with every edit of

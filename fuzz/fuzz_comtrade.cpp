@@ -81,6 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     CHECK(r.outcome != Outcome::NoConfiguration);
     CHECK(r.stoppedLine == 0 || r.outcome == Outcome::Stopped);
+    // A field that stopped the read is named with its line, and told.
+    CHECK(r.stoppedValue.isEmpty() || (r.stoppedLine > 0 && comtradeDataWarning(r).contains(r.stoppedValue)));
     if (r.outcome == Outcome::Refused) {
         CHECK(!r.message.isEmpty());
         CHECK(r.series.empty());

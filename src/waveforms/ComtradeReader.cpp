@@ -431,6 +431,7 @@ struct DataRead {
     size_t missing = 0;
     bool stopped = false;
     qsizetype stoppedLine = 0;
+    QString stoppedValue; // the field that stopped it, where it is no number
     size_t beyond = 0; // records past the count left unread
     QString refusal;
 };
@@ -465,7 +466,8 @@ bool asciiNumber(const char* p, const char* end, double& out)
         v = v * 10 + int64_t(d);
     }
     if (q == end && end - digits <= 18) {
-        out = double(negative ? -v : v);
+        // Negated as a double: "-0" is -0, as "-0.0" is.
+        out = negative ? -double(v) : double(v);
         return true;
     }
     // The rare field with a point or an exponent, or too many digits.
@@ -483,6 +485,19 @@ bool asciiNumber(const char* p, const char* end, double& out)
 bool blankField(const char* p, const char* end)
 {
     return std::all_of(p, end, isBlank);
+}
+
+// A field as the user is shown it: without the blanks around it, the
+// first few dozen characters of a long one.
+QString fieldText(const char* p, const char* end)
+{
+    constexpr qsizetype Shown = 40;
+    while (p < end && isBlank(*p))
+        ++p;
+    while (end > p && isBlank(end[-1]))
+        --end;
+    const QString text = QString::fromUtf8(p, std::min<qsizetype>(end - p, Shown + 1));
+    return text.size() > Shown ? text.left(Shown) + QChar(0x2026) : text;
 }
 
 // Whether a record past the counted ones goes on as a sample: its number one
@@ -622,9 +637,15 @@ DataRead readAsciiData(const RecordingData& data, const std::vector<TChannel>& c
         const char* fieldEnd = static_cast<const char*>(std::memchr(field, ',', size_t(lineEnd - field)));
         if (!fieldEnd)
             fieldEnd = lineEnd;
+        // A field that is no number stops the read, named for the user.
+        const auto noNumber = [&d](const char* p, const char* end) {
+            if (d.stopped)
+                d.stoppedValue = fieldText(p, end);
+        };
         double stamp = std::numeric_limits<double>::quiet_NaN();
         if (!blankField(field, fieldEnd) && !asciiNumber(field, fieldEnd, stamp)) {
             stop();
+            noNumber(field, fieldEnd);
             break;
         }
         size_t n = 0;
@@ -653,6 +674,8 @@ DataRead readAsciiData(const RecordingData& data, const std::vector<TChannel>& c
         }
         if (bad || n < series) {
             stop(); // a short record: the series would part from the record times
+            if (bad)
+                noNumber(field, fieldEnd);
             break;
         }
         if (pastCount) {
@@ -1357,6 +1380,7 @@ ComtradeRecording readRecording(const QByteArray& configuration, const Recording
     r.missingSamples = d.missing;
     r.stampsOverruled = times->stampsOverruled;
     r.stoppedLine = d.stoppedLine;
+    r.stoppedValue = d.stoppedValue;
     r.countedSamples = counted == std::numeric_limits<size_t>::max() ? 0 : counted;
     r.samples = records;
     r.recordsBeyond = d.beyond;
@@ -1400,7 +1424,10 @@ QString comtradeDataWarning(const ComtradeRecording& r)
     QStringList notes;
     if (r.recordsBeyond > 0)
         notes << comtradeTexts()->DataBeyondCount.arg(r.recordsBeyond).arg(r.countedSamples);
-    if (r.samples < r.countedSamples)
+    // A value that is no number stopped it: the data goes on past it.
+    if (r.outcome == Outcome::Stopped && !r.stoppedValue.isEmpty())
+        notes << comtradeTexts()->NotANumberAtLine.arg(QString::number(r.stoppedLine), r.stoppedValue);
+    else if (r.samples < r.countedSamples)
         notes << comtradeTexts()->DataShorterThanCount.arg(r.samples).arg(r.countedSamples);
     return notes.join(u'\n');
 }

@@ -214,8 +214,11 @@ struct ComtradeRecording {
     // sample period (gaps, backward jumps): the record times come from the
     // table.
     bool stampsOverruled = false;
-    // Stopped in an ASCII data file: the line (from 1) that could not be read.
+    // Stopped in an ASCII data file: the line (from 1) that could not be read,
+    // and where a field of it is no number (a letter, "nan", "1.2.3", a
+    // number past a double's range), that field as written; empty otherwise.
     qsizetype stoppedLine = 0;
+    QString stoppedValue;
     // The samples the configuration counts (the rate table's last endsamp),
     // 0 where it gives none, and the records read.
     size_t countedSamples = 0;
@@ -223,6 +226,10 @@ struct ComtradeRecording {
     // The one read this is a copy of, where it is shared (SharedRecordings):
     // held as long as the copy is.
     std::shared_ptr<const ComtradeRecording> holds;
+    // Where the read is shared: the files it was read from as they were
+    // (their path and identity), the same for every read of the same files;
+    // empty otherwise.
+    QByteArray sharedKey;
     // Records the data file holds past the counted samples that were not
     // read: more than the one that recorders in the field write past their
     // count went on as samples (an older, longer file's tail, a count that

@@ -21,6 +21,7 @@ void ComtradeTexts::load(const IniFile& language)
         {"MissingSamples", &ComtradeTexts::MissingSamples},
         {"StampsFromRates", &ComtradeTexts::StampsFromRates},
         {"StoppedAtLine", &ComtradeTexts::StoppedAtLine},
+        {"NotANumberAtLine", &ComtradeTexts::NotANumberAtLine},
         {"NoRecords", &ComtradeTexts::NoRecords},
         {"DataBeyondCount", &ComtradeTexts::DataBeyondCount},
         {"DataShorterThanCount", &ComtradeTexts::DataShorterThanCount},

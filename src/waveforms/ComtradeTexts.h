@@ -27,6 +27,9 @@ struct ComtradeTexts {
     QString StampsFromRates =
         QStringLiteral("Метки времени расходятся с частотами дискретизации; время взято из частот дискретизации.");
     QString StoppedAtLine = QStringLiteral("Чтение остановлено: строка %1 файла данных не читается.");
+    // A field that is no number stopped the read: %1 its line, %2 the field.
+    QString NotANumberAtLine =
+        QStringLiteral("Чтение остановлено: в строке %1 файла данных значение «%2» не является числом.");
     // A data file without a single record: %1 its path.
     QString NoRecords = QStringLiteral("Файл данных %1 не содержит ни одной записи.");
     // Records past the configuration's count left unread: %1 how many, %2 the count.

@@ -80,13 +80,16 @@ public:
                     }
                     play(w, WindowPoints, w + 2);
                 }
-                play(n - WindowPoints, WindowPoints, n - 1);
+                if (!full_)
+                    play(n - WindowPoints, WindowPoints, n - 1);
             } else if (n >= 2) {
                 // Too short for a cubic: one window of the points there are.
                 play(0, n, n - 1);
             }
             // A single point gives no curve to play: the lead-in alone.
         }
+        if (settings_.points > values_.size())
+            values_.resize(settings_.points, 0.0);
         PlaybackBuild build;
         build.series = seriesOfValues(settings_.tick, std::move(values_), settings_.steps, progress_);
         build.error = error_;
@@ -96,6 +99,10 @@ public:
 private:
     void reserve()
     {
+        if (settings_.points > 0) {
+            values_.reserve(settings_.points);
+            return;
+        }
         recorded_.load(recorded_.size() - 1, 1);
         const double end = (recorded_.key(recorded_.size() - 1) + settings_.skew) / settings_.tick + 2.0;
         if (end > 0.0)
@@ -164,6 +171,11 @@ private:
 
     bool add(double v)
     {
+        // The span asked for is whole: what lies beyond is not played.
+        if (settings_.points > 0 && values_.size() >= settings_.points) {
+            full_ = true;
+            return false;
+        }
         if (values_.size() >= MaxSeriesPoints) {
             if (!full_)
                 noteError(comtradeTexts()->SignalTooLong.arg(double(MaxSeriesPoints) * settings_.tick, 0, 'g', 6));

@@ -15,6 +15,11 @@ struct PlaybackSettings {
     double limit = 0.0;  // values held within -limit..+limit (maximum x ratio)
     double tick = 1e-4;  // the device tick, seconds: the step of the series
     TimeSteps steps = TimeSteps::Accumulated;
+    // When not 0, the series is exactly this many points: the playback
+    // stops there (the recorded points past it are never looked at), or
+    // goes on in zeros up to it. A regime plays its own span, not the
+    // whole recording.
+    size_t points = 0;
 };
 
 // A built set series: one point per tick from time 0 (the times accumulated

@@ -8,6 +8,7 @@
 #include "device/DeviceState.h"
 #include "platform/Sound.h"
 #include "waveforms/HarmonicSetupFile.h"
+#include "waveforms/SharedRecordings.h"
 
 #include <algorithm>
 #include <limits>
@@ -148,6 +149,14 @@ void RegimeHost::showDataStopped()
 {
     Beep(500, 500);
     showDataFileMissing();
+}
+
+ComtradeRecording RegimeHost::readRecording(const QString& configurationPath, const BuildProgress* progress)
+{
+    // The read counts its bytes in a progress of its own: the regimes' build
+    // counts its work in other units. A cancel of the build stops the read.
+    BuildProgress reading(progress);
+    return readSharedComtrade(configurationPath, &reading);
 }
 
 bool TRegime::IsBuiltFor(double t) const

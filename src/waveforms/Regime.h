@@ -16,7 +16,9 @@
 
 class BuildProgress;
 class IniFile;
+struct ComtradeRecording;
 struct DeviceState;
+struct PlayedSpan;
 
 // What a regime reads of the complex-mode window and asks of it. Every
 // builder reads these at the moment it runs, so a rebuild picks up a new
@@ -44,6 +46,9 @@ public:
     virtual void showMessage(const QString& text) = 0;
     // A recording whose data stops short: a low beep, then the data-file box.
     virtual void showDataStopped();
+    // The recording of a digigrams setup, read once for every window and
+    // regime that holds it (readSharedComtrade).
+    virtual ComtradeRecording readRecording(const QString& configurationPath, const BuildProgress* progress);
 };
 
 // One regime of a complex-mode program: one output state of the test set
@@ -175,7 +180,14 @@ private:
     // One channel of a sampled regime: a harmonic mixture over the duration,
     // or a recorded channel resampled to the tick.
     void SynthesizeHarmonics(const std::vector<THarmonic>& components, int channel);
-    void BuildComtradeChannel(int channel, const CurveSource& recorded, double scale, double skew);
+    // channel's output from the recording's series source (none where it is
+    // no series of it), over points ticks (0: as long as the recording
+    // plays).
+    void BuildComtradeChannel(int channel, const ComtradeRecording& recording, int source, double scale, double skew,
+                              size_t points);
+    // The points a sampled regime plays of its duration: the ticks its
+    // payload sends and the points its chart shows.
+    size_t playedPoints() const;
 
     // What a preview or a harmonic synthesis was made from: the regime's
     // own values and everything it reads of the window and the test set.
@@ -199,6 +211,9 @@ private:
     BuildProgress* building_ = nullptr;
     // A sampled regime's curves, point k the value of tick k.
     ChannelSeries sampled_[2];
+    // The spans of a recording they are, held with every regime that plays
+    // the same (none for a regime of a recording's own length).
+    std::shared_ptr<const PlayedSpan> played_[2];
     // What the previews were last drawn from; none before the first.
     std::optional<PreviewInputs> previewDrawn_;
     // What the harmonic waveform and payload were last synthesised from (the

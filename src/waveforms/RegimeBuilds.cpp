@@ -3,6 +3,9 @@
 #include "common/BuildProgress.h"
 #include "common/ParallelFor.h"
 #include "device/DeviceState.h"
+#include "waveforms/ComtradeReader.h"
+
+#include <algorithm>
 
 RegimeHostCopy::RegimeHostCopy(const RegimeHost& host)
     : maximum_{host.maximum(0), host.maximum(1)}, ratio_{host.ratio(0), host.ratio(1)}, tick_(host.tick())
@@ -39,6 +42,26 @@ void RegimeHostCopy::showMessage(const QString& text)
     tell(QStringLiteral("message:") + text, [text](RegimeHost& host) { host.showMessage(text); });
 }
 
+ComtradeRecording RegimeHostCopy::readRecording(const QString& configurationPath, const BuildProgress* progress)
+{
+    ComtradeRecording recording = RegimeHost::readRecording(configurationPath, progress);
+    if (recording.holds) {
+        const std::lock_guard<std::mutex> hold(reads_->lock);
+        if (std::find(reads_->held.begin(), reads_->held.end(), recording.holds) == reads_->held.end())
+            reads_->held.push_back(recording.holds);
+    }
+    return recording;
+}
+
+void RegimeHostCopy::letReadsGo()
+{
+    std::vector<std::shared_ptr<const void>> held;
+    {
+        const std::lock_guard<std::mutex> hold(reads_->lock);
+        held.swap(reads_->held);
+    }
+}
+
 void RegimeHostCopy::tellTo(RegimeHost& host) const
 {
     for (const Told& told : told_) {
@@ -71,6 +94,11 @@ void RegimesAside::add(std::unique_ptr<TRegime> regime, std::function<void(TRegi
 void buildRegimesAside(RegimesAside& aside, BuildProgress& progress)
 {
     progress.setTotal(aside.regimes.size());
+    // What the regimes read goes once they are all built, or the build stops.
+    struct LetReadsGo {
+        RegimeHostCopy& host;
+        ~LetReadsGo() { host.letReadsGo(); }
+    } letReadsGo{aside.values};
     parallelFor(aside.regimes.size(), 1, [&](size_t first, size_t last) {
         for (size_t k = first; k < last; ++k) {
             progress.throwIfCancelled();

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class BuildProgress;
@@ -20,7 +21,10 @@ class BuildProgress;
 // told to the window, in order, when the regime is handed over. Hosts made
 // for one build share what has been told: a box the same as one told
 // already for another regime of the build (six regimes of one long
-// recording) is told once.
+// recording) is told once. They also share what they read: a recording
+// read for one regime is kept until the build lets its reads go
+// (buildRegimesAside does at its end), so regimes of one recording built
+// one after another on a core read it once, not once each.
 class RegimeHostCopy : public RegimeHost {
 public:
     explicit RegimeHostCopy(const RegimeHost& host);
@@ -35,6 +39,9 @@ public:
     void showDataFileMissing() override;
     void showDataStopped() override;
     void showMessage(const QString& text) override;
+    ComtradeRecording readRecording(const QString& configurationPath, const BuildProgress* progress) override;
+    // Lets go of what the regimes of the build read.
+    void letReadsGo();
 
     // What the regimes built here told, to host in the order they told it,
     // less what a host sharing its told set told already.
@@ -54,6 +61,11 @@ private:
     double tick_;
     std::vector<Told> told_;
     std::shared_ptr<QSet<QString>> toldInBuild_ = std::make_shared<QSet<QString>>();
+    struct Reads {
+        std::mutex lock;
+        std::vector<std::shared_ptr<const void>> held;
+    };
+    std::shared_ptr<Reads> reads_ = std::make_shared<Reads>();
 };
 
 // Regimes built away from the window: each on a host of its own (a copy of

@@ -12,7 +12,7 @@
 #include "waveforms/DigigramSetupFile.h"
 #include "waveforms/HarmonicSetupFile.h"
 #include "waveforms/PlaybackSeries.h"
-#include "waveforms/SharedRecordings.h"
+#include "waveforms/SharedPlayback.h"
 
 #include <algorithm>
 #include <span>
@@ -70,18 +70,12 @@ void TRegime::BuildFromComtrade(double t)
 {
     const DigigramSetup setup = readDigigramSetup(SetupFile ? *SetupFile : IniFile());
     Params.clear();
-    const double tick = host().tick();
-    for (ChannelSeries& series : sampled_)
-        series = seriesOfValues(tick, {}, TimeSteps::TickGrid);
 
     // Read by the digigrams window's own reader, so a regime takes the file
     // type from the same line the window does; one read serves every
     // regime and window that uses the recording at once.
     using Outcome = ComtradeRecording::Outcome;
-    // The read counts its bytes in a progress of its own: the regimes' build
-    // counts its work in other units. A cancel of the build stops the read.
-    BuildProgress reading(building_);
-    const ComtradeRecording recording = readSharedComtrade(setup.FilePath, &reading);
+    const ComtradeRecording recording = host().readRecording(setup.FilePath, building_);
     bool data = false;
     switch (recording.outcome) {
     case Outcome::NoConfiguration:
@@ -105,33 +99,47 @@ void TRegime::BuildFromComtrade(double t)
         break;
     }
     throwIfCancelled(building_);
-    if (data)
-        for (int c = 0; c < 2; ++c) {
-            throwIfCancelled(building_);
-            const int source = setup.channels[c].ChNumber;
-            if (source >= 0 && size_t(source) < recording.series.size())
-                BuildComtradeChannel(c, *recording.series[size_t(source)], setup.channels[c].Scale,
-                                     setup.channels[c].Skew);
-        }
-    extendToEqualLength(sampled_[0], sampled_[1]);
 
-    if (t < 0.0) {
+    // A regime holds what it plays and no more: given a time, each output
+    // is resampled over that time's ticks alone, however long the recording
+    // is, and regimes that play the same span share it. Without one, the
+    // recording's own length is known only once the voltage output is
+    // played to its end.
+    const ComtradeRecording none;
+    const ComtradeRecording& played = data ? recording : none;
+    if (t >= 0.0) {
+        SetDuration(heldTime(t));
+        const size_t span = playedPoints();
+        for (int c = 0; c < 2; ++c)
+            BuildComtradeChannel(c, played, setup.channels[c].ChNumber, setup.channels[c].Scale,
+                                 setup.channels[c].Skew, span);
+    } else {
+        for (int c = 0; c < 2; ++c)
+            BuildComtradeChannel(c, played, setup.channels[c].ChNumber, setup.channels[c].Scale,
+                                 setup.channels[c].Skew, 0);
+        extendToEqualLength(sampled_[0], sampled_[1]);
         const size_t points = sampled_[0].setPoints();
-        t = points == 0 ? 0.0 : sampled_[0].times.at(points - 1);
+        SetDuration(heldTime(points == 0 ? 0.0 : sampled_[0].times.at(points - 1)));
+        // Zeros on the same grid up to the duration; nothing kept for
+        // others, who play spans of given times.
+        for (ChannelSeries& series : sampled_)
+            series = paddedSeries(series, componentPointCount(Duration(), host().tick(), TimeSteps::TickGrid));
+        for (auto& span : played_)
+            span.reset();
     }
-    SetDuration(heldTime(t));
-
-    // Zeros on the same grid up to the duration; a longer recording keeps
-    // its tail, which neither the chart nor the payload reaches.
-    const size_t points = componentPointCount(Duration(), tick, TimeSteps::TickGrid);
-    for (ChannelSeries& series : sampled_)
-        series = paddedSeries(series, points);
     PreviewU = sampled_[0].setSource();
     PreviewI = sampled_[1].setSource();
     BuildSampledPayload();
 }
 
-void TRegime::BuildComtradeChannel(int channel, const CurveSource& recorded, double scale, double skew)
+size_t TRegime::playedPoints() const
+{
+    // The chart shows the points before Duration, the payload one a tick.
+    return std::max(componentPointCount(Duration(), host().tick(), TimeSteps::TickGrid), size_t(DurationTicks));
+}
+
+void TRegime::BuildComtradeChannel(int channel, const ComtradeRecording& recording, int source, double scale,
+                                   double skew, size_t points)
 {
     PlaybackSettings settings;
     settings.scale = scale;
@@ -139,10 +147,20 @@ void TRegime::BuildComtradeChannel(int channel, const CurveSource& recorded, dou
     settings.limit = host().maximum(channel) * host().ratio(channel);
     settings.tick = host().tick();
     settings.steps = TimeSteps::TickGrid;
-    PlaybackBuild build = buildPlaybackSeries(recorded, settings);
-    sampled_[channel] = std::move(build.series);
-    if (!build.error.isEmpty())
-        host().showMessage(build.error);
+    settings.points = points;
+    // A channel not chosen, or beyond the recording, plays nothing: zeros
+    // over the span.
+    const bool played = source >= 0 && size_t(source) < recording.series.size();
+    // Silence is the same whatever the recording: shared under a key no
+    // recording's files have.
+    static const QByteArray silence(1, '\0');
+    const std::shared_ptr<const PlayedSpan> span =
+        sharedPlayback(played ? recording.sharedKey : silence, played ? source : -1,
+                       played ? *recording.series[size_t(source)] : *emptyCurve(), settings, building_);
+    sampled_[channel] = span->series;
+    played_[channel] = span;
+    if (!span->error.isEmpty())
+        host().showMessage(span->error);
 }
 
 void TRegime::BuildSampledPayload()

@@ -18,6 +18,7 @@ namespace {
 struct Reading {
     bool ended = false;
     std::shared_ptr<const ComtradeRecording> read; // empty where it was cancelled
+    QByteArray key; // what it is kept under; empty where it is not kept
 };
 
 struct Cache {
@@ -62,10 +63,11 @@ QByteArray keyOf(const QString& configurationPath)
     return key;
 }
 
-ComtradeRecording copyOf(const std::shared_ptr<const ComtradeRecording>& read)
+ComtradeRecording copyOf(const std::shared_ptr<const ComtradeRecording>& read, const QByteArray& key)
 {
     ComtradeRecording copy = *read;
     copy.holds = read;
+    copy.sharedKey = key;
     return copy;
 }
 
@@ -95,7 +97,7 @@ ComtradeRecording readSharedComtrade(const QString& configurationPath, BuildProg
         if (const auto found = c.reads.find(key); found != c.reads.end())
             if (const std::shared_ptr<const ComtradeRecording> read = found->second.lock()) {
                 hold.unlock();
-                return copyOf(read);
+                return copyOf(read, key);
             }
         const auto waiting = c.underWay.find(key);
         if (waiting == c.underWay.end())
@@ -109,7 +111,7 @@ ComtradeRecording readSharedComtrade(const QString& configurationPath, BuildProg
         }
         if (const std::shared_ptr<const ComtradeRecording> read = reading->read) {
             hold.unlock();
-            return copyOf(read);
+            return copyOf(read, reading->key);
         }
         // Cancelled by the one who read it: the next one reads it.
     }
@@ -131,12 +133,16 @@ ComtradeRecording readSharedComtrade(const QString& configurationPath, BuildProg
     hold.lock();
     reading->ended = true;
     reading->read = read;
+    // Only a read kept names its files: what is played from it may be
+    // shared with what others play from the same files.
+    if (keep)
+        reading->key = key;
     c.underWay.erase(key);
     if (keep)
         c.reads[key] = read;
     c.ended.notify_all();
     hold.unlock();
-    return copyOf(read);
+    return copyOf(read, reading->key);
 }
 
 size_t sharedComtradeCount()

@@ -261,7 +261,9 @@ bool TFormComtrade::applyRecording(ComtradeRecording read)
 void TFormComtrade::showComtradeNote()
 {
     QStringList notes;
-    if (recording_.outcome == ComtradeRecording::Outcome::Stopped && recording_.stoppedLine > 0)
+    // A stop at a value that is no number is said, with its line, below.
+    if (recording_.outcome == ComtradeRecording::Outcome::Stopped && recording_.stoppedLine > 0
+        && recording_.stoppedValue.isEmpty())
         notes << comtradeTexts()->StoppedAtLine.arg(recording_.stoppedLine);
     if (const QString warning = comtradeDataWarning(recording_); !warning.isEmpty())
         notes << warning;

@@ -24,10 +24,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -463,6 +465,87 @@ TEST(ComtradeReader, AsciiReadStopsAtAValueThatIsNotANumberOrAShortRecordNamingI
         EXPECT_EQ(values(*r.series[0]), (std::vector<double>{3, 4}));
         EXPECT_EQ(values(*r.series[1]), (std::vector<double>{1, 1}));
         EXPECT_EQ(text(r.chartTitle), "/r/rec.dat (ASCII)");
+    }
+}
+
+// A value that is no number stops the read naming its line and the value
+// as written (a long one cut short); a record cut short names its line
+// alone. Neither is told as data that ends before its count.
+TEST(ComtradeReader, AStopAtAValueThatIsNoNumberNamesItsLineAndTheValue)
+{
+    struct Case {
+        QByteArray data;
+        const char* value; // empty: a short record
+    };
+    const QByteArray two = "1,0,4,1\n2,1000,6,1\n";
+    const Case cases[] = {
+        {two + "3,2000,x,1\n", "x"},
+        {two + "3,2000, 1e309 ,1\n4,3000,8,1\n", "1e309"},
+        {two + "3,2000,nan,1\n", "nan"},
+        {two + "3,2000,1.2.3,1\n", "1.2.3"},
+        {two + "3,2.5.1,7,1\n", "2.5.1"},
+        {two + "3,2000,7,-inf\n", "-inf"},
+        {two + "3,2000," + QByteArray(60, '7') + "q,1\n", "7777777777777777777777777777777777777777\u2026"},
+        {two + "3,2000,7\n4,3000,8,1\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data.toStdString());
+        const ComtradeRecording r = read(oneAndOne("ASCII", {"1000,10"}), c.data);
+        ASSERT_EQ(r.outcome, Outcome::Stopped);
+        EXPECT_EQ(r.stoppedLine, 3);
+        EXPECT_EQ(text(r.stoppedValue), c.value);
+        EXPECT_EQ(r.series[0]->size(), 2u);
+        EXPECT_EQ(text(comtradeDataWarning(r)),
+                  *c.value ? "Чтение остановлено: в строке 3 файла данных значение «" + std::string(c.value)
+                                 + "» не является числом."
+                           : std::string("Прочитано отсчётов: 2 из 10. Файл данных кончается раньше, чем указано в файле "
+                                         "конфигурации."));
+    }
+}
+
+// Every value of an ASCII recording plays bit for bit as the number its
+// text reads as (strtod's reading), whatever the column holds beside it:
+// decimals of any number of places, exponents, integers and zeros of
+// either sign ("-0" is -0 as "-0.0" is). A channel of a 1 and b -0 plays
+// the value itself. Each text is a column of its own, repeated, and all of
+// them are one column together.
+TEST(ComtradeReader, AsciiValuesPlayAsTheirTextReads)
+{
+    const std::vector<std::string> texts{
+        "0", "-0", "+0", "-00", "0.0", "-0.0", "-0.000", "-0e3", "+0.0", "0.00",
+        "123.45", "-123.45", "0.1", "-0.001", "0.30000000000000004", "3.14159", "100.00", "1.5", "-2.25",
+        "99999.99", "-32768.5", "42949.67295", "0.000001", "123456.789", "1234567.1", "12345678.12",
+        "9007199254740.993", "0.1234567890123", "1e3", "1.5e-3", "-1E+2", "+7.0", "2.5E0", "1e-7", "12e2",
+        "32767", "-32768", "40000", "-2147483648", "2147483648", "9007199254740993", "007.50", "-.5", "5."};
+    const size_t n = texts.size();
+    const size_t records = 3 * n;
+    QStringList channels;
+    for (size_t c = 0; c <= n; ++c)
+        channels << QStringLiteral("%1,C%1,A,,V,1,-0.0,0,-32767,32767").arg(c + 1);
+    QByteArray data;
+    std::vector<std::vector<std::string>> columns(n + 1);
+    for (size_t k = 0; k < records; ++k) {
+        data += QByteArray::number(qulonglong(k + 1)) + ',' + QByteArray::number(qulonglong(k * 1000));
+        for (size_t c = 0; c <= n; ++c) {
+            const std::string& t = c < n ? texts[c] : texts[k % n];
+            columns[c].push_back(t);
+            data += ',' + QByteArray::fromStdString(t);
+        }
+        data += '\n';
+    }
+    const ComtradeRecording r = read(configuration(QStringLiteral("%1,%1A,0D").arg(n + 1), channels, "ASCII",
+                                                   {QStringLiteral("1000,%1").arg(records)}),
+                                     data);
+    ASSERT_EQ(r.outcome, Outcome::Read) << r.stoppedLine << " " << text(r.stoppedValue);
+    ASSERT_EQ(r.series.size(), n + 1);
+    for (size_t c = 0; c <= n; ++c) {
+        ASSERT_EQ(r.series[c]->size(), records);
+        for (size_t k = 0; k < records; ++k) {
+            const double expected = std::strtod(columns[c][k].c_str(), nullptr);
+            const double got = r.series[c]->value(k);
+            ASSERT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(expected))
+                << "channel " << c << " record " << k << ": \"" << columns[c][k] << "\" plays " << got;
+        }
     }
 }
 

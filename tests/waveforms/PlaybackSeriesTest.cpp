@@ -244,6 +244,64 @@ TEST(PlaybackSeriesTest, ASeriesBeyondTenMillionPointsIsCutThereWithAText)
     EXPECT_EQ(build.error, QStringLiteral("Сигнал длиннее 1000 с: воспроизводится только его начало."));
 }
 
+// A recording that counts the points read from it: the furthest index.
+class CountedRecording : public Recording {
+public:
+    using Recording::Recording;
+    double key(size_t i) const override { return note(i), Recording::key(i); }
+    double value(size_t i) const override { return note(i), Recording::value(i); }
+    void points(size_t first, size_t last, double* keys, double* values) const override
+    {
+        if (last > first)
+            note(last - 1);
+        for (size_t i = first; i < last; ++i) {
+            keys[i - first] = Recording::key(i);
+            values[i - first] = Recording::value(i);
+        }
+    }
+    size_t furthest() const { return furthest_; }
+
+private:
+    void note(size_t i) const { furthest_ = std::max(furthest_, i); }
+    mutable size_t furthest_ = 0;
+};
+
+// A span of a long recording is played alone: exactly its points, the
+// same as the whole playback's first ones, and the recording read only
+// about as far as they reach; a span past the recording's end goes on in
+// zeros. A regime of a few seconds of a long recording costs its seconds.
+TEST(PlaybackSeriesTest, ASpanIsPlayedAloneAndPaddedWithZerosPastTheRecording)
+{
+    const auto f = [](double t) { return sine50(t) + 10.0 * t; };
+    const Recording whole = sampled(f, 1000.0, 100.0);
+    const std::vector<double> all = values(buildPlaybackSeries(whole, settings(0.05)).series);
+
+    std::vector<double> times, vals;
+    for (size_t k = 0; k < whole.size(); ++k) {
+        times.push_back(whole.key(k));
+        vals.push_back(whole.value(k));
+    }
+    const CountedRecording counted(times, vals);
+    PlaybackSettings span = settings(0.05);
+    span.points = 2000; // 0.2 s
+    const PlaybackBuild build = buildPlaybackSeries(counted, span);
+    ASSERT_EQ(build.series.setPoints(), 2000u);
+    EXPECT_TRUE(build.error.isEmpty());
+    EXPECT_EQ(values(build.series), std::vector<double>(all.begin(), all.begin() + 2000));
+    // 0.15 s of the recording, and a block read ahead at the most.
+    EXPECT_LT(counted.furthest(), 150u + 4096u + 4u);
+
+    const Recording shortOne = sampled(f, 1000.0, 0.1);
+    const std::vector<double> played = values(buildPlaybackSeries(shortOne, settings()).series);
+    PlaybackSettings longer = settings();
+    longer.points = played.size() + 500;
+    std::vector<double> expected = played;
+    expected.resize(played.size() + 500, 0.0);
+    EXPECT_EQ(values(buildPlaybackSeries(shortOne, longer).series), expected);
+    // Nothing recorded: zeros.
+    EXPECT_EQ(values(buildPlaybackSeries(Recording({}, {}), longer).series), std::vector<double>(longer.points, 0.0));
+}
+
 TEST(PlaybackSeriesTest, NaNStaysNaNAndInfinityPlaysAsTheLimit)
 {
     struct Case {

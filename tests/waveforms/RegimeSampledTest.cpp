@@ -8,6 +8,7 @@
 #include "platform/Sound.h"
 #include "support/TestFiles.h"
 #include "waveforms/Regime.h"
+#include "waveforms/SharedPlayback.h"
 
 #include <QDir>
 #include <QStringList>
@@ -480,6 +481,56 @@ TEST(RegimeFromComtrade, OwnLengthReadsTheRecordingOnce)
     ASSERT_TRUE(r.SetTime(r.RequestedTime));
     EXPECT_EQ(host.dataFileMissing, 1);
     EXPECT_EQ(sound.beeps().size(), 1u);
+}
+
+// A regime given a time holds the ticks it plays, not a playback of the
+// whole recording: a 5 s recording played for 0.2 s keeps 2000 points an
+// output, the first 2000 of what playing it to its end gives.
+TEST(RegimeFromComtrade, AGivenTimeHoldsOnlyTheTicksItPlays)
+{
+    Recording rec(5001);
+    rec.writeData();
+    RegimeHostFake host;
+    TRegime whole(host);
+    whole.LoadFromSetup(setupText(rec.setup(0, 1, 0.01, -0.02)), 0);
+    ASSERT_EQ(whole.DurationTicks, 50100u);
+    TRegime part(host);
+    part.LoadFromSetup(setupText(rec.setup(0, 1, 0.01, -0.02)), 0, 0.2);
+    EXPECT_EQ(part.DurationTicks, 2000u);
+    for (int c = 0; c < 2; ++c) {
+        const CurveSource& played = c == 0 ? *part.PreviewU : *part.PreviewI;
+        const CurveSource& all = c == 0 ? *whole.PreviewU : *whole.PreviewI;
+        ASSERT_EQ(played.size(), 2000u) << c;
+        for (size_t k = 0; k < played.size(); k += 97)
+            ASSERT_EQ(played.value(k), all.value(k)) << c << " " << k;
+        EXPECT_EQ(part.ChartPoints(c), 2000u);
+    }
+    EXPECT_TRUE(std::equal(part.Payload.begin(), part.Payload.end(), whole.Payload.begin()));
+}
+
+// Regimes that play the same span of one recording at the same tick,
+// scale, shift and limit hold one curve between them; another scale makes
+// a curve of its own, and the curves go with the last regime holding them.
+TEST(RegimeFromComtrade, RegimesPlayingTheSameSpanShareIt)
+{
+    Recording rec(1001);
+    rec.writeData();
+    RegimeHostFake host;
+    const size_t before = sharedPlaybackCount();
+    {
+        std::vector<std::unique_ptr<TRegime>> regimes;
+        for (int k = 0; k < 4; ++k) {
+            regimes.push_back(std::make_unique<TRegime>(host));
+            regimes.back()->LoadFromSetup(setupText(rec.setup(0, 1)), 0, 0.5);
+        }
+        EXPECT_EQ(sharedPlaybackCount(), before + 2);
+        auto other = std::make_unique<TRegime>(host);
+        other->LoadFromSetup(setupText(rec.setup(0, 1, 0.0, 0.1)), 0, 0.5);
+        EXPECT_EQ(sharedPlaybackCount(), before + 3);
+        for (const auto& r : regimes)
+            EXPECT_EQ(r->Payload, regimes[0]->Payload);
+    }
+    EXPECT_EQ(sharedPlaybackCount(), before);
 }
 
 TEST(RegimeFromComtrade, RealRecordingsGiveData)

@@ -341,16 +341,31 @@ TEST_F(ComtradeWindowRecording, AMissingDataFileShowsItsBox)
     EXPECT_EQ(window->ChartComtrade->yAxis->label(), "kV");
 }
 
-// A value that is not a number stops the read with a long beep and the
-// panel names its line; what was read up to it stays.
+// A value that is not a number stops the read with a long beep, and a box
+// and the panel name its line and the value; what was read up to it stays.
 TEST_F(ComtradeWindowRecording, AStoppedReadBeepsAndKeepsWhatWasRead)
 {
     read(writeRecording(1.0, true, [](int k) { return k == 3 ? QStringLiteral("x") : QStringLiteral("100"); }));
     EXPECT_EQ(beeps(), (std::vector<BeepRecord>{{500, 500}}));
-    EXPECT_EQ(window->LabelComtradeNote->text(), "Чтение остановлено: строка 4 файла данных не читается.");
+    const QString told = QStringLiteral("Чтение остановлено: в строке 4 файла данных значение «x» не является числом.");
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, told);
+    EXPECT_EQ(window->LabelComtradeNote->text(), told);
     EXPECT_EQ(analog()->rowCount(), 3);
     ASSERT_EQ(window->ChartComtrade->curveCount(), 4);
     EXPECT_EQ(window->ChartComtrade->curve(0)->pointCount(), 3u);
+}
+
+// A record cut short stops the read too: the panel names its line.
+TEST_F(ComtradeWindowRecording, AShortRecordStopsTheReadAtItsLine)
+{
+    const QString cfg = writeRecording(1.0);
+    const QString dat = dir.filePath(QStringLiteral("rec.dat"));
+    ASSERT_TRUE(writeFileBytes(dat, readFileBytes(dat).replace("4,3000,100,10,1000,0", "4,3000,100")));
+    read(cfg);
+    EXPECT_EQ(beeps(), (std::vector<BeepRecord>{{500, 500}}));
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(window->LabelComtradeNote->text(), "Чтение остановлено: строка 4 файла данных не читается.");
 }
 
 // A new read replaces the last one whole: channels, rows, curves, the

@@ -290,6 +290,7 @@ std::vector<TextCase> textCases()
         {"Digigrams", "MissingSamples", [](W) { return comtradeTexts()->MissingSamples; }},
         {"Digigrams", "StampsFromRates", [](W) { return comtradeTexts()->StampsFromRates; }},
         {"Digigrams", "StoppedAtLine", [](W) { return comtradeTexts()->StoppedAtLine; }},
+        {"Digigrams", "NotANumberAtLine", [](W) { return comtradeTexts()->NotANumberAtLine; }},
         {"ComplexMode", "Displaying", [](W w) { return w.RadioGroupShow->title(); }},
         {"ComplexMode", "Displaying1", [](W w) { return w.RadioShowSet->text(); }},
         {"ComplexMode", "Displaying2", [](W w) { return w.RadioShowResult->text(); }},
