@@ -1623,8 +1623,9 @@ TEST_F(ComtradeFiles, AnUnreadableFileIsRefusedWithItsNameAndWhy)
             r = readComtrade(path("rec.cfg"));
         }
         EXPECT_EQ(r.outcome, Outcome::Refused);
+        // The reason ends with its own period, which ends the message.
         EXPECT_EQ(text(r.message), "Файл " + text(QDir::toNativeSeparators(path(locked))) + " не прочитан: "
-                                       + text(fileErrorText(EACCES)) + ".");
+                                       + text(fileErrorText(EACCES)));
         EXPECT_TRUE(r.series.empty());
         // The configuration is shown where only the data was refused.
         EXPECT_EQ(r.channels.size(), QByteArray(locked) == "rec.dat" ? 2u : 0u);

@@ -705,7 +705,8 @@ TEST_F(ComtradeWindowRecording, AnUnreadableFileIsNamedWithTheReason)
         }
         ASSERT_EQ(dialogs.boxes.size(), 1u);
         EXPECT_EQ(dialogs.boxes[0].text,
-                  QStringLiteral("Файл %1 не прочитан: %2.")
+                  // The reason ends with its own period, which ends the message.
+                  QStringLiteral("Файл %1 не прочитан: %2")
                       .arg(QDir::toNativeSeparators(dir.filePath(QString::fromLatin1(locked))),
                            fileErrorText(EACCES)));
         EXPECT_EQ(window->ChartComtrade->curveCount(), 0);
