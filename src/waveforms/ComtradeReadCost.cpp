@@ -30,28 +30,10 @@ constexpr qint64 LookedIntoBytes = 64 << 10;
 // More than any read may cost the window's thread.
 constexpr double Unbounded = 1e18;
 
-std::vector<QByteArrayView> linesOf(QByteArrayView text)
-{
-    std::vector<QByteArrayView> lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c != '\r' && c != '\n')
-            continue;
-        lines.push_back(text.sliced(start, i - start));
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines.push_back(text.sliced(start));
-    return lines;
-}
-
-std::optional<double> leadingNumber(QByteArrayView text)
+std::optional<double> leadingNumber(QStringView text)
 {
     bool ok = false;
-    const double value = QString::fromLatin1(text).trimmed().toDouble(&ok);
+    const double value = text.trimmed().toDouble(&ok);
     return ok ? std::optional<double>(value) : std::nullopt;
 }
 
@@ -59,15 +41,15 @@ std::optional<double> leadingNumber(QByteArrayView text)
 
 double comtradeReadWork(QByteArrayView configuration, qint64 dataBytes)
 {
-    const std::vector<QByteArrayView> lines = linesOf(configuration);
-    const auto line = [&lines](size_t i) { return i < lines.size() ? lines[i] : QByteArrayView(); };
+    const QStringList lines = configurationLines(configuration.toByteArray());
+    const auto line = [&lines](qsizetype i) { return i < lines.size() ? lines[i] : QString(); };
     // The counts line: "nA" analog, "nB" or "nD" digital.
     double analogCounted = -1.0, digitalCounted = -1.0;
-    const QList<QByteArray> tokens = line(1).toByteArray().split(',');
-    for (QByteArrayView token : tokens) {
-        const qsizetype a = std::max(token.indexOf('A'), token.indexOf('a'));
-        qsizetype d = std::max(token.indexOf('D'), token.indexOf('d'));
-        d = std::max({d, token.indexOf('B'), token.indexOf('b')});
+    const QStringList tokens = line(1).split(u',');
+    for (const QString& token : tokens) {
+        const qsizetype a = std::max(token.indexOf(u'A'), token.indexOf(u'a'));
+        qsizetype d = std::max(token.indexOf(u'D'), token.indexOf(u'd'));
+        d = std::max({d, token.indexOf(u'B'), token.indexOf(u'b')});
         if (a >= 0)
             analogCounted = leadingNumber(token.first(a)).value_or(-1.0);
         else if (d >= 0)
@@ -75,23 +57,23 @@ double comtradeReadWork(QByteArrayView configuration, qint64 dataBytes)
     }
     // Channel lines, and how many of them are analog by their shape (more
     // than three fields).
-    size_t i = 2;
+    qsizetype i = 2;
     double channels = 0.0, analogShaped = 0.0;
-    for (; i < lines.size() && lines[i].contains(','); ++i) {
+    for (; i < lines.size() && lines[i].contains(u','); ++i) {
         channels += 1.0;
-        if (lines[i].count(',') > 2)
+        if (lines[i].count(u',') > 2)
             analogShaped += 1.0;
     }
     i += 2; // the frequency and the number of rates
     std::optional<double> counted;
-    for (; i < lines.size() && lines[i].contains(',') && !lines[i].contains(':'); ++i)
-        counted = leadingNumber(lines[i].sliced(lines[i].indexOf(',') + 1));
+    for (; i < lines.size() && lines[i].contains(u',') && !lines[i].contains(u':'); ++i)
+        counted = leadingNumber(QStringView(lines[i]).sliced(lines[i].indexOf(u',') + 1));
     i += 2; // the time stamps
-    const QByteArray type = line(i).toByteArray().trimmed().toUpper();
+    const QString type = line(i).trimmed().toUpper();
 
     double data = 0.0;
     if (channels > 0.0 && dataBytes > 0 && !type.isEmpty()) {
-        const bool ascii = type.contains("ASCII");
+        const bool ascii = type.contains(u"ASCII");
         double records = 0.0;
         if (ascii) {
             // A record line holds its number, its stamp and a value per
@@ -101,7 +83,7 @@ double comtradeReadWork(QByteArrayView configuration, qint64 dataBytes)
             const bool counts = analogCounted >= 0.0 && digitalCounted >= 0.0;
             const double analog = counts ? analogCounted : analogShaped;
             const double digital = counts ? digitalCounted : channels - analogShaped;
-            const double width = type == "BINARY32" || type == "FLOAT32" ? 4.0 : 2.0;
+            const double width = type == u"BINARY32" || type == u"FLOAT32" ? 4.0 : 2.0;
             records = double(dataBytes) / (8.0 + width * analog + 2.0 * std::ceil(digital / 16.0));
         }
         // Only the counted samples and two past them are read.

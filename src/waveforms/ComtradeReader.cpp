@@ -246,8 +246,8 @@ ComtradeRecording refused(ComtradeRecording r, const QString& message)
     return r;
 }
 
-// The configuration as lines: CR LF, LF and a lone CR each end a line, and a
-// line end at the very end of the file does not start another line.
+} // namespace
+
 QStringList configurationLines(const QByteArray& bytes)
 {
     const QString text = decodeFileText(bytes);
@@ -266,6 +266,8 @@ QStringList configurationLines(const QByteArray& bytes)
         lines.append(text.mid(start));
     return lines;
 }
+
+namespace {
 
 // An integer field: its leading digits, with their sign, after the blanks;
 // 0 without any. Out-of-range values are held at the int32 limits.

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <cstring>
@@ -289,6 +290,11 @@ QString comtradeDataPath(const QString& configurationPath);
 // The same from the files' bytes (data: nullptr when there is no data file);
 // dataPath only names the data file in the chart title and the messages.
 ComtradeRecording readComtradeBytes(const QByteArray& configuration, const QByteArray* data, const QString& dataPath);
+
+// The configuration as lines, decoded as the reader decodes its text: CR LF,
+// LF and a lone CR each end a line, and a line end at the very end of the
+// file does not start another line.
+QStringList configurationLines(const QByteArray& bytes);
 
 // Where the sections of a ".cff" file lie: the configuration (CFG) and the
 // data (DAT); the data is absent without a DAT section.
