@@ -1097,6 +1097,31 @@ public:
     int written = 0;
 };
 
+// The main window over a test set that is not there, with a manual-control
+// window that writes protocols registered beside it.
+struct MainWindowAndModule {
+    MainWindowAndModule()
+    {
+        moduleRegistry().add(window.get());
+        moduleRegistry().add(&manual);
+    }
+    ~MainWindowAndModule() { moduleRegistry().clear(); }
+    // Before the window: the application, the built-in texts, nothing
+    // registered and no output.
+    static bool freshProgram()
+    {
+        widgetApplication();
+        sharedTexts().resetToBuiltIn();
+        moduleRegistry().clear();
+        deviceState().GenerationState = 0;
+        return true;
+    }
+    bool fresh = freshProgram();
+    AbsentPort port;
+    std::unique_ptr<TXQ2FormMain> window = std::make_unique<TXQ2FormMain>(port);
+    WritingModule manual;
+};
+
 } // namespace
 
 // What the view shows is never read into or rewritten: each step shows a
@@ -1384,15 +1409,9 @@ TEST_F(ProtocolTabsTest, ClosedProtocolsLetTheirDocumentsGo)
 
 TEST(ProtocolTabsMainWindowTest, ActionsFileOpeningAndClosing)
 {
-    widgetApplication();
-    sharedTexts().resetToBuiltIn();
-    moduleRegistry().clear();
-    deviceState().GenerationState = 0;
-    AbsentPort port;
-    auto window = std::make_unique<TXQ2FormMain>(port);
-    WritingModule manual;
-    moduleRegistry().add(window.get());
-    moduleRegistry().add(&manual);
+    MainWindowAndModule program;
+    std::unique_ptr<TXQ2FormMain>& window = program.window;
+    WritingModule& manual = program.manual;
     ScriptedDialogs dialogs;
     ProtocolTabs& tabs = window->protocols();
 
@@ -1594,15 +1613,9 @@ TEST_F(ProtocolTabsTest, ACancelledPrintWritesNoFile)
 // protocol shown, on the print's thread.
 TEST(ProtocolTabsMainWindowTest, MenuToolbarAndShortcutPrint)
 {
-    widgetApplication();
-    sharedTexts().resetToBuiltIn();
-    moduleRegistry().clear();
-    deviceState().GenerationState = 0;
-    AbsentPort port;
-    auto window = std::make_unique<TXQ2FormMain>(port);
-    WritingModule manual;
-    moduleRegistry().add(window.get());
-    moduleRegistry().add(&manual);
+    MainWindowAndModule program;
+    std::unique_ptr<TXQ2FormMain>& window = program.window;
+    WritingModule& manual = program.manual;
     ScriptedDialogs dialogs;
     QTemporaryDir dir;
     ProtocolTabs& tabs = window->protocols();
