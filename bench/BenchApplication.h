@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/ParallelFor.h"
+#include "platform/MemoryPolicy.h"
 #include "platform/ThreadClock.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <string>
 #include <time.h>
 #include <unistd.h>
@@ -40,6 +42,16 @@ inline double threadCpuMs()
 // benchmark program's own definition stands in for Qt's (which QtGui calls
 // across libraries) to count it, on the thread that waits.
 inline thread_local int64_t waitedForQtPoolNs = 0;
+
+// The page faults the calling thread has taken so far: each is the kernel
+// giving the thread a page of memory it had not touched, a count that no
+// load changes.
+inline long threadPageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
 
 void QSemaphore::acquire(int n) // one translation unit per benchmark program
 {
@@ -87,11 +99,13 @@ public:
         const QString name = receiver->objectName();
         const int type = int(event->type());
         const int64_t poolBefore = parallel::waitedForPoolNs() + waitedForQtPoolNs;
+        const long faultsBefore = threadPageFaults();
         const ThreadClock before = ThreadClock::now();
         depth_ = 1;
         const bool handled = QApplication::notify(receiver, event);
         depth_ = 0;
         const ThreadClock after = ThreadClock::now();
+        const long faults = threadPageFaults() - faultsBefore;
         const double ms = double(after.runningNs - before.runningNs) * 1e-6;
         const double blockedMs =
             double(asleepNs(before, after) - (parallel::waitedForPoolNs() + waitedForQtPoolNs - poolBefore)) * 1e-6;
@@ -103,6 +117,10 @@ public:
         if (ms > longestMs_) {
             longestMs_ = ms;
             longestWhat_ = what();
+        }
+        if (faults > mostFaults_) {
+            mostFaults_ = faults;
+            mostFaultsWhat_ = what();
         }
         if (blockedMs > longestBlockedMs_) {
             longestBlockedMs_ = blockedMs;
@@ -118,6 +136,8 @@ public:
         longestWhat_.clear();
         longestBlockedMs_ = 0.0;
         longestBlockedWhat_.clear();
+        mostFaults_ = 0;
+        mostFaultsWhat_.clear();
         events_ = 0;
         nested_ = 0;
     }
@@ -129,6 +149,10 @@ public:
     // it was.
     double longestBlockedMs() const { return longestBlockedMs_; }
     const std::string& longestBlocked() const { return longestBlockedWhat_; }
+    // The most page faults an event took (the memory it touched afresh),
+    // and which event it was.
+    long mostPageFaults() const { return mostFaults_; }
+    const std::string& mostFaultsEvent() const { return mostFaultsWhat_; }
     int events() const { return events_; }
     int nestedEvents() const { return nested_; }
 
@@ -139,6 +163,8 @@ private:
     std::string longestWhat_;
     double longestBlockedMs_ = 0.0;
     std::string longestBlockedWhat_;
+    long mostFaults_ = 0;
+    std::string mostFaultsWhat_;
     int events_ = 0;
     int nested_ = 0;
 };
@@ -151,6 +177,7 @@ inline BenchApplication& application()
     static char name[] = "kelvary_bench";
     static char* argv[] = {name, nullptr};
     if (!QApplication::instance()) {
+        holdLargeBlocksMapped(); // as the program's start does
         if (qgetenv("QT_QPA_PLATFORM").isEmpty())
             qputenv("QT_QPA_PLATFORM", "offscreen");
         new BenchApplication(argc, argv); // lives for the whole program

@@ -53,6 +53,9 @@ struct StepFigures {
     // or a file; see WindowBlockedLimitMs).
     double longestBlockedMs = 0.0;
     std::string longestBlocked;
+    // The most pages of memory one event touched afresh, and which it was.
+    long mostPageFaults = 0;
+    std::string mostFaultsEvent;
     int events = 0;
     int nestedEvents = 0;
     double threadCpuMs = 0.0; // the window thread's whole CPU over the step
@@ -74,6 +77,10 @@ struct StepFigures {
         if (other.longestBlockedMs > longestBlockedMs) {
             longestBlockedMs = other.longestBlockedMs;
             longestBlocked = other.longestBlocked;
+        }
+        if (other.mostPageFaults > mostPageFaults) {
+            mostPageFaults = other.mostPageFaults;
+            mostFaultsEvent = other.mostFaultsEvent;
         }
         events = std::max(events, other.events);
         nestedEvents = std::max(nestedEvents, other.nestedEvents);
@@ -104,6 +111,8 @@ public:
         f.longestEvent = app.longestEvent();
         f.longestBlockedMs = app.longestBlockedMs();
         f.longestBlocked = app.longestBlocked();
+        f.mostPageFaults = app.mostPageFaults();
+        f.mostFaultsEvent = app.mostFaultsEvent();
         f.events = app.events();
         f.nestedEvents = app.nestedEvents();
         f.threadCpuMs = threadCpuMs() - cpuStart_;
@@ -175,13 +184,14 @@ inline void checkWindowThread(benchmark::State& state, const std::string& key, c
 {
     std::printf("%s: longest window-thread event %.1f ms of CPU (%s; limit %.0f ms); longest asleep %.1f ms (%s; "
                 "limit %.0f ms); %d events (%d nested), window thread %.0f ms of CPU in %.0f ms; the link's "
-                "hand-over waited up to %.1f ms of %d\n",
+                "hand-over waited up to %.1f ms of %d; at most %ld pages touched afresh in one event (%s)\n",
                 step.c_str(), f.longestEventMs, f.longestEvent.c_str(), WindowEventLimitMs, f.longestBlockedMs,
                 f.longestBlocked.c_str(), WindowBlockedLimitMs, f.events, f.nestedEvents, f.threadCpuMs, f.wallMs,
-                f.handOverWaitMs, f.handOvers);
+                f.handOverWaitMs, f.handOvers, f.mostPageFaults, f.mostFaultsEvent.c_str());
     state.counters[key + "_event_ms"] = f.longestEventMs;
     state.counters[key + "_blocked_ms"] = f.longestBlockedMs;
     state.counters[key + "_hand_over_ms"] = f.handOverWaitMs;
+    state.counters[key + "_page_faults"] = double(f.mostPageFaults);
     if (f.longestEventMs >= WindowEventLimitMs)
         failBenchmarkCheck(state, step + ": an event held the window's thread " + std::to_string(f.longestEventMs)
                                       + " ms of its CPU (" + f.longestEvent + "), not under "

@@ -45,6 +45,9 @@ namespace {
 // part and was drawn again after every part). Half as costly again fails.
 constexpr int CountedChannels = int(MaxChannels) / 10;
 constexpr double ListingLimitRatio = 1.45;
+// The most pages of memory one event of the 100,000 channels' listing may
+// touch afresh (see its check).
+constexpr long ListingPageFaultLimit = 768;
 
 // 100 s at 10 kHz, both channels: a million points a channel on the data
 // chart and a million ticks an output, resampled off the window's thread.
@@ -353,8 +356,22 @@ static void BM_DigigramsWindowManyChannels(benchmark::State& state)
     // The longest event 15-28 ms at load 6-38 when rows came 5,000 ahead
     // and every text was measured (a part adding rows 21-37 ms); 20-26 ms
     // at load 18-52 with rows a thousand ahead and texts measured only
-    // where they may widen their column.
+    // where they may widen their column; 8.7-10.5 ms at load 2-6 once
+    // the grids' tables of cells grew in place (below).
     checkWindowThread(state, "open", "opening and listing 100,000 channels", opened);
+    // No event of the listing touches more than this many pages of memory
+    // afresh: a count that no load changes. Its grids' tables of cells
+    // grow as rows are added; copied whole to fresh pages where they grow
+    // (glibc's moving threshold for mapped blocks), one event took 1049
+    // pages at fifty thousand rows, 10-20 ms idle and up to 111 ms beside
+    // stress-ng; grown in place (platform/MemoryPolicy.h), the most is
+    // 529-536 pages (the grid's layout once its rows are all there, or a
+    // part that adds rows).
+    if (opened.mostPageFaults > ListingPageFaultLimit)
+        failBenchmarkCheck(state, "opening and listing 100,000 channels: an event touched "
+                                      + std::to_string(opened.mostPageFaults) + " pages afresh ("
+                                      + opened.mostFaultsEvent + "), not at most "
+                                      + std::to_string(ListingPageFaultLimit));
     // The window's read of the second recording once waited 33-68 ms on an
     // idle machine for the shared recordings' lock, held while the first
     // recording's 100,000 channels were copied for the read it cancelled.

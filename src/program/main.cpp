@@ -1,3 +1,4 @@
+#include "platform/MemoryPolicy.h"
 #include "program/ProgramStartUp.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@ int main(int argc, char* argv[])
 {
     QElapsedTimer sinceStart;
     sinceStart.start();
+    holdLargeBlocksMapped();
     // Qt decodes the arguments with a loss where their bytes are no UTF-8;
     // the start needs them as they came to tell such a name.
     QList<QByteArray> rawArguments;
