@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QVariant>
 
+#include <utility>
+
 namespace {
 
 const char* const hintProperty = "hint";
@@ -169,6 +171,10 @@ void MainWindowTexts::loadMessages(const IniFile& language)
     ComtradeWindowBusy = language.ReadString(strings, QStringLiteral("ComtradeWindowBusy"), ComtradeWindowBusy);
     ComtradeWindowUploading =
         language.ReadString(strings, QStringLiteral("ComtradeWindowUploading"), ComtradeWindowUploading);
+    for (auto [key, text] : {std::pair{"Printing", &Printing}, {"PrintedPages", &PrintedPages},
+                             {"PrintCancel", &PrintCancel}, {"PrintNoRoom", &PrintNoRoom},
+                             {"PrintFailed", &PrintFailed}, {"PrintCancelled", &PrintCancelled}})
+        *text = language.ReadString(strings, QString::fromLatin1(key), *text);
 }
 
 void MainWindowTexts::LoadLanguage(QObject* root, const IniFile& language)

@@ -77,6 +77,16 @@ public:
     QString SetupNotOpened = QStringLiteral("Файл конфигурации не открыт.");
     QString ComtradeWindowBusy = QStringLiteral("Окно «%1» сейчас нельзя закрыть.");
     QString ComtradeWindowUploading = QStringLiteral("Окно «%1» загружает сигнал в прибор.");
+    // Printing: the progress box (its text until the pages are known, then
+    // page %1 of %2, and its button), and the boxes for margins that leave
+    // no room on the paper, a printer or file that took nothing, and a
+    // print stopped on a printer, which prints what it was given.
+    QString Printing = QStringLiteral("Печать протокола...");
+    QString PrintedPages = QStringLiteral("Печать протокола: страница %1 из %2");
+    QString PrintCancel = QStringLiteral("Отмена");
+    QString PrintNoRoom = QStringLiteral("Поля страницы не помещаются на выбранной бумаге.");
+    QString PrintFailed = QStringLiteral("Не удалось напечатать протокол.");
+    QString PrintCancelled = QStringLiteral("Печать прервана. Страницы, уже переданные принтеру, будут напечатаны.");
     void loadMessages(const IniFile& language);
 
     static QString builtInFilter();

@@ -1,5 +1,6 @@
 #include "app/PrintProgress.h"
 
+#include "app/MainWindowTexts.h"
 #include "app/ProtocolPrint.h"
 
 #include <QObject>
@@ -9,9 +10,6 @@
 
 namespace {
 
-const QString PrintingText = QStringLiteral("Печать протокола...");
-const QString PrintedPagesText = QStringLiteral("Печать протокола: страница %1 из %2");
-const QString CancelText = QStringLiteral("Отмена");
 // A print of a page or two ends before the box would be seen.
 constexpr int ShownAfterMs = 300;
 constexpr int PollMs = 200;
@@ -19,9 +17,9 @@ const QString PollName = QStringLiteral("PrintProgressPoll");
 
 } // namespace
 
-QPointer<QProgressDialog> openPrintProgress(QWidget* parent, ProtocolPrint& print)
+QPointer<QProgressDialog> openPrintProgress(QWidget* parent, ProtocolPrint& print, const MainWindowTexts& texts)
 {
-    auto* progress = new QProgressDialog(PrintingText, CancelText, 0, 0, parent);
+    auto* progress = new QProgressDialog(texts.Printing, texts.PrintCancel, 0, 0, parent);
     progress->setObjectName(QStringLiteral("PrintProgress"));
     progress->setAttribute(Qt::WA_DeleteOnClose);
     progress->setWindowModality(Qt::WindowModal);
@@ -34,7 +32,7 @@ QPointer<QProgressDialog> openPrintProgress(QWidget* parent, ProtocolPrint& prin
     // takes milliseconds, and each showing of it a paint.
     auto* poll = new QTimer(progress);
     poll->setObjectName(PollName);
-    QObject::connect(poll, &QTimer::timeout, &print, [progress, &print] {
+    QObject::connect(poll, &QTimer::timeout, &print, [progress, &print, pagesText = texts.PrintedPages] {
         // A cancelled box stays hidden: showing the pages would show it.
         if (progress->wasCanceled())
             return;
@@ -44,7 +42,7 @@ QPointer<QProgressDialog> openPrintProgress(QWidget* parent, ProtocolPrint& prin
             return;
         progress->setMaximum(pages);
         progress->setValue(done);
-        progress->setLabelText(PrintedPagesText.arg(std::min(done + 1, pages)).arg(pages));
+        progress->setLabelText(pagesText.arg(std::min(done + 1, pages)).arg(pages));
     });
     poll->start(PollMs);
     // Too late once the print is whole: it is then handed over as it is.

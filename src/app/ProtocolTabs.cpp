@@ -48,14 +48,6 @@
 
 namespace {
 
-// The box for margins that leave no room on the chosen paper.
-const QString PrintErrorText = QStringLiteral("Поля страницы не помещаются на выбранной бумаге.");
-// The box for a printer, or a file printed to, that took nothing.
-const QString PrintFailedText = QStringLiteral("Не удалось напечатать протокол.");
-// The box for a print stopped on a printer, which prints what it was given.
-const QString PrintCancelledText =
-    QStringLiteral("Печать прервана. Страницы, уже переданные принтеру, будут напечатаны.");
-
 // The bytes of a report file; nothing when it is no regular file (a FIFO or
 // a device named .xq1 would block or never end) or larger than any report
 // the reader takes (it would only fill the memory).
@@ -801,7 +793,7 @@ void ProtocolTabs::ActionPrintProtocolExecute()
         order.turn = SaveTurn(target);
     // Laying out and drawing a hundred pages takes seconds: they are made on
     // the print's thread while the window answers and shows how far it got.
-    printProgress_ = openPrintProgress(dialogParent(), *printJob_);
+    printProgress_ = openPrintProgress(dialogParent(), *printJob_, texts_);
     printJob_->beforePage = beforePrintedPage;
     printJob_->start(std::move(printer), order, [this, target](PrintResult result, const SaveFailure& failure) {
         closePrintProgress(printProgress_);
@@ -817,13 +809,13 @@ void ProtocolTabs::reportPrint(PrintResult result, const QString& target, const 
     case PrintResult::Cancelled:
         // A file is not written at all; a printer keeps what it was given.
         if (target.isEmpty())
-            dialogs().showError(dialogParent(), QString(), PrintCancelledText);
+            dialogs().showError(dialogParent(), QString(), texts_.PrintCancelled);
         break;
     case PrintResult::NoRoom:
-        dialogs().showError(dialogParent(), QString(), PrintErrorText);
+        dialogs().showError(dialogParent(), QString(), texts_.PrintNoRoom);
         break;
     case PrintResult::NotStarted: {
-        QString text = PrintFailedText;
+        QString text = texts_.PrintFailed;
         if (!target.isEmpty())
             text += QLatin1Char('\n') + QDir::toNativeSeparators(target);
         if (failure.diskFull())

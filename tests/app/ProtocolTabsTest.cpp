@@ -1609,6 +1609,54 @@ TEST_F(ProtocolTabsTest, ACancelledPrintWritesNoFile)
     EXPECT_TRUE(dialogs.errors().isEmpty());
 }
 
+// Under the English language file the print speaks English: its progress
+// box and its messages come from the language files as every other text.
+TEST_F(ProtocolTabsTest, ThePrintsTextsFollowTheLanguageFile)
+{
+    texts.loadMessages(IniFile(QStringLiteral(KELVARY_SOURCE_DIR "/Languages/English.ini")));
+    QString text;
+    for (int line = 1; line <= 400; ++line)
+        text += QStringLiteral("Line %1\\par ").arg(line);
+    create(text);
+    const QString pdf = path(QStringLiteral("protocol.pdf"));
+    dialogs.onPrinter = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    QSemaphore atSecondPage, goOn;
+    tabs.beforePrintedPage = [&](int page) {
+        if (page == 2) {
+            atSecondPage.release();
+            goOn.acquire();
+        }
+    };
+    const QWidgetList boxesBefore = QApplication::topLevelWidgets();
+    tabs.ActionPrintProtocolExecute();
+    ASSERT_TRUE(atSecondPage.tryAcquire(1, 60000));
+    QProgressDialog* progress = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == QStringLiteral("PrintProgress") && !boxesBefore.contains(widget))
+            progress = qobject_cast<QProgressDialog*>(widget);
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(progress->labelText().startsWith(QStringLiteral("Printing the report")))
+        << progress->labelText().toStdString();
+    auto* cancel = progress->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+    goOn.release();
+    tabs.beforePrintedPage = nullptr;
+    tabs.settlePrint();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialogs.errors().isEmpty());
+
+    // A4 portrait is 297 mm high.
+    tabs.PageSetup.MarginTop = 16000;
+    tabs.PageSetup.MarginBottom = 16000;
+    printAndWait();
+    EXPECT_EQ(dialogs.errors(), QStringList{"The page margins leave no room on the chosen paper."});
+}
+
 // The print's menu item, toolbar button and shortcut each print the
 // protocol shown, on the print's thread.
 TEST(ProtocolTabsMainWindowTest, MenuToolbarAndShortcutPrint)
