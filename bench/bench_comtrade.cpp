@@ -25,7 +25,8 @@
 // file: its analog channels held as doubles, or its status channels a
 // 16-bit word each, fail it. Sixteen users of one recording at once (the regimes of
 // a complex-mode program) may raise it by at most 1.2 times what one does:
-// a read of its own per user fails it. Peaks are counts of memory, which a
+// a read of its own per user fails it. Long and wide recordings: see
+// BM_PeakMemoryOfLongAndWideRecordings. Peaks are counts of memory, which a
 // busy machine does not change.
 
 #include "waveforms/ComtradeReader.h"
@@ -54,6 +55,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -71,9 +73,9 @@ constexpr qint64 DataBytes = 120'000'000;
 // 1.3-2.1 idle, 0.40-0.51 under load), so that ratio is shown and the limit
 // is on instructions, counted by callgrind over a recording of the same
 // layout of CountedBytes: the read may execute this many times the
-// reference's instructions: BINARY 1.49 times them, ASCII 1.37 (the read
-// alone; 1.26 when it decoded every value into doubles); a read twice as
-// costly fails.
+// reference's instructions: BINARY 1.50 times them, ASCII 1.46 (the read
+// alone; 1.37 before its fields were read as decimals, 1.26 when it
+// decoded every value into doubles); a read twice as costly fails.
 constexpr double BinaryLimit = 2.4;
 constexpr double AsciiLimit = 1.9;
 // Every value of what the read made then read as the chart reads it, apart
@@ -491,8 +493,11 @@ QString asciiMemoryRecording(QTemporaryDir& dir, Variant variant, double& binary
 // How much reading and holding the recording raises the peak, by users
 // reading it at once and holding it until all have read it; -1 where it
 // was not read whole.
-int64_t peakGrowthOfUsers(const QString& cfg, int users)
+int64_t peakGrowthOfUsers(const QString& cfg, int users, int series = Analog + Digital)
 {
+    // What the allocator keeps of earlier cases is handed back first: the
+    // read then takes its memory afresh, whatever ran before it.
+    malloc_trim(0);
     resetPeakMemory();
     const int64_t before = peakMemory();
     std::vector<ComtradeRecording> held(static_cast<size_t>(users));
@@ -503,7 +508,7 @@ int64_t peakGrowthOfUsers(const QString& cfg, int users)
         t.join();
     const int64_t growth = peakMemory() - before;
     for (const ComtradeRecording& r : held)
-        if (r.outcome != ComtradeRecording::Outcome::Read || r.series.size() != size_t(Analog + Digital))
+        if (r.outcome != ComtradeRecording::Outcome::Read || r.series.size() != size_t(series))
             return -1;
     return growth;
 }
@@ -576,6 +581,138 @@ static void BM_PeakMemoryOfRecordings(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PeakMemoryOfRecordings)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+namespace {
+
+// Long and wide recordings, each read and held against the data file of
+// its BINARY equivalent: a recorder's 140 s at 20 kHz of 24 analog
+// channels (2,797,000 records, past the 2^26 values an ASCII recording was
+// once refused at), as BINARY, as ASCII integers and as ASCII decimals
+// ("-123.45"), and 100,000 analog channels of 600 records, as BINARY and
+// as ASCII integers. The growth of the peak, against the BINARY
+// equivalent's data file, measured before the ASCII count bound went, the
+// decimals were held as scaled integers and the channels' bookkeeping was
+// cut down: BINARY 2,797,000 records 1.06; ASCII integers and decimals
+// refused at that length (of 2,796,000 records: 0.99 and 3.58, the
+// decimals held as doubles); 100,000 channels BINARY 1.85, ASCII 1.89,
+// some 850 bytes of bookkeeping per channel. Since: 1.01-1.06,
+// 0.99-1.00, 0.94-0.98, 1.35-1.37 and 1.38-1.45 (the lower figures with
+// the other benchmarks of this program run first, which leave the
+// allocator's heap laid out otherwise). The long ones may take 1.2 times
+// the BINARY file: decimals held as doubles again (3.6) fail. The wide
+// ones may take 1.6 times it: bookkeeping back near its old size (1.85)
+// fails. Of the 450 bytes a channel takes beside its values now, its
+// channel record is some 190 (the record of four texts and six numbers,
+// and its name's text), its series some 210 (the object and its pointers
+// in the read and in each user's copy), the rest what the read holds only
+// while it reads.
+constexpr double WideLimit = 1.6;
+
+enum class Written { Binary, AsciiIntegers, AsciiDecimals };
+
+struct LongWide {
+    const char* name;
+    int analog;
+    int64_t records;
+    Written written;
+};
+
+// The recording's configuration and data file in dir: value k of channel a
+// is sample(a, k), as a 16-bit word, an integer, or that divided by 100
+// with two decimals. The size of its BINARY equivalent's data file.
+QString longWideRecording(QTemporaryDir& dir, const LongWide& c, double& binaryBytes)
+{
+    const bool binary = c.written == Written::Binary;
+    const QString cfg = dir.filePath(QStringLiteral("%1.cfg").arg(c.name));
+    QStringList lines{QStringLiteral("Bench,Recorder,1999"), QStringLiteral("%1,%1A,0D").arg(c.analog)};
+    for (int a = 1; a <= c.analog; ++a)
+        lines << QStringLiteral("%1,U%1,A,,V,0.01,0,0,-32767,32767,1,1,P").arg(a);
+    lines << "50" << "1" << QStringLiteral("20000,%1").arg(c.records) << "01/01/2024,00:00:00.000000"
+          << "01/01/2024,00:00:00.100000" << (binary ? "BINARY" : "ASCII") << "1";
+    QFile cf(cfg);
+    if (!cf.open(QIODevice::WriteOnly) || cf.write(lines.join("\r\n").toUtf8() + "\r\n") < 0)
+        return {};
+    cf.close();
+    binaryBytes = double(c.records) * double(8 + 2 * c.analog);
+    std::ofstream out(dir.filePath(QStringLiteral("%1.dat").arg(c.name)).toStdString(), std::ios::binary);
+    std::string chunk;
+    const auto put = [&chunk](uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            chunk.push_back(char((v >> (8 * i)) & 0xFF));
+    };
+    char text[32];
+    for (int64_t k = 0; k < c.records; ++k) {
+        const int64_t microseconds = k * 50;
+        if (binary) {
+            put(uint64_t(k + 1), 4);
+            put(uint64_t(microseconds), 4);
+        } else {
+            chunk += std::to_string(k + 1) + ',' + std::to_string(microseconds);
+        }
+        for (int a = 0; a < c.analog; ++a) {
+            const int v = sample(a % 24, k);
+            if (binary) {
+                put(uint16_t(v), 2);
+                continue;
+            }
+            if (c.written == Written::AsciiIntegers) {
+                chunk += ',' + std::to_string(v);
+                continue;
+            }
+            std::snprintf(text, sizeof text, ",%s%d.%02d", v < 0 ? "-" : "", std::abs(v) / 100, std::abs(v) % 100);
+            chunk += text;
+        }
+        if (!binary)
+            chunk += "\r\n";
+        if (chunk.size() > (1 << 20)) {
+            out.write(chunk.data(), std::streamsize(chunk.size()));
+            chunk.clear();
+        }
+    }
+    out.write(chunk.data(), std::streamsize(chunk.size()));
+    return out ? cfg : QString();
+}
+
+} // namespace
+
+static void BM_PeakMemoryOfLongAndWideRecordings(benchmark::State& state)
+{
+    constexpr int64_t Long = 2'797'000;
+    const LongWide cases[] = {{"long_binary", 24, Long, Written::Binary},
+                              {"long_ascii_integers", 24, Long, Written::AsciiIntegers},
+                              {"long_ascii_decimals", 24, Long, Written::AsciiDecimals},
+                              {"wide_binary", 100'000, 600, Written::Binary},
+                              {"wide_ascii_integers", 100'000, 600, Written::AsciiIntegers}};
+    for (auto _ : state) {
+        for (const LongWide& c : cases) {
+            // Each recording in a folder of its own, gone before the next
+            // is written.
+            QTemporaryDir dir;
+            double binaryBytes = 0.0;
+            const QString cfg = longWideRecording(dir, c, binaryBytes);
+            const int64_t growth = cfg.isEmpty() ? -1 : peakGrowthOfUsers(cfg, 1, c.analog);
+            if (growth < 0) {
+                const QString why = cfg.isEmpty() ? QString() : readComtrade(cfg).message;
+                failBenchmarkCheck(state, std::string("the ") + c.name + " recording was not written or read whole "
+                                              + why.toStdString());
+                continue;
+            }
+            const double ratio = double(growth) / binaryBytes;
+            const double limit = c.analog > 1000 ? WideLimit : PeakLimit;
+            state.counters[std::string(c.name) + "_peak_x_binary_file"] = ratio;
+            std::printf("%s recording (%d channels, %lld records): the peak grows by %.0f MB, %.2f times its BINARY "
+                        "equivalent's data file of %.0f MB\n",
+                        c.name, c.analog, static_cast<long long>(c.records), double(growth) / 1e6, ratio,
+                        binaryBytes / 1e6);
+            if (ratio > limit)
+                failBenchmarkCheck(state, std::string("reading the ") + c.name + " recording grows the peak by "
+                                              + std::to_string(ratio)
+                                              + " times its BINARY equivalent's data file, more than "
+                                              + std::to_string(limit));
+        }
+    }
+}
+BENCHMARK(BM_PeakMemoryOfLongAndWideRecordings)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 KELVARY_INSTRUCTION_CASE(binary)
 {

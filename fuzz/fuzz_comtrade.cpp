@@ -1,7 +1,10 @@
 // COMTRADE recordings come from many recorders and converters, so the reader
 // must take any configuration with any data file without crashing, keep
-// within its value bound, and hand the chart series whose keys ascend and
-// whose ranges hold their values. One input is both files: the
+// within a bound of its data file's size, and hand the chart series whose
+// keys ascend, whose ranges hold their values, and whose first ASCII record
+// plays bit for bit as its fields read (however the columns hold them:
+// bits, integers, decimals over a power of ten, floats). One input is both
+// files: the
 // configuration, a NUL byte, then the data file; without a NUL there is no
 // data file. An input that begins with "---" is a 2013 single (.cff) file.
 
@@ -10,9 +13,13 @@
 #include "waveforms/ComtradeReader.h"
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -48,6 +55,56 @@ void checkSeries(const RecordedSeries& s)
     for (size_t i = 0; i < n; i += stride)
         check(i);
     check(n - 1);
+}
+
+// The first record of an ASCII data file, where the read kept one: each
+// field that is no missing sample plays bit for bit as from_chars reads
+// it (a plus sign before it allowed), a x value + b for an analog channel.
+void checkFirstAsciiRecord(const ComtradeRecording& r, const QByteArray& data, bool ninesMissing)
+{
+    const char* p = data.constData();
+    const char* end = p + data.size();
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    // The first line that is not blank: the first record.
+    for (;;) {
+        const char* lineEnd = p;
+        while (lineEnd < end && *lineEnd != '\n' && *lineEnd != '\r' && *lineEnd != '\x1a')
+            ++lineEnd;
+        if (!std::all_of(p, lineEnd, blank)) {
+            end = lineEnd;
+            break;
+        }
+        if (lineEnd == end || *lineEnd == '\x1a')
+            return;
+        p = lineEnd + 1;
+    }
+    std::vector<std::pair<const char*, const char*>> fields;
+    for (const char* f = p;;) {
+        const char* comma = std::find(f, end, ',');
+        fields.emplace_back(f, comma);
+        if (comma == end)
+            break;
+        f = comma + 1;
+    }
+    for (size_t s = 0; s < r.series.size() && s + 2 < fields.size(); ++s) {
+        auto [from, to] = fields[s + 2];
+        while (from < to && blank(*from))
+            ++from;
+        while (to > from && blank(to[-1]))
+            --to;
+        if (from == to)
+            continue; // missing
+        if (*from == '+' && from + 1 < to && from[1] != '-')
+            ++from;
+        double v = 0.0;
+        const auto [last, error] = std::from_chars(from, to, v);
+        CHECK(error == std::errc() && last == to);
+        const bool analog = s < r.channels.size() && r.channels[s].Kind == 0;
+        if (analog && ninesMissing && v == 99999.0)
+            continue;
+        const double expected = analog ? r.channels[s].Multiplier * v + r.channels[s].Offset : v;
+        CHECK(std::bit_cast<uint64_t>(r.series[s]->value(0)) == std::bit_cast<uint64_t>(expected));
+    }
 }
 
 } // namespace
@@ -117,8 +174,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CHECK(r.samples <= r.countedSamples + 1);
     if (r.recordsBeyond > 0)
         CHECK(r.samples == r.countedSamples && r.recordsBeyond >= 2);
-    if (ascii)
-        CHECK(values <= MaxRecordingValues);
+    // An ASCII recording takes at most eight times its file: each value
+    // at most 8 bytes, and a comma of the file at least.
+    if (ascii) {
+        size_t bits = 0;
+        for (const auto& s : r.series)
+            bits += s->size() * s->valueBits();
+        CHECK(bits / 8 <= 8 * size_t(dataFile.size()));
+    }
+    if (ascii && r.samples > 0) {
+        // From the 1999 revision on (the leading digits of the first line's
+        // third field) an analog 99999 is a missing sample.
+        const QStringList lines = configurationLines(configuration);
+        const QStringList first = lines.isEmpty() ? QStringList() : lines[0].split(u',');
+        const QString year = first.size() >= 3 ? first[2].trimmed() : QString();
+        qsizetype digits = year.startsWith(u'+') ? 1 : 0;
+        while (digits < year.size() && digits < 9 && year[digits].isDigit())
+            ++digits;
+        checkFirstAsciiRecord(r, dataFile, year.left(digits).toInt() >= 1999);
+    }
     for (const TChannel& c : r.channels)
         CHECK(std::isfinite(c.Multiplier) && std::isfinite(c.Offset) && std::isfinite(c.Skew));
     return 0;

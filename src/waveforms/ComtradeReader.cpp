@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
@@ -36,6 +37,17 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+// ---------------------------------------------------------------- channels
+
+std::vector<TChannel>& ChannelRecords::own()
+{
+    if (!list_)
+        list_ = std::make_shared<std::vector<TChannel>>();
+    else if (list_.use_count() > 1)
+        list_ = std::make_shared<std::vector<TChannel>>(*list_);
+    return *list_;
+}
 
 // ---------------------------------------------------------------- series
 
@@ -52,25 +64,25 @@ RecordedSeries::RecordedSeries(TimeBase times, double shift,
 
 RecordedSeries::RecordedSeries(TimeBase times, double shift,
                                std::shared_ptr<const double> values, size_t count)
-    : times_(std::move(times)), shift_(shift), doubles_(values.get()),
+    : times_(std::make_shared<const TimeBase>(std::move(times))), shift_(shift), doubles_(values.get()),
       // A series never has more points than there are record times.
-      count_(doubles_ ? std::min(count, times_.size()) : 0),
+      count_(doubles_ ? std::min(count, times_->size()) : 0),
       envelope_(CurveEnvelope::of({doubles_, count_}))
 {
     keep_ = std::move(values);
 }
 
-RecordedSeries::RecordedSeries(TimeBase times, double shift,
+RecordedSeries::RecordedSeries(std::shared_ptr<const TimeBase> times, double shift,
                                std::shared_ptr<const void> keep, const RecordWords& words, size_t count,
                                CurveEnvelope envelope)
     : times_(std::move(times)), shift_(shift), keep_(std::move(keep)), words_(words),
-      count_(words.first && envelope.points() == count ? std::min(count, times_.size()) : 0),
+      count_(words.first && envelope.points() == count ? std::min(count, times_->size()) : 0),
       envelope_(std::move(envelope))
 {
 }
 
 size_t RecordedSeries::size() const { return count_; }
-double RecordedSeries::key(size_t i) const { return times_.at(i) + shift_; }
+double RecordedSeries::key(size_t i) const { return times_->at(i) + shift_; }
 double RecordedSeries::value(size_t i) const { return doubles_ ? doubles_[i] : words_.at(i); }
 
 std::vector<double> RecordedSeries::values() const
@@ -81,15 +93,35 @@ std::vector<double> RecordedSeries::values() const
     return v;
 }
 
+size_t RecordedSeries::valueBits() const
+{
+    if (doubles_)
+        return 64;
+    if (words_.bit >= 0)
+        return 1;
+    switch (words_.format) {
+    case RecordWords::Format::Int16:
+        return 16;
+    case RecordWords::Format::Int32:
+    case RecordWords::Format::Float32:
+        return 32;
+    case RecordWords::Format::Float64:
+        return 64;
+    case RecordWords::Format::Bits:
+        return 1;
+    }
+    return 64;
+}
+
 size_t RecordedSeries::madeBytes() const
 {
     size_t bytes = (envelope_.blockCount() + envelope_.blockCount() / CurveEnvelope::Group) * sizeof(MinMax);
     if (doubles_)
         bytes += count_ * sizeof(double);
-    if (times_.table)
-        bytes += times_.table->size() * sizeof(double);
-    if (times_.segments)
-        bytes += times_.segments->size() * sizeof(RateSegment);
+    if (times_->table)
+        bytes += times_->table->size() * sizeof(double);
+    if (times_->segments)
+        bytes += times_->segments->size() * sizeof(RateSegment);
     return bytes;
 }
 
@@ -153,11 +185,23 @@ void decodeRun(const uint8_t* p, size_t stride, size_t count, double a, double b
     }
 }
 
+// The same for a column of decimals: each integer over its power of ten
+// first, as RecordWords::at gives it.
+template <class Word>
+void decodeScaledRun(const uint8_t* p, size_t count, double divisor, double a, double b, double* out)
+{
+    Word x;
+    for (size_t i = 0; i < count; ++i) {
+        std::memcpy(&x, p + i * sizeof(Word), sizeof(Word));
+        out[i] = a * (double(x) / divisor) + b;
+    }
+}
+
 } // namespace
 
 void RecordedSeries::points(size_t first, size_t last, double* keys, double* values) const
 {
-    times_.fill(first, last, shift_, keys);
+    times_->fill(first, last, shift_, keys);
     if (doubles_) {
         std::copy(doubles_ + first, doubles_ + last, values);
         return;
@@ -177,8 +221,12 @@ void RecordedSeries::points(size_t first, size_t last, double* keys, double* val
     }
     switch (w.format) {
     case RecordWords::Format::Int16:
+        if (w.divisor != 1.0)
+            return decodeScaledRun<int16_t>(p, n, w.divisor, w.a, w.b, values);
         return decodeRun<int16_t>(p, w.stride, n, w.a, w.b, values);
     case RecordWords::Format::Int32:
+        if (w.divisor != 1.0)
+            return decodeScaledRun<int32_t>(p, n, w.divisor, w.a, w.b, values);
         return decodeRun<int32_t>(p, w.stride, n, w.a, w.b, values);
     case RecordWords::Format::Float32:
         return decodeRun<float>(p, w.stride, n, w.a, w.b, values);
@@ -406,30 +454,34 @@ Scaling scalingOf(const TChannel* channel)
     return {true, channel->Multiplier, channel->Offset, channel->Skew * 1e-6};
 }
 
-QString tooLarge(size_t maxValues)
+// The words of an ASCII recording's column as its series plays them: an
+// unscaled (status) channel's values are themselves (a 1, b -0 keeps a
+// zero's sign).
+RecordWords asciiWords(const NarrowColumn& column, const TChannel& channel)
 {
-    return comtradeTexts()->RecordTooLarge.arg(maxValues);
+    const Scaling sc = scalingOf(&channel);
+    return column.words(sc.scaled ? sc.a : 1.0, sc.scaled ? sc.b : -0.0);
 }
-
-// One channel: where its words are and their envelope.
-struct ChannelWords {
-    RecordWords words;
-    CurveEnvelope envelope;
-    std::shared_ptr<const void> keep; // what the words live in
-};
 
 // What a data file gave: ASCII, a time stamp per record and the values
 // per series in columns of their own, every series as long as the stamps;
 // BINARY, the records, whose stamps and values stay in their bytes (kept
-// by keep). Then, for either, each series' words.
+// by keep). For either, each series' envelope where the series are long
+// enough to have them; their words are made as the series are
+// (asciiWords, binaryWords), so that nothing is held per channel beside
+// the series but while they are made.
 struct DataRead {
     size_t records = 0;
     StampColumn stamps;                // ASCII
     std::vector<NarrowColumn> columns; // ASCII
+    std::vector<CurveEnvelope> envelopes; // empty where the series have none
     size_t recordSize = 0; // BINARY
     const uint8_t* bytes = nullptr; // BINARY: the first record
     std::shared_ptr<const void> keep; // BINARY
-    std::vector<ChannelWords> words;
+    size_t analogSeries = 0, digitalSeries = 0; // BINARY: the series
+    size_t width = 2, statusStart = 0; // BINARY: an analog word's bytes, where the status words start
+    RecordWords::Format format = RecordWords::Format::Int16; // BINARY
+    std::vector<size_t> zeroBefore; // BINARY, where a channel has missing samples: of each analog series
     size_t missing = 0;
     bool stopped = false;
     qsizetype stoppedLine = 0;
@@ -441,10 +493,14 @@ struct DataRead {
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // One number of an ASCII record between p and end (a field without its
-// comma): blanks around, optional sign, decimal digits (leading zeros and a
-// plus sign are plain decimal), or a real with a decimal point or an
-// exponent. False when it is anything else, or not finite.
-bool asciiNumber(const char* p, const char* end, double& out)
+// comma): blanks around, optional sign, decimal digits with or without a
+// decimal point (leading zeros and a plus sign are plain decimal), or a
+// real with an exponent. False when it is anything else, or not finite.
+// A decimal of few enough digits is read exactly, as its integer and
+// decimals (AsciiValue): its value, that integer over its power of ten,
+// is the double the text reads as (from_chars rounds the decimal once,
+// the division the same); others are read by from_chars.
+bool asciiNumber(const char* p, const char* end, AsciiValue& out)
 {
     while (p < end && isBlank(*p))
         ++p;
@@ -456,23 +512,47 @@ bool asciiNumber(const char* p, const char* end, double& out)
         negative = *p++ == '-';
     if (p == end)
         return false;
-    const char* digits = p;
-    while (end - digits > 1 && *digits == '0')
-        ++digits;
-    int64_t v = 0;
-    const char* q = digits;
-    for (; q < end && end - digits <= 18; ++q) {
-        const unsigned d = unsigned(*q) - unsigned('0');
-        if (d > 9)
-            break;
-        v = v * 10 + int64_t(d);
+    // The digits before the point, then those after it, into one integer
+    // (unsigned: past 19 digits it wraps, and is not used).
+    const char* q = p;
+    while (q < end && *q == '0')
+        ++q;
+    const char* const significant = q;
+    uint64_t m = 0;
+    unsigned d = 0;
+    for (; q < end && (d = unsigned(*q) - unsigned('0')) <= 9; ++q)
+        m = m * 10 + d;
+    const ptrdiff_t whole = q - significant;
+    bool digits = q > p;
+    ptrdiff_t decimals = 0, fractionDigits = 0;
+    if (q < end && *q == '.') {
+        const char* const fraction = ++q;
+        if (whole == 0)
+            while (q < end && *q == '0')
+                ++q; // zeros of a fraction below 1: places, not digits
+        const char* const fractionSignificant = q;
+        for (; q < end && (d = unsigned(*q) - unsigned('0')) <= 9; ++q)
+            m = m * 10 + d;
+        decimals = q - fraction;
+        fractionDigits = q - fractionSignificant;
+        digits = digits || decimals > 0;
     }
-    if (q == end && end - digits <= 18) {
+    // An integer of up to 18 digits converts exactly to its nearest double;
+    // a fraction's integer must be one a double holds (15 digits) and its
+    // power of ten one too (22 places).
+    if (q == end && digits && (decimals == 0 ? whole <= 18 : whole + fractionDigits <= 15 && decimals <= 22)) {
+        int64_t mantissa = int64_t(m);
+        int scale = int(decimals);
+        while (scale > 0 && mantissa % 10 == 0)
+            mantissa /= 10, --scale;
+        if (mantissa == 0)
+            scale = 0;
+        const double magnitude = scale == 0 ? double(mantissa) : double(mantissa) / PowersOfTen[scale];
         // Negated as a double: "-0" is -0, as "-0.0" is.
-        out = negative ? -double(v) : double(v);
+        out = {negative ? -magnitude : magnitude, negative ? -mantissa : mantissa, scale};
         return true;
     }
-    // The rare field with a point or an exponent, or too many digits.
+    // The rare field with an exponent, or too many digits.
     const char* from = *start == '+' ? start + 1 : start;
     if (from != start && from < end && *from == '-')
         return false;
@@ -480,7 +560,16 @@ bool asciiNumber(const char* p, const char* end, double& out)
     const auto [last, error] = std::from_chars(from, end, real);
     if (error != std::errc() || last != end || !std::isfinite(real))
         return false;
-    out = real;
+    out = {real, 0, -1};
+    return true;
+}
+
+bool asciiNumber(const char* p, const char* end, double& out)
+{
+    AsciiValue v;
+    if (!asciiNumber(p, end, v))
+        return false;
+    out = v.value;
     return true;
 }
 
@@ -576,19 +665,20 @@ size_t recordLinesAfter(AsciiDataLines& lines, const BuildProgress* progress)
 // where it is one, each value as the number written (scaled when it is
 // played), a missing one as the channel's last value in its own form, so
 // that no channel is widened for it.
-DataRead readAsciiData(const RecordingData& data, const std::vector<TChannel>& channels, size_t maxValues,
-                       size_t counted, bool ninesMissing, const BuildProgress* progress)
+DataRead readAsciiData(const RecordingData& data, const ChannelRecords& channels, size_t counted,
+                       bool ninesMissing, const BuildProgress* progress)
 {
     DataRead d;
     const size_t series = channels.size();
-    std::vector<Scaling> scaling;
+    // Which series are converted analog channels (an analog 99999 may be a
+    // missing sample): a bit each, as there may be a hundred thousand.
+    std::vector<bool> scaled(series);
     for (size_t i = 0; i < series; ++i)
-        scaling.push_back(scalingOf(&channels[i]));
+        scaled[i] = scalingOf(&channels[i]).scaled;
     // The record's values as read, NaN where missing (no number read is
     // NaN): kept in the columns once the whole record is read.
-    std::vector<double> record(series);
+    std::vector<AsciiValue> record(series);
     d.columns.resize(series);
-    const size_t maxRecords = maxValues / std::max<size_t>(1, series);
     qsizetype lineNumber = 0;
     double previousNumber = std::numeric_limits<double>::quiet_NaN();
     double previousStamp = std::numeric_limits<double>::quiet_NaN();
@@ -659,15 +749,15 @@ DataRead readAsciiData(const RecordingData& data, const std::vector<TChannel>& c
             fieldEnd = static_cast<const char*>(std::memchr(field, ',', size_t(lineEnd - field)));
             if (!fieldEnd)
                 fieldEnd = lineEnd;
-            double value = 0.0;
-            const Scaling& s = scaling[n];
+            AsciiValue& value = record[n];
             if (blankField(field, fieldEnd)) {
-                record[n] = std::numeric_limits<double>::quiet_NaN();
+                value.value = std::numeric_limits<double>::quiet_NaN();
                 ++missing;
             } else if (asciiNumber(field, fieldEnd, value)) {
-                allZero = allZero && value == 0.0;
-                const bool nines = ninesMissing && s.scaled && value == 99999.0;
-                record[n] = nines ? std::numeric_limits<double>::quiet_NaN() : value;
+                allZero = allZero && value.value == 0.0;
+                const bool nines = ninesMissing && value.value == 99999.0 && scaled[n];
+                if (nines)
+                    value.value = std::numeric_limits<double>::quiet_NaN();
                 missing += nines ? 1 : 0;
             } else {
                 bad = true;
@@ -697,10 +787,6 @@ DataRead readAsciiData(const RecordingData& data, const std::vector<TChannel>& c
         if (std::isfinite(stamp))
             previousStamp = stamp;
         const size_t k = d.records;
-        if (k >= maxRecords) {
-            d.refusal = tooLarge(maxValues);
-            return d;
-        }
         if (k == d.stamps.capacity()) {
             // Room for the records the file's size suggests from this line's
             // length, a quarter more for longer lines, and never more than
@@ -709,17 +795,17 @@ DataRead readAsciiData(const RecordingData& data, const std::vector<TChannel>& c
             // time.
             const size_t lineBytes = size_t(lineEnd - line) + 1;
             size_t guess = k == 0 ? size_t(lines.bytesLeft()) / lineBytes * 5 / 4 + 16 : 2 * k;
-            if (counted < maxRecords)
+            if (counted < std::numeric_limits<size_t>::max())
                 guess = std::min(guess, counted + 1);
-            const size_t room = std::min(maxRecords, std::max<size_t>({16, guess, k + 1}));
+            const size_t room = std::max<size_t>({16, guess, k + 1});
             d.stamps.reserve(room, k);
-            for (NarrowColumn& column : d.columns)
-                column.reserve(room, k);
+            for (size_t i = 0; i < series; ++i)
+                k == 0 ? d.columns[i].begin(room, record[i]) : d.columns[i].reserve(room, k);
         }
         d.stamps.put(k, stamp);
         d.missing += missing;
         for (size_t i = 0; i < series; ++i) {
-            if (std::isnan(record[i]))
+            if (std::isnan(record[i].value))
                 d.columns[i].putMissing(k);
             else
                 d.columns[i].put(k, record[i]);
@@ -729,6 +815,18 @@ DataRead readAsciiData(const RecordingData& data, const std::vector<TChannel>& c
             break;
     }
     return d;
+}
+
+// A series of at most this many points has no envelope (CurveEnvelope::
+// unblocked): a range over it folds its values, a few microseconds' work,
+// where the blocks of a hundred thousand such series would take tens of
+// megabytes.
+constexpr size_t UnblockedPoints = 4096;
+
+// An envelope of records points for a series: unblocked where they are few.
+CurveEnvelope envelopeFor(size_t records, size_t blockPoints)
+{
+    return records <= UnblockedPoints ? CurveEnvelope::unblocked(records) : CurveEnvelope(records, blockPoints);
 }
 
 // The points per block of a recording's envelopes: the blocks of all its
@@ -744,25 +842,24 @@ size_t envelopeBlockPoints(size_t series, size_t recordSize)
     return points;
 }
 
-// An ASCII recording's series as words read where its columns hold them,
-// each with its envelope, made side by side; an unscaled (status)
-// channel's values are themselves (a 1, b -0 keeps a zero's sign).
-void asciiWords(DataRead& d, const std::vector<TChannel>& channels)
+// The envelopes of an ASCII recording's columns as their series play them
+// (asciiWords), made side by side; none where the series are short.
+void asciiEnvelopes(DataRead& d, const ChannelRecords& channels)
 {
+    if (d.records <= UnblockedPoints)
+        return;
     size_t bits = 32; // the stamp
     for (const NarrowColumn& c : d.columns)
         bits += c.bitsPerValue();
     const size_t blockPoints = envelopeBlockPoints(d.columns.size(), std::max<size_t>(1, (bits + 7) / 8));
-    d.words.resize(d.columns.size());
+    d.envelopes.resize(d.columns.size());
     parallelFor(d.columns.size(), 1, [&](size_t first, size_t last) {
         for (size_t s = first; s < last; ++s) {
             const Scaling sc = scalingOf(&channels[s]);
-            const double a = sc.scaled ? sc.a : 1.0, b = sc.scaled ? sc.b : -0.0;
-            d.words[s] = {d.columns[s].words(a, b), d.columns[s].envelope(d.records, blockPoints, a, b),
-                          d.columns[s].keep()};
+            d.envelopes[s] = d.columns[s].envelope(d.records, blockPoints, sc.scaled ? sc.a : 1.0,
+                                                   sc.scaled ? sc.b : -0.0);
         }
     });
-    d.columns.clear();
 }
 
 uint16_t u16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
@@ -866,7 +963,7 @@ void fillMissingWords(RecordWords& w, uint8_t* first, size_t records, size_t& mi
 // A channel's envelope made from its decoded values.
 CurveEnvelope envelopeOfWords(const RecordWords& w, size_t records, size_t blockPoints)
 {
-    CurveEnvelope e(records, blockPoints);
+    CurveEnvelope e = envelopeFor(records, blockPoints);
     for (size_t b = 0; b < e.blockCount(); ++b) {
         MinMax range;
         for (size_t k = b * blockPoints; k < std::min(records, (b + 1) * blockPoints); ++k)
@@ -917,6 +1014,28 @@ size_t paddingAtEnd(const RecordingData& data, size_t recordSize, size_t from, s
     return whole - end;
 }
 
+// The words of a BINARY recording's series s: analog series s (of the
+// analog channel given, where there is one) or status series s -
+// analogSeries, read where the records hold them.
+RecordWords binaryWords(const DataRead& d, size_t s, const TChannel* analogChannel)
+{
+    RecordWords w;
+    w.stride = d.recordSize;
+    if (s < d.analogSeries) {
+        const Scaling sc = scalingOf(analogChannel);
+        w.first = d.bytes + 8 + d.width * s;
+        w.a = sc.scaled ? sc.a : 1.0;
+        w.b = sc.scaled ? sc.b : 0.0;
+        w.format = d.format;
+        w.zeroBefore = d.zeroBefore.empty() ? 0 : d.zeroBefore[s];
+        return w;
+    }
+    const size_t j = s - d.analogSeries;
+    w.first = d.bytes + d.statusStart + 2 * (j / 16);
+    w.bit = int(j % 16);
+    return w;
+}
+
 // BINARY data: fixed records of the sample number, the time stamp (0xFFFFFFFF
 // where missing), an analog word per analog channel (16-bit for BINARY,
 // 32-bit for BINARY32, a float for FLOAT32) and the status words, 16 digital
@@ -926,8 +1045,9 @@ size_t paddingAtEnd(const RecordingData& data, size_t recordSize, size_t from, s
 // count stands, and the records the file holds past it are counted
 // (beyond). Only the records read (and the two looked at past the count)
 // are read from the file, into a block of the reader's own.
-DataRead readBinaryData(const RecordingData& data, const ComtradeRecording& r, std::vector<const TChannel*> analog,
-                        RecordWords::Format format, size_t counted, const BuildProgress* progress)
+DataRead readBinaryData(const RecordingData& data, const ComtradeRecording& r,
+                        const std::vector<const TChannel*>& analog, RecordWords::Format format, size_t counted,
+                        const BuildProgress* progress)
 {
     DataRead d;
     const size_t width = format == RecordWords::Format::Int16 ? 2 : 4;
@@ -969,19 +1089,25 @@ DataRead readBinaryData(const RecordingData& data, const ComtradeRecording& r, s
     // monotonic in w, so a block's least and greatest values come from its
     // least and greatest words; a status bit's from the OR and the AND of
     // its words.
-    d.words.resize(analogSeries + digitalSeries);
-    for (ChannelWords& c : d.words)
-        c.keep = d.keep;
+    d.analogSeries = analogSeries;
+    d.digitalSeries = digitalSeries;
+    d.width = width;
+    d.statusStart = statusStart;
+    d.format = format;
     const size_t blockPoints = envelopeBlockPoints(analogSeries + digitalSeries, recordSize);
-    for (size_t i = 0; i < analogSeries; ++i) {
-        const Scaling s = scalingOf(i < analog.size() ? analog[i] : nullptr);
-        RecordWords& w = d.words[i].words;
-        w = {bytes + 8 + width * i, recordSize, -1, s.scaled ? s.a : 1.0, s.scaled ? s.b : 0.0, format};
-        d.words[i].envelope = CurveEnvelope(records, blockPoints);
+    // The blocks are looked through for missing words also where the
+    // series are too short for envelopes.
+    const bool enveloped = records > UnblockedPoints;
+    if (enveloped) {
+        d.envelopes.resize(analogSeries + digitalSeries);
+        for (CurveEnvelope& e : d.envelopes)
+            e = CurveEnvelope(records, blockPoints);
     }
-    for (size_t j = 0; j < digitalSeries; ++j) {
-        d.words[analogSeries + j].words = {bytes + statusStart + 2 * (j / 16), recordSize, int(j % 16)};
-        d.words[analogSeries + j].envelope = CurveEnvelope(records, blockPoints);
+    std::vector<double> as(analogSeries), bs(analogSeries);
+    for (size_t i = 0; i < analogSeries; ++i) {
+        const RecordWords w = binaryWords(d, i, i < analog.size() ? analog[i] : nullptr);
+        as[i] = w.a;
+        bs[i] = w.b;
     }
     // Blocks apart are summed up apart: runs of them on the machine's cores.
     const auto missing = std::make_unique<std::atomic<bool>[]>(analogSeries);
@@ -995,14 +1121,17 @@ DataRead readBinaryData(const RecordingData& data, const ComtradeRecording& r, s
             const uint8_t* run = bytes + first * recordSize;
             for (size_t i = 0; i < analogSeries; ++i) {
                 const WordRange words = wordRange(run + 8 + width * i, recordSize, last - first, format);
-                const RecordWords& w = d.words[i].words;
-                MinMax range;
-                range.add(w.a * words.lo + w.b);
-                range.add(w.a * words.hi + w.b);
-                d.words[i].envelope.setBlock(block, range);
                 if (words.missing)
                     missing[i].store(true, std::memory_order_relaxed);
+                if (!enveloped)
+                    continue;
+                MinMax range;
+                range.add(as[i] * words.lo + bs[i]);
+                range.add(as[i] * words.hi + bs[i]);
+                d.envelopes[i].setBlock(block, range);
             }
+            if (!enveloped)
+                continue;
             for (size_t wd = 0; wd < statusWords; ++wd) {
                 const uint8_t* at = run + statusStart + 2 * wd;
                 uint16_t anyOn = 0, allOn = 0xFFFF;
@@ -1018,12 +1147,12 @@ DataRead readBinaryData(const RecordingData& data, const ComtradeRecording& r, s
                 MinMax range;
                 range.add(double((ands[j / 16] >> bit) & 1u));
                 range.add(double((ors[j / 16] >> bit) & 1u));
-                d.words[analogSeries + j].envelope.setBlock(block, range);
+                d.envelopes[analogSeries + j].setBlock(block, range);
             }
         }
     });
-    for (auto& series : d.words)
-        series.envelope.summarize();
+    for (CurveEnvelope& e : d.envelopes)
+        e.summarize();
     // The channels with missing samples have them filled in their own
     // words, side by side (each writes only its own bytes), and their
     // envelopes made again from what they now play.
@@ -1031,13 +1160,18 @@ DataRead readBinaryData(const RecordingData& data, const ComtradeRecording& r, s
     for (size_t i = 0; i < analogSeries; ++i)
         if (missing[i].load(std::memory_order_relaxed))
             withMissing.push_back(i);
+    if (!withMissing.empty())
+        d.zeroBefore.assign(analogSeries, 0);
     std::vector<size_t> missingOf(withMissing.size(), 0);
     parallelFor(withMissing.size(), 1, [&](size_t first, size_t last) {
         for (size_t m = first; m < last; ++m) {
             throwIfCancelled(progress);
-            ChannelWords& c = d.words[withMissing[m]];
-            fillMissingWords(c.words, bytes + 8 + width * withMissing[m], records, missingOf[m]);
-            c.envelope = envelopeOfWords(c.words, records, blockPoints);
+            const size_t i = withMissing[m];
+            RecordWords w = binaryWords(d, i, i < analog.size() ? analog[i] : nullptr);
+            fillMissingWords(w, bytes + 8 + width * i, records, missingOf[m]);
+            d.zeroBefore[i] = w.zeroBefore;
+            if (enveloped)
+                d.envelopes[i] = envelopeOfWords(w, records, blockPoints);
         }
     });
     for (const size_t m : missingOf)
@@ -1231,7 +1365,7 @@ ComtradeRecording readRecording(const QByteArray& configuration, const Recording
     ComtradeRecording r;
     r.outcome = Outcome::Stopped; // until the read has gone through
     r.dataPath = dataPath;
-    const QStringList lines = configurationLines(configuration);
+    QStringList lines = configurationLines(configuration);
     const auto line = [&lines](qsizetype i) -> const QString& {
         if (i >= lines.size())
             throw Stop{};
@@ -1261,6 +1395,22 @@ ComtradeRecording readRecording(const QByteArray& configuration, const Recording
         const qsizetype analogLines = r.AnalogCount.value_or(0);
         const qsizetype countedLines = analogLines + r.DigitalCount.value_or(0);
         qsizetype i = 2;
+        // The texts that channels repeat (phases, circuits, units) are held
+        // once: a recording may have a hundred thousand channels.
+        QSet<QString> texts;
+        const auto once = [&texts](QString& text) {
+            const auto found = texts.constFind(text);
+            if (found != texts.constEnd())
+                text = *found;
+            else if (!text.isEmpty())
+                texts.insert(text);
+        };
+        // Room for them all at once: a hundred thousand records grown a
+        // step at a time would leave the steps' memory behind.
+        qsizetype channelLines = 0;
+        while (2 + channelLines < lines.size() && channelLines <= MaxChannels && lines[2 + channelLines].contains(u','))
+            ++channelLines;
+        r.channels.reserve(size_t(channelLines));
         for (; line(i).contains(u','); ++i) {
             const qsizetype index = i - 2;
             if (index >= MaxChannels) {
@@ -1268,7 +1418,11 @@ ComtradeRecording readRecording(const QByteArray& configuration, const Recording
                 return refused(r, comtradeTexts()->TooManyChannels.arg(MaxChannels));
             }
             const int kind = index < analogLines ? 0 : index < countedLines ? 1 : -1;
-            r.channels.push_back(channelOf(lines[i], kind));
+            TChannel c = channelOf(lines[i], kind);
+            once(c.Phase);
+            once(c.Circuit);
+            once(c.Units);
+            r.channels.push_back(std::move(c));
         }
         r.frequencyLine = line(i++);
         r.rateCountLine = line(i++);
@@ -1289,6 +1443,8 @@ ComtradeRecording readRecording(const QByteArray& configuration, const Recording
     } catch (const Stop&) {
         return r;
     }
+    // The lines are let go of before the data is read.
+    lines = QStringList();
 
     if (type == DataType::Refused)
         return refused(r, comtradeTexts()->FormatNotSupported.arg(r.fileTypeLine->trimmed().toUpper()));
@@ -1308,9 +1464,9 @@ ComtradeRecording readRecording(const QByteArray& configuration, const Recording
     const size_t counted = countedSamples(r.rates);
     DataRead d;
     if (ascii) {
-        d = readAsciiData(*data, r.channels, MaxRecordingValues, counted, revision >= 1999, progress);
+        d = readAsciiData(*data, r.channels, counted, revision >= 1999, progress);
         if (d.refusal.isEmpty())
-            asciiWords(d, r.channels);
+            asciiEnvelopes(d, r.channels);
     } else {
         std::vector<const TChannel*> analog;
         for (const TChannel& c : r.channels)
@@ -1319,7 +1475,7 @@ ComtradeRecording readRecording(const QByteArray& configuration, const Recording
         const RecordWords::Format format = type == DataType::Binary32  ? RecordWords::Format::Int32
                                            : type == DataType::Float32 ? RecordWords::Format::Float32
                                                                        : RecordWords::Format::Int16;
-        d = readBinaryData(*data, r, std::move(analog), format, counted, progress);
+        d = readBinaryData(*data, r, analog, format, counted, progress);
     }
     if (!d.refusal.isEmpty())
         return refused(r, d.refusal);
@@ -1359,8 +1515,11 @@ ComtradeRecording readRecording(const QByteArray& configuration, const Recording
     }
     size_t analogIndex = 0;
     // A series per channel line, empty where the data file has no records;
-    // BINARY lines past the counts have no values.
-    const size_t seriesCount = std::max(d.words.size(), r.channels.size());
+    // BINARY lines past the counts have no values. They share the times.
+    const auto sharedTimes = std::make_shared<const TimeBase>(std::move(shared));
+    const size_t wordSeries = ascii ? d.columns.size() : d.analogSeries + d.digitalSeries;
+    const size_t seriesCount = std::max(wordSeries, r.channels.size());
+    r.series.reserve(seriesCount);
     for (size_t s = 0; s < seriesCount; ++s) {
         // The skew moves the points of a converted analog channel: the ASCII
         // rule takes channel s of all lines, the BINARY rule analog channel s.
@@ -1373,11 +1532,19 @@ ComtradeRecording readRecording(const QByteArray& configuration, const Recording
             channel = analogIndex < r.channels.size() ? &r.channels[analogIndex++] : nullptr;
         }
         const double shift = scalingOf(channel).shift;
-        if (s < d.words.size())
-            r.series.push_back(std::make_shared<const RecordedSeries>(shared, shift, d.words[s].keep, d.words[s].words,
-                                                                      records, std::move(d.words[s].envelope)));
-        else
-            r.series.push_back(std::make_shared<const RecordedSeries>(shared, shift, std::vector<double>{}));
+        if (s < wordSeries && ascii) {
+            // Its column's values are held by the series alone.
+            NarrowColumn& column = d.columns[s];
+            r.series.push_back(std::make_shared<const RecordedSeries>(
+                sharedTimes, shift, column.keep(), asciiWords(column, r.channels[s]), records,
+                d.envelopes.empty() ? CurveEnvelope::unblocked(records) : std::move(d.envelopes[s])));
+            column = NarrowColumn();
+        } else if (s < wordSeries) {
+            r.series.push_back(std::make_shared<const RecordedSeries>(
+                sharedTimes, shift, d.keep, binaryWords(d, s, channel), records,
+                d.envelopes.empty() ? CurveEnvelope::unblocked(records) : std::move(d.envelopes[s])));
+        } else
+            r.series.push_back(std::make_shared<const RecordedSeries>(*sharedTimes, shift, std::vector<double>{}));
     }
     r.missingSamples = d.missing;
     r.stampsOverruled = times->stampsOverruled;

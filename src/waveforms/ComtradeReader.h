@@ -33,6 +33,31 @@ struct TChannel {
     bool NormalState = false; // y; digital only
 };
 
+// The channel records of a read, in file order. Copies of a read share
+// them (SharedRecordings hands each user one, and a recording may have a
+// hundred thousand channels); a change to one copy's records copies them
+// first.
+class ChannelRecords {
+public:
+    size_t size() const { return list_ ? list_->size() : 0; }
+    bool empty() const { return size() == 0; }
+    const TChannel& operator[](size_t i) const { return (*list_)[i]; }
+    const TChannel& back() const { return list_->back(); }
+    const TChannel* begin() const { return list_ ? list_->data() : nullptr; }
+    const TChannel* end() const { return list_ ? list_->data() + list_->size() : nullptr; }
+    void push_back(TChannel channel) { own().push_back(std::move(channel)); }
+    void clear() { list_.reset(); }
+    void reserve(size_t count) { own().reserve(count); }
+    // The records, copied.
+    std::vector<TChannel> toVector() const { return list_ ? *list_ : std::vector<TChannel>(); }
+
+private:
+    // The records of this copy alone.
+    std::vector<TChannel>& own();
+
+    std::shared_ptr<std::vector<TChannel>> list_;
+};
+
 // The words of one channel in a BINARY data file's records, read where the
 // reader keeps the records' bytes (its own copy of them, never the file):
 // point i is the word i x stride bytes after first (little-endian). An
@@ -44,14 +69,18 @@ struct TChannel {
 // An ASCII recording's channels are read the same way from columns of
 // their own (NarrowColumn): words of one of these widths, 8-byte doubles,
 // or bits (point i is bit i % 8 of byte i / 8 after first, a x bit + b).
+// A column of decimals holds integers over a power of ten (divisor): the
+// point is then a x (word / divisor) + b, the quotient being the very
+// double the decimal's text reads as.
 struct RecordWords {
     enum class Format { Int16, Int32, Float32, Float64, Bits };
     const uint8_t* first = nullptr;
     size_t stride = 0;
-    int bit = -1; // -1: an analog word
     double a = 1.0, b = 0.0;
-    Format format = Format::Int16;
     size_t zeroBefore = 0; // the points before this are missing samples with nothing before them
+    double divisor = 1.0;  // an integer word's power of ten
+    int bit = -1;          // -1: an analog word
+    Format format = Format::Int16;
 
     double at(size_t i) const
     {
@@ -62,7 +91,7 @@ struct RecordWords {
         const uint8_t* p = first + i * stride;
         if (bit >= 0 || format == Format::Int16) {
             const uint16_t w = uint16_t(p[0] | (p[1] << 8));
-            return bit >= 0 ? double((w >> bit) & 1u) : a * double(int16_t(w)) + b;
+            return bit >= 0 ? double((w >> bit) & 1u) : a * scaled(double(int16_t(w))) + b;
         }
         if (format == Format::Float64) {
             double d;
@@ -71,11 +100,12 @@ struct RecordWords {
         }
         const uint32_t w = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
         if (format == Format::Int32)
-            return a * double(int32_t(w)) + b;
+            return a * scaled(double(int32_t(w))) + b;
         float f;
         std::memcpy(&f, &w, sizeof f);
         return a * double(f) + b;
     }
+    double scaled(double word) const { return divisor == 1.0 ? word : word / divisor; }
 };
 
 // Part of a sampling-rate table's times: from record first on, record k
@@ -145,7 +175,8 @@ public:
     // ASCII recording's column, that keep holds, with their envelope (the
     // reader builds all of them in one pass): a recording stays the size
     // of its records.
-    RecordedSeries(TimeBase times, double shift, std::shared_ptr<const void> keep,
+    // The record times are one object all series of a recording share.
+    RecordedSeries(std::shared_ptr<const TimeBase> times, double shift, std::shared_ptr<const void> keep,
                    const RecordWords& words, size_t count, CurveEnvelope envelope);
 
     size_t size() const override;
@@ -157,6 +188,9 @@ public:
 
     // Every value, copied.
     std::vector<double> values() const;
+    // The bits a value takes where it is held: 64 for doubles, an analog
+    // word's width (a column of decimals holds integers), 1 for a bit.
+    size_t valueBits() const;
     // The bytes the series holds beside a data file's records (or an ASCII
     // recording's columns): values decoded into doubles, record times made
     // into a table, its envelope.
@@ -167,7 +201,7 @@ private:
     RecordedSeries(TimeBase times, double shift,
                    const std::shared_ptr<const std::vector<double>>& values);
 
-    TimeBase times_;
+    std::shared_ptr<const TimeBase> times_;
     double shift_ = 0.0;
     std::shared_ptr<const void> keep_; // what the values live in
     const double* doubles_ = nullptr;  // the values, or else
@@ -194,7 +228,7 @@ struct ComtradeRecording {
     std::optional<QString> StationName; // line 1, before the first comma
     std::optional<QString> StationId;   // line 1, after the first comma
     std::optional<int32_t> ChannelCount, AnalogCount, DigitalCount; // line 2
-    std::vector<TChannel> channels;     // every channel line, in file order
+    ChannelRecords channels;            // every channel line, in file order
     std::optional<QString> frequencyLine;
     std::optional<QString> rateCountLine;
     std::vector<std::pair<QString, QString>> rates; // sampling-rate lines: before and after the first comma
@@ -243,17 +277,12 @@ struct ComtradeRecording {
 // samples"), in the language's texts; empty when there is nothing.
 QString comtradeDataWarning(const ComtradeRecording& r);
 
-// The most values (records x series) an ASCII recording may hold: 2^26,
-// 128 MB as 16-bit integers, 512 MB were every value a double, far beyond
-// the recorders' files (a few million values), yet a bound that a damaged
-// file cannot pass. A BINARY
+// The largest data file read. It bounds what a recording takes: a BINARY
 // recording's values and times stay in its records' bytes, copied from the
-// file (times from the rate table are computed), so it is bound by the
-// size of its file.
-inline constexpr size_t MaxRecordingValues = size_t(1) << 26;
-
-// The largest data file read (BINARY; an ASCII one meets the value bound
-// long before).
+// file (times from the rate table are computed); an ASCII recording holds
+// each value in at most 8 bytes and each record's stamp in 8, and each of
+// them takes at least a byte of its file (its comma), so even a damaged
+// file makes it take no more than eight times the file's size.
 inline constexpr qint64 MaxDataFileBytes = qint64(1) << 32;
 
 // The most channel lines a configuration may have: far more than any

@@ -9,7 +9,6 @@ void ComtradeTexts::load(const IniFile& language)
 {
     const QString section = QStringLiteral("Digigrams");
     const std::pair<const char*, QString ComtradeTexts::*> keys[] = {
-        {"RecordTooLarge", &ComtradeTexts::RecordTooLarge},
         {"DataShorterThanRecord", &ComtradeTexts::DataShorterThanRecord},
         {"WrongChannelCount", &ComtradeTexts::WrongChannelCount},
         {"TooManyChannels", &ComtradeTexts::TooManyChannels},

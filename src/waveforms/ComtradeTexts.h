@@ -11,7 +11,6 @@ class IniFile;
 // as its member. %1 and %2 stand for the figures. The windows that read
 // recordings (digigrams, complex mode) load them with their own texts.
 struct ComtradeTexts {
-    QString RecordTooLarge = QStringLiteral("Запись слишком велика: в ней больше %1 значений.");
     QString DataShorterThanRecord = QStringLiteral("Файл данных короче одной записи: запись %1 байт, файл %2 байт.");
     QString WrongChannelCount = QStringLiteral("Неверное число каналов в файле конфигурации: «%1».");
     QString TooManyChannels = QStringLiteral("В файле конфигурации больше %1 каналов.");

@@ -8,11 +8,20 @@ CurveEnvelope::CurveEnvelope(size_t points, size_t blockPoints)
     : points_(points), blockPoints_(blockPoints > 0 ? blockPoints : Block)
 {
     // Ten million points give megabytes of blocks: on large pages they
-    // fault in at a few faults instead of hundreds.
-    const size_t blocks = (points + blockPoints_ - 1) / blockPoints_;
-    blocks_.reserve(blocks);
-    adviseLargePages(blocks_.data(), blocks * sizeof(MinMax));
-    blocks_.resize(blocks);
+    // fault in at a few faults instead of hundreds. Room for the sums of
+    // the groups too, so that summarize() does not move them.
+    blockCount_ = (points + blockPoints_ - 1) / blockPoints_;
+    const size_t sums = blockCount_ + blockCount_ / Group;
+    sums_.reserve(sums);
+    adviseLargePages(sums_.data(), sums * sizeof(MinMax));
+    sums_.resize(blockCount_);
+}
+
+CurveEnvelope CurveEnvelope::unblocked(size_t points)
+{
+    CurveEnvelope e;
+    e.points_ = points;
+    return e;
 }
 
 CurveEnvelope CurveEnvelope::of(std::span<const double> values, const BuildProgress* progress)
@@ -24,7 +33,7 @@ CurveEnvelope CurveEnvelope::of(std::span<const double> values, const BuildProgr
         throwIfCancelled(progress);
         const size_t to = std::min(values.size(), from + CheckEvery);
         for (size_t i = from; i < to; ++i)
-            e.blocks_[i / Block].add(values[i]);
+            e.sums_[i / Block].add(values[i]);
     }
     e.summarize();
     return e;
@@ -32,8 +41,10 @@ CurveEnvelope CurveEnvelope::of(std::span<const double> values, const BuildProgr
 
 void CurveEnvelope::summarize()
 {
-    groups_.assign(blocks_.size() / Group, MinMax{});
-    for (size_t g = 0; g < groups_.size(); ++g)
+    const size_t groups = blockCount_ / Group;
+    sums_.resize(blockCount_);
+    sums_.resize(blockCount_ + groups, MinMax{});
+    for (size_t g = 0; g < groups; ++g)
         for (size_t b = g * Group; b < (g + 1) * Group; ++b)
-            groups_[g].add(blocks_[b]);
+            sums_[blockCount_ + g].add(sums_[b]);
 }

@@ -55,6 +55,11 @@ public:
     // Room for a curve of points values, every block (of blockPoints
     // points) empty.
     explicit CurveEnvelope(size_t points, size_t blockPoints = Block);
+    // Of a curve of points values with no blocks at all: a range folds its
+    // points themselves. For a curve so short that its blocks would cost
+    // more to hold than its values cost to fold (a recording of a hundred
+    // thousand channels of some hundred records each).
+    static CurveEnvelope unblocked(size_t points);
     // The envelope of the values; a progress given stops it (BuildCancelled)
     // once cancelled, looked at every million values or so, so a cancelled
     // build of tens of millions ends within milliseconds.
@@ -62,14 +67,14 @@ public:
 
     size_t points() const { return points_; }
     size_t blockPoints() const { return blockPoints_; }
-    size_t blockCount() const { return blocks_.size(); }
+    size_t blockCount() const { return blockCount_; }
     // Block b covers the points [b x blockPoints(), (b + 1) x blockPoints()).
-    const MinMax& block(size_t b) const { return blocks_[b]; }
+    const MinMax& block(size_t b) const { return sums_[b]; }
     // Once every block is set, summarize() sums runs of Group blocks up
     // again, so a span of millions of points (a pixel column of a long
     // curve) is read from a few sums; a block set after it leaves the sums
     // stale until the next summarize().
-    void setBlock(size_t b, const MinMax& range) { blocks_[b] = range; }
+    void setBlock(size_t b, const MinMax& range) { sums_[b] = range; }
     static constexpr size_t Group = 64;
     void summarize();
 
@@ -82,7 +87,12 @@ public:
         MinMax r;
         if (first >= last)
             return r;
+        if (blockCount_ == 0) {
+            fold(first, last, r);
+            return r;
+        }
         const size_t block = blockPoints_;
+        const size_t groups = sums_.size() - blockCount_;
         const size_t firstWhole = (first + block - 1) / block;
         const size_t lastWhole = last / block; // one past the last whole block
         if (firstWhole >= lastWhole) {
@@ -92,11 +102,11 @@ public:
         if (first < firstWhole * block)
             fold(first, firstWhole * block, r);
         for (size_t b = firstWhole; b < lastWhole;) {
-            if (b % Group == 0 && b + Group <= lastWhole && b / Group < groups_.size()) {
-                r.add(groups_[b / Group]);
+            if (b % Group == 0 && b + Group <= lastWhole && b / Group < groups) {
+                r.add(sums_[blockCount_ + b / Group]);
                 b += Group;
             } else {
-                r.add(blocks_[b++]);
+                r.add(sums_[b++]);
             }
         }
         if (lastWhole * block < last)
@@ -107,6 +117,8 @@ public:
 private:
     size_t points_ = 0;
     size_t blockPoints_ = Block;
-    std::vector<MinMax> blocks_;
-    std::vector<MinMax> groups_;
+    size_t blockCount_ = 0;
+    // The blocks, then the sums of each run of Group of them (summarize()):
+    // one vector, as a recording may hold a hundred thousand envelopes.
+    std::vector<MinMax> sums_;
 };

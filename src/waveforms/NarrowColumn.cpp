@@ -49,6 +49,16 @@ void NarrowColumn::reserve(size_t records, size_t kept)
     capacity_ = records;
 }
 
+void NarrowColumn::begin(size_t records, const AsciiValue& first)
+{
+    capacity_ = records;
+    AsciiValue v = first;
+    if (std::isnan(v.value) || fits(v))
+        bytes_ = room(form_, records);
+    else
+        widen(0, v); // the room in the form that holds v
+}
+
 double NarrowColumn::rawAt(size_t i) const
 {
     const uint8_t* const p = bytes_.get();
@@ -79,47 +89,119 @@ double NarrowColumn::rawAt(size_t i) const
     return 0.0;
 }
 
-void NarrowColumn::widen(size_t k, double v)
+AsciiValue NarrowColumn::decimalOf(double v)
 {
-    // The forms from the narrowest; each holds what those before it hold,
-    // but for Float32, which gives up the integers past 2^24 that Int32
-    // holds: those are looked at one by one.
-    constexpr Form Order[] = {Form::Bits, Form::Int16, Form::Int32, Form::Float32, Form::Float64};
-    const auto* at = std::find(std::begin(Order), std::end(Order), form_);
-    Form to = Form::Float64;
-    for (const Form* f = at + 1; f < std::end(Order); ++f) {
-        if (!holds(*f, v))
-            continue;
-        bool all = true;
-        if (*f == Form::Float32 && form_ == Form::Int32)
-            for (size_t i = zeroBefore_; i < k && all; ++i)
-                all = holds(*f, rawAt(i));
-        if (all) {
-            to = *f;
+    if (!std::isfinite(v))
+        return {v, 0, -1};
+    for (int d = 0; d <= MaxDecimals; ++d) {
+        const double scaled = v * PowersOfTen[d];
+        if (!(std::fabs(scaled) < 0x1p53))
             break;
-        }
+        const int64_t m = std::llround(scaled);
+        // The bits compared: -0 is no integer.
+        if (std::bit_cast<uint64_t>(double(m) / PowersOfTen[d]) == std::bit_cast<uint64_t>(v))
+            return {v, m, d};
     }
-    std::shared_ptr<uint8_t[]> wider = room(to, capacity_);
-    for (size_t i = 0; i < k; ++i)
-        storeAs(to, wider.get(), i, rawAt(i));
-    bytes_ = std::move(wider);
-    form_ = to;
+    return {v, 0, -1};
 }
 
-void NarrowColumn::putOther(size_t k, double v)
+bool NarrowColumn::fits(const AsciiValue& v) const
 {
-    if (!fits(v))
-        widen(k, v);
-    store(k, v);
+    switch (form_) {
+    case Form::Bits:
+        return v.value == 1.0 || (v.value == 0.0 && !std::signbit(v.value));
+    case Form::Int16:
+    case Form::Int32: {
+        if (v.decimals < 0 || v.decimals > decimals_ || (v.mantissa == 0 && std::signbit(v.value)))
+            return false;
+        const int64_t limit = form_ == Form::Int16 ? 32768 : int64_t(1) << 31;
+        if (v.mantissa < -limit || v.mantissa >= limit)
+            return false;
+        const int64_t m = integerOf(v);
+        return m >= -limit && m < limit;
+    }
+    case Form::Float32:
+        return std::fabs(v.value) <= double(std::numeric_limits<float>::max()) && double(float(v.value)) == v.value;
+    case Form::Float64:
+        return true;
+    }
+    return false;
+}
+
+void NarrowColumn::widen(size_t k, AsciiValue& v)
+{
+    // The forms from the narrowest, never back: a column of integers may
+    // take more decimals, or become 32-bit, where every value so far and
+    // v still fit; else floats, where each is one; else doubles.
+    const Form from = form_;
+    const int fromDecimals = decimals_;
+    const double fromDivisor = PowersOfTen[fromDecimals];
+    if (v.decimals < 0)
+        v = decimalOf(v.value);
+    const MinMax raw = rawRange(zeroBefore_, k);
+    Form to = Form::Float64;
+    int toDecimals = 0;
+    bool chosen = false;
+    const bool integers = from == Form::Bits || from == Form::Int16 || from == Form::Int32;
+    if (integers && v.decimals >= 0 && !(v.mantissa == 0 && std::signbit(v.value))) {
+        const int d = std::max(fromDecimals, v.decimals);
+        for (const Form f : {Form::Int16, Form::Int32}) {
+            if (d > MaxDecimals || (from == Form::Int32 && f == Form::Int16))
+                continue;
+            const double limit = f == Form::Int16 ? 32768.0 : 2147483648.0;
+            const double rescale = PowersOfTen[d - fromDecimals];
+            const double m = double(v.mantissa) * PowersOfTen[d - v.decimals];
+            const bool old = raw.empty() || (raw.lo * rescale >= -limit && raw.hi * rescale < limit);
+            if (old && m >= -limit && m < limit) {
+                to = f;
+                toDecimals = d;
+                chosen = true;
+                break;
+            }
+        }
+    }
+    if (!chosen && from != Form::Float64) {
+        // Floats, where v and every value so far is one; those of bits and
+        // of 16-bit integers without decimals always are.
+        const auto isFloat = [](double x) {
+            return std::fabs(x) <= double(std::numeric_limits<float>::max()) && double(float(x)) == x;
+        };
+        bool all = isFloat(v.value);
+        if (all && !(from == Form::Bits || from == Form::Float32 || (from == Form::Int16 && fromDecimals == 0)))
+            for (size_t i = zeroBefore_; i < k && all; ++i)
+                all = isFloat(rawAt(i) / fromDivisor);
+        if (all)
+            to = Form::Float32;
+    }
+    std::shared_ptr<uint8_t[]> wider = room(to, capacity_);
+    const bool toIntegers = to == Form::Int16 || to == Form::Int32;
+    const double rescale = toIntegers ? PowersOfTen[toDecimals - fromDecimals] : 1.0;
+    for (size_t i = 0; i < k; ++i)
+        storeRaw(to, wider.get(), i, toIntegers ? rawAt(i) * rescale : rawAt(i) / fromDivisor);
+    bytes_ = std::move(wider);
+    form_ = to;
+    decimals_ = toIntegers ? toDecimals : 0;
+}
+
+void NarrowColumn::putOther(size_t k, AsciiValue v)
+{
+    if (!fits(v)) {
+        if (v.decimals < 0)
+            v = decimalOf(v.value);
+        if (!fits(v))
+            widen(k, v);
+    }
+    const bool integers = form_ == Form::Int16 || form_ == Form::Int32;
+    storeRaw(form_, bytes_.get(), k, integers ? double(integerOf(v)) : v.value);
 }
 
 void NarrowColumn::putMissing(size_t k)
 {
     if (k > zeroBefore_) {
-        store(k, rawAt(k - 1));
+        storeRaw(form_, bytes_.get(), k, rawAt(k - 1));
         return;
     }
-    store(k, 0.0);
+    storeRaw(form_, bytes_.get(), k, 0.0);
     zeroBefore_ = k + 1;
 }
 
@@ -131,6 +213,7 @@ RecordWords NarrowColumn::words(double a, double b) const
     w.a = a;
     w.b = b;
     w.format = form_;
+    w.divisor = PowersOfTen[decimals_];
     w.zeroBefore = zeroBefore_;
     return w;
 }
@@ -207,8 +290,10 @@ CurveEnvelope NarrowColumn::envelope(size_t count, size_t blockPoints, double a,
         const MinMax raw = rawRange(first, last);
         MinMax range;
         if (!raw.empty()) {
-            range.add(a * raw.lo + b);
-            range.add(a * raw.hi + b);
+            // As RecordWords::at gives them: the integer over its power of ten first.
+            const double divisor = PowersOfTen[decimals_];
+            range.add(a * (divisor == 1.0 ? raw.lo : raw.lo / divisor) + b);
+            range.add(a * (divisor == 1.0 ? raw.hi : raw.hi / divisor) + b);
         }
         if (first < zeroBefore_)
             range.add(0.0);

@@ -216,7 +216,7 @@ bool TFormComtrade::applyRecording(ComtradeRecording read)
     }
 
     // The lists point into AllChannels, so it is filled whole first.
-    AllChannels = std::move(read.channels);
+    AllChannels = read.channels.toVector();
     AnalogChannels.reserve(AllChannels.size());
     for (const TChannel& channel : AllChannels)
         (channel.Kind == 0 ? AnalogChannels : DigitalChannels).push_back(&channel);

@@ -549,6 +549,97 @@ TEST(ComtradeReader, AsciiValuesPlayAsTheirTextReads)
     }
 }
 
+// A column of decimals is held as integers over a power of ten where that
+// gives every value back bit for bit: 16-bit integers while they fit, else
+// 32-bit; a column of more decimals than a 32-bit integer holds, or with a
+// -0 or a value of many digits beside them, keeps doubles. Exponents are
+// held by the value they read as. Each column's texts are repeated over
+// many records, the values checked against strtod's reading.
+struct DecimalColumnCase {
+    const char* name;
+    std::vector<std::string> texts;
+    size_t bits; // what a value takes
+};
+
+class ComtradeDecimalColumn : public testing::TestWithParam<DecimalColumnCase> {};
+
+TEST_P(ComtradeDecimalColumn, IsHeldNarrowAndPlaysTheTextsDoubles)
+{
+    const DecimalColumnCase& c = GetParam();
+    constexpr size_t Records = 2000;
+    QByteArray data;
+    std::vector<std::string> written;
+    for (size_t k = 0; k < Records; ++k) {
+        written.push_back(c.texts[k % c.texts.size()]);
+        data += QByteArray::number(qulonglong(k + 1)) + ',' + QByteArray::number(qulonglong(k * 1000)) + ','
+                + QByteArray::fromStdString(written.back()) + '\n';
+    }
+    const ComtradeRecording r = read(configuration("1,1A,0D", {"1,C,A,,V,1,-0.0,0,-32767,32767"}, "ASCII",
+                                                   {QStringLiteral("1000,%1").arg(Records)}),
+                                     data);
+    ASSERT_EQ(r.outcome, Outcome::Read) << r.stoppedLine << " " << text(r.stoppedValue);
+    ASSERT_EQ(r.series.size(), 1u);
+    ASSERT_EQ(r.series[0]->size(), Records);
+    EXPECT_EQ(r.series[0]->valueBits(), c.bits);
+    std::vector<double> run(Records), keys(Records);
+    r.series[0]->points(0, Records, keys.data(), run.data());
+    for (size_t k = 0; k < Records; ++k) {
+        const double expected = std::strtod(written[k].c_str(), nullptr);
+        ASSERT_EQ(std::bit_cast<uint64_t>(r.series[0]->value(k)), std::bit_cast<uint64_t>(expected))
+            << k << ": \"" << written[k] << "\" plays " << r.series[0]->value(k);
+        ASSERT_EQ(std::bit_cast<uint64_t>(run[k]), std::bit_cast<uint64_t>(expected)) << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComtradeDecimalColumn,
+    testing::Values(
+        DecimalColumnCase{"TwoDecimals", {"123.45", "-0.07", "300.00", "-327.68", "0.10", "5.5"}, 16},
+        DecimalColumnCase{"SignsAndPoints", {"+1.25", ".5", "5.", "-.75", "007.50", "-3"}, 16},
+        // More places part way: the column takes them, its values so far rescaled.
+        DecimalColumnCase{"MorePlacesLater", {"1", "1.5", "1.25", "1.125", "-2.0625"}, 16},
+        DecimalColumnCase{"PastSixteenBits", {"1234.56", "-21474836.48", "0.01"}, 32},
+        DecimalColumnCase{"NineDecimals", {"0.000000001", "-2.147483648"}, 32},
+        // Exponents hold as the value they read as.
+        DecimalColumnCase{"Exponents", {"1e2", "2.5E-1", "-1.5e+2", "12.75"}, 16},
+        // -0 is no integer; nor do more places than a 32-bit integer holds.
+        DecimalColumnCase{"NegativeZero", {"0.1", "-0.0"}, 64},
+        DecimalColumnCase{"TooManyPlaces", {"0.0000000001", "1.5"}, 64},
+        DecimalColumnCase{"ManyDigits", {"0.30000000000000004", "3.14159265358979"}, 64},
+        DecimalColumnCase{"PastThirtyTwoBits", {"123456789.12", "1.5"}, 64},
+        // A float holds these: no decimals needed.
+        DecimalColumnCase{"FloatsPastInt32", {"0.5", "1099511627776"}, 32}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An ASCII recording's size is bound by its file's, not by a count of its
+// values: 1000 channels of 67,109 records hold more than 2^26 values (here
+// empty fields, missing samples, but for the last channel's 1s).
+TEST(ComtradeReader, AsciiRecordingPastTwoToTheTwentySixValuesIsRead)
+{
+    constexpr size_t Channels = 1000;
+    constexpr size_t Records = (size_t(1) << 26) / Channels + 1;
+    QStringList channels;
+    for (size_t c = 1; c <= Channels; ++c)
+        channels << QStringLiteral("%1,C,A,,V,1,0,0,-32767,32767").arg(c);
+    const QByteArray line = "1," + QByteArray(Channels, ',') + "1\n";
+    QByteArray data;
+    data.reserve(line.size() * qsizetype(Records));
+    for (size_t k = 0; k < Records; ++k)
+        data += line;
+    const ComtradeRecording r =
+        read(configuration(QStringLiteral("%1,%1A,0D").arg(Channels), channels, "ASCII",
+                           {QStringLiteral("1000,%1").arg(Records)}),
+             data);
+    ASSERT_EQ(r.outcome, Outcome::Read) << text(r.message);
+    ASSERT_GT(Channels * Records, size_t(1) << 26);
+    ASSERT_EQ(r.series.size(), Channels);
+    EXPECT_EQ(r.series[0]->size(), Records);
+    EXPECT_EQ(r.missingSamples, (Channels - 1) * Records);
+    EXPECT_EQ(r.series[0]->value(Records - 1), 0.0);
+    EXPECT_EQ(r.series[Channels - 1]->value(Records - 1), 1.0);
+    EXPECT_EQ(r.series[Channels - 1]->valueBits(), 1u);
+}
+
 // ---------------------------------------------------------------- BINARY data
 
 TEST(ComtradeReader, BinaryStatusWordsHoldSixteenChannelsEach)
@@ -886,7 +977,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         StorageCase{"ThirtyTwoBits", {"100000", "-2000000", "2147483647", "-2147483648"}, {"1", "0", "1", "0"}},
         StorageCase{"Fractions", {"0.5", "-2.25", "1e3", "+7.0"}, {"0", "1", "0", "1"}},
-        // No float holds these: the channel keeps them as doubles.
+        // No float holds these.
         StorageCase{"FractionsNoFloatHolds", {"0.1", "12.345", "-1e-7"}, {"0", "1", "0"}},
         StorageCase{"PastTwoToTheTwentyFourBesideAFraction", {"16777217", "0.5"}, {"0", "1"}},
         StorageCase{"BeyondInt32", {"3000000000", "-1e15", "123456789012345678", "99999999999999999999", "4e300"},
@@ -1486,6 +1577,14 @@ TEST(RecordedSeries, FindsKeysWithTheShiftAndRangesOverAnySpan)
 
 // ---------------------------------------------------------------- files
 
+// Whether a configuration's revision marks a missing analog sample 99999
+// (1999 on): the third field of its first line.
+bool revisionMissing(const QByteArray& cfg)
+{
+    const QList<QByteArray> first = cfg.left(cfg.indexOf('\n')).split(',');
+    return first.size() >= 3 && first[2].trimmed().left(4).toInt() >= 1999;
+}
+
 class ComtradeFiles : public testing::Test {
 protected:
     QString path(const QString& name) const { return dir_.filePath(name); }
@@ -1932,6 +2031,87 @@ INSTANTIATE_TEST_SUITE_P(
         RealCase{"Wisp.Comtrade/3.cfg", "W2D-C60-1    ", "520                 ,1999", 88, 24, 64, 8, "SRC 1  Vag Mag",
                  "kV", 1360, 0, 1.698295, {{0, 0, 0.033201}, {8, 0, 195.05144808}, {24 + 50, 0, 1}, {24 + 49, 0, 0}}}),
     [](const auto& info) { return "File" + std::to_string(info.index); });
+
+// Every value of the ASCII recordings of the field plays bit for bit as
+// the number its field reads as (strtod), a x value + b for an analog
+// channel: as the recorders wrote them, and with each value written as a
+// decimal of two places (67707 as 677.07), the columns then held as
+// integers over 100. A missing field plays the channel's last value.
+class ComtradeRealAsciiValues : public ComtradeFiles, public testing::WithParamInterface<const char*> {};
+
+TEST_P(ComtradeRealAsciiValues, PlayAsTheirFieldsRead)
+{
+    const QString source = QStringLiteral(KELVARY_COMTRADE_DIR "/") + GetParam();
+    QFile cfgFile(source), datFile(comtradeDataPath(source));
+    ASSERT_TRUE(cfgFile.open(QIODevice::ReadOnly) && datFile.open(QIODevice::ReadOnly));
+    const QByteArray cfg = cfgFile.readAll(), dat = datFile.readAll();
+    // A field with a point put two places before its end.
+    const auto decimal = [](QByteArray field) {
+        field = field.trimmed();
+        if (field.isEmpty() || field == "99999")
+            return field;
+        const bool negative = field.startsWith('-');
+        QByteArray digits = negative ? field.mid(1) : field;
+        while (digits.size() < 3)
+            digits.prepend('0');
+        return (negative ? QByteArray("-") : QByteArray()) + digits.left(digits.size() - 2) + '.' + digits.right(2);
+    };
+    for (const bool decimals : {false, true}) {
+        SCOPED_TRACE(decimals ? "as decimals" : "as written");
+        // The record lines, up to the first without a comma.
+        std::vector<QList<QByteArray>> records;
+        QByteArray data;
+        for (QByteArray line : dat.split('\n')) {
+            const bool endMark = line.contains('\x1a');
+            line = line.left(endMark ? line.indexOf('\x1a') : line.size());
+            while (line.endsWith('\r'))
+                line.chop(1);
+            if (line.trimmed().isEmpty())
+                continue;
+            if (!line.contains(','))
+                break;
+            QList<QByteArray> fields = line.split(',');
+            if (decimals)
+                for (qsizetype f = 2; f < fields.size(); ++f)
+                    fields[f] = decimal(fields[f]);
+            data += fields.join(',') + "\r\n";
+            records.push_back(fields);
+            if (endMark)
+                break;
+        }
+        write("rec.cfg", cfg);
+        write("rec.dat", data);
+        const ComtradeRecording r = readComtrade(path("rec.cfg"));
+        ASSERT_EQ(r.outcome, Outcome::Read) << text(r.message);
+        ASSERT_EQ(r.series.size(), r.channels.size());
+        const bool ninesMissing = revisionMissing(cfg);
+        for (size_t s = 0; s < r.series.size(); ++s) {
+            const TChannel& c = r.channels[s];
+            const RecordedSeries& series = *r.series[s];
+            ASSERT_GT(series.size(), 0u);
+            ASSERT_LE(series.size(), records.size());
+            if (decimals && c.Kind == 0)
+                EXPECT_LE(series.valueBits(), 32u) << "channel " << s;
+            double last = 0.0;
+            for (size_t k = 0; k < series.size(); ++k) {
+                const QByteArray field = records[k].value(qsizetype(s) + 2).trimmed();
+                const double v = std::strtod(field.constData(), nullptr);
+                const bool missing = field.isEmpty() || (ninesMissing && c.Kind == 0 && v == 99999.0);
+                if (!missing)
+                    last = c.Kind == 0 ? c.Multiplier * v + c.Offset : v;
+                ASSERT_EQ(std::bit_cast<uint64_t>(series.value(k)), std::bit_cast<uint64_t>(last))
+                    << "channel " << s << " record " << k << ": \"" << field.toStdString() << "\" plays "
+                    << series.value(k) << " for " << last;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ComtradeRealAsciiValues,
+                         testing::Values("python-comtrade/sample_ascii.cfg", "python-comtrade/sample_ascii_utf-8.cfg",
+                                         "python-comtrade/sample_sub_char.cfg", "COMTRADE.jl/1991-ascii-sel.cfg",
+                                         "COMTRADE.jl/1999-ascii-pq.cfg"),
+                         [](const auto& info) { return "File" + std::to_string(info.index); });
 
 // 2013 FLOAT32, 301 records. The stamps step 10 us while the table says
 // 100 Hz and the trigger lies 1.5 s after the start: the table's times,

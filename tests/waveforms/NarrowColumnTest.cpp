@@ -31,6 +31,7 @@ struct FormCase {
     const char* name;
     std::vector<double> values; // NaN: missing
     Form form;
+    int decimals = 0; // of a column of integers
 };
 
 class NarrowColumnForm : public testing::TestWithParam<FormCase> {};
@@ -50,6 +51,7 @@ TEST_P(NarrowColumnForm, IsTheNarrowestThatGivesEveryValueBack)
         ++k;
     }
     EXPECT_EQ(column.form(), c.form);
+    EXPECT_EQ(column.decimals(), c.decimals);
     // a 1 and b -0: each value itself, a zero's sign too; a missing one
     // is the last before it.
     const RecordWords w = column.words(1.0, -0.0);
@@ -66,12 +68,21 @@ INSTANTIATE_TEST_SUITE_P(
                     FormCase{"Int16", {1, -32768, 32767, Missing, 2}, Form::Int16},
                     FormCase{"Int32", {32768, -2147483648.0, 2147483647.0}, Form::Int32},
                     FormCase{"Float32", {0.5, -2.25, 16777216, 0x1p127}, Form::Float32},
-                    // Fractions, then an integer no float holds; and the other way round.
-                    FormCase{"FractionThenPast2To24", {0.5, 16777217}, Form::Float64},
-                    FormCase{"Past2To24ThenFraction", {16777217, 0.5}, Form::Float64},
+                    // Fractions, then an integer no float holds; and the other way round:
+                    // decimals of a 32-bit integer.
+                    FormCase{"FractionThenPast2To24", {0.5, 16777217}, Form::Int32, 1},
+                    FormCase{"Past2To24ThenFraction", {16777217, 0.5}, Form::Int32, 1},
+                    // Decimals, rescaled as more places come, 32-bit past 16.
+                    FormCase{"Decimals", {123.45, -0.07, 300, -327.68}, Form::Int16, 2},
+                    FormCase{"MorePlacesLater", {1.5, Missing, 1.25, 1.125}, Form::Int16, 3},
+                    FormCase{"DecimalsPast16Bits", {1.5, 1234.56}, Form::Int32, 2},
+                    FormCase{"DecimalsThenNegativeZero", {0.1, -0.0}, Form::Float64},
+                    FormCase{"TooManyPlaces", {0.5, 1e-10}, Form::Float64},
+                    FormCase{"DecimalsPastInt32", {0.25, 123456789.5}, Form::Float64},
                     // Past 2^24 but every one a float: no double is needed.
                     FormCase{"Int32ThenFloat", {16777216 * 4.0, 0.25}, Form::Float32},
-                    FormCase{"NotAFloat", {0.1}, Form::Float64},
+                    FormCase{"NotAFloatButADecimal", {0.1}, Form::Int16, 1},
+                    FormCase{"NeitherFloatNorDecimal", {1.0 / 3}, Form::Float64},
                     FormCase{"BeyondInt32", {4294967296.0 * 3}, Form::Float32},
                     FormCase{"BeyondInt32AndFloat", {3000000001.0}, Form::Float64},
                     FormCase{"Huge", {1e300}, Form::Float64},
@@ -80,6 +91,38 @@ INSTANTIATE_TEST_SUITE_P(
                     // Missing values take the last one's form, never wider.
                     FormCase{"MissingOnly", {Missing, Missing}, Form::Bits}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A column begun for its first value takes the form that holds it at
+// once, and plays every value after it as a column grown from bits does.
+TEST(NarrowColumn, BegunForItsFirstValueTakesItsForm)
+{
+    const struct {
+        AsciiValue first;
+        Form form;
+        int decimals;
+    } cases[] = {{{1.0, 1, 0}, Form::Bits, 0},
+                 {{Missing, 0, -1}, Form::Bits, 0},
+                 {{-7.0, -7, 0}, Form::Int16, 0},
+                 {{123.45, 12345, 2}, Form::Int16, 2},
+                 {{1234.56, 123456, 2}, Form::Int32, 2},
+                 {{1e300, 0, -1}, Form::Float64, 0}};
+    for (const auto& c : cases) {
+        NarrowColumn column;
+        column.begin(3, c.first);
+        std::isnan(c.first.value) ? column.putMissing(0) : column.put(0, c.first);
+        column.put(1, 0.5);
+        column.putMissing(2);
+        const RecordWords w = column.words(1.0, -0.0);
+        const double first = std::isnan(c.first.value) ? 0.0 : c.first.value;
+        EXPECT_EQ(bitsOf(w.at(0)), bitsOf(first)) << first;
+        EXPECT_EQ(w.at(1), 0.5);
+        EXPECT_EQ(w.at(2), 0.5);
+        NarrowColumn fresh;
+        fresh.begin(1, c.first);
+        EXPECT_EQ(fresh.form(), c.form) << first;
+        EXPECT_EQ(fresh.decimals(), c.decimals) << first;
+    }
+}
 
 TEST(NarrowColumn, MissingValuesBeforeTheFirstPlayZero)
 {
@@ -105,20 +148,25 @@ TEST(NarrowColumn, MissingValuesBeforeTheFirstPlayZero)
 TEST(NarrowColumn, EnvelopeBlocksHoldTheirScaledValues)
 {
     // A negative a turns the order of the raw values round.
-    for (const Form form : {Form::Bits, Form::Int16, Form::Int32, Form::Float32, Form::Float64}) {
+    // A column of decimals (Int16 of 2 places) too.
+    const std::pair<Form, int> forms[] = {{Form::Bits, 0},    {Form::Int16, 0},   {Form::Int16, 2},
+                                          {Form::Int32, 0},   {Form::Float32, 0}, {Form::Float64, 0}};
+    for (const auto& [form, decimals] : forms) {
         NarrowColumn column;
         column.reserve(1000, 0);
         std::vector<double> raw;
         for (size_t k = 0; k < 1000; ++k) {
             const double base = form == Form::Bits ? double((k / 7) % 2) : double(int(k % 61) - 30);
             const double v = form == Form::Int32     ? base * 100000
-                             : form == Form::Float32 ? base + 0.5
-                             : form == Form::Float64 ? base + 0.1
+                             : form == Form::Float32 ? base + 1.0 / 1024 // more places than a column of integers holds
+                             : form == Form::Float64 ? base + 1.0 / 3
+                             : decimals == 2         ? base + 0.01 * double(k % 7)
                                                      : base;
             raw.push_back(v);
             column.put(k, v);
         }
         ASSERT_EQ(column.form(), form);
+        ASSERT_EQ(column.decimals(), decimals);
         const CurveEnvelope e = column.envelope(1000, 64, -0.75, 3.0);
         for (size_t b = 0; b < e.blockCount(); ++b) {
             MinMax expected;

@@ -295,7 +295,6 @@ std::vector<TextCase> textCases()
         {"ComplexMode", "Displaying1", [](W w) { return w.RadioShowSet->text(); }},
         {"ComplexMode", "Displaying2", [](W w) { return w.RadioShowResult->text(); }},
         // The reader's and the playback's messages.
-        {"Digigrams", "RecordTooLarge", [](W) { return comtradeTexts()->RecordTooLarge; }},
         {"Digigrams", "DataShorterThanRecord", [](W) { return comtradeTexts()->DataShorterThanRecord; }},
         {"Digigrams", "WrongChannelCount", [](W) { return comtradeTexts()->WrongChannelCount; }},
         {"Digigrams", "FormatNotSupported", [](W) { return comtradeTexts()->FormatNotSupported; }},
