@@ -45,9 +45,19 @@ namespace {
 // part and was drawn again after every part). Half as costly again fails.
 constexpr int CountedChannels = int(MaxChannels) / 10;
 constexpr double ListingLimitRatio = 1.45;
-// The most pages of memory one event of the 100,000 channels' listing may
-// touch afresh (see its check).
+// The most pages of memory one event of the 100,000 channels' listing, and
+// of a reopen during it, may touch afresh (see their checks).
 constexpr long ListingPageFaultLimit = 768;
+constexpr long ReopenPageFaultLimit = 256;
+
+// Fails the step when one of its events touched more than limit pages afresh.
+void checkPageFaults(benchmark::State& state, const std::string& step, const StepFigures& f, long limit)
+{
+    if (f.mostPageFaults > limit)
+        failBenchmarkCheck(state, step + ": an event touched " + std::to_string(f.mostPageFaults)
+                                      + " pages afresh (" + f.mostFaultsEvent + "), not at most "
+                                      + std::to_string(limit));
+}
 
 // 100 s at 10 kHz, both channels: a million points a channel on the data
 // chart and a million ticks an output, resampled off the window's thread.
@@ -365,13 +375,15 @@ static void BM_DigigramsWindowManyChannels(benchmark::State& state)
     // (glibc's moving threshold for mapped blocks), one event took 1049
     // pages at fifty thousand rows, 10-20 ms idle and up to 111 ms beside
     // stress-ng; grown in place (platform/MemoryPolicy.h), the most is
-    // 529-536 pages (the grid's layout once its rows are all there, or a
-    // part that adds rows).
-    if (opened.mostPageFaults > ListingPageFaultLimit)
-        failBenchmarkCheck(state, "opening and listing 100,000 channels: an event touched "
-                                      + std::to_string(opened.mostPageFaults) + " pages afresh ("
-                                      + opened.mostFaultsEvent + "), not at most "
-                                      + std::to_string(ListingPageFaultLimit));
+    // 529-536 pages (a part that adds rows). The read's hand-over once
+    // copied the 100,000 channels' records: 3516 pages, 65 ms.
+    checkPageFaults(state, "opening and listing 100,000 channels", opened, ListingPageFaultLimit);
+    // 90-92 pages; 529-532 while the read's progress bar took its room
+    // from the chart when shown and gave it back when hidden, the chart's
+    // drawing buffers made anew at each new size (8-24 ms idle, 83 ms once
+    // beside stress-ng).
+    checkPageFaults(state, "opening another recording while 100,000 channels are listed", reopened,
+                    ReopenPageFaultLimit);
     // The window's read of the second recording once waited 33-68 ms on an
     // idle machine for the shared recordings' lock, held while the first
     // recording's 100,000 channels were copied for the read it cancelled.

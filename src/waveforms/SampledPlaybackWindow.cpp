@@ -237,6 +237,13 @@ QProgressBar* SampledPlaybackWindow::addBuildBar(BackgroundBuild* build, QWidget
     auto* bar = new QProgressBar(parent);
     bar->setObjectName(name);
     bar->setRange(0, 1000);
+    // Its room is kept while it is hidden: a chart beside it would otherwise
+    // be laid out anew each time a read starts and ends, its drawing buffers
+    // made again at the new size (some 530 pages of fresh memory, 8-24 ms of
+    // the window's thread, 83 ms once on a busy machine).
+    QSizePolicy policy = bar->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    bar->setSizePolicy(policy);
     bar->hide();
     buildBars_.emplace_back(build, bar);
     return bar;

@@ -57,7 +57,7 @@ public:
     QString className() const override { return QStringLiteral("TFormComtrade"); }
 
     // ---- the recording (what the last read gave).
-    std::vector<TChannel> AllChannels;             // every channel line, in file order
+    ChannelRecords AllChannels;                    // every channel line, in file order (the read's own)
     std::vector<const TChannel*> AnalogChannels;   // into AllChannels, in file order
     std::vector<const TChannel*> DigitalChannels;  // into AllChannels, in file order
     QString StationName;                           // as read, before any OEM decoding

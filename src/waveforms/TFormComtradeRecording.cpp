@@ -215,8 +215,10 @@ bool TFormComtrade::applyRecording(ComtradeRecording read)
         show("LabeledEditCountD", QString::number(DigitalCount));
     }
 
-    // The lists point into AllChannels, so it is filled whole first.
-    AllChannels = read.channels.toVector();
+    // The lists point into AllChannels, so it is filled whole first: the
+    // read's records themselves, shared, since copying a hundred thousand
+    // of them would hold the window's thread (65 ms, 14 MB of fresh pages).
+    AllChannels = read.channels;
     AnalogChannels.reserve(AllChannels.size());
     for (const TChannel& channel : AllChannels)
         (channel.Kind == 0 ? AnalogChannels : DigitalChannels).push_back(&channel);
@@ -292,7 +294,7 @@ void TFormComtrade::clearRecording()
     // made for them.
     constexpr size_t FreedHereValues = 4'000'000;
     if (AllChannels.size() > 1000 || recording_.countedSamples * AllChannels.size() > FreedHereValues)
-        letGoAside(std::make_shared<std::pair<std::vector<TChannel>, ComtradeRecording>>(std::move(AllChannels),
+        letGoAside(std::make_shared<std::pair<ChannelRecords, ComtradeRecording>>(std::move(AllChannels),
                                                                                          std::move(recording_)));
     AllChannels.clear();
     recording_ = ComtradeRecording{};
