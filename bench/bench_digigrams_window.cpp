@@ -366,8 +366,9 @@ static void BM_DigigramsWindowManyChannels(benchmark::State& state)
     // The longest event 15-28 ms at load 6-38 when rows came 5,000 ahead
     // and every text was measured (a part adding rows 21-37 ms); 20-26 ms
     // at load 18-52 with rows a thousand ahead and texts measured only
-    // where they may widen their column; 8.7-10.5 ms at load 2-6 once
-    // the grids' tables of cells grew in place (below).
+    // where they may widen their column; 8-13 ms idle once the grids'
+    // tables of cells grew in place (below), at most 22 ms of any step
+    // here beside stress-ng --cpu 32, under nice -n 15 too.
     checkWindowThread(state, "open", "opening and listing 100,000 channels", opened);
     // No event of the listing touches more than this many pages of memory
     // afresh: a count that no load changes. Its grids' tables of cells
