@@ -249,6 +249,58 @@ struct ProtocolTabsTest : ::testing::Test {
         tabs.ActionPrintProtocolExecute();
         tabs.settlePrint();
     }
+    // A protocol of several printed pages.
+    void createPages()
+    {
+        QString text;
+        for (int line = 1; line <= 400; ++line)
+            text += QStringLiteral("Line %1\\par ").arg(line);
+        create(text);
+    }
+    // The print dialog answers with a PDF printer writing to pdf.
+    void printTo(const QString& pdf)
+    {
+        dialogs.onPrinter = [pdf](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        };
+    }
+    // "Печать протокола", the print held before its second page until
+    // goOnPrinting(): that print's progress box (nullptr, a failure, when
+    // the print or its box never came).
+    QProgressDialog* printHeldAtSecondPage()
+    {
+        tabs.beforePrintedPage = [this](int page) {
+            if (page == 2) {
+                atSecondPage_.release();
+                goOn_.acquire();
+            }
+        };
+        const QWidgetList boxesBefore = QApplication::topLevelWidgets();
+        tabs.ActionPrintProtocolExecute();
+        if (!atSecondPage_.tryAcquire(1, 60000)) {
+            ADD_FAILURE() << "the print never reached its second page";
+            return nullptr;
+        }
+        // The window answers meanwhile; the box shows the print's pages.
+        QCoreApplication::processEvents();
+        // This print's box: one closed before may not have gone yet.
+        QProgressDialog* progress = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == QStringLiteral("PrintProgress") && !boxesBefore.contains(widget))
+                progress = qobject_cast<QProgressDialog*>(widget);
+        EXPECT_NE(progress, nullptr);
+        return progress;
+    }
+    // The held print goes on, until it has ended.
+    void goOnPrinting()
+    {
+        goOn_.release();
+        tabs.settlePrint();
+        tabs.beforePrintedPage = nullptr;
+        QCoreApplication::processEvents();
+    }
     // "Сохранить все в один", until the joined file is written (or refused).
     void saveAllInOne()
     {
@@ -282,6 +334,7 @@ struct ProtocolTabsTest : ::testing::Test {
     ScriptedDialogs dialogs;
     QAction save, close, saveAsOne, print;
     ProtocolTabs tabs{texts};
+    QSemaphore atSecondPage_, goOn_;
 };
 
 } // namespace
@@ -619,11 +672,7 @@ TEST_F(ProtocolTabsTest, SaveAllInOneGivesEachProtocolItsPages)
         // A page per protocol when the joined file is printed.
         ASSERT_TRUE(open(joined));
         const QString pdf = path(QStringLiteral("joined-%1.pdf").arg(documents));
-        dialogs.onPrinter = [&](QPrinter& printer) {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(pdf);
-            return true;
-        };
+        printTo(pdf);
         printAndWait();
         EXPECT_EQ(pdfPages(pdf), documents);
     }
@@ -751,11 +800,7 @@ TEST_F(ProtocolTabsTest, PrintedProtocolShowsItsPicture)
     EXPECT_EQ(shown(), QStringLiteral("before\n\uFFFC\nafter"));
 
     const QString pdf = path(QStringLiteral("picture.pdf"));
-    dialogs.onPrinter = [&](QPrinter& printer) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        return true;
-    };
+    printTo(pdf);
     printAndWait();
     const QList<PdfPage> pages = pdfPageList(pdf);
     ASSERT_EQ(pages.size(), 1);
@@ -857,11 +902,7 @@ TEST_F(ProtocolTabsTest, PrintingKeepsThePaperAndOrientationChosenForIt)
     tabs.PageSetup.MarginTop = 8000;
     tabs.PageSetup.MarginBottom = 8000;
     const QString none = path(QStringLiteral("none.pdf"));
-    dialogs.onPrinter = [&](QPrinter& printer) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(none);
-        return true;
-    };
+    printTo(none);
     printAndWait();
     EXPECT_FALSE(QFile::exists(none));
     EXPECT_EQ(dialogs.errors(), QStringList{"Поля страницы не помещаются на выбранной бумаге."});
@@ -873,11 +914,7 @@ TEST_F(ProtocolTabsTest, PrintingToAnUnwritableFileIsReported)
 {
     create(QStringLiteral("to print"));
     const QString unwritable = path(QStringLiteral("no-such-folder/protocol.pdf"));
-    dialogs.onPrinter = [&](QPrinter& printer) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(unwritable);
-        return true;
-    };
+    printTo(unwritable);
     printAndWait();
     EXPECT_FALSE(QFile::exists(unwritable));
     EXPECT_EQ(dialogs.errors(),
@@ -915,11 +952,7 @@ TEST_P(ProtocolTabsOnAFullDisk, PrintingToAPdfIsReportedAndKeepsTheOldPdf)
     const QByteArray old("%PDF-1.4\n% the protocol printed before\n%%EOF\n");
     ASSERT_TRUE(disk.writeFile(QStringLiteral("protocol.pdf"), old));
     const QString target = disk.path(QStringLiteral("protocol.pdf"));
-    dialogs.onPrinter = [&](QPrinter& printer) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(target);
-        return true;
-    };
+    printTo(target);
 
     // A picture of noise, which no compression makes smaller than the disk.
     QImage noise(600, 600, QImage::Format_RGB32);
@@ -1550,10 +1583,7 @@ TEST_F(ProtocolTabsTest, ProtocolsAreLaidOutOnceAndNeverAgainOnASwitch)
 // and leaves the protocols as they were; the next print writes it whole.
 TEST_F(ProtocolTabsTest, ACancelledPrintWritesNoFile)
 {
-    QString text;
-    for (int line = 1; line <= 400; ++line)
-        text += QStringLiteral("Line %1\\par ").arg(line);
-    create(text);
+    createPages();
     const QByteArray before = tabs.stream(0).bytes();
     const QString pdf = path(QStringLiteral("protocol.pdf"));
     const QByteArray old("%PDF-1.4\n% printed before\n%%EOF\n");
@@ -1562,38 +1592,16 @@ TEST_F(ProtocolTabsTest, ACancelledPrintWritesNoFile)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(old);
     }
-    dialogs.onPrinter = [&](QPrinter& printer) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        return true;
-    };
+    printTo(pdf);
     // The print waits before its second page until the test has cancelled.
-    QSemaphore atSecondPage, goOn;
-    tabs.beforePrintedPage = [&](int page) {
-        if (page == 2) {
-            atSecondPage.release();
-            goOn.acquire();
-        }
-    };
-    const QWidgetList boxesBefore = QApplication::topLevelWidgets();
-    tabs.ActionPrintProtocolExecute();
+    QProgressDialog* progress = printHeldAtSecondPage();
     EXPECT_TRUE(tabs.printing());
-    ASSERT_TRUE(atSecondPage.tryAcquire(1, 60000));
-    // The window answers meanwhile; the box shows the print's pages.
-    QCoreApplication::processEvents();
-    // This print's box: one closed before may not have gone yet.
-    QProgressDialog* progress = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->objectName() == QStringLiteral("PrintProgress") && !boxesBefore.contains(widget))
-            progress = qobject_cast<QProgressDialog*>(widget);
     ASSERT_NE(progress, nullptr);
     const QPointer<QProgressDialog> box = progress;
     auto* cancel = progress->findChild<QPushButton*>();
     ASSERT_NE(cancel, nullptr);
     cancel->click();
-    goOn.release();
-    tabs.settlePrint();
-    QCoreApplication::processEvents();
+    goOnPrinting();
     EXPECT_FALSE(tabs.printing());
     EXPECT_TRUE(box.isNull() || !box->isVisible());
     EXPECT_EQ(readAll(pdf), old);
@@ -1603,7 +1611,6 @@ TEST_F(ProtocolTabsTest, ACancelledPrintWritesNoFile)
     EXPECT_EQ(tabs.stream(0).bytes(), before);
     EXPECT_TRUE(tabs.stream(0).Modified);
 
-    tabs.beforePrintedPage = nullptr;
     printAndWait();
     EXPECT_GE(pdfPages(pdf), 5);
     EXPECT_TRUE(dialogs.errors().isEmpty());
@@ -1614,40 +1621,16 @@ TEST_F(ProtocolTabsTest, ACancelledPrintWritesNoFile)
 TEST_F(ProtocolTabsTest, ThePrintsTextsFollowTheLanguageFile)
 {
     texts.loadMessages(IniFile(QStringLiteral(KELVARY_SOURCE_DIR "/Languages/English.ini")));
-    QString text;
-    for (int line = 1; line <= 400; ++line)
-        text += QStringLiteral("Line %1\\par ").arg(line);
-    create(text);
-    const QString pdf = path(QStringLiteral("protocol.pdf"));
-    dialogs.onPrinter = [&](QPrinter& printer) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        return true;
-    };
-    QSemaphore atSecondPage, goOn;
-    tabs.beforePrintedPage = [&](int page) {
-        if (page == 2) {
-            atSecondPage.release();
-            goOn.acquire();
-        }
-    };
-    const QWidgetList boxesBefore = QApplication::topLevelWidgets();
-    tabs.ActionPrintProtocolExecute();
-    ASSERT_TRUE(atSecondPage.tryAcquire(1, 60000));
-    QProgressDialog* progress = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->objectName() == QStringLiteral("PrintProgress") && !boxesBefore.contains(widget))
-            progress = qobject_cast<QProgressDialog*>(widget);
+    createPages();
+    printTo(path(QStringLiteral("protocol.pdf")));
+    QProgressDialog* progress = printHeldAtSecondPage();
     ASSERT_NE(progress, nullptr);
     EXPECT_TRUE(progress->labelText().startsWith(QStringLiteral("Printing the report")))
         << progress->labelText().toStdString();
     auto* cancel = progress->findChild<QPushButton*>();
     ASSERT_NE(cancel, nullptr);
     EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
-    goOn.release();
-    tabs.beforePrintedPage = nullptr;
-    tabs.settlePrint();
-    QCoreApplication::processEvents();
+    goOnPrinting();
     EXPECT_TRUE(dialogs.errors().isEmpty());
 
     // A4 portrait is 297 mm high.
