@@ -164,17 +164,14 @@ void MainWindowTexts::loadDialogs(const IniFile& language)
 
 void MainWindowTexts::loadMessages(const IniFile& language)
 {
-    const QString strings = QStringLiteral("Strings");
-    ComtradeNotOpened = language.ReadString(strings, QStringLiteral("ComtradeNotOpened"), ComtradeNotOpened);
-    ComtradeOutputBusy = language.ReadString(strings, QStringLiteral("ComtradeOutputBusy"), ComtradeOutputBusy);
-    SetupNotOpened = language.ReadString(strings, QStringLiteral("SetupNotOpened"), SetupNotOpened);
-    ComtradeWindowBusy = language.ReadString(strings, QStringLiteral("ComtradeWindowBusy"), ComtradeWindowBusy);
-    ComtradeWindowUploading =
-        language.ReadString(strings, QStringLiteral("ComtradeWindowUploading"), ComtradeWindowUploading);
-    for (auto [key, text] : {std::pair{"Printing", &Printing}, {"PrintedPages", &PrintedPages},
-                             {"PrintCancel", &PrintCancel}, {"PrintNoRoom", &PrintNoRoom},
-                             {"PrintFailed", &PrintFailed}, {"PrintCancelled", &PrintCancelled}})
-        *text = language.ReadString(strings, QString::fromLatin1(key), *text);
+    // Each text under the key of its own name.
+    for (auto [key, text] :
+         {std::pair{"ComtradeNotOpened", &ComtradeNotOpened}, {"ComtradeOutputBusy", &ComtradeOutputBusy},
+          {"SetupNotOpened", &SetupNotOpened}, {"ComtradeWindowBusy", &ComtradeWindowBusy},
+          {"ComtradeWindowUploading", &ComtradeWindowUploading}, {"Printing", &Printing},
+          {"PrintedPages", &PrintedPages}, {"PrintCancel", &PrintCancel}, {"PrintNoRoom", &PrintNoRoom},
+          {"PrintFailed", &PrintFailed}, {"PrintCancelled", &PrintCancelled}})
+        *text = language.ReadString(QStringLiteral("Strings"), QString::fromLatin1(key), *text);
 }
 
 void MainWindowTexts::LoadLanguage(QObject* root, const IniFile& language)

@@ -48,8 +48,6 @@ public:
     void push_back(TChannel channel) { own().push_back(std::move(channel)); }
     void clear() { list_.reset(); }
     void reserve(size_t count) { own().reserve(count); }
-    // The records, copied.
-    std::vector<TChannel> toVector() const { return list_ ? *list_ : std::vector<TChannel>(); }
 
 private:
     // The records of this copy alone.
