@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/MemoryPolicy.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -66,9 +68,12 @@ inline bool (*&benchmarkSideRun())(int, char**)
 }
 
 // The main of a benchmark program with checks (instead of benchmark_main).
+// Memory is taken from the system as the program's start sets it, so a
+// peak measured is the program's.
 #define KELVARY_BENCHMARK_MAIN()                                                                                      \
     int main(int argc, char** argv)                                                                                   \
     {                                                                                                                 \
+        holdLargeBlocksMapped();                                                                                      \
         if (benchmarkSideRun() && benchmarkSideRun()(argc, argv))                                                     \
             return 0;                                                                                                 \
         benchmark::Initialize(&argc, argv);                                                                           \

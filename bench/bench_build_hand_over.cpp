@@ -140,6 +140,13 @@ static void BM_HarmonicsWindowDestroyedDuringABuild(benchmark::State& state)
 BENCHMARK(BM_HarmonicsWindowDestroyedDuringABuild)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The digigrams window reading a recording of 1000 s at 10 kHz (120 MB).
+// Its end gives back the window's drawing memory (a mapping), which waits
+// for the address space's lock: under nice 15 beside stress-ng it slept
+// 33 ms in 1 of 9 runs on eight cores, 15-300 ms on four cores, while the
+// read's thread, faulting its block in from within its file reads, held
+// the lock and waited for a core. The read writes its block's pages first
+// (touchPages): 0.0 ms in 6 of 6 runs on four cores, where the program
+// without it slept 0.1-63 ms in 6 runs beside them.
 static void BM_DigigramsWindowDestroyedDuringARead(benchmark::State& state)
 {
     QTemporaryDir folder;

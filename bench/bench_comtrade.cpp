@@ -595,18 +595,21 @@ namespace {
 // cut down: BINARY 2,797,000 records 1.06; ASCII integers and decimals
 // refused at that length (of 2,796,000 records: 0.99 and 3.58, the
 // decimals held as doubles); 100,000 channels BINARY 1.85, ASCII 1.89,
-// some 850 bytes of bookkeeping per channel. Since: 1.01-1.06,
-// 0.99-1.00, 0.94-0.98, 1.35-1.37 and 1.38-1.45 (the lower figures with
-// the other benchmarks of this program run first, which leave the
-// allocator's heap laid out otherwise). The long ones may take 1.2 times
-// the BINARY file: decimals held as doubles again (3.6) fail. The wide
-// ones may take 1.6 times it: bookkeeping back near its old size (1.85)
-// fails. Of the 450 bytes a channel takes beside its values now, its
-// channel record is some 190 (the record of four texts and six numbers,
-// and its name's text), its series some 210 (the object and its pointers
-// in the read and in each user's copy), the rest what the read holds only
-// while it reads.
-constexpr double WideLimit = 1.6;
+// some 850 bytes of bookkeeping per channel. With channel records of four
+// texts and six numbers each (some 190 bytes with the Id's text), the
+// configuration's bytes held through the data's read and every series
+// made with the read (some 200 bytes each, with its pointers in the read
+// and in each user's copy), the wide ones took 1.35-1.37 and 1.38-1.45.
+// Since the records are packed (64 bytes and the Id's characters), the
+// configuration goes first and a series is made when first asked for:
+// 1.02-1.06, 0.97-0.98, 0.93-0.98, 1.08-1.10 and 1.19 (the lower figures
+// with the other benchmarks of this program run first, which leave the
+// allocator's heap laid out otherwise). The long ones and the wide BINARY
+// one may take 1.2 times the BINARY file: decimals held as doubles again
+// (3.6) fail, as does every series made with the read (1.24-1.28). The
+// wide ASCII one, whose own data file is three times that size, may take
+// 1.35 times it: each channel's bookkeeping doubled (1.38) fails.
+constexpr double WideAsciiLimit = 1.35;
 
 enum class Written { Binary, AsciiIntegers, AsciiDecimals };
 
@@ -698,7 +701,7 @@ static void BM_PeakMemoryOfLongAndWideRecordings(benchmark::State& state)
                 continue;
             }
             const double ratio = double(growth) / binaryBytes;
-            const double limit = c.analog > 1000 ? WideLimit : PeakLimit;
+            const double limit = c.analog > 1000 && c.written != Written::Binary ? WideAsciiLimit : PeakLimit;
             state.counters[std::string(c.name) + "_peak_x_binary_file"] = ratio;
             std::printf("%s recording (%d channels, %lld records): the peak grows by %.0f MB, %.2f times its BINARY "
                         "equivalent's data file of %.0f MB\n",

@@ -1,6 +1,7 @@
 #include "common/FileRead.h"
 
 #include "common/FileReasonTexts.h"
+#include "platform/MemoryPolicy.h"
 
 #include <QFile>
 
@@ -101,6 +102,7 @@ std::optional<QByteArray> readWholeFile(const QString& path, qint64 maxBytes, Re
     // One byte more than its size shows a file that grew since.
     QByteArray bytes;
     bytes.resize(qsizetype(info.st_size) + 1);
+    touchPages(bytes.data(), size_t(bytes.size()));
     qsizetype done = 0;
     const int error = readAll(fd, bytes, &done, maxBytes);
     ::close(fd);

@@ -37,16 +37,88 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <stdexcept>
 
 // ---------------------------------------------------------------- channels
 
-std::vector<TChannel>& ChannelRecords::own()
+ChannelRecords::Store& ChannelRecords::own()
 {
-    if (!list_)
-        list_ = std::make_shared<std::vector<TChannel>>();
-    else if (list_.use_count() > 1)
-        list_ = std::make_shared<std::vector<TChannel>>(*list_);
-    return *list_;
+    if (!store_)
+        store_ = std::make_shared<Store>();
+    else if (store_.use_count() > 1)
+        store_ = std::make_shared<Store>(*store_);
+    return *store_;
+}
+
+uint32_t ChannelRecords::textOf(Store& store, const QString& text)
+{
+    if (text.isEmpty())
+        return 0;
+    const auto found = store.textIndex.constFind(text);
+    if (found != store.textIndex.constEnd())
+        return *found;
+    const uint32_t index = uint32_t(store.texts.size());
+    store.texts.append(text);
+    store.textIndex.insert(text, index);
+    return index;
+}
+
+void ChannelRecords::push_back(const TChannel& c)
+{
+    Store& store = own();
+    Packed p{};
+    p.multiplier = c.Multiplier;
+    p.offset = c.Offset;
+    p.skew = c.Skew;
+    p.number = c.Number;
+    p.min = c.Min;
+    p.max = c.Max;
+    p.idFrom = uint32_t(store.ids.size());
+    p.idLength = uint32_t(c.Id.size());
+    store.ids.append(c.Id);
+    p.phase = textOf(store, c.Phase);
+    p.circuit = textOf(store, c.Circuit);
+    p.units = textOf(store, c.Units);
+    p.kind = int8_t(c.Kind);
+    p.normalState = c.NormalState;
+    store.packed.push_back(p);
+}
+
+void ChannelRecords::squeeze()
+{
+    if (!store_)
+        return;
+    Store& store = own();
+    store.packed.shrink_to_fit();
+    store.ids.squeeze();
+}
+
+TChannel ChannelRecords::numbersOf(size_t i) const
+{
+    const Packed& p = store_->packed[i];
+    TChannel c;
+    c.Kind = p.kind;
+    c.Number = p.number;
+    c.Multiplier = p.multiplier;
+    c.Offset = p.offset;
+    c.Skew = p.skew;
+    c.Min = p.min;
+    c.Max = p.max;
+    c.NormalState = p.normalState;
+    return c;
+}
+
+TChannel ChannelRecords::operator[](size_t i) const
+{
+    TChannel c = numbersOf(i);
+    const Packed& p = store_->packed[i];
+    if (p.idLength > 0)
+        c.Id = QString(store_->ids.constData() + p.idFrom, qsizetype(p.idLength));
+    c.Phase = store_->texts[p.phase];
+    c.Circuit = store_->texts[p.circuit];
+    c.Units = store_->texts[p.units];
+    return c;
 }
 
 // ---------------------------------------------------------------- series
@@ -123,6 +195,59 @@ size_t RecordedSeries::madeBytes() const
     if (times_->segments)
         bytes += times_->segments->size() * sizeof(RateSegment);
     return bytes;
+}
+
+// ---------------------------------------------------------------- series list
+
+class SeriesList::Block {
+public:
+    Block(size_t count, Maker make)
+        : count_(count), make_(std::move(make)), made_(new std::atomic<bool>[count]()),
+          room_(static_cast<RecordedSeries*>(::operator new(count * sizeof(RecordedSeries))))
+    {
+    }
+    ~Block()
+    {
+        for (size_t i = 0; i < count_; ++i)
+            if (made_[i].load(std::memory_order_relaxed))
+                room_[i].~RecordedSeries();
+        ::operator delete(room_);
+    }
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+
+    size_t size() const { return count_; }
+    const RecordedSeries* series(size_t i)
+    {
+        if (!made_[i].load(std::memory_order_acquire)) {
+            const std::lock_guard<std::mutex> lock(making_);
+            if (!made_[i].load(std::memory_order_relaxed)) {
+                new (room_ + i) RecordedSeries(make_(i));
+                made_[i].store(true, std::memory_order_release);
+            }
+        }
+        return room_ + i;
+    }
+
+private:
+    const size_t count_;
+    const Maker make_;
+    const std::unique_ptr<std::atomic<bool>[]> made_;
+    RecordedSeries* const room_;
+    std::mutex making_;
+};
+
+SeriesList::SeriesList(size_t count, Maker make) : block_(std::make_shared<Block>(count, std::move(make))) {}
+
+size_t SeriesList::size() const { return block_ ? block_->size() : 0; }
+
+SeriesList::Pointer SeriesList::operator[](size_t i) const { return Pointer(block_, block_->series(i)); }
+
+SeriesList::Pointer SeriesList::at(size_t i) const
+{
+    if (i >= size())
+        throw std::out_of_range("SeriesList::at");
+    return (*this)[i];
 }
 
 const RateSegment& TimeBase::segmentOf(size_t i) const
@@ -296,22 +421,47 @@ ComtradeRecording refused(ComtradeRecording r, const QString& message)
 
 } // namespace
 
+namespace {
+
+// A configuration's text and where each of its lines lies in it: a line is
+// made into a text of its own only when asked for, so a hundred thousand
+// channel lines are not held as as many texts (whose memory, once let go,
+// would stay with the reader's thread beside the data it reads).
+class ConfigurationText {
+public:
+    explicit ConfigurationText(const QByteArray& bytes) : text_(decodeFileText(bytes))
+    {
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < text_.size(); ++i) {
+            const QChar c = text_[i];
+            if (c != u'\r' && c != u'\n')
+                continue;
+            spans_.push_back({start, i - start});
+            if (c == u'\r' && i + 1 < text_.size() && text_[i + 1] == u'\n')
+                ++i;
+            start = i + 1;
+        }
+        if (start < text_.size())
+            spans_.push_back({start, text_.size() - start});
+    }
+    qsizetype size() const { return qsizetype(spans_.size()); }
+    QStringView view(qsizetype i) const { return QStringView(text_).mid(spans_[size_t(i)].first, spans_[size_t(i)].second); }
+    QString operator[](qsizetype i) const { return view(i).toString(); }
+
+private:
+    QString text_;
+    std::vector<std::pair<qsizetype, qsizetype>> spans_;
+};
+
+} // namespace
+
 QStringList configurationLines(const QByteArray& bytes)
 {
-    const QString text = decodeFileText(bytes);
+    const ConfigurationText text(bytes);
     QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c != u'\r' && c != u'\n')
-            continue;
-        lines.append(text.mid(start, i - start));
-        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines.append(text.mid(start));
+    lines.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i)
+        lines.append(text[i]);
     return lines;
 }
 
@@ -447,19 +597,20 @@ struct Scaling {
     double a = 1.0, b = 0.0, shift = 0.0;
 };
 
-Scaling scalingOf(const TChannel* channel)
+Scaling scalingOf(const ChannelRecords& channels, std::optional<size_t> index)
 {
-    if (!channel || channel->Kind != 0)
+    if (!index || *index >= channels.size() || channels.kindOf(*index) != 0)
         return {};
-    return {true, channel->Multiplier, channel->Offset, channel->Skew * 1e-6};
+    const TChannel c = channels.numbersOf(*index);
+    return {true, c.Multiplier, c.Offset, c.Skew * 1e-6};
 }
 
 // The words of an ASCII recording's column as its series plays them: an
 // unscaled (status) channel's values are themselves (a 1, b -0 keeps a
 // zero's sign).
-RecordWords asciiWords(const NarrowColumn& column, const TChannel& channel)
+RecordWords asciiWords(const NarrowColumn& column, const ChannelRecords& channels, size_t s)
 {
-    const Scaling sc = scalingOf(&channel);
+    const Scaling sc = scalingOf(channels, s);
     return column.words(sc.scaled ? sc.a : 1.0, sc.scaled ? sc.b : -0.0);
 }
 
@@ -674,7 +825,7 @@ DataRead readAsciiData(const RecordingData& data, const ChannelRecords& channels
     // missing sample): a bit each, as there may be a hundred thousand.
     std::vector<bool> scaled(series);
     for (size_t i = 0; i < series; ++i)
-        scaled[i] = scalingOf(&channels[i]).scaled;
+        scaled[i] = scalingOf(channels, i).scaled;
     // The record's values as read, NaN where missing (no number read is
     // NaN): kept in the columns once the whole record is read.
     std::vector<AsciiValue> record(series);
@@ -855,7 +1006,7 @@ void asciiEnvelopes(DataRead& d, const ChannelRecords& channels)
     d.envelopes.resize(d.columns.size());
     parallelFor(d.columns.size(), 1, [&](size_t first, size_t last) {
         for (size_t s = first; s < last; ++s) {
-            const Scaling sc = scalingOf(&channels[s]);
+            const Scaling sc = scalingOf(channels, s);
             d.envelopes[s] = d.columns[s].envelope(d.records, blockPoints, sc.scaled ? sc.a : 1.0,
                                                    sc.scaled ? sc.b : -0.0);
         }
@@ -1017,12 +1168,11 @@ size_t paddingAtEnd(const RecordingData& data, size_t recordSize, size_t from, s
 // The words of a BINARY recording's series s: analog series s (of the
 // analog channel given, where there is one) or status series s -
 // analogSeries, read where the records hold them.
-RecordWords binaryWords(const DataRead& d, size_t s, const TChannel* analogChannel)
+RecordWords binaryWords(const DataRead& d, size_t s, const Scaling& sc)
 {
     RecordWords w;
     w.stride = d.recordSize;
     if (s < d.analogSeries) {
-        const Scaling sc = scalingOf(analogChannel);
         w.first = d.bytes + 8 + d.width * s;
         w.a = sc.scaled ? sc.a : 1.0;
         w.b = sc.scaled ? sc.b : 0.0;
@@ -1046,7 +1196,7 @@ RecordWords binaryWords(const DataRead& d, size_t s, const TChannel* analogChann
 // (beyond). Only the records read (and the two looked at past the count)
 // are read from the file, into a block of the reader's own.
 DataRead readBinaryData(const RecordingData& data, const ComtradeRecording& r,
-                        const std::vector<const TChannel*>& analog, RecordWords::Format format, size_t counted,
+                        const std::vector<size_t>& analog, RecordWords::Format format, size_t counted,
                         const BuildProgress* progress)
 {
     DataRead d;
@@ -1103,9 +1253,12 @@ DataRead readBinaryData(const RecordingData& data, const ComtradeRecording& r,
         for (CurveEnvelope& e : d.envelopes)
             e = CurveEnvelope(records, blockPoints);
     }
+    const auto analogScaling = [&r, &analog](size_t i) {
+        return i < analog.size() ? scalingOf(r.channels, analog[i]) : Scaling{};
+    };
     std::vector<double> as(analogSeries), bs(analogSeries);
     for (size_t i = 0; i < analogSeries; ++i) {
-        const RecordWords w = binaryWords(d, i, i < analog.size() ? analog[i] : nullptr);
+        const RecordWords w = binaryWords(d, i, analogScaling(i));
         as[i] = w.a;
         bs[i] = w.b;
     }
@@ -1167,7 +1320,7 @@ DataRead readBinaryData(const RecordingData& data, const ComtradeRecording& r,
         for (size_t m = first; m < last; ++m) {
             throwIfCancelled(progress);
             const size_t i = withMissing[m];
-            RecordWords w = binaryWords(d, i, i < analog.size() ? analog[i] : nullptr);
+            RecordWords w = binaryWords(d, i, analogScaling(i));
             fillMissingWords(w, bytes + 8 + width * i, records, missingOf[m]);
             d.zeroBefore[i] = w.zeroBefore;
             if (enveloped)
@@ -1359,14 +1512,18 @@ size_t countedSamples(const std::vector<std::pair<QString, QString>>& rates)
 
 // A progress given stops a long read of the data once cancelled
 // (BuildCancelled).
-ComtradeRecording readRecording(const QByteArray& configuration, const RecordingData* data, const QString& dataPath,
+// The configuration's bytes are let go of once decoded: a hundred thousand
+// channel lines are megabytes the data's read need not hold beside it.
+ComtradeRecording readRecording(QByteArray configuration, const RecordingData* data, const QString& dataPath,
                                 const BuildProgress* progress = nullptr)
 {
     ComtradeRecording r;
     r.outcome = Outcome::Stopped; // until the read has gone through
     r.dataPath = dataPath;
-    QStringList lines = configurationLines(configuration);
-    const auto line = [&lines](qsizetype i) -> const QString& {
+    std::optional<ConfigurationText> text(std::in_place, configuration);
+    configuration = QByteArray();
+    const ConfigurationText& lines = *text;
+    const auto line = [&lines](qsizetype i) {
         if (i >= lines.size())
             throw Stop{};
         return lines[i];
@@ -1379,7 +1536,7 @@ ComtradeRecording readRecording(const QByteArray& configuration, const Recording
     int revision = 1991;
     try {
         if (lines.size() > 1) {
-            const QString& first = lines[0];
+            const QString first = lines[0];
             revision = revisionOf(first);
             const qsizetype comma = first.indexOf(u',');
             r.StationName = comma < 0 ? QString() : first.left(comma);
@@ -1395,20 +1552,10 @@ ComtradeRecording readRecording(const QByteArray& configuration, const Recording
         const qsizetype analogLines = r.AnalogCount.value_or(0);
         const qsizetype countedLines = analogLines + r.DigitalCount.value_or(0);
         qsizetype i = 2;
-        // The texts that channels repeat (phases, circuits, units) are held
-        // once: a recording may have a hundred thousand channels.
-        QSet<QString> texts;
-        const auto once = [&texts](QString& text) {
-            const auto found = texts.constFind(text);
-            if (found != texts.constEnd())
-                text = *found;
-            else if (!text.isEmpty())
-                texts.insert(text);
-        };
         // Room for them all at once: a hundred thousand records grown a
         // step at a time would leave the steps' memory behind.
         qsizetype channelLines = 0;
-        while (2 + channelLines < lines.size() && channelLines <= MaxChannels && lines[2 + channelLines].contains(u','))
+        while (2 + channelLines < lines.size() && channelLines <= MaxChannels && lines.view(2 + channelLines).contains(u','))
             ++channelLines;
         r.channels.reserve(size_t(channelLines));
         for (; line(i).contains(u','); ++i) {
@@ -1418,17 +1565,15 @@ ComtradeRecording readRecording(const QByteArray& configuration, const Recording
                 return refused(r, comtradeTexts()->TooManyChannels.arg(MaxChannels));
             }
             const int kind = index < analogLines ? 0 : index < countedLines ? 1 : -1;
-            TChannel c = channelOf(lines[i], kind);
-            once(c.Phase);
-            once(c.Circuit);
-            once(c.Units);
-            r.channels.push_back(std::move(c));
+            r.channels.push_back(channelOf(lines[i], kind));
         }
+        r.channels.squeeze();
         r.frequencyLine = line(i++);
         r.rateCountLine = line(i++);
-        for (; line(i).contains(u',') && !lines[i].contains(u':'); ++i) {
-            const qsizetype comma = lines[i].indexOf(u',');
-            r.rates.emplace_back(lines[i].left(comma), lines[i].mid(comma + 1));
+        for (; line(i).contains(u',') && !lines.view(i).contains(u':'); ++i) {
+            const QStringView rate = lines.view(i);
+            const qsizetype comma = rate.indexOf(u',');
+            r.rates.emplace_back(rate.left(comma).toString(), rate.mid(comma + 1).toString());
         }
         r.startStamp = line(i++);
         r.triggerStamp = line(i++);
@@ -1444,7 +1589,7 @@ ComtradeRecording readRecording(const QByteArray& configuration, const Recording
         return r;
     }
     // The lines are let go of before the data is read.
-    lines = QStringList();
+    text.reset();
 
     if (type == DataType::Refused)
         return refused(r, comtradeTexts()->FormatNotSupported.arg(r.fileTypeLine->trimmed().toUpper()));
@@ -1463,15 +1608,15 @@ ComtradeRecording readRecording(const QByteArray& configuration, const Recording
     // (recorders count one short); more are not read, only counted.
     const size_t counted = countedSamples(r.rates);
     DataRead d;
+    std::vector<size_t> analog;
     if (ascii) {
         d = readAsciiData(*data, r.channels, counted, revision >= 1999, progress);
         if (d.refusal.isEmpty())
             asciiEnvelopes(d, r.channels);
     } else {
-        std::vector<const TChannel*> analog;
-        for (const TChannel& c : r.channels)
-            if (c.Kind == 0)
-                analog.push_back(&c);
+        for (size_t c = 0; c < r.channels.size(); ++c)
+            if (r.channels.kindOf(c) == 0)
+                analog.push_back(c);
         const RecordWords::Format format = type == DataType::Binary32  ? RecordWords::Format::Int32
                                            : type == DataType::Float32 ? RecordWords::Format::Float32
                                                                        : RecordWords::Format::Int16;
@@ -1513,47 +1658,61 @@ ComtradeRecording readRecording(const QByteArray& configuration, const Recording
         shared.multiplier = stampScale;
         shared.keep = ascii ? d.stamps.keep() : d.keep;
     }
-    size_t analogIndex = 0;
     // A series per channel line, empty where the data file has no records;
     // BINARY lines past the counts have no values. They share the times.
-    const auto sharedTimes = std::make_shared<const TimeBase>(std::move(shared));
-    const size_t wordSeries = ascii ? d.columns.size() : d.analogSeries + d.digitalSeries;
-    const size_t seriesCount = std::max(wordSeries, r.channels.size());
-    r.series.reserve(seriesCount);
-    for (size_t s = 0; s < seriesCount; ++s) {
-        // The skew moves the points of a converted analog channel: the ASCII
-        // rule takes channel s of all lines, the BINARY rule analog channel s.
-        const TChannel* channel = nullptr;
-        if (ascii)
-            channel = s < r.channels.size() ? &r.channels[s] : nullptr;
-        else if (s < size_t(r.AnalogCount.value_or(0))) {
-            while (analogIndex < r.channels.size() && r.channels[analogIndex].Kind != 0)
-                ++analogIndex;
-            channel = analogIndex < r.channels.size() ? &r.channels[analogIndex++] : nullptr;
-        }
-        const double shift = scalingOf(channel).shift;
-        if (s < wordSeries && ascii) {
-            // Its column's values are held by the series alone.
-            NarrowColumn& column = d.columns[s];
-            r.series.push_back(std::make_shared<const RecordedSeries>(
-                sharedTimes, shift, column.keep(), asciiWords(column, r.channels[s]), records,
-                d.envelopes.empty() ? CurveEnvelope::unblocked(records) : std::move(d.envelopes[s])));
-            column = NarrowColumn();
-        } else if (s < wordSeries) {
-            r.series.push_back(std::make_shared<const RecordedSeries>(
-                sharedTimes, shift, d.keep, binaryWords(d, s, channel), records,
-                d.envelopes.empty() ? CurveEnvelope::unblocked(records) : std::move(d.envelopes[s])));
-        } else
-            r.series.push_back(std::make_shared<const RecordedSeries>(*sharedTimes, shift, std::vector<double>{}));
-    }
+    // Each is made the first time it is asked for (SeriesList), from what
+    // the read gave, which is kept for them here.
+    struct SeriesSource {
+        DataRead data;
+        ChannelRecords channels;
+        std::vector<size_t> analog; // BINARY: the channel of each analog series
+        std::shared_ptr<const TimeBase> times;
+        size_t analogCount = 0, wordSeries = 0, records = 0;
+        bool ascii = false;
+    };
+    const auto source = std::make_shared<SeriesSource>();
+    source->times = std::make_shared<const TimeBase>(std::move(shared));
+    source->channels = r.channels;
+    source->analog = std::move(analog);
+    source->analogCount = size_t(r.AnalogCount.value_or(0));
+    source->wordSeries = ascii ? d.columns.size() : d.analogSeries + d.digitalSeries;
+    source->records = records;
+    source->ascii = ascii;
+    const size_t seriesCount = std::max(source->wordSeries, r.channels.size());
     r.missingSamples = d.missing;
-    r.stampsOverruled = times->stampsOverruled;
     r.stoppedLine = d.stoppedLine;
     r.stoppedValue = d.stoppedValue;
-    r.countedSamples = counted == std::numeric_limits<size_t>::max() ? 0 : counted;
-    r.samples = records;
     r.recordsBeyond = d.beyond;
     r.outcome = d.stopped ? Outcome::Stopped : Outcome::Read;
+    source->data = std::move(d);
+    r.series = SeriesList(seriesCount, [source](size_t s) {
+        SeriesSource& from = *source;
+        DataRead& data = from.data;
+        // The skew moves the points of a converted analog channel: the ASCII
+        // rule takes channel s of all lines, the BINARY rule analog channel s.
+        std::optional<size_t> channel;
+        if (from.ascii)
+            channel = s;
+        else if (s < from.analogCount && s < from.analog.size())
+            channel = from.analog[s];
+        const Scaling scaling = scalingOf(from.channels, channel);
+        if (s >= from.wordSeries)
+            return RecordedSeries(*from.times, scaling.shift, std::vector<double>{});
+        // A series is made once: it takes its envelope, and its column's
+        // values are then held by it alone.
+        CurveEnvelope envelope =
+            data.envelopes.empty() ? CurveEnvelope::unblocked(from.records) : std::move(data.envelopes[s]);
+        if (!from.ascii)
+            return RecordedSeries(from.times, scaling.shift, data.keep, binaryWords(data, s, scaling), from.records,
+                                  std::move(envelope));
+        const NarrowColumn column = std::move(data.columns[s]);
+        data.columns[s] = NarrowColumn();
+        return RecordedSeries(from.times, scaling.shift, column.keep(), asciiWords(column, from.channels, s),
+                              from.records, std::move(envelope));
+    });
+    r.stampsOverruled = times->stampsOverruled;
+    r.countedSamples = counted == std::numeric_limits<size_t>::max() ? 0 : counted;
+    r.samples = records;
     return r;
 }
 
@@ -1724,10 +1883,10 @@ ComtradeRecording readComtrade(const QString& configurationPath, BuildProgress* 
     QByteArray configuration;
     ReadFailure failure;
     if (!cff) {
-        const std::optional<QByteArray> bytes = readWholeFile(configurationPath, MaxConfigurationBytes, &failure);
+        std::optional<QByteArray> bytes = readWholeFile(configurationPath, MaxConfigurationBytes, &failure);
         if (!bytes)
             return notRead(ComtradeRecording{}, configurationPath, failure);
-        configuration = *bytes;
+        configuration = std::move(*bytes);
         if (!QFileInfo::exists(dataPath))
             return readRecording(configuration, nullptr, dataPath);
     }
@@ -1743,23 +1902,26 @@ ComtradeRecording readComtrade(const QString& configurationPath, BuildProgress* 
     try {
         const FileRecordingData whole(*file, 0, file->size(), progress);
         if (!cff)
-            return readRecording(configuration, &whole, dataPath, progress);
+            return readRecording(std::move(configuration), &whole, dataPath, progress);
         // The sections before the data hold a configuration and its texts:
         // they are looked through from the file's start, a part at a time,
         // the data read from where it lies.
-        const CffSections sections = scanCff(whole, progress);
+        CffSections sections = scanCff(whole, progress);
         if (sections.configurationTooLarge)
             return refused(ComtradeRecording{}, comtradeTexts()->FileNotRead.arg(QDir::toNativeSeparators(dataPath),
                                                                                  fileReasonTexts()->FileTooLarge));
-        configuration = sections.configuration;
+        configuration = std::move(sections.configuration);
         if (!sections.hasData)
             return readRecording(configuration, nullptr, dataPath);
         const qint64 rest = file->size() - sections.dataOffset;
         const FileRecordingData data(*file, sections.dataOffset,
                                      sections.declaredDataSize >= 0 ? std::min(sections.declaredDataSize, rest) : rest,
                                      progress);
-        return readRecording(configuration, &data, dataPath, progress);
+        return readRecording(std::move(configuration), &data, dataPath, progress);
     } catch (const DataNotRead& error) {
-        return notRead(readRecording(configuration, nullptr, dataPath), dataPath, error.failure);
+        // A refusal changes nothing; the configuration's part (unless its
+        // bytes went into the read already) is kept where the file is gone.
+        return notRead(configuration.isEmpty() ? ComtradeRecording{} : readRecording(configuration, nullptr, dataPath),
+                       dataPath, error.failure);
     }
 }

@@ -5,19 +5,42 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
-// One channel line of a COMTRADE configuration file.
+// An iterator over a list that gives its items out by value, made when
+// asked for (a packed record, a series made on its first use).
+template <class List, class Item>
+class ItemsByIndex {
+public:
+    using value_type = Item;
+    using difference_type = std::ptrdiff_t;
+    ItemsByIndex(const List* list, size_t i) : list_(list), i_(i) {}
+    Item operator*() const { return (*list_)[i_]; }
+    ItemsByIndex& operator++()
+    {
+        ++i_;
+        return *this;
+    }
+    bool operator==(const ItemsByIndex& other) const { return i_ == other.i_; }
+
+private:
+    const List* list_;
+    size_t i_;
+};
+
 class BuildProgress;
 
+// One channel line of a COMTRADE configuration file.
 struct TChannel {
     int32_t Kind = 0;   // 0 analog channel, 1 digital (status) channel
     int32_t Number = 0; // the index as written (An or Dn)
@@ -33,27 +56,54 @@ struct TChannel {
     bool NormalState = false; // y; digital only
 };
 
-// The channel records of a read, in file order. Copies of a read share
-// them (SharedRecordings hands each user one, and a recording may have a
-// hundred thousand channels); a change to one copy's records copies them
-// first.
+// The channel records of a read, in file order, packed: a recording may
+// have a hundred thousand channels, and a record of four texts and six
+// numbers would cost some 200 bytes each. Here a record is its numbers,
+// where its Id lies in one text of all Ids, and which of the few texts the
+// channels repeat (phases, circuits, units) it names: some 64 bytes and
+// its Id's characters. A record is given out whole, its Id made afresh.
+// Copies of a read share them (SharedRecordings hands each user one); a
+// change to one copy's records copies them first.
 class ChannelRecords {
 public:
-    size_t size() const { return list_ ? list_->size() : 0; }
+    size_t size() const { return store_ ? store_->packed.size() : 0; }
     bool empty() const { return size() == 0; }
-    const TChannel& operator[](size_t i) const { return (*list_)[i]; }
-    const TChannel& back() const { return list_->back(); }
-    const TChannel* begin() const { return list_ ? list_->data() : nullptr; }
-    const TChannel* end() const { return list_ ? list_->data() + list_->size() : nullptr; }
-    void push_back(TChannel channel) { own().push_back(std::move(channel)); }
-    void clear() { list_.reset(); }
-    void reserve(size_t count) { own().reserve(count); }
+    TChannel operator[](size_t i) const;
+    TChannel back() const { return (*this)[size() - 1]; }
+    // Record i's kind and numbers, its texts left empty (none is made), for
+    // a look through many channels.
+    TChannel numbersOf(size_t i) const;
+    int32_t kindOf(size_t i) const { return store_->packed[i].kind; }
+
+    using Iterator = ItemsByIndex<ChannelRecords, TChannel>;
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, size()}; }
+
+    void push_back(const TChannel& channel);
+    void clear() { store_.reset(); }
+    void reserve(size_t count) { own().packed.reserve(count); }
+    // The room left over by growing given back, once every record is in.
+    void squeeze();
 
 private:
-    // The records of this copy alone.
-    std::vector<TChannel>& own();
+    struct Packed {
+        double multiplier, offset, skew;
+        int32_t number, min, max;
+        uint32_t idFrom, idLength; // in ids
+        uint32_t phase, circuit, units; // in texts
+        int8_t kind;
+        bool normalState;
+    };
+    struct Store {
+        std::vector<Packed> packed;
+        QString ids;
+        QStringList texts{QString()}; // the repeated texts; 0 is empty
+        QHash<QString, uint32_t> textIndex;
+    };
+    Store& own();
+    uint32_t textOf(Store& store, const QString& text);
 
-    std::shared_ptr<std::vector<TChannel>> list_;
+    std::shared_ptr<Store> store_;
 };
 
 // The words of one channel in a BINARY data file's records, read where the
@@ -208,6 +258,39 @@ private:
     CurveEnvelope envelope_;
 };
 
+// The series of a read, each made the first time it is asked for and then
+// kept where it is: a recording may have a hundred thousand channels, of
+// which a window shows a few hundred and a playback two, and a series made
+// ahead costs some 170 bytes beside its values. The room for every series
+// is taken at once (the system gives so large a block as untouched pages,
+// so room no series was made in takes no memory). Each is handed out as a
+// pointer that keeps the list's block, so as long as the read, a copy of
+// it or any series of it is held; copies of a read share the block.
+class SeriesList {
+public:
+    using Pointer = std::shared_ptr<const RecordedSeries>;
+    using Maker = std::function<RecordedSeries(size_t)>;
+    SeriesList() = default;
+    // count series, series i made by make(i) the first time it is asked
+    // for, once, whatever threads ask.
+    SeriesList(size_t count, Maker make);
+    size_t size() const;
+    bool empty() const { return size() == 0; }
+    Pointer operator[](size_t i) const;
+    // Throws std::out_of_range past the last.
+    Pointer at(size_t i) const;
+    Pointer front() const { return (*this)[0]; }
+    void clear() { block_.reset(); }
+
+    using Iterator = ItemsByIndex<SeriesList, Pointer>;
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, size()}; }
+
+private:
+    class Block;
+    std::shared_ptr<Block> block_;
+};
+
 // What one read of a configuration file and its data file gave. Every text is
 // as read: the configuration is decoded as UTF-8 when it is valid UTF-8, else
 // as code page 1251. A label's text that the read did not reach is absent.
@@ -236,7 +319,7 @@ struct ComtradeRecording {
     QString chartTitle; // the data path, " (", the file type line, ")"; empty without data
     // One per value of a data record: the analog channels first, then the
     // digital ones.
-    std::vector<std::shared_ptr<const RecordedSeries>> series;
+    SeriesList series;
 
     // Samples the data file marks as missing (0x8000 in a 16-bit word,
     // 0x80000000 in a 32-bit one, a float that is no finite number, an empty

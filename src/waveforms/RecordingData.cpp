@@ -1,6 +1,7 @@
 #include "waveforms/RecordingData.h"
 
 #include "common/BuildProgress.h"
+#include "platform/MemoryPolicy.h"
 #include "waveforms/LargePages.h"
 
 #include <algorithm>
@@ -47,6 +48,7 @@ DataBlock readDataBlock(const RecordingData& data, size_t count, const BuildProg
     while (block.got < count) {
         throwIfCancelled(progress);
         const qint64 want = qint64(std::min(RecordPartBytes, count - block.got));
+        touchPages(bytes.get() + block.got, size_t(want));
         const qint64 got = data.read(qint64(block.got), reinterpret_cast<char*>(bytes.get()) + block.got, want);
         block.got += size_t(got);
         if (got < want)
@@ -119,6 +121,7 @@ AsciiDataLines::Fill AsciiDataLines::fill()
         const size_t first = size_t(std::clamp<qint64>(data_.size() - read_ + 1, 4096, qint64(BlockBytes)));
         const size_t larger = capacity_ == 0 ? first : std::min(2 * capacity_, MaxLineBytes);
         std::unique_ptr<char[]> grown(new char[larger]);
+        touchPages(grown.get(), larger);
         if (end_ > 0)
             std::memcpy(grown.get(), buffer_.get(), end_);
         buffer_ = std::move(grown);

@@ -58,8 +58,8 @@ public:
 
     // ---- the recording (what the last read gave).
     ChannelRecords AllChannels;                    // every channel line, in file order (the read's own)
-    std::vector<const TChannel*> AnalogChannels;   // into AllChannels, in file order
-    std::vector<const TChannel*> DigitalChannels;  // into AllChannels, in file order
+    std::vector<uint32_t> AnalogChannels;          // indices into AllChannels, in file order
+    std::vector<uint32_t> DigitalChannels;         // indices into AllChannels, in file order
     QString StationName;                           // as read, before any OEM decoding
     QString StationId;
     int32_t ChannelCount = 0;

@@ -215,13 +215,13 @@ bool TFormComtrade::applyRecording(ComtradeRecording read)
         show("LabeledEditCountD", QString::number(DigitalCount));
     }
 
-    // The lists point into AllChannels, so it is filled whole first: the
-    // read's records themselves, shared, since copying a hundred thousand
-    // of them would hold the window's thread (65 ms, 14 MB of fresh pages).
+    // The read's records themselves, shared, since copying a hundred
+    // thousand of them would hold the window's thread (65 ms, 14 MB of
+    // fresh pages).
     AllChannels = read.channels;
     AnalogChannels.reserve(AllChannels.size());
-    for (const TChannel& channel : AllChannels)
-        (channel.Kind == 0 ? AnalogChannels : DigitalChannels).push_back(&channel);
+    for (size_t i = 0; i < AllChannels.size(); ++i)
+        (AllChannels.kindOf(i) == 0 ? AnalogChannels : DigitalChannels).push_back(uint32_t(i));
 
     if (read.frequencyLine)
         show("LabeledEditFreq", *read.frequencyLine);
@@ -352,7 +352,7 @@ void TFormComtrade::listChannelsPart(size_t from, size_t to)
     const int analogFrom = listedAnalog_;
     const int digitalFrom = listedDigital_;
     for (size_t i = std::min(from, channels); i < std::min(to, channels); ++i)
-        ++(AllChannels[i].Kind == 0 ? listedAnalog_ : listedDigital_);
+        ++(AllChannels.kindOf(i) == 0 ? listedAnalog_ : listedDigital_);
 
     QTableWidget* a = StringGridChannelsA;
     QTableWidget* d = StringGridChannelsD;
@@ -369,7 +369,7 @@ void TFormComtrade::listChannelsPart(size_t from, size_t to)
     for (int column = 0; column < 10; ++column)
         widths[column] = a->columnWidth(column);
     fillGridRows(a, analogFrom, listedAnalog_, [&](int row) {
-        const TChannel& channel = *AnalogChannels[size_t(row)];
+        const TChannel channel = AllChannels[AnalogChannels[size_t(row)]];
         const QString cells[10] = {QString::number(channel.Number), shownText(channel.Id),
                                    shownText(channel.Phase),        shownText(channel.Circuit),
                                    shownText(channel.Units),        number(channel.Multiplier),
@@ -386,7 +386,7 @@ void TFormComtrade::listChannelsPart(size_t from, size_t to)
             a->setColumnWidth(column, widths[column]);
 
     fillGridRows(d, digitalFrom, listedDigital_, [&](int row) {
-        const TChannel& channel = *DigitalChannels[size_t(row)];
+        const TChannel channel = AllChannels[DigitalChannels[size_t(row)]];
         d->setItem(row, 0, new QTableWidgetItem(QString::number(channel.Number)));
         d->setItem(row, 1, new QTableWidgetItem(shownText(channel.Id)));
         d->setItem(row, 2, new QTableWidgetItem(channel.NormalState ? QStringLiteral("+") : QStringLiteral("—")));
@@ -492,13 +492,13 @@ void TFormComtrade::recodeListedRows()
     codePageTurn_.start(size_t(std::max(listedAnalog_, listedDigital_)), [this](size_t from, size_t to) {
         for (size_t r = from; r < to; ++r) {
             if (int(r) < listedAnalog_ && r < AnalogChannels.size()) {
-                const TChannel& c = *AnalogChannels[r];
+                const TChannel c = AllChannels[AnalogChannels[r]];
                 const QString texts[4] = {c.Id, c.Phase, c.Circuit, c.Units};
                 for (int column = 1; column <= 4; ++column)
                     setCell(StringGridChannelsA, column, int(r) + 1, shownText(texts[column - 1]));
             }
             if (int(r) < listedDigital_ && r < DigitalChannels.size())
-                setCell(StringGridChannelsD, 1, int(r) + 1, shownText(DigitalChannels[r]->Id));
+                setCell(StringGridChannelsD, 1, int(r) + 1, shownText(AllChannels[DigitalChannels[r]].Id));
         }
     });
 }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <latch>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -65,9 +66,15 @@ struct Shape {
 TEST(ThreadTimes, BlockedTimeIsTheThreadsOwnInEachShape)
 {
     SKIP_WITHOUT_THREAD_TIMES();
-    // Joined only after the figure is read, so that the measured thread
-    // never waits for it.
-    std::thread unrelated;
+    // Made before any figure is taken (making a thread may itself wait in
+    // the kernel, for the address space's lock), set going in the last
+    // shape, and joined only after its figure is read, so that the measured
+    // thread never waits for it.
+    std::latch go(1);
+    std::thread unrelated([&go] {
+        go.wait();
+        busyFor(5ms);
+    });
     const Shape shapes[] = {
         {"fifty short workers joined one after another",
          [] {
@@ -85,8 +92,8 @@ TEST(ThreadTimes, BlockedTimeIsTheThreadsOwnInEachShape)
          },
          0ms},
         {"a 100 ms sleep while an unrelated thread ends",
-         [&unrelated] {
-             unrelated = std::thread([] { busyFor(5ms); });
+         [&go] {
+             go.count_down();
              std::this_thread::sleep_for(100ms);
          },
          100ms},
@@ -99,11 +106,10 @@ TEST(ThreadTimes, BlockedTimeIsTheThreadsOwnInEachShape)
         const ThreadTimes times;
         shape.run();
         const auto blocked = std::chrono::duration_cast<std::chrono::microseconds>(times.blocked());
-        if (unrelated.joinable())
-            unrelated.join();
         EXPECT_GT(blocked, shape.blocked - Slack) << shape.name << ": " << blocked.count() << " us";
         EXPECT_LT(blocked, shape.blocked + Slack) << shape.name << ": " << blocked.count() << " us";
     }
+    unrelated.join();
 }
 
 } // namespace

@@ -139,7 +139,6 @@ protected:
 
 TEST_P(ComtradeNotTaken, TheBoxNamesTheFileAndWhyAndTheWindowShownStays)
 {
-    const bool harmonic = GetParam().shown == Shown::Harmonics;
     open(menuItem());
     const int number = window().Tag;
     DeviceState& state = deviceState();

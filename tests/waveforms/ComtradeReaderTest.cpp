@@ -24,6 +24,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <stdexcept>
+#include <thread>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -276,17 +279,8 @@ TChannel digital(int number, const char* id, bool normal)
     return c;
 }
 
-class ComtradeChannelLine : public testing::TestWithParam<ChannelCase> {};
-
-TEST_P(ComtradeChannelLine, GivesItsRecord)
+void expectSameRecord(const TChannel& got, const TChannel& want)
 {
-    const ChannelCase& c = GetParam();
-    // The point of the decimal fields whatever the user's locale.
-    const LocaleGuard guard(QLocale(QLocale::Russian, QLocale::Russia));
-    const ComtradeRecording r = readComtradeBytes(configuration(c.counts, {c.line}), nullptr, {});
-    ASSERT_EQ(r.channels.size(), 1u);
-    const TChannel& got = r.channels[0];
-    const TChannel& want = c.expected;
     EXPECT_EQ(got.Kind, want.Kind);
     EXPECT_EQ(got.Number, want.Number);
     EXPECT_EQ(text(got.Id), text(want.Id));
@@ -299,6 +293,18 @@ TEST_P(ComtradeChannelLine, GivesItsRecord)
     EXPECT_EQ(got.Min, want.Min);
     EXPECT_EQ(got.Max, want.Max);
     EXPECT_EQ(got.NormalState, want.NormalState);
+}
+
+class ComtradeChannelLine : public testing::TestWithParam<ChannelCase> {};
+
+TEST_P(ComtradeChannelLine, GivesItsRecord)
+{
+    const ChannelCase& c = GetParam();
+    // The point of the decimal fields whatever the user's locale.
+    const LocaleGuard guard(QLocale(QLocale::Russian, QLocale::Russia));
+    const ComtradeRecording r = readComtradeBytes(configuration(c.counts, {c.line}), nullptr, {});
+    ASSERT_EQ(r.channels.size(), 1u);
+    expectSameRecord(r.channels[0], c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -328,6 +334,88 @@ INSTANTIATE_TEST_SUITE_P(
                     analog(5, "51A", "", "Line123", "1", 1, 1, 1, 1, 1)},
         ChannelCase{"ThreeFieldsWithoutCounts", "1", "6,Open,0", digital(6, "Open", false)}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The records are held packed (the Ids in one text, the repeated texts
+// once): each comes back as it went in, an offset's sign and an Id's
+// characters outside the basic plane too, and a copy changed apart leaves
+// the records it was copied from as they were.
+TEST(ComtradeReader, ChannelRecordsGiveEachRecordBackAsItWentIn)
+{
+    std::vector<TChannel> in;
+    ChannelRecords records;
+    for (int i = 0; i < 300; ++i) {
+        TChannel c = i % 3 == 0 ? digital(i + 1, "", i % 2 == 0) : analog(i + 1, "", "", "", "kV", 0.1 * i, -0.0, i, -i, i);
+        c.Id = i % 7 == 0 ? QString() : QStringLiteral("Ввод %1 \U0001D11E").arg(i);
+        c.Circuit = i % 2 ? QStringLiteral("Линия %1").arg(i % 5) : QString();
+        in.push_back(c);
+        records.push_back(c);
+    }
+    records.squeeze();
+    ChannelRecords copy = records;
+    copy.push_back(analog(999, "Other", "C", "L", "A", 1, 2, 3, 4, 5));
+    ASSERT_EQ(records.size(), in.size());
+    ASSERT_EQ(copy.size(), in.size() + 1);
+    EXPECT_EQ(text(copy.back().Id), "Other");
+    size_t i = 0;
+    for (const TChannel& got : records) {
+        const TChannel& want = in[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(records.kindOf(i), want.Kind);
+        EXPECT_EQ(text(records.numbersOf(i).Id), "");
+        expectSameRecord(got, want);
+        // The numbers bit for bit: an offset of -0 keeps its sign.
+        EXPECT_EQ(std::bit_cast<uint64_t>(got.Offset), std::bit_cast<uint64_t>(want.Offset));
+        ++i;
+    }
+    EXPECT_EQ(i, in.size());
+}
+
+// A read's series are made when first asked for: once, whatever threads
+// ask at the same moment, each then staying where it is, and a pointer to
+// one keeps it after the read is gone. One not asked for is never made.
+TEST(ComtradeReader, ASeriesIsMadeOnceWhenFirstAskedForAndStaysWhereItIs)
+{
+    constexpr size_t Count = 1000;
+    std::atomic<int> made{0};
+    std::vector<std::atomic<int>> madeOf(Count);
+    const auto times = std::make_shared<std::vector<double>>(std::vector<double>{0.0, 0.001});
+    SeriesList list(Count, [&](size_t i) {
+        ++made;
+        ++madeOf[i];
+        return RecordedSeries(TimeBase(times), 0.0, std::vector<double>{double(i), -double(i)});
+    });
+    EXPECT_EQ(list.size(), Count);
+    EXPECT_EQ(made.load(), 0);
+    EXPECT_THROW(list.at(Count), std::out_of_range);
+
+    std::vector<std::vector<const RecordedSeries*>> seen(8, std::vector<const RecordedSeries*>(Count));
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < seen.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (size_t k = 0; k < Count; ++k) {
+                const size_t i = (k * 7 + t * 131) % Count; // each thread in an order of its own
+                seen[t][i] = list[i].get();
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(made.load(), int(Count));
+    for (size_t i = 0; i < Count; ++i) {
+        EXPECT_EQ(madeOf[i].load(), 1) << i;
+        for (const auto& s : seen)
+            ASSERT_EQ(s[i], seen[0][i]) << i;
+        ASSERT_EQ(seen[0][i]->value(0), double(i));
+    }
+
+    SeriesList other(3, [&](size_t i) { return RecordedSeries(TimeBase(times), 0.5, std::vector<double>{double(i)}); });
+    const SeriesList::Pointer kept = other[2];
+    const SeriesList copy = other;
+    EXPECT_EQ(copy[2].get(), kept.get());
+    other.clear();
+    EXPECT_EQ(copy.size(), 3u);
+    EXPECT_EQ(kept->value(0), 2.0);
+    EXPECT_EQ(kept->key(0), 0.5);
+}
 
 TEST(ComtradeReader, ChannelsPastTheCountsAreToldApartByTheirFields)
 {
