@@ -444,9 +444,13 @@ static void BM_DigigramsWindowDearRecordings(benchmark::State& state)
 BENCHMARK(BM_DigigramsWindowDearRecordings)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Reading a configuration costs the same per channel line however many
-// there are: the CPU of reading 100,000 against 10,000 channels, the least
-// of a few reads each, compared in one run.
-static void BM_ComtradeConfigurationLinear(benchmark::State& state)
+// there are: the instructions of reading 100,000 channels against those of
+// reading 10,000, counted by callgrind in one run. The CPU time of the two
+// was compared before: 9.4 times idle, but 16-25 times beside stress-ng
+// with other runs on the same cores, for the program before this count as
+// well as after (a hundred thousand channels' records outgrow the caches
+// the load shares), so the check failed by chance.
+KELVARY_INSTRUCTION_CASE(configuration_linear)
 {
     application();
     QTemporaryDir folder;
@@ -454,29 +458,21 @@ static void BM_ComtradeConfigurationLinear(benchmark::State& state)
     const QString large = folder.filePath("large.cfg");
     writeManyChannels(small, int(MaxChannels) / 10);
     writeManyChannels(large, int(MaxChannels));
-    const auto leastCpuMs = [](const QString& cfg) {
-        double least = 1e300;
-        for (int k = 0; k < 3; ++k) {
-            const double start = threadCpuMs();
-            const ComtradeRecording read = readComtrade(cfg);
-            least = std::min(least, threadCpuMs() - start);
-            benchmark::DoNotOptimize(read.channels.size());
-        }
-        return least;
-    };
-    double ratio = 0.0;
-    for (auto _ : state) {
-        const double smallMs = leastCpuMs(small);
-        const double largeMs = leastCpuMs(large);
-        state.counters["small_cpu_ms"] = smallMs;
-        state.counters["large_cpu_ms"] = largeMs;
-        ratio = largeMs / std::max(smallMs, 1e-3);
+    size_t channels = 0;
+    countedPart("reference", [&] { channels += readComtrade(small).channels.size(); });
+    countedPart("program", [&] { channels += readComtrade(large).channels.size(); });
+    // A read cut short would count as cheap.
+    if (channels != size_t(MaxChannels / 10 + MaxChannels)) {
+        std::fprintf(stderr, "the reads gave %zu channels\n", channels);
+        std::exit(1);
     }
-    state.counters["ratio"] = ratio;
-    std::printf("reading 100,000 channels costs %.1f times the CPU of 10,000 (limit 12)\n", ratio);
-    if (ratio > 12.0)
-        failBenchmarkCheck(state, "reading 100,000 channels costs " + std::to_string(ratio)
-                                      + " times the CPU of 10,000, not at most 12");
+}
+
+static void BM_ComtradeConfigurationLinear(benchmark::State& state)
+{
+    for (auto _ : state)
+        checkInstructionsAgainstReference(state, "configuration", "configuration_linear",
+                                          "reading 100,000 channels", "reading 10,000 channels", 12.0);
 }
 BENCHMARK(BM_ComtradeConfigurationLinear)->Unit(benchmark::kMillisecond)->Iterations(1);
 
