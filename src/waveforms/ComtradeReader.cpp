@@ -444,7 +444,11 @@ public:
             spans_.push_back({start, text_.size() - start});
     }
     qsizetype size() const { return qsizetype(spans_.size()); }
-    QStringView view(qsizetype i) const { return QStringView(text_).mid(spans_[size_t(i)].first, spans_[size_t(i)].second); }
+    QStringView view(qsizetype i) const
+    {
+        const auto& [start, length] = spans_[size_t(i)];
+        return QStringView(text_).mid(start, length);
+    }
     QString operator[](qsizetype i) const { return view(i).toString(); }
 
 private:
@@ -1164,8 +1168,8 @@ size_t paddingAtEnd(const RecordingData& data, size_t recordSize, size_t from, s
     return whole - end;
 }
 
-// The words of a BINARY recording's series s: analog series s (of the
-// analog channel given, where there is one) or status series s -
+// The words of a BINARY recording's series s: analog series s (scaled as
+// sc, its analog channel's scaling, says) or status series s -
 // analogSeries, read where the records hold them.
 RecordWords binaryWords(const DataRead& d, size_t s, const Scaling& sc)
 {
@@ -1554,7 +1558,8 @@ ComtradeRecording readRecording(QByteArray configuration, const RecordingData* d
         // Room for them all at once: a hundred thousand records grown a
         // step at a time would leave the steps' memory behind.
         qsizetype channelLines = 0;
-        while (2 + channelLines < lines.size() && channelLines <= MaxChannels && lines.view(2 + channelLines).contains(u','))
+        while (2 + channelLines < lines.size() && channelLines <= MaxChannels
+               && lines.view(2 + channelLines).contains(u','))
             ++channelLines;
         r.channels.reserve(size_t(channelLines));
         for (; line(i).contains(u','); ++i) {
@@ -1704,8 +1709,7 @@ ComtradeRecording readRecording(QByteArray configuration, const RecordingData* d
         if (!from.ascii)
             return RecordedSeries(from.times, scaling.shift, data.keep, binaryWords(data, s, scaling), from.records,
                                   std::move(envelope));
-        const NarrowColumn column = std::move(data.columns[s]);
-        data.columns[s] = NarrowColumn();
+        const NarrowColumn column = std::exchange(data.columns[s], NarrowColumn());
         return RecordedSeries(from.times, scaling.shift, column.keep(), asciiWords(column, from.channels, s),
                               from.records, std::move(envelope));
     });
