@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/MemoryPolicy.h"
+#include "platform/QtFillPool.h"
 
 #include <benchmark/benchmark.h>
 
@@ -68,12 +69,13 @@ inline bool (*&benchmarkSideRun())(int, char**)
 }
 
 // The main of a benchmark program with checks (instead of benchmark_main).
-// Memory is taken from the system as the program's start sets it, so a
-// peak measured is the program's.
+// Memory is taken from the system, and Qt's fills spread, as the program's
+// start sets them, so a peak or a paint measured is the program's.
 #define KELVARY_BENCHMARK_MAIN()                                                                                      \
     int main(int argc, char** argv)                                                                                   \
     {                                                                                                                 \
         holdLargeBlocksMapped();                                                                                      \
+        holdQtFillsToOneThread();                                                                                     \
         if (benchmarkSideRun() && benchmarkSideRun()(argc, argv))                                                     \
             return 0;                                                                                                 \
         benchmark::Initialize(&argc, argv);                                                                           \

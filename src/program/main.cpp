@@ -1,4 +1,5 @@
 #include "platform/MemoryPolicy.h"
+#include "platform/QtFillPool.h"
 #include "program/ProgramStartUp.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@ int main(int argc, char* argv[])
     QElapsedTimer sinceStart;
     sinceStart.start();
     holdLargeBlocksMapped();
+    holdQtFillsToOneThread();
     // Qt decodes the arguments with a loss where their bytes are no UTF-8;
     // the start needs them as they came to tell such a name.
     QList<QByteArray> rawArguments;
