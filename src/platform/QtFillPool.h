@@ -12,6 +12,5 @@
 // protocol view's paint (10-14 ms of the window thread's CPU idle, 5-9 ms
 // held to one), and beside other work a wait until as many cores were free.
 // The program gives that pool nothing else to do. Held to one thread, a
-// fill wakes it once and its tasks run there one after another, a few
-// hundred microseconds in all.
+// fill wakes it once and its tasks run there one after another.
 void holdQtFillsToOneThread();

@@ -38,6 +38,7 @@
 #include <limits>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 // ---------------------------------------------------------------- channels
 
