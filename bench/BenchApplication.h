@@ -1,7 +1,6 @@
 #pragma once
 
 #include "common/ParallelFor.h"
-#include "platform/MemoryPolicy.h"
 #include "platform/ThreadClock.h"
 
 #include <QApplication>
@@ -177,7 +176,6 @@ inline BenchApplication& application()
     static char name[] = "kelvary_bench";
     static char* argv[] = {name, nullptr};
     if (!QApplication::instance()) {
-        holdLargeBlocksMapped(); // as the program's start does
         if (qgetenv("QT_QPA_PLATFORM").isEmpty())
             qputenv("QT_QPA_PLATFORM", "offscreen");
         new BenchApplication(argc, argv); // lives for the whole program
