@@ -368,7 +368,12 @@ static void BM_DigigramsWindowManyChannels(benchmark::State& state)
     // at load 18-52 with rows a thousand ahead and texts measured only
     // where they may widen their column; 8-13 ms idle once the grids'
     // tables of cells grew in place (below), at most 22 ms of any step
-    // here beside stress-ng --cpu 32, under nice -n 15 too.
+    // here beside stress-ng --cpu 32, under nice -n 15 too. With the
+    // cells made by the read (ChannelCells), the window's thread spends
+    // 1.2 s of CPU on this step instead of 2.2 s, and the events of the
+    // three steps here touch 2,800 pages afresh instead of 57,000: beside
+    // stress-ng, one page fault in some million stretched to 100 ms, which
+    // failed a step.
     checkWindowThread(state, "open", "opening and listing 100,000 channels", opened);
     // No event of the listing touches more than this many pages of memory
     // afresh: a count that no load changes. Its grids' tables of cells

@@ -135,6 +135,7 @@ TFormComtrade::TFormComtrade(Clock& clock, QWidget* parent) : SampledPlaybackWin
 
 TFormComtrade::~TFormComtrade()
 {
+    letCellsGo();
     if (FormComtrade == this)
         FormComtrade = nullptr;
 }

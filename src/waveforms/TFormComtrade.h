@@ -3,6 +3,7 @@
 #include "app/TXQ2FormMain.h"
 #include "common/GridEditCommit.h"
 #include "device/ThreadLoader.h"
+#include "waveforms/ChannelCells.h"
 #include "waveforms/ComtradeReader.h"
 #include "waveforms/HarmonicSynthesis.h"
 #include "waveforms/SampledPlaybackWindow.h"
@@ -212,7 +213,8 @@ private:
     void attachScaleGrid();
     // A read's outcome into the records, grids, panel and data chart.
     // False when the read left the recording shown before (no file, or one refused).
-    bool applyRecording(ComtradeRecording read);
+    // cells, when the read made them, are the grids' cells to place.
+    bool applyRecording(ComtradeRecording read, ChannelCells cells = {});
     // Reads the recording at path, off the window's thread when it is large,
     // and applies it; then then(applied) runs.
     void readRecordingThen(const QString& path, std::function<void(bool read)> then);
@@ -222,6 +224,8 @@ private:
     // The channels into the grids, a part at a time.
     void listChannels();
     void listChannelsPart(size_t from, size_t to);
+    // The cells the listing has not placed, let go off the window's thread.
+    void letCellsGo();
     // A row of a grid that shows a channel of this recording, not yet one
     // of the recording before that the listing has still to reach.
     bool rowListed(bool analog, int row) const;
@@ -259,6 +263,8 @@ private:
     // takes rows away has the grid laid out and drawn again.
     static constexpr size_t LeftOverPerRow = 20;
     PartwiseFill channelListing_{this, ListingPart, FirstListingPart};
+    // The cells a read off the window's thread made, placed as listed.
+    ChannelCells listingCells_;
     int listedAnalog_ = 0;
     int listedDigital_ = 0;
     // The analog grid's texts measured for its columns' widths, over one listing.

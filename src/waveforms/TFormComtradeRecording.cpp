@@ -93,11 +93,6 @@ int appendRow(QTableWidget* grid, bool& firstFree)
     return grid->rowCount();
 }
 
-QString number(double value)
-{
-    return FormatFixed(value, 7, 6);
-}
-
 // A text as it reads when its ANSI bytes are taken for OEM (DOS) ones.
 QString asOem(const QString& text)
 {
@@ -164,11 +159,25 @@ void TFormComtrade::readRecordingThen(const QString& path, std::function<void(bo
     // channels in a megabyte. Its cost is judged from the sizes of the
     // files and the shape the configuration gives, whatever the names.
     // The recording shown is to be replaced, read or refused.
+    // A read off the thread also makes the grids' cells there, so that the
+    // listing only places them (ChannelCells).
     shownChanged();
-    readBuild_->start<ComtradeRecording>(
-        BackgroundBuild::whereFor(comtradeReadWork(path)),
-        [path](BuildProgress& progress) { return readSharedComtrade(path, &progress); },
-        [this, then = std::move(then)](ComtradeRecording& read) { then(applyRecording(std::move(read))); });
+    struct Read {
+        ComtradeRecording recording;
+        ChannelCells cells;
+    };
+    const BackgroundBuild::Where where = BackgroundBuild::whereFor(comtradeReadWork(path));
+    readBuild_->start<Read>(
+        where,
+        [path, where](BuildProgress& progress) {
+            Read read{readSharedComtrade(path, &progress), {}};
+            if (where == BackgroundBuild::Where::OffThread)
+                read.cells = ChannelCells::makeFor(read.recording.channels, progress);
+            return read;
+        },
+        [this, then = std::move(then)](Read& read) {
+            then(applyRecording(std::move(read.recording), std::move(read.cells)));
+        });
 }
 
 int TFormComtrade::dataSeriesCount() const
@@ -181,7 +190,7 @@ const RecordedSeries* TFormComtrade::dataSeries(int index) const
     return index >= 0 && index < dataSeriesCount() ? recording_.series[size_t(index)].get() : nullptr;
 }
 
-bool TFormComtrade::applyRecording(ComtradeRecording read)
+bool TFormComtrade::applyRecording(ComtradeRecording read, ChannelCells cells)
 {
     using Outcome = ComtradeRecording::Outcome;
     if (read.outcome == Outcome::NoConfiguration)
@@ -240,6 +249,7 @@ bool TFormComtrade::applyRecording(ComtradeRecording read)
 
     ChartComtrade->setTitle(read.chartTitle);
     recording_ = std::move(read);
+    listingCells_ = std::move(cells);
     addDataCurves();
     ChartComtrade->showAll();
     listChannels();
@@ -298,6 +308,7 @@ void TFormComtrade::clearRecording()
                                                                                          std::move(recording_)));
     AllChannels.clear();
     recording_ = ComtradeRecording{};
+    letCellsGo();
     ChartComtrade->showAll();
     for (int output = 0; output < 2; ++output) {
         ChNumber[output] = -1;
@@ -336,6 +347,7 @@ void TFormComtrade::listChannels()
         AllChannels.size() + (surplus + LeftOverPerRow - 1) / LeftOverPerRow,
         [this](size_t from, size_t to) { listChannelsPart(from, to); },
         [this] {
+            letCellsGo();
             // Column 1 takes what the other columns leave of the client width.
             int others = 0;
             for (int column = 0; column < StringGridChannelsA->columnCount(); ++column)
@@ -368,16 +380,24 @@ void TFormComtrade::listChannelsPart(size_t from, size_t to)
     int widths[10] = {};
     for (int column = 0; column < 10; ++column)
         widths[column] = a->columnWidth(column);
+    // The texts OEM turns: the channel's Id, phase, circuit and units.
+    const auto turned = [](int column) { return column >= 1 && column <= 4; };
     fillGridRows(a, analogFrom, listedAnalog_, [&](int row) {
-        const TChannel channel = AllChannels[AnalogChannels[size_t(row)]];
-        const QString cells[10] = {QString::number(channel.Number), shownText(channel.Id),
-                                   shownText(channel.Phase),        shownText(channel.Circuit),
-                                   shownText(channel.Units),        number(channel.Multiplier),
-                                   number(channel.Offset),
-                                   number(channel.Skew), QString::number(channel.Min), QString::number(channel.Max)};
-        for (int column = 0; column < 10; ++column) {
-            a->setItem(row, column, new QTableWidgetItem(cells[column]));
-            widths[column] = std::max(widths[column], listedWidths_->widthIfOver(cells[column], widths[column] - 10) + 10);
+        std::array<QTableWidgetItem*, ChannelCells::AnalogColumns> made{};
+        for (int column = 0; column < ChannelCells::AnalogColumns; ++column)
+            made[size_t(column)] = listingCells_.takeAnalog(size_t(row), column);
+        if (!made[0]) {
+            const auto texts = analogRowTexts(AllChannels[AnalogChannels[size_t(row)]]);
+            for (int column = 0; column < ChannelCells::AnalogColumns; ++column)
+                made[size_t(column)] = new QTableWidgetItem(texts[size_t(column)]);
+        }
+        for (int column = 0; column < ChannelCells::AnalogColumns; ++column) {
+            QTableWidgetItem* item = made[size_t(column)];
+            if (oemTimes_ > 0 && turned(column))
+                item->setText(shownText(item->text()));
+            a->setItem(row, column, item);
+            widths[column] =
+                std::max(widths[column], listedWidths_->widthIfOver(item->text(), widths[column] - 10) + 10);
         }
     });
     // Each column as wide as its widest cell.
@@ -386,10 +406,18 @@ void TFormComtrade::listChannelsPart(size_t from, size_t to)
             a->setColumnWidth(column, widths[column]);
 
     fillGridRows(d, digitalFrom, listedDigital_, [&](int row) {
-        const TChannel channel = AllChannels[DigitalChannels[size_t(row)]];
-        d->setItem(row, 0, new QTableWidgetItem(QString::number(channel.Number)));
-        d->setItem(row, 1, new QTableWidgetItem(shownText(channel.Id)));
-        d->setItem(row, 2, new QTableWidgetItem(channel.NormalState ? QStringLiteral("+") : QStringLiteral("—")));
+        std::array<QTableWidgetItem*, ChannelCells::DigitalColumns> made{};
+        for (int column = 0; column < ChannelCells::DigitalColumns; ++column)
+            made[size_t(column)] = listingCells_.takeDigital(size_t(row), column);
+        if (!made[0]) {
+            const auto texts = digitalRowTexts(AllChannels[DigitalChannels[size_t(row)]]);
+            for (int column = 0; column < ChannelCells::DigitalColumns; ++column)
+                made[size_t(column)] = new QTableWidgetItem(texts[size_t(column)]);
+        }
+        if (oemTimes_ > 0)
+            made[1]->setText(shownText(made[1]->text()));
+        for (int column = 0; column < ChannelCells::DigitalColumns; ++column)
+            d->setItem(row, column, made[size_t(column)]);
     });
 
     // Past the channels: the rows of the recording before that are left over.
@@ -401,6 +429,14 @@ void TFormComtrade::listChannelsPart(size_t from, size_t to)
         grids[g]->setRowCount(grids[g]->rowCount() - taken);
         leftOver -= taken;
     }
+}
+
+void TFormComtrade::letCellsGo()
+{
+    // A million cells, or the table of where they were, freed here would
+    // hold the window's thread.
+    if (!listingCells_.empty())
+        letGoAside(std::make_shared<ChannelCells>(std::move(listingCells_)));
 }
 
 void TFormComtrade::waitForBuilds()
