@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -109,17 +110,27 @@ TEST(ParallelForTest, WaitsForPoolThreadsAreThePoolsUnlessTheySleep)
     if (parallel::usableCores() <= 1 || !ThreadClock::available())
         GTEST_SKIP() << "no pool thread to wait for, or no kernel figures to tell asleep from waiting for a core";
     using namespace std::chrono;
-    PoolWait busy;
-    ASSERT_TRUE(waitForAHelper(
-        [] {
-            const auto until = steady_clock::now() + milliseconds(30);
-            while (steady_clock::now() < until) {
-            }
-        },
-        busy));
     // However long the helper ran or waited for a core, none of that is the
-    // caller's own (a page fault or two of the helper at most).
-    EXPECT_LT(busy.asleepNs - busy.poolNs, duration_cast<nanoseconds>(milliseconds(20)).count());
+    // caller's own (a page fault or two of the helper at most). Beside a
+    // loaded machine's other work, the caller itself is now and then kept
+    // asleep outside the pool's wait: once, 76 ms beside stress-ng under
+    // nice -n 15 (a lock of the process that a thread held while it waited
+    // for a core). So the least of three calls is taken; a helper's 30 ms
+    // counted as the caller's would be over in every one.
+    const int64_t limitNs = duration_cast<nanoseconds>(milliseconds(20)).count();
+    int64_t ownNs = std::numeric_limits<int64_t>::max();
+    for (int call = 0; call < 3 && ownNs >= limitNs; ++call) {
+        PoolWait busy;
+        ASSERT_TRUE(waitForAHelper(
+            [] {
+                const auto until = steady_clock::now() + milliseconds(30);
+                while (steady_clock::now() < until) {
+                }
+            },
+            busy));
+        ownNs = std::min(ownNs, busy.asleepNs - busy.poolNs);
+    }
+    EXPECT_LT(ownNs, limitNs);
 
     PoolWait sleeping;
     static constexpr int64_t SleepNs = 50'000'000;
