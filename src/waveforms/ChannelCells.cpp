@@ -19,6 +19,21 @@ QString number(double value)
 // Rows made in one part, between two looks at the cancel.
 constexpr size_t RowsPerPart = 1000;
 
+// A row's cells as take gives them, or made from texts() when it gives none.
+template <size_t Columns, class Take, class Texts>
+std::array<QTableWidgetItem*, Columns> rowCells(Take take, Texts texts)
+{
+    std::array<QTableWidgetItem*, Columns> cells{};
+    for (size_t column = 0; column < Columns; ++column)
+        cells[column] = take(int(column));
+    if (!cells[0]) {
+        const auto made = texts();
+        for (size_t column = 0; column < Columns; ++column)
+            cells[column] = new QTableWidgetItem(made[column]);
+    }
+    return cells;
+}
+
 } // namespace
 
 std::array<QString, 10> analogRowTexts(const TChannel& channel)
@@ -98,6 +113,20 @@ QTableWidgetItem* ChannelCells::takeDigital(size_t row, int column)
 {
     const size_t at = row * DigitalColumns + size_t(column);
     return at < digital_.size() ? std::exchange(digital_[at], nullptr) : nullptr;
+}
+
+std::array<QTableWidgetItem*, ChannelCells::AnalogColumns> ChannelCells::takeAnalogRow(size_t row,
+                                                                                     const TChannel& channel)
+{
+    return rowCells<AnalogColumns>([&](int column) { return takeAnalog(row, column); },
+                                   [&] { return analogRowTexts(channel); });
+}
+
+std::array<QTableWidgetItem*, ChannelCells::DigitalColumns> ChannelCells::takeDigitalRow(size_t row,
+                                                                                       const TChannel& channel)
+{
+    return rowCells<DigitalColumns>([&](int column) { return takeDigital(row, column); },
+                                    [&] { return digitalRowTexts(channel); });
 }
 
 void ChannelCells::deleteAll()

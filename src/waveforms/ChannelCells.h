@@ -42,6 +42,10 @@ public:
     // column, now the caller's; nullptr when none was made or it was taken.
     QTableWidgetItem* takeAnalog(size_t row, int column);
     QTableWidgetItem* takeDigital(size_t row, int column);
+    // A whole row's cells, now the caller's: those made for it, or made now
+    // from channel when none were.
+    std::array<QTableWidgetItem*, AnalogColumns> takeAnalogRow(size_t row, const TChannel& channel);
+    std::array<QTableWidgetItem*, DigitalColumns> takeDigitalRow(size_t row, const TChannel& channel);
 
 private:
     void deleteAll();

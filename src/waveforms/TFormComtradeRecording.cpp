@@ -383,14 +383,7 @@ void TFormComtrade::listChannelsPart(size_t from, size_t to)
     // The texts OEM turns: the channel's Id, phase, circuit and units.
     const auto turned = [](int column) { return column >= 1 && column <= 4; };
     fillGridRows(a, analogFrom, listedAnalog_, [&](int row) {
-        std::array<QTableWidgetItem*, ChannelCells::AnalogColumns> made{};
-        for (int column = 0; column < ChannelCells::AnalogColumns; ++column)
-            made[size_t(column)] = listingCells_.takeAnalog(size_t(row), column);
-        if (!made[0]) {
-            const auto texts = analogRowTexts(AllChannels[AnalogChannels[size_t(row)]]);
-            for (int column = 0; column < ChannelCells::AnalogColumns; ++column)
-                made[size_t(column)] = new QTableWidgetItem(texts[size_t(column)]);
-        }
+        const auto made = listingCells_.takeAnalogRow(size_t(row), AllChannels[AnalogChannels[size_t(row)]]);
         for (int column = 0; column < ChannelCells::AnalogColumns; ++column) {
             QTableWidgetItem* item = made[size_t(column)];
             if (oemTimes_ > 0 && turned(column))
@@ -406,14 +399,7 @@ void TFormComtrade::listChannelsPart(size_t from, size_t to)
             a->setColumnWidth(column, widths[column]);
 
     fillGridRows(d, digitalFrom, listedDigital_, [&](int row) {
-        std::array<QTableWidgetItem*, ChannelCells::DigitalColumns> made{};
-        for (int column = 0; column < ChannelCells::DigitalColumns; ++column)
-            made[size_t(column)] = listingCells_.takeDigital(size_t(row), column);
-        if (!made[0]) {
-            const auto texts = digitalRowTexts(AllChannels[DigitalChannels[size_t(row)]]);
-            for (int column = 0; column < ChannelCells::DigitalColumns; ++column)
-                made[size_t(column)] = new QTableWidgetItem(texts[size_t(column)]);
-        }
+        const auto made = listingCells_.takeDigitalRow(size_t(row), AllChannels[DigitalChannels[size_t(row)]]);
         if (oemTimes_ > 0)
             made[1]->setText(shownText(made[1]->text()));
         for (int column = 0; column < ChannelCells::DigitalColumns; ++column)

@@ -87,3 +87,22 @@ TEST(ChannelCells, ACancelledReadMakesNoneAndKeepsNone)
     EXPECT_THROW(ChannelCells::makeFor(records, progress), BuildCancelled);
     EXPECT_TRUE(ChannelCells::makeFor(ChannelRecords{}, BuildProgress{}).empty());
 }
+
+TEST(ChannelCells, ARowIsTakenWholeOrMadeFromItsChannelWhenNoneWasMade)
+{
+    const ChannelRecords records = mixedRecords();
+    ChannelCells cells = ChannelCells::makeFor(records, BuildProgress{});
+    const auto made = cells.takeAnalogRow(2, records[4]);
+    EXPECT_EQ(taken(made[1]), "Uc");
+    for (int column = 2; column < ChannelCells::AnalogColumns; ++column)
+        EXPECT_EQ(taken(made[size_t(column)]), analogRowTexts(records[4])[size_t(column)]) << column;
+    EXPECT_EQ(taken(made[0]), "3");
+
+    // Nothing made (a read on the window's thread): the row is made from
+    // the channel given.
+    ChannelCells none;
+    const auto digital = none.takeDigitalRow(0, records[3]);
+    EXPECT_EQ(taken(digital[0]), "2");
+    EXPECT_EQ(taken(digital[1]), "Отключение");
+    EXPECT_EQ(taken(digital[2]), "+");
+}
